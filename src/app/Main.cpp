@@ -1,0 +1,3 @@
+#include "app/ZellboxApplication.h"
+
+START_JUCE_APPLICATION (ZellboxApplication)
