@@ -2,13 +2,44 @@
 
 #include <juce_events/juce_events.h>
 
-// The test runner shares JUCE's process-wide singletons between the tests of one process, and
-// tears them down before exit so the leak detector only reports real leaks.
+#include <cstdlib>
+#include <filesystem>
+
+// Every test process gets a home and XDG config folder of its own, so the data folder, settings and logs of
+// one test never meet another's, and nothing touches the real user's files. Tests run in parallel under CTest.
+static std::filesystem::path makeIsolatedHome()
+{
+    auto base = std::filesystem::temp_directory_path() / "zellbox-test-XXXXXX";
+    std::string pattern = base.string();
+    if (mkdtemp (pattern.data()) == nullptr)
+        return {};
+
+    const std::filesystem::path home (pattern);
+    std::filesystem::create_directories (home / ".config");
+    setenv ("HOME", home.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    unsetenv ("ZELLBOX_STARTUP_LOG");
+    unsetenv ("ZELLBOX_UPDATE_FEED");
+    unsetenv ("ZELLBOX_TEST_CRASH");
+    unsetenv ("ZELLBOX_TEST_FREEZE");
+    return home;
+}
+
 int main (int argc, char** argv)
 {
+    const auto home = makeIsolatedHome();
+
     ::testing::InitGoogleTest (&argc, argv);
     const int result = RUN_ALL_TESTS();
+
+    // JUCE's process-wide singletons go before exit, so the leak detector only reports real leaks.
     juce::DeletedAtShutdown::deleteAll();
     juce::MessageManager::deleteInstance();
+
+    if (! home.empty() && std::getenv ("ZELLBOX_KEEP_TEST_HOME") == nullptr)
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (home, ignored);
+    }
     return result;
 }
