@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-// Every test process gets a home and XDG config folder of its own, so the data folder, settings and logs of
+// Every test process gets a home, XDG config and runtime folder of its own, so the data folder, settings and logs of
 // one test never meet another's, and nothing touches the real user's files. Tests run in parallel under CTest.
 static std::filesystem::path makeIsolatedHome()
 {
@@ -18,6 +18,9 @@ static std::filesystem::path makeIsolatedHome()
     std::filesystem::create_directories (home / ".config");
     setenv ("HOME", home.c_str(), 1);
     setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    std::filesystem::create_directories (home / "run");
+    std::filesystem::permissions (home / "run", std::filesystem::perms::owner_all);
+    setenv ("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
     unsetenv ("ZELLBOX_STARTUP_LOG");
     unsetenv ("ZELLBOX_UPDATE_FEED");
     unsetenv ("ZELLBOX_TEST_CRASH");
