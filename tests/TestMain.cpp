@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/X11TestDisplay.h"
+
 // Every test process gets a home, XDG config and runtime folder of its own, so the data folder, settings and logs of
 // one test never meet another's, and nothing touches the real user's files. Tests run in parallel under CTest.
 static std::filesystem::path makeIsolatedHome()
@@ -31,6 +33,7 @@ static std::filesystem::path makeIsolatedHome()
 int main (int argc, char** argv)
 {
     const auto home = makeIsolatedHome();
+    x11test::ignoreXErrorsLikeTheApplication();
 
     ::testing::InitGoogleTest (&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace zell::settings
 {
@@ -27,4 +28,15 @@ void rememberBrowseFolder (const juce::File& fileOrFolder);
 float uiScale();
 /** "waveformZoom" read once per process, clamped to 1 .. 8; callers change it in place and store it themselves. */
 float& waveformZoom();
+
+//==============================================================================
+/** The options the settings file is opened with (XML, key names with case, no inter-process lock). */
+juce::PropertiesFile::Options settingsFileOptions();
+
+/** "Zellbox.settings" in the data folder. */
+juce::File settingsFile();
+
+/** Where a settings file that could not be read is kept when the next set replaces it:
+    "Zellbox.settings.unreadable" beside it. */
+juce::File unreadableSettingsFile();
 } // namespace zell::settings

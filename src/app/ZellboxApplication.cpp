@@ -1,14 +1,246 @@
 #include "app/ZellboxApplication.h"
 
+#include "app/CrashReport.h"
+#include "app/DataFolder.h"
+#include "app/FreezeWatch.h"
+#include "app/StartupLog.h"
+#include "app/Toast.h"
+#include "app/UserGuide.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+ZellboxApplication::ZellboxApplication() = default;
+ZellboxApplication::~ZellboxApplication() = default;
+
+juce::String ZellboxApplication::ownExecutablePath()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+}
+
+juce::String ZellboxApplication::unquote (const juce::String& argument)
+{
+    if (argument.startsWithChar ('"') || argument.startsWithChar ('\''))
+    {
+        auto inner = argument.substring (1);
+        if (inner.endsWithChar (argument[0]))
+            inner = inner.dropLastCharacters (1);
+        return inner;
+    }
+    return argument;
+}
+
+//==============================================================================
 void ZellboxApplication::initialise (const juce::String&)
 {
-    mainWindow = std::make_unique<juce::DocumentWindow> ("Zellbox " + getApplicationVersion(), juce::Colours::black,
-                                                         juce::DocumentWindow::allButtons);
-    mainWindow->setSize (800, 600);
-    mainWindow->setVisible (true);
+    const auto arguments = getCommandLineParameterArray();
+
+    if (arguments.size() > 0 && arguments[0] == "--scan-plugin")
+    {
+        juce::MessageManager::callAsync ([this, arguments] { runPluginScanChild (arguments); });
+        return;
+    }
+
+    if (const int guideSwitch = arguments.indexOf ("--write-user-guide"); guideSwitch >= 0)
+    {
+        writeUserGuideAndQuit (arguments, guideSwitch);
+        return;
+    }
+
+    // First stage of the interactive start-up.
+    zell::startupLog ("initialise");
+
+    if (zell::isPortableInstall())
+        copiedItems = zell::copyLibraryForPortableFirstRun();
+
+    zell::setCrashReportVersion (getApplicationVersion());
+    zell::installCrashReportHandler();
+
+    if (const char* crashTest = std::getenv ("ZELLBOX_TEST_CRASH"); crashTest != nullptr && juce::String (crashTest) == "1")
+        zell::raiseTestCrash();
+
+    if (auto runningInstance = findRunningInstanceWindow())
+    {
+        // Connecting asks the running instance to come to the front; paths, when there are any, follow.
+        const auto paths = filesFromCommandLine (arguments);
+        runningInstance->sendAndClose (paths.isEmpty() ? juce::String() : makeHandOver (ownExecutablePath(), paths));
+        quit();
+        return;
+    }
+
+    // Linux has no message filter between privilege levels: file drops and the hand-over arrive as they are.
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::fputs ("Zellbox needs a graphical display: DISPLAY is not set or the display cannot be opened.\n", stderr);
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    splash = std::make_unique<SplashWindow> (getApplicationVersion());
+    splash->show();
+    zell::startupLog ("splash made");
+
+    juce::Timer::callAfterDelay (80, [this] { startEngineAndMainWindow(); });
+}
+
+void ZellboxApplication::startEngineAndMainWindow()
+{
+    mainWindow = std::make_unique<MainWindow> ("Zellbox " + getApplicationVersion());
+    zell::startupLog ("main window made");
+
+    zell::startFreezeWatch();
+
+    if (copiedItems > 0)
+        juce::Timer::callAfterDelay (2500, [] { zell::Toast::showOnHost (zell::portableCopyToastText(), 2200); });
+
+    splash = nullptr;
+
+    handOverListener = std::make_unique<zell::platform::InstanceChannel::Listener> (
+        juce::File (ownExecutablePath()), [this] (const juce::String& message) { actionListenerCallback (message); });
+
+    const auto paths = filesFromCommandLine (getCommandLineParameterArray());
+    if (! paths.isEmpty())
+    {
+        juce::Timer::callAfterDelay (300, [this, paths]
+                        {
+                            if (mainWindow != nullptr)
+                                mainWindow->openFilesFromOutside (paths, 0);
+                        });
+    }
+}
+
+void ZellboxApplication::systemRequestedQuit()
+{
+    quit();
 }
 
 void ZellboxApplication::shutdown()
 {
+    zell::stopFreezeWatch();
+
+    // No hand-over after this point.
+    handOverListener = nullptr;
+
+    const int exitCode = getApplicationReturnValue();
+
+    // Whatever hangs from here on (a driver, a plugin, a thread that does not stop), the process ends in 20 s.
+    std::thread ([exitCode]
+                 {
+                     std::this_thread::sleep_for (std::chrono::seconds (20));
+                     _exit (exitCode);
+                 })
+        .detach();
+
+    splash = nullptr;
     mainWindow = nullptr;
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    // Ends here: static destructors and the framework's own shut-down after this hook do not run.
+    _exit (exitCode);
+}
+
+//==============================================================================
+void ZellboxApplication::runPluginScanChild (const juce::StringArray&)
+{
+    std::fputs ("Zellbox: plugin scanning is not yet supported.\n", stderr);
+    setApplicationReturnValue (1);
+    quit();
+}
+
+void ZellboxApplication::writeUserGuideAndQuit (const juce::StringArray& arguments, int switchIndex)
+{
+    bool written = false;
+
+    if (switchIndex + 1 < arguments.size())
+    {
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (unquote (arguments[switchIndex + 1]));
+        written = folder.createDirectory().wasOk() && zell::writeUserGuideFolder (folder);
+    }
+
+    if (! written)
+        std::fputs ("Zellbox: the user guide could not be written.\n", stderr);
+
+    setApplicationReturnValue (written ? 0 : 1);
+    juce::MessageManager::callAsync ([] { quit(); });
+}
+
+//==============================================================================
+juce::StringArray ZellboxApplication::filesFromCommandLine (const juce::StringArray& arguments)
+{
+    juce::StringArray paths;
+
+    for (const auto& argument : arguments)
+    {
+        const auto text = unquote (argument).trim();
+
+        if (text.isEmpty() || text.startsWith ("--") || ! text.startsWithChar ('/'))
+            continue;
+
+        const juce::File file (text);
+        if (! file.existsAsFile())
+            continue;
+
+        paths.addIfNotAlreadyThere (file.getFullPathName(), false);
+    }
+    return paths;
+}
+
+juce::String ZellboxApplication::makeHandOver (const juce::String& ownPath, const juce::StringArray& paths)
+{
+    juce::StringArray lines;
+    lines.add ("ZellboxOpenFiles");
+    lines.add (ownPath);
+    lines.addArray (paths);
+    return lines.joinIntoString ("\n");
+}
+
+std::optional<juce::StringArray> ZellboxApplication::pathsFromHandOver (const juce::String& message,
+                                                                        const juce::String& ownPath)
+{
+    juce::StringArray lines;
+    lines.addTokens (message.replace ("\r\n", "\n"), "\n", {});
+
+    // Executable paths differ by case on Linux, so only the very same path may hand files over.
+    if (lines.size() <= 2 || lines[0] != "ZellboxOpenFiles" || lines[1] != ownPath)
+        return std::nullopt;
+
+    lines.removeRange (0, 2);
+    juce::StringArray paths;
+    for (const auto& line : lines)
+        if (line.trim().isNotEmpty())
+            paths.add (line);
+    return paths;
+}
+
+std::unique_ptr<zell::platform::InstanceChannel::Connection> ZellboxApplication::findRunningInstanceWindow()
+{
+    return zell::platform::InstanceChannel::connectToRunningInstance (juce::File (ownExecutablePath()));
+}
+
+void ZellboxApplication::bringMainWindowToFront()
+{
+    if (mainWindow == nullptr)
+        return;
+
+    if (mainWindow->isMinimised())
+        mainWindow->setMinimised (false);
+    mainWindow->toFront (true);
+}
+
+void ZellboxApplication::actionListenerCallback (const juce::String& message)
+{
+    if (mainWindow == nullptr)
+        return;
+
+    bringMainWindowToFront();
+
+    if (const auto paths = pathsFromHandOver (message, ownExecutablePath()); paths && ! paths->isEmpty())
+        mainWindow->openFilesFromOutside (*paths, 0);
 }

@@ -2,11 +2,20 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The one application object of Zellbox. */
-class ZellboxApplication : public juce::JUCEApplication
+#include "app/SplashWindow.h"
+#include "app/ZellLookAndFeel.h"
+#include "platform/InstanceChannel.h"
+#include "project/MainWindow.h"
+
+#include <optional>
+
+/** The one application object of Zellbox: chooses the mode from the command line, keeps one interactive
+    instance per executable, starts the program in two stages and ends it in order. Message thread. */
+class ZellboxApplication : public juce::JUCEApplication, private juce::ActionListener
 {
 public:
-    ZellboxApplication() = default;
+    ZellboxApplication();
+    ~ZellboxApplication() override;
 
     const juce::String getApplicationName() override { return "Zellbox"; }
     const juce::String getApplicationVersion() override { return ZELLBOX_VERSION; }
@@ -14,7 +23,40 @@ public:
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
+    void systemRequestedQuit() override;
+
+    /** The second start-up stage: engine, devices, guards and the main window. */
+    void startEngineAndMainWindow();
+
+    /** The existing files that the command line names, as full paths, in order and without repeats. */
+    static juce::StringArray filesFromCommandLine (const juce::StringArray& arguments);
+
+    /** The paths of a hand-over message, when the message is one that this executable accepts. */
+    static std::optional<juce::StringArray> pathsFromHandOver (const juce::String& message,
+                                                               const juce::String& ownExecutablePath);
+
+    /** The text a second start sends: "ZellboxOpenFiles", its executable's path and one path a line. */
+    static juce::String makeHandOver (const juce::String& ownExecutablePath, const juce::StringArray& paths);
+
+    /** An argument with a leading quote and its closing quote removed. */
+    static juce::String unquote (const juce::String& argument);
 
 private:
-    std::unique_ptr<juce::DocumentWindow> mainWindow;
+    /** The running instance of this executable, when there is one. */
+    std::unique_ptr<zell::platform::InstanceChannel::Connection> findRunningInstanceWindow();
+
+    void actionListenerCallback (const juce::String& message) override;
+    void runPluginScanChild (const juce::StringArray& arguments);
+    void writeUserGuideAndQuit (const juce::StringArray& arguments, int switchIndex);
+    void bringMainWindowToFront();
+
+    static juce::String ownExecutablePath();
+
+    ZellLookAndFeel lookAndFeel;
+    std::unique_ptr<SplashWindow> splash;
+    int copiedItems = 0;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<zell::platform::InstanceChannel::Listener> handOverListener;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZellboxApplication)
 };

@@ -1,0 +1,66 @@
+#include "app/DiagnosticLog.h"
+
+namespace zell
+{
+juce::String DiagnosticLog::withCrLf (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    std::string result;
+    result.reserve (utf8.size() + 64);
+    char previous = 0;
+
+    for (const char c : utf8)
+    {
+        if (c == '\n' && previous != '\r')
+            result += '\r';
+
+        result += c;
+        previous = c;
+    }
+    return juce::String::fromUTF8 (result.data(), static_cast<int> (result.size()));
+}
+
+void DiagnosticLog::append (const juce::File& file, const juce::String& text)
+{
+    if (file == juce::File())
+        return;
+
+    juce::FileOutputStream out (file);
+
+    if (out.openedOk())
+    {
+        out.writeText (withCrLf (text), false, false, nullptr);
+        out.flush();
+    }
+}
+
+void DiagnosticLog::appendOrStartOver (const juce::File& file, const juce::String& text,
+                                       juce::int64 startOverBeyondBytes)
+{
+    if (file == juce::File())
+        return;
+
+    if (!file.existsAsFile() || file.getSize() <= startOverBeyondBytes)
+    {
+        append (file, text);
+        return;
+    }
+
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (!out.openedOk())
+            return;
+
+        out.writeText (withCrLf (text), false, false, nullptr);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return;
+    }
+
+    temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace zell

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace zell
+{
+/** Writing of the plain-text diagnostics in the data folder (start-up, crash and freeze logs).
+
+    Texts go out with CR LF line ends. File errors are ignored: a log that cannot be written is simply not
+    written. Any thread; one writer per file at a time.
+*/
+class DiagnosticLog
+{
+public:
+    /** Every "\n" that does not already follow a "\r" becomes CR LF. */
+    static juce::String withCrLf (const juce::String& text);
+
+    /** Appends the text (with CR LF line ends), creating the file when missing. */
+    static void append (const juce::File& file, const juce::String& text);
+
+    /** Appends the text, or, when the file is already larger than startOverBeyondBytes, replaces the whole file
+        with it (through a temporary sibling, so a failed write leaves the old file). */
+    static void appendOrStartOver (const juce::File& file, const juce::String& text, juce::int64 startOverBeyondBytes);
+};
+} // namespace zell

@@ -1,0 +1,227 @@
+#include "app/Settings.h"
+
+#include "app/DataFolder.h"
+#include "platform/UserFolders.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace zell::settings
+{
+namespace
+{
+const char* const lastBrowseKey = "lastBrowseDir";
+const char* const uiScaleKey = "uiScale";
+const char* const waveformZoomKey = "waveformZoom";
+const char* const windowStatePrefix = "win_";
+
+juce::PropertiesFile openSettings()
+{
+    return juce::PropertiesFile (settingsFile(), settingsFileOptions());
+}
+
+/** The settings in the framework's XML storage form, built as juce::PropertiesFile builds it: one VALUE element
+    per key with its name and its value, a value that is itself XML kept as a child element. */
+juce::String settingsDocument (juce::PropertiesFile& properties)
+{
+    juce::XmlElement document ("PROPERTIES");
+    const auto& all = properties.getAllProperties();
+
+    for (int i = 0; i < all.size(); ++i)
+    {
+        auto* element = document.createNewChildElement ("VALUE");
+        element->setAttribute ("name", all.getAllKeys()[i]);
+
+        if (auto child = juce::parseXML (all.getAllValues()[i]))
+            element->addChildElement (child.release());
+        else
+            element->setAttribute ("val", all.getAllValues()[i]);
+    }
+
+    return document.toString();
+}
+
+/** Writes the settings to a temporary sibling and renames it over the file only when every byte is on disk.
+    The framework's own save would rename a short file into place after a partial write (a full disk), which
+    would lose every setting. */
+bool saveWhole (juce::PropertiesFile& properties, const juce::File& file)
+{
+    const juce::ScopedLock lock (properties.getLock());
+    const auto text = settingsDocument (properties);
+    const auto bytes = text.toRawUTF8();
+    const auto size = text.getNumBytesAsUTF8();
+
+    // Whatever happens, the framework must not save again when the file object goes.
+    properties.setNeedsToBeSaved (false);
+
+    if (!file.getParentDirectory().createDirectory())
+        return false;
+
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (!out.openedOk() || !out.write (bytes, size))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    if (temporary.getFile().getSize() != (juce::int64)size)
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+/** One change of the settings file, saved before it returns. A file that exists but cannot be read is moved
+    aside first rather than replaced by a file that holds only this change; when it cannot be moved, nothing is
+    written. */
+template <typename Change>
+void writeSettings (Change&& change)
+{
+    auto file = settingsFile();
+    juce::PropertiesFile properties (file, settingsFileOptions());
+
+    if (!properties.isValidFile() && file.exists())
+    {
+        if (!file.moveFileTo (unreadableSettingsFile()))
+            return;
+    }
+
+    change (properties);
+
+    if (properties.needsToBeSaved())
+        saveWhole (properties, file);
+}
+
+/** A stored number, or nothing when the text is not a finite number in the form the framework writes. */
+std::optional<double> parseNumber (const juce::String& stored)
+{
+    const auto text = stored.trim().toStdString();
+    double value = 0.0;
+    const auto* begin = text.data();
+    const auto* end = begin + text.size();
+    const auto [last, error] = std::from_chars (begin, end, value);
+
+    if (text.empty() || error != std::errc() || last != end || !std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+} // namespace
+
+juce::PropertiesFile::Options settingsFileOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Zellbox";
+    options.filenameSuffix = "settings";
+    options.folderName = "Zellbox";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::File settingsFile()
+{
+    return dataFolder().getChildFile ("Zellbox.settings");
+}
+
+juce::File unreadableSettingsFile()
+{
+    return dataFolder().getChildFile ("Zellbox.settings.unreadable");
+}
+
+bool getBool (const juce::String& key, bool defaultValue)
+{
+    return openSettings().getBoolValue (key, defaultValue);
+}
+
+void setBool (const juce::String& key, bool value)
+{
+    writeSettings ([&] (juce::PropertiesFile& properties) { properties.setValue (key, value); });
+}
+
+juce::String getString (const juce::String& key, const juce::String& defaultValue)
+{
+    return openSettings().getValue (key, defaultValue);
+}
+
+void setString (const juce::String& key, const juce::String& value)
+{
+    writeSettings ([&] (juce::PropertiesFile& properties) { properties.setValue (key, value); });
+}
+
+double getDouble (const juce::String& key, double defaultValue)
+{
+    const auto properties = openSettings();
+
+    if (!properties.containsKey (key))
+        return defaultValue;
+
+    return parseNumber (properties.getValue (key)).value_or (defaultValue);
+}
+
+void setDouble (const juce::String& key, double value)
+{
+    writeSettings ([&] (juce::PropertiesFile& properties) { properties.setValue (key, value); });
+}
+
+juce::String restoreWindowState (const juce::String& windowName)
+{
+    return getString (windowStatePrefix + windowName, {});
+}
+
+void saveWindowState (const juce::String& windowName, const juce::String& state)
+{
+    if (state.isNotEmpty())
+        setString (windowStatePrefix + windowName, state);
+}
+
+juce::File lastBrowseFolder()
+{
+    const auto stored = getString (lastBrowseKey, {});
+
+    // Only a path from the root is a folder: the framework would read anything else relative to somewhere.
+    if (stored.startsWithChar ('/'))
+    {
+        const juce::File folder (stored);
+
+        if (folder.isDirectory())
+            return folder;
+    }
+
+    return platform::UserFolders::system().music();
+}
+
+void rememberBrowseFolder (const juce::File& fileOrFolder)
+{
+    if (fileOrFolder == juce::File())
+        return;
+
+    const auto folder = fileOrFolder.isDirectory() ? fileOrFolder : fileOrFolder.getParentDirectory();
+
+    if (folder.isDirectory())
+        setString (lastBrowseKey, folder.getFullPathName());
+}
+
+float uiScale()
+{
+    return (float)juce::jlimit (1.0, 1.75, getDouble (uiScaleKey, 1.0));
+}
+
+float& waveformZoom()
+{
+    static float zoom = (float)juce::jlimit (1.0, 8.0, getDouble (waveformZoomKey, 1.0));
+    return zoom;
+}
+} // namespace zell::settings

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The program's dark theme with a teal accent. The application holds one, makes it the default look and feel at
+    start-up and clears it at shut-down; every window is drawn with it.
+
+    Text is set in DejaVu Sans, an installed typeface that has every symbol the program shows (sharps and flats,
+    arrows, triangles, dots, ellipses, the minus sign).
+
+    A juce::Slider whose properties hold "bipolar" set to true is drawn centred on the middle of its range (pan
+    controls).
+
+    Message thread only, like all painting.
+*/
+class ZellLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    ZellLookAndFeel();
+    ~ZellLookAndFeel() override = default;
+
+    /** The typeface behind the default sans-serif name. */
+    static constexpr const char* typefaceName = "DejaVu Sans";
+
+    /** The slider property that turns on the centred drawing. */
+    static constexpr const char* bipolarProperty = "bipolar";
+
+    /** Whether a slider is drawn centred on the middle of its range. */
+    static bool isBipolar (const juce::Slider& slider);
+
+    /** A plain font of the default typeface. */
+    static juce::Font plainFont (float height);
+
+    /** The tooltip text laid out in lines of balanced length, at most 480 pixels wide. */
+    static juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour);
+
+    //==============================================================================
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+
+    juce::Font getPopupMenuFont() override;
+    int getDefaultMenuBarHeight() override;
+    juce::Font getMenuBarFont (juce::MenuBarComponent& menuBar, int itemIndex, const juce::String& itemText) override;
+
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+
+    juce::Font getLabelFont (juce::Label& label) override;
+
+    void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                           juce::Slider& slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+
+protected:
+    /** The label's own font, raised to at least minimumHeight. */
+    static juce::Font labelFontAtLeast (const juce::Label& label, float minimumHeight);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZellLookAndFeel)
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The application window. Until the project workbench lands it is an empty window that keeps its bounds and
+    hosts toasts; files handed to it from outside are reported on the log. Message thread. */
+class MainWindow : public juce::DocumentWindow
+{
+public:
+    explicit MainWindow (const juce::String& title);
+    ~MainWindow() override;
+
+    /** Opens files named from outside (the command line or another start of the program). */
+    void openFilesFromOutside (const juce::StringArray& paths, int attempt);
+
+    void closeButtonPressed() override;
+
+    /** Called with each list of paths that reaches openFilesFromOutside. */
+    std::function<void (const juce::StringArray&)> onFilesFromOutside;
+
+private:
+    juce::String baseTitle;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};

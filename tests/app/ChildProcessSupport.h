@@ -1,0 +1,127 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace childtest
+{
+/** How a child process ended, or that it did not end in time. */
+struct Ending
+{
+    bool ended = false;
+    bool bySignal = false;
+    int signal = 0;
+    int exitCode = -1;
+};
+
+/** Waits up to timeoutMs for the child; kills it (SIGKILL) and reaps it when it is still running then. */
+inline Ending waitForChild (pid_t child, int timeoutMs)
+{
+    Ending ending;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    for (;;)
+    {
+        const auto result = waitpid (child, &status, WNOHANG);
+
+        if (result == child)
+            break;
+
+        if (result < 0 || std::chrono::steady_clock::now() >= deadline)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, &status, 0);
+            return ending;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    ending.ended = true;
+    ending.bySignal = WIFSIGNALED (status);
+    ending.signal = ending.bySignal ? WTERMSIG (status) : 0;
+    ending.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    return ending;
+}
+
+/** Forks a child that runs body and then _exits with 0. The child writes no core file. */
+inline pid_t forkChild (const std::function<void()>& body)
+{
+    const pid_t child = fork();
+
+    if (child == 0)
+    {
+        const rlimit noCore{0, 0};
+        setrlimit (RLIMIT_CORE, &noCore);
+        body();
+        _exit (0);
+    }
+    return child;
+}
+
+/** Starts a program with extra environment variables ("NAME=value"); no core file. -1 when it could not start. */
+inline pid_t startProgram (const std::string& path, const std::vector<std::string>& extraEnvironment)
+{
+    const pid_t child = fork();
+
+    if (child == 0)
+    {
+        const rlimit noCore{0, 0};
+        setrlimit (RLIMIT_CORE, &noCore);
+
+        for (const auto& entry : extraEnvironment)
+        {
+            const auto equals = entry.find ('=');
+            setenv (entry.substr (0, equals).c_str(), entry.substr (equals + 1).c_str(), 1);
+        }
+
+        execl (path.c_str(), path.c_str(), static_cast<char*> (nullptr));
+        _exit (127);
+    }
+    return child;
+}
+
+/** The part of a file after its first `from` bytes, as UTF-8 (empty when missing). */
+inline juce::String fileTextFrom (const juce::File& file, juce::int64 from)
+{
+    juce::MemoryBlock bytes;
+
+    if (!file.loadFileAsData (bytes) || static_cast<juce::int64> (bytes.getSize()) <= from)
+        return {};
+
+    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + from,
+                                   static_cast<int> (static_cast<juce::int64> (bytes.getSize()) - from));
+}
+
+/** Whether every line feed of the text follows a carriage return. */
+inline bool hasOnlyCrLfLineEnds (const juce::String& text)
+{
+    juce::juce_wchar previous = 0;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '\n' && previous != '\r')
+            return false;
+
+        previous = c;
+    }
+    return true;
+}
+
+inline bool haveDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && display[0] != 0;
+}
+} // namespace childtest
