@@ -1,0 +1,27 @@
+#include "riffmill/model/LyricsPromptWindow.h"
+
+#include "app/Palette.h"
+
+LyricsPromptWindow::LyricsPromptWindow (const juce::String& title, const juce::String& theme, const juce::String& mood)
+    : juce::DocumentWindow ("Lyrics Prompt", zell::palette::window, juce::DocumentWindow::allButtons, true)
+    , panel (title, theme, mood)
+{
+    setUsingNativeTitleBar (true);
+    setResizable (true, false);
+    setContentNonOwned (&panel, true);
+    centreWithSize (660, 600);
+    setVisible (true);
+}
+
+LyricsPromptWindow::~LyricsPromptWindow()
+{
+    clearContentComponent();
+}
+
+void LyricsPromptWindow::closeButtonPressed()
+{
+    if (onClose)
+        onClose();
+    else
+        setVisible (false);
+}

@@ -1,0 +1,15 @@
+#include "riffmill/model/PanelLookAndFeel.h"
+
+namespace riffmill
+{
+juce::Font PanelLookAndFeel::getLabelFont (juce::Label& label)
+{
+    return label.getFont();
+}
+
+juce::LookAndFeel& panelLookAndFeel()
+{
+    static PanelLookAndFeel theLookAndFeel;
+    return theLookAndFeel;
+}
+} // namespace riffmill

@@ -1,0 +1,117 @@
+#include "riffmill/model/SketchFiles.h"
+
+#include "app/DataFolder.h"
+#include "riffmill/model/SongJson.h"
+#include "riffmill/model/WholeTextFile.h"
+
+namespace riffmill
+{
+juce::String cleanSketchName (const juce::String& typed)
+{
+    const auto name = juce::File::createLegalFileName (typed).trim();
+
+    // Trimmed again after the cut: the file is found by the cleaned name, and cleaning must give the same name twice.
+    return name.isEmpty() ? juce::String ("Untitled") : name.substring (0, 64).trimEnd();
+}
+
+juce::File sketchesFolder()
+{
+    return zell::dataFolder().getChildFile ("Sketches");
+}
+
+juce::File scratchSketchFile()
+{
+    return zell::dataFolder().getChildFile ("scratch_sketch.json");
+}
+
+juce::File legacySketchFile()
+{
+    return zell::dataFolder().getChildFile ("riffmill_native.json");
+}
+
+juce::File sketchFileFor (const juce::String& name)
+{
+    return sketchesFolder().getChildFile (cleanSketchName (name) + ".json");
+}
+
+juce::StringArray listSketchNames()
+{
+    juce::StringArray names;
+    const auto folder = sketchesFolder();
+
+    if (!folder.isDirectory())
+        return names;
+
+    // The folder listing matches without regard to case; only what sketchFileFor would name counts.
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.json"))
+        if (file.getFileName().endsWith (".json"))
+            names.add (file.getFileNameWithoutExtension());
+
+    names.sort (true);
+    return names;
+}
+
+juce::String sketchJsonText (const Song& song, const juce::String& lyricTitle, const juce::String& lyricTheme,
+                             const juce::String& lyricMood)
+{
+    auto value = songToVar (song);
+
+    if (auto* object = value.getDynamicObject())
+    {
+        object->setProperty ("lyricTitle", lyricTitle);
+        object->setProperty ("lyricTheme", lyricTheme);
+        object->setProperty ("lyricMood", lyricMood);
+    }
+
+    return juce::JSON::toString (value, false, 15);
+}
+
+bool writeSketchFile (const juce::File& file, const juce::String& jsonText)
+{
+    return writeWholeTextFile (file, jsonText);
+}
+
+std::optional<SketchContent> readSketchFile (const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return std::nullopt;
+
+    const auto value = parseSongJsonText (file.loadFileAsString());
+
+    if (!value.isObject())
+        return std::nullopt;
+
+    SketchContent content;
+
+    if (!songFromVar (value, content.song) || content.song.sections.isEmpty())
+        return std::nullopt;
+
+    content.lyricTitle = value.getProperty ("lyricTitle", {}).toString();
+    content.lyricTheme = value.getProperty ("lyricTheme", {}).toString();
+    content.lyricMood = value.getProperty ("lyricMood", {}).toString();
+    return content;
+}
+
+bool sketchFileHasSections (const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return false;
+
+    const auto sections = parseSongJsonText (file.loadFileAsString()).getProperty ("sections", {});
+    return sections.isArray() && sections.size() > 0;
+}
+
+bool folderFoldsCase (const juce::File& folder)
+{
+    const auto probeName =
+        "zellbox-case-probe-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".tmp";
+    const auto probe = folder.getChildFile (probeName);
+
+    if (!folder.isDirectory() || !probe.create().wasOk())
+        return false;
+
+    const bool folds = folder.getChildFile (probeName.toUpperCase()).exists();
+    probe.deleteFile();
+    return folds;
+}
+} // namespace riffmill

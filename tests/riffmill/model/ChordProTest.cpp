@@ -1,0 +1,338 @@
+#include "../../app/UiTestSupport.h"
+
+#include "app/DataFolder.h"
+#include "app/Settings.h"
+#include "riffmill/model/ChordPro.h"
+#include "riffmill/model/RM_ExportTab.h"
+
+namespace
+{
+using namespace riffmill;
+
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+Chord chord (const char* note, const char* quality, const char* bass = "")
+{
+    Chord c;
+    c.note = note;
+    c.quality = quality;
+    c.bass = bass;
+    return c;
+}
+
+Section section (const char* id, std::initializer_list<Chord> chords, const juce::String& lyrics = {})
+{
+    Section s;
+    s.id = id;
+    s.lyrics = lyrics;
+
+    for (const auto& c : chords)
+        s.chords.add (c);
+
+    return s;
+}
+
+Song workedExample()
+{
+    Song song;
+    song.key = "C";
+    song.mode = "major";
+    song.bpm = 96;
+    song.genre = "pop";
+    song.sections.add (section ("Verse",
+                                {chord ("C", "maj"), chord ("G", "maj"), chord ("A", "min"), chord ("F", "maj")},
+                                "Morning light spills across the floor\nAnd we run"));
+    return song;
+}
+
+int runPython (const juce::String& script, const juce::StringArray& args, juce::String& output)
+{
+    juce::StringArray command{ZELLBOX_TEST_PYTHON, "-c", script};
+    command.addArray (args);
+    juce::ChildProcess process;
+
+    if (!process.start (command))
+        return -1;
+
+    output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (20000);
+    return (int)process.getExitCode();
+}
+
+TEST (ChordPro, TheWorkedExampleIsWrittenByteForByteWithCrLf)
+{
+    const auto sheet = buildChordProSheet (workedExample(), "Run");
+    ASSERT_TRUE (sheet.has_value());
+    EXPECT_EQ (*sheet, "{title: Run}\n{key: C}\n{tempo: 96}\n{comment: Style - pop}\n\n{start_of_verse: Verse}\n"
+                       "[C]Morning light spills [G]across the floor\n[Am]And [F]we run\n{end_of_verse}\n");
+
+    const auto folder = zell::dataFolder().getChildFile ("chordpro-test");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("Run.cho");
+    ASSERT_TRUE (writeChordProFile (file, *sheet));
+
+    const char expected[] = "{title: Run}\r\n{key: C}\r\n{tempo: 96}\r\n{comment: Style - pop}\r\n\r\n"
+                            "{start_of_verse: Verse}\r\n[C]Morning light spills [G]across the floor\r\n"
+                            "[Am]And [F]we run\r\n{end_of_verse}\r\n";
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (bytes, juce::MemoryBlock (expected, sizeof (expected) - 1));
+
+    // Read back by a reader of its own: strict UTF-8, CR LF everywhere, every directive closed.
+    juce::String output;
+    const auto script = "import sys,re\n"
+                        "raw=open(sys.argv[1],'rb').read()\n"
+                        "assert not raw.startswith(b'\\xef\\xbb\\xbf')\n"
+                        "text=raw.decode('utf-8')\n"
+                        "lines=text.split('\\r\\n')\n"
+                        "assert lines[-1]=='' and all('\\n' not in l and '\\r' not in l for l in lines)\n"
+                        "d=[re.match(r'^\\{(\\w+)(?::\\s*(.*))?\\}$',l) for l in lines if l.startswith('{')]\n"
+                        "assert all(d)\n"
+                        "print(';'.join(m.group(1)+'='+(m.group(2) or '') for m in d))\n";
+    ASSERT_EQ (runPython (script, {file.getFullPathName()}, output), 0) << output;
+    EXPECT_EQ (output.trim(), "title=Run;key=C;tempo=96;comment=Style - pop;start_of_verse=Verse;end_of_verse=");
+
+    folder.deleteRecursively();
+}
+
+TEST (ChordPro, ChordsArePlacedBeforeWords)
+{
+    struct Case
+    {
+        juce::String line;
+        juce::StringArray chords;
+        juce::String result;
+    };
+
+    const Case cases[] = {
+        {"Hey", {"C", "G"}, "[C][G]Hey"},                                               // more chords than words
+        {utf8 ("Caf\xc3\xa9 au lait"), {"C", "G"}, utf8 ("[C]Caf\xc3\xa9 [G]au lait")}, // characters, not bytes
+        {"one  two", {"C", "G", "D"}, "[C]one [G] [D]two"}, // two blanks leave an empty word
+        {"a b c d e", {"C", "G"}, "[C]a b [G]c d e"},       // step 5 / 2 = 2
+        {"  indented", {"C"}, "[C]  indented"},
+        {"unchanged", {}, "unchanged"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        EXPECT_EQ (placeChordsInLine (c.line, c.chords), c.result);
+    }
+}
+
+TEST (ChordPro, SheetsCoverEveryKindOfSection)
+{
+    Song song;
+    song.key = "A";
+    song.mode = "minor";
+    song.bpm = 120;
+    song.genre = "rock";
+    song.sections.add (section ("Intro", {chord ("A", "min"), chord ("G", "maj", "B"), chord ("F", "maj7")}));
+    song.sections.add (section ("Pre-Chorus", {chord ("D", "min"), chord ("E", "dom7")}, "one\n\n  two  \nthree"));
+    song.sections.add (section ("Bridge", {}, "\n  spoken words\n\n"));
+    song.sections.add (section ("Empty", {}, "   \n"));
+    auto muted = section ("Outro", {chord ("A", "min")});
+    muted.muted = true;
+    muted.repeats = 3;
+    song.sections.add (muted);
+
+    const auto sheet = buildChordProSheet (song, "");
+    ASSERT_TRUE (sheet.has_value());
+    EXPECT_EQ (*sheet, "{title: Untitled Song}\n{key: A minor}\n{tempo: 120}\n{comment: Style - rock}\n\n"
+                       "{start_of_verse: Intro}\n[Am]  [G]  [Fmaj7]\n{end_of_verse}\n\n"
+                       // three lyric lines, two chords: one each, the third line as it is; blank lines never appear
+                       "{start_of_chorus: Pre-Chorus}\n[Dm]one\n[E7]  two  \nthree\n{end_of_chorus}\n\n"
+                       "{start_of_bridge: Bridge}\n  spoken words\n{end_of_bridge}\n\n"
+                       "{start_of_verse: Outro}\n[Am]\n{end_of_verse}\n");
+
+    Song nothing;
+    nothing.sections.add (section ("Verse", {}, " \n "));
+    EXPECT_FALSE (buildChordProSheet (nothing, "Title").has_value());
+    EXPECT_FALSE (buildChordProSheet (Song(), "Title").has_value());
+}
+
+TEST (ChordPro, PastedLyricsAreCutIntoBlocksAndMatchedToSections)
+{
+    const auto blocks = splitLyricBlocks ("ignored before any marker\n"
+                                          "[Verse 1]\n\n\nfirst line\n\nsecond line\r\n"
+                                          "[ Chorus ]\nsing\r"
+                                          "[Verse 2]\nmore\n"
+                                          "[]\nnot a marker\n"
+                                          "[Chorus]\nagain\n"
+                                          "[Outro]\nbye\n");
+    ASSERT_EQ (blocks.size(), 5);
+    EXPECT_EQ (blocks[0].name, "Verse 1");
+    EXPECT_EQ (blocks[0].text, "first line\n\nsecond line");
+    EXPECT_EQ (blocks[1].name, "Chorus");
+    EXPECT_EQ (blocks[2].text, "more\n[]\nnot a marker");
+
+    const std::pair<const char*, const char*> keys[] = {
+        {"Verse 2", "verse"}, {"VERSE", "verse"}, {"verse 10", "verse"}, {" 12 ", ""}, {"Pre-Chorus 2", "pre-chorus"}};
+
+    for (const auto& [name, key] : keys)
+        EXPECT_EQ (lyricNameKey (name), key) << name;
+
+    Song song;
+    for (const auto* id : {"Intro", "Pre-Chorus 2", "Verse", "Chorus", "Verse"})
+        song.sections.add (section (id, {}));
+
+    // Verse 1 and 2 fill the verses in song order; the first Chorus takes the exact one, the second the pre-chorus
+    // whose key contains it; Outro matches nothing and is dropped.
+    const auto assignments = matchLyricBlocks (song, blocks);
+    ASSERT_EQ (assignments.size(), 4);
+    EXPECT_EQ (assignments[0].sectionIndex, 2);
+    EXPECT_EQ (assignments[0].lyrics, "first line\n\nsecond line");
+    EXPECT_EQ (assignments[1].sectionIndex, 3);
+    EXPECT_EQ (assignments[2].sectionIndex, 4);
+    EXPECT_EQ (assignments[3].sectionIndex, 1);
+    EXPECT_EQ (assignments[3].lyrics, "again");
+
+    EXPECT_TRUE (matchLyricBlocks (song, splitLyricBlocks ("no markers at all\n")).isEmpty());
+    EXPECT_EQ (lyricsAppliedText (0), "0 sections updated - now Generate ChordPro.");
+    EXPECT_EQ (lyricsAppliedText (1), "1 section updated - now Generate ChordPro.");
+}
+
+TEST (ChordPro, LyricsAreLoadedFromTheSongWithTheirMarkers)
+{
+    Song song;
+    song.sections.add (section ("Verse", {}, "line one\nline two"));
+    song.sections.add (section ("Chorus", {}, "  "));
+
+    EXPECT_EQ (lyricsTextFromSong (song), "[Verse]\nline one\nline two\n\n[Chorus]\n\n");
+    EXPECT_EQ (lyricsTextFromSong (Song()), "");
+}
+
+TEST (ChordPro, SuggestedNamesAndTargets)
+{
+    EXPECT_EQ (suggestedChordProFileName ("  "), "song.cho");
+    EXPECT_EQ (suggestedChordProFileName (" Run: Away? "), "Run Away.cho");
+    EXPECT_EQ (chordProTargetFor (juce::File ("/tmp/a/sheet")), juce::File ("/tmp/a/sheet.cho"));
+    EXPECT_EQ (chordProTargetFor (juce::File ("/tmp/a/sheet.txt")), juce::File ("/tmp/a/sheet.txt"));
+}
+
+//==============================================================================
+/** The tab over a song of the test's own, with a folder to save into. */
+class ExportTabTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.deleteRecursively();
+        folder.createDirectory();
+        tab.getSong = [this] { return song; };
+        tab.getTitle = [this] { return title; };
+        tab.applySectionLyrics = [this] (int index, const juce::String& lyrics) { applied.add ({index, lyrics}); };
+        tab.askToReplaceFile = [this] (const juce::File& file, std::function<void (bool)> answer)
+        {
+            askedAbout = file;
+            replaceAnswer = std::move (answer);
+        };
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    RM_ExportTab tab;
+    Song song = workedExample();
+    juce::String title = "Run";
+    juce::Array<std::pair<int, juce::String>> applied;
+    juce::File askedAbout;
+    std::function<void (bool)> replaceAnswer;
+    juce::File folder = zell::dataFolder().getChildFile ("export-tab-test");
+};
+
+TEST_F (ExportTabTest, GenerateEnablesTheOutputsAndAFailureKeepsTheLastSheet)
+{
+    EXPECT_FALSE (tab.getDownloadButton().isEnabled());
+    EXPECT_FALSE (tab.getCopyButton().isEnabled());
+    EXPECT_TRUE (tab.getChordProText().isEmpty());
+
+    tab.generateChordPro();
+    EXPECT_TRUE (tab.getChordProText().startsWith ("{title: Run}\n"));
+    EXPECT_EQ (tab.getSheetBox().getText(), tab.getChordProText());
+    EXPECT_TRUE (tab.getDownloadButton().isEnabled());
+    EXPECT_TRUE (tab.getCopyButton().isEnabled());
+    EXPECT_EQ (tab.getStatusLine().getText(), "ChordPro ready - Download .cho and import into ChordBook Pro / OnSong.");
+
+    const auto generated = tab.getChordProText();
+    song = Song();
+    tab.generateChordPro();
+    EXPECT_EQ (tab.getSheetBox().getText(), "Add chords (and ideally lyrics) to at least one section first.");
+    EXPECT_FALSE (tab.getDownloadButton().isEnabled());
+    EXPECT_FALSE (tab.getCopyButton().isEnabled());
+    EXPECT_EQ (tab.getChordProText(), generated);
+
+    // Without a song callback the buttons do nothing.
+    RM_ExportTab lonely;
+    lonely.generateChordPro();
+    lonely.loadLyricsFromSong();
+    EXPECT_TRUE (lonely.getSheetBox().getText().isEmpty());
+}
+
+TEST_F (ExportTabTest, LoadAndApplyLyrics)
+{
+    tab.loadLyricsFromSong();
+    EXPECT_EQ (tab.getLyricsBox().getText(), "[Verse]\nMorning light spills across the floor\nAnd we run\n\n");
+
+    tab.getLyricsBox().setText ("[Verse]\n\n  New words  \n\n[Chorus]\nNo such section\n");
+    tab.applyLyrics();
+    ASSERT_EQ (applied.size(), 1);
+    EXPECT_EQ (applied[0].first, 0);
+    EXPECT_EQ (applied[0].second, "New words");
+    EXPECT_EQ (tab.getStatusLine().getText(), "1 section updated - now Generate ChordPro.");
+}
+
+TEST_F (ExportTabTest, SavingAddsTheEndingWithoutReplacingAFileUnasked)
+{
+    tab.generateChordPro();
+
+    tab.saveChordProTo (folder.getChildFile ("Run"));
+    const auto target = folder.getChildFile ("Run.cho");
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_TRUE (target.loadFileAsString().startsWith ("{title: Run}\r\n"));
+    EXPECT_EQ (tab.getStatusLine().getText(), "Saved Run.cho");
+    EXPECT_EQ (zell::settings::lastBrowseFolder(), folder);
+
+    // The picked name had no ending; the file ".cho" makes of it already exists, so the tab asks.
+    target.replaceWithText ("keep me");
+    tab.saveChordProTo (folder.getChildFile ("Run"));
+    EXPECT_EQ (askedAbout, target);
+    ASSERT_TRUE (replaceAnswer != nullptr);
+    replaceAnswer (false);
+    EXPECT_EQ (target.loadFileAsString(), "keep me");
+
+    tab.saveChordProTo (folder.getChildFile ("Run"));
+    replaceAnswer (true);
+    EXPECT_TRUE (target.loadFileAsString().startsWith ("{title: Run}"));
+
+    // A name picked with its ending was already confirmed by the chooser.
+    askedAbout = juce::File();
+    tab.saveChordProTo (target);
+    EXPECT_EQ (askedAbout, juce::File());
+}
+
+TEST_F (ExportTabTest, AWriteThatFailedSaysSo)
+{
+    tab.generateChordPro();
+    folder.getChildFile ("Taken.cho").createDirectory();
+
+    tab.saveChordProTo (folder.getChildFile ("Taken.cho"));
+    EXPECT_TRUE (tab.getStatusLine().getText().startsWith ("Couldn't save Taken.cho - "));
+
+    tab.saveChordProTo (folder.getChildFile ("missing/Sheet.cho"));
+    EXPECT_TRUE (tab.getStatusLine().getText().startsWith ("Couldn't save Sheet.cho - "));
+}
+
+TEST_F (ExportTabTest, CopyPutsTheSheetOnTheClipboard)
+{
+    UITEST_REQUIRE_DISPLAY();
+
+    tab.generateChordPro();
+    tab.copyChordPro();
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), tab.getChordProText());
+    EXPECT_EQ (tab.getStatusLine().getText(), "Copied .cho to the clipboard.");
+}
+} // namespace
