@@ -77,7 +77,8 @@ class ChordMidiFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+        // The home folder is private to this test process, so parallel tests never share the folder.
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                      .getNonexistentChildFile ("zellbox-chord-midi", "", false);
         ASSERT_TRUE (folder.createDirectory());
     }
