@@ -14,10 +14,10 @@ struct QualityName
 
 // The vocabulary's order; every suffix reads back to its own id through the chord-text parser.
 constexpr QualityName qualityNames[] = {
-    { "maj", "" },        { "min", "m" },         { "dim", "dim" },   { "aug", "aug" },   { "sus2", "sus2" },
-    { "sus4", "sus4" },   { "dom7", "7" },        { "maj7", "maj7" }, { "min7", "m7" },   { "dom9", "9" },
-    { "halfdim", "m7b5" }, { "6", "6" },          { "min6", "m6" },   { "dom13", "13" },  { "add9", "add9" },
-    { "69", "6/9" },      { "maj9", "maj9" },     { "min9", "m9" },   { "7sus4", "7sus4" },
+    {"maj", ""},         {"min", "m"},     {"dim", "dim"},   {"aug", "aug"},     {"sus2", "sus2"},
+    {"sus4", "sus4"},    {"dom7", "7"},    {"maj7", "maj7"}, {"min7", "m7"},     {"dom9", "9"},
+    {"halfdim", "m7b5"}, {"6", "6"},       {"min6", "m6"},   {"dom13", "13"},    {"add9", "add9"},
+    {"69", "6/9"},       {"maj9", "maj9"}, {"min9", "m9"},   {"7sus4", "7sus4"},
 };
 
 const std::map<juce::String, juce::String>& suffixMap()
@@ -38,7 +38,7 @@ const std::map<juce::String, juce::String>& suffixMap()
 
 const juce::StringArray& NoteNameList::operator()() const
 {
-    static const juce::StringArray names { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    static const juce::StringArray names{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     return names;
 }
 

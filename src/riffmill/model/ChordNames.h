@@ -33,7 +33,7 @@ struct NoteNameList
 };
 
 /** The twelve sharp note names, from "C" to "B". */
-inline constexpr NoteNameList noteNames {};
+inline constexpr NoteNameList noteNames{};
 
 /** The pitch class 0..11 of one of the twelve names, matched exactly and case-sensitively. Any other text
     (flats, lower case, blanks, empty) gives 0. */

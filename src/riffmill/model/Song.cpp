@@ -39,7 +39,7 @@ double Section::barsPerRepeat() const
         sum += chord.lengthInBars();
 
     if (chords.isEmpty() || !(sum > 0.0))
-        return (double) juce::jmax (1, bars);
+        return (double)juce::jmax (1, bars);
 
     return sum;
 }

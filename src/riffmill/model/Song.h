@@ -74,20 +74,20 @@ struct MelodyNote
 /** One section of a song, played `repeats` times. */
 struct Section
 {
-    juce::String id;            ///< the section's name; a section read from JSON without one gets "Section"
-    juce::Array<Chord> chords;  ///< the chords in order
-    int repeats = 1;            ///< times played, at least 1
-    bool muted = false;         ///< left out of the rendered song
-    int bars = 4;               ///< length when the section has no chords (or they add up to nothing); not stored
-    int bpm = -1;               ///< own tempo; below 1 follows the song
-    int beatsPerBar = -1;       ///< own bar length in quarter notes; below 1 follows the song
-    int compound = -1;          ///< -1 follows the song, 0 no, 1 yes; -1 whenever beatsPerBar follows the song
-    int cutTime = -1;           ///< -1 follows the song, 0 no, 1 yes; -1 whenever beatsPerBar follows the song
-    juce::String lyrics;        ///< the section's lyric lines
-    LanePatterns lanePatterns;  ///< the section's own lane choices
+    juce::String id;                  ///< the section's name; a section read from JSON without one gets "Section"
+    juce::Array<Chord> chords;        ///< the chords in order
+    int repeats = 1;                  ///< times played, at least 1
+    bool muted = false;               ///< left out of the rendered song
+    int bars = 4;                     ///< length when the section has no chords (or they add up to nothing); not stored
+    int bpm = -1;                     ///< own tempo; below 1 follows the song
+    int beatsPerBar = -1;             ///< own bar length in quarter notes; below 1 follows the song
+    int compound = -1;                ///< -1 follows the song, 0 no, 1 yes; -1 whenever beatsPerBar follows the song
+    int cutTime = -1;                 ///< -1 follows the song, 0 no, 1 yes; -1 whenever beatsPerBar follows the song
+    juce::String lyrics;              ///< the section's lyric lines
+    LanePatterns lanePatterns;        ///< the section's own lane choices
     juce::Array<MelodyNote> melNotes; ///< the section's melody
-    int melTake = 0;            ///< the melody maker's take that wrote melNotes; 0 = none
-    juce::String melSig;        ///< the melody signature of the chords the melody was written over
+    int melTake = 0;                  ///< the melody maker's take that wrote melNotes; 0 = none
+    juce::String melSig;              ///< the melody signature of the chords the melody was written over
 
     /** The bars of one pass: the sum of the chords' lengths, or `bars` (at least 1) when there are no chords or
         they sum to nothing. */
@@ -102,11 +102,11 @@ struct Section
 /** A MIDI part or an audio recording that plays straight through the song from a start bar. */
 struct FeatureTrack
 {
-    juce::MemoryBlock midi;     ///< a standard MIDI file's bytes; a track with MIDI data has no audio path
-    juce::String audio;         ///< audio path, absolute or relative to the feature-audio folder
+    juce::MemoryBlock midi; ///< a standard MIDI file's bytes; a track with MIDI data has no audio path
+    juce::String audio;     ///< audio path, absolute or relative to the feature-audio folder
     juce::String name;
-    int patch = 0;              ///< General MIDI program of the MIDI part, 0..127
-    int level = 100;            ///< 0..127
+    int patch = 0;   ///< General MIDI program of the MIDI part, 0..127
+    int level = 100; ///< 0..127
     bool muted = false;
     bool followKey = false;     ///< transpose the MIDI part from baseKey to the song's key
     juce::String baseKey;       ///< key the part was recorded in
@@ -127,7 +127,7 @@ struct FeatureTrack
 /** A short MIDI phrase that loops and is re-rooted to each chord at chosen bars. */
 struct PatternBlock
 {
-    juce::MemoryBlock midi;          ///< the phrase as a standard MIDI file; no data = an empty slot
+    juce::MemoryBlock midi; ///< the phrase as a standard MIDI file; no data = an empty slot
     juce::String name;
     juce::String refNote = "C";      ///< root of the chord the phrase was written over
     juce::String refQuality = "maj"; ///< quality id of that chord
@@ -135,8 +135,8 @@ struct PatternBlock
     int patch = 25;                  ///< General MIDI program
     int level = 100;
     bool muted = false;
-    int followMode = 1;              ///< 1 = re-rooted notes snap to the song's scale, 0 = no snapping
-    juce::Array<int> atBars;         ///< song bars (from 1) where the phrase plays once; empty = loops throughout
+    int followMode = 1;      ///< 1 = re-rooted notes snap to the song's scale, 0 = no snapping
+    juce::Array<int> atBars; ///< song bars (from 1) where the phrase plays once; empty = loops throughout
 
     bool operator== (const PatternBlock&) const = default;
 };
@@ -203,8 +203,8 @@ struct Song
     LanePatterns songLanePatterns; ///< song-wide lane choices
     bool mutePad = false, muteBass = false, mutePiano = false, muteGuitar = false, muteDrums = false,
          muteMelody = false;
-    bool arranger = false;         ///< full voicings
-    int patchPad = 48;             ///< General MIDI programs of the lanes, 0..127
+    bool arranger = false; ///< full voicings
+    int patchPad = 48;     ///< General MIDI programs of the lanes, 0..127
     int patchBass = 33;
     int patchPiano = 0;
     int patchGuitar = 25;
@@ -213,18 +213,18 @@ struct Song
     int lvlPad = 100, lvlBass = 100, lvlPiano = 100, lvlGuitar = 100, lvlDrums = 100; ///< 0..127, not clamped
     bool soloMelody = false;
     int lvlMelody = 100;
-    bool addEnding = false;        ///< with an empty endingStyle: end with the "hold" ending
-    juce::String endingStyle;      ///< the ending after the last section; empty = none (but see addEnding)
-    bool endingChosen = false;     ///< the user picked the ending; applying a style keeps it
+    bool addEnding = false;    ///< with an empty endingStyle: end with the "hold" ending
+    juce::String endingStyle;  ///< the ending after the last section; empty = none (but see addEnding)
+    bool endingChosen = false; ///< the user picked the ending; applying a style keeps it
     FeatureTrack features[numFeatureTracks];
     juce::Array<PatternBlock> patternBlocks; ///< a song read from JSON holds exactly four slots
-    juce::String chart;            ///< the song chart text last imported
-    int melStyle = 0;              ///< melody maker style, 0..2
-    int melBusy = 1;               ///< 0..2
-    int melRange = 1;              ///< 0..2
-    int melTake = 1;               ///< at least 1
-    int capo = 0;                  ///< frets, 0..7; chords are shapes sounding capo semitones higher
-    int capoShift = 0;             ///< semitones the render preparation moved from capo into its copy; never stored
+    juce::String chart;                      ///< the song chart text last imported
+    int melStyle = 0;                        ///< melody maker style, 0..2
+    int melBusy = 1;                         ///< 0..2
+    int melRange = 1;                        ///< 0..2
+    int melTake = 1;                         ///< at least 1
+    int capo = 0;                            ///< frets, 0..7; chords are shapes sounding capo semitones higher
+    int capoShift = 0; ///< semitones the render preparation moved from capo into its copy; never stored
     BandMix bandMix;
 
     /** True when any feature track holds MIDI data or an audio path. */
@@ -240,8 +240,8 @@ struct Song
 /** One chord of a rendered band, placed in time. */
 struct TimedChord
 {
-    juce::String label;       ///< the chord's name, with "/" and the slash bass when there is one
-    double startBeat = 0.0;   ///< beats from the song's start
+    juce::String label;     ///< the chord's name, with "/" and the slash bass when there is one
+    double startBeat = 0.0; ///< beats from the song's start
     double lengthBeats = 0.0;
 
     bool operator== (const TimedChord&) const = default;
@@ -250,7 +250,7 @@ struct TimedChord
 /** Where a run of one section name begins in a rendered band. */
 struct SectionMark
 {
-    juce::String id;        ///< the section's name
+    juce::String id; ///< the section's name
     double startBeat = 0.0;
 
     bool operator== (const SectionMark&) const = default;
@@ -259,17 +259,17 @@ struct SectionMark
 /** A rendered band. */
 struct Bed
 {
-    juce::MemoryBlock midiData;           ///< a type-1 standard MIDI file
-    juce::Array<TimedChord> chords;       ///< the song's chords in time
+    juce::MemoryBlock midiData;            ///< a type-1 standard MIDI file
+    juce::Array<TimedChord> chords;        ///< the song's chords in time
     juce::Array<SectionMark> sectionMarks; ///< one mark where each run of a section name begins
-    juce::StringArray trackNames;         ///< names of the generated tracks
+    juce::StringArray trackNames;          ///< names of the generated tracks
     int trackCount = 0;
-    int chordCount = 0;                   ///< the chord count the summary reports
+    int chordCount = 0; ///< the chord count the summary reports
     double lengthBars = 0.0;
-    juce::String summary;                 ///< one line describing the render for the user
-    juce::String key = "C";               ///< the song's key root
-    bool minor = false;                   ///< the song's mode is minor
-    bool oneSection = false;              ///< holds only the selected section, for a send of that section
+    juce::String summary;    ///< one line describing the render for the user
+    juce::String key = "C";  ///< the song's key root
+    bool minor = false;      ///< the song's mode is minor
+    bool oneSection = false; ///< holds only the selected section, for a send of that section
 
     bool operator== (const Bed&) const = default;
 };

@@ -22,9 +22,8 @@ bool isScalar (const juce::var& v)
 
 int saturate (juce::int64 value)
 {
-    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                               (juce::int64) std::numeric_limits<int>::max(),
-                               value);
+    return (int)juce::jlimit ((juce::int64)std::numeric_limits<int>::min(),
+                              (juce::int64)std::numeric_limits<int>::max(), value);
 }
 
 /** Leading blanks, an optional sign, then decimal digits; no digits reads 0. Saturates instead of wrapping. */
@@ -47,8 +46,8 @@ int parseLeadingInt (juce::String::CharPointerType p)
     {
         value = value * 10 + (juce::int64) (*p - '0');
 
-        if (value > (juce::int64) std::numeric_limits<int>::max() + 1)
-            value = (juce::int64) std::numeric_limits<int>::max() + 1;
+        if (value > (juce::int64)std::numeric_limits<int>::max() + 1)
+            value = (juce::int64)std::numeric_limits<int>::max() + 1;
     }
 
     return saturate (negative ? -value : value);
@@ -60,25 +59,24 @@ int toInt (const juce::var& v, int fallback)
         return fallback;
 
     if (v.isInt())
-        return (int) v;
+        return (int)v;
 
     if (v.isInt64())
-        return saturate ((juce::int64) v);
+        return saturate ((juce::int64)v);
 
     if (v.isDouble())
     {
-        const auto d = (double) v;
+        const auto d = (double)v;
 
         if (std::isnan (d))
             return fallback;
 
-        return (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
-                                   (double) std::numeric_limits<int>::max(),
-                                   std::trunc (d));
+        return (int)juce::jlimit ((double)std::numeric_limits<int>::min(), (double)std::numeric_limits<int>::max(),
+                                  std::trunc (d));
     }
 
     if (v.isBool())
-        return (bool) v ? 1 : 0;
+        return (bool)v ? 1 : 0;
 
     return parseLeadingInt (v.toString().getCharPointer());
 }
@@ -110,14 +108,14 @@ struct ObjectReader
         if (!isScalar (v))
             return fallback;
 
-        const auto d = (double) v;
+        const auto d = (double)v;
         return std::isfinite (d) ? d : fallback;
     }
 
     bool getBool (const char* key, bool fallback) const
     {
         const auto v = get (key);
-        return isScalar (v) ? (bool) v : fallback;
+        return isScalar (v) ? (bool)v : fallback;
     }
 
     juce::String getText (const char* key, const juce::String& fallback = {}) const
@@ -147,9 +145,9 @@ const juce::DynamicObject& emptyObject()
 ObjectReader readerFor (const juce::var& element)
 {
     if (auto* object = element.getDynamicObject())
-        return { *object };
+        return {*object};
 
-    return { emptyObject() };
+    return {emptyObject()};
 }
 
 //==============================================================================
@@ -157,25 +155,25 @@ ObjectReader readerFor (const juce::var& element)
 
 struct LaneKey
 {
-    const char* songKey;    // nullptr: not part of the song-wide form
+    const char* songKey; // nullptr: not part of the song-wide form
     const char* sectionKey;
     juce::String LanePatterns::*member;
 };
 
 const LaneKey laneKeys[] = {
-    { "ovSongPad", "ovPad", &LanePatterns::pad },
-    { "ovSongBass", "ovBass", &LanePatterns::bass },
-    { "ovSongPiano", "ovPiano", &LanePatterns::piano },
-    { "ovSongGuitar", "ovGuitar", &LanePatterns::guitar },
-    { "ovSongDrums", "ovDrums", &LanePatterns::drums },
-    { nullptr, "ovFill", &LanePatterns::fill },
-    { nullptr, "ovFillIn", &LanePatterns::fillIn },
-    { nullptr, "ovPadPatch", &LanePatterns::padPatch },
-    { nullptr, "ovBassPatch", &LanePatterns::bassPatch },
-    { nullptr, "ovPianoPatch", &LanePatterns::pianoPatch },
-    { nullptr, "ovGuitarPatch", &LanePatterns::guitarPatch },
-    { "ovSongMelody", "ovMelody", &LanePatterns::melody },
-    { nullptr, "ovMelodyPatch", &LanePatterns::melodyPatch },
+    {"ovSongPad", "ovPad", &LanePatterns::pad},
+    {"ovSongBass", "ovBass", &LanePatterns::bass},
+    {"ovSongPiano", "ovPiano", &LanePatterns::piano},
+    {"ovSongGuitar", "ovGuitar", &LanePatterns::guitar},
+    {"ovSongDrums", "ovDrums", &LanePatterns::drums},
+    {nullptr, "ovFill", &LanePatterns::fill},
+    {nullptr, "ovFillIn", &LanePatterns::fillIn},
+    {nullptr, "ovPadPatch", &LanePatterns::padPatch},
+    {nullptr, "ovBassPatch", &LanePatterns::bassPatch},
+    {nullptr, "ovPianoPatch", &LanePatterns::pianoPatch},
+    {nullptr, "ovGuitarPatch", &LanePatterns::guitarPatch},
+    {"ovSongMelody", "ovMelody", &LanePatterns::melody},
+    {nullptr, "ovMelodyPatch", &LanePatterns::melodyPatch},
 };
 
 struct LaneMixKey
@@ -186,9 +184,8 @@ struct LaneMixKey
 };
 
 const LaneMixKey laneMixKeys[] = {
-    { "lowCut", &LaneMix::lowCut, 0, 300 }, { "lows", &LaneMix::lows, -12, 12 },
-    { "mids", &LaneMix::mids, -12, 12 },     { "highs", &LaneMix::highs, -12, 12 },
-    { "comp", &LaneMix::comp, 0, 100 },      { "reverb", &LaneMix::reverb, 0, 100 },
+    {"lowCut", &LaneMix::lowCut, 0, 300}, {"lows", &LaneMix::lows, -12, 12}, {"mids", &LaneMix::mids, -12, 12},
+    {"highs", &LaneMix::highs, -12, 12},  {"comp", &LaneMix::comp, 0, 100},  {"reverb", &LaneMix::reverb, 0, 100},
 };
 
 // Bounds the reader puts on what a broken or hostile sketch can ask the band to play.
@@ -532,7 +529,7 @@ BandMix bandMixFromObject (const ObjectReader& in)
 
     if (const auto* lanes = in.getArray ("lanes"))
     {
-        for (int i = 0; i < juce::jmin ((int) BandMix::numLanes, lanes->size()); ++i)
+        for (int i = 0; i < juce::jmin ((int)BandMix::numLanes, lanes->size()); ++i)
         {
             const auto row = readerFor (lanes->getReference (i));
 
@@ -596,7 +593,7 @@ juce::String joinEscapedSurrogatePairs (const juce::String& text)
         return text;
 
     std::u32string joined;
-    joined.reserve ((size_t) text.length());
+    joined.reserve ((size_t)text.length());
     bool inString = false, changed = false;
 
     for (auto p = text.getCharPointer(); !p.isEmpty();)
@@ -621,7 +618,7 @@ juce::String joinEscapedSurrogatePairs (const juce::String& text)
 
                 if (low >= 0xdc00 && low <= 0xdfff)
                 {
-                    joined += (char32_t) (0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00));
+                    joined += (char32_t)(0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00));
                     p += 12;
                     changed = true;
                     continue;
@@ -629,25 +626,26 @@ juce::String joinEscapedSurrogatePairs (const juce::String& text)
             }
 
             // Any other escape is copied whole, so an escaped backslash or quote is never taken for more.
-            joined += (char32_t) c;
+            joined += (char32_t)c;
             ++p;
 
             if (p.isEmpty())
                 break;
 
-            joined += (char32_t) *p;
+            joined += (char32_t)*p;
             ++p;
             continue;
         }
 
-        joined += (char32_t) c;
+        joined += (char32_t)c;
         ++p;
     }
 
     if (!changed)
         return text;
 
-    return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::CharPointer_UTF32::CharType*> (joined.c_str())));
+    return juce::String (
+        juce::CharPointer_UTF32 (reinterpret_cast<const juce::CharPointer_UTF32::CharType*> (joined.c_str())));
 }
 
 /** The deepest nesting of arrays and objects in JSON text, counted outside strings; stops counting past limit. */
@@ -707,7 +705,7 @@ bool midiFromBase64 (const juce::var& value, juce::MemoryBlock& block)
         return false;
 
     // Four characters carry three bytes; refuse an over-long text before decoding any of it.
-    if ((size_t) text.length() > (maxSongMidiBytes + 2) / 3 * 4)
+    if ((size_t)text.length() > (maxSongMidiBytes + 2) / 3 * 4)
         return false;
 
     juce::MemoryOutputStream decoded;
@@ -855,7 +853,7 @@ bool songFromVar (const juce::var& value, Song& song)
     if (object == nullptr)
         return false;
 
-    const ObjectReader in { *object };
+    const ObjectReader in{*object};
 
     song.key = in.getText ("key", "C");
     song.mode = in.getText ("mode", "major");
@@ -914,7 +912,7 @@ bool songFromVar (const juce::var& value, Song& song)
 
     song.bandMix = BandMix();
     if (const auto* mix = in.getObject ("bandMix"))
-        song.bandMix = bandMixFromObject ({ *mix });
+        song.bandMix = bandMixFromObject ({*mix});
 
     for (const auto& lane : laneKeys)
         if (lane.songKey != nullptr)

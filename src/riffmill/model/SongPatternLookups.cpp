@@ -6,7 +6,7 @@ namespace riffmill
 {
 bool isMelodyPatternName (const juce::String& name)
 {
-    static const juce::StringArray builtInMotifs { "riseAndFall", "call", "answer", "stepUp", "hook" };
+    static const juce::StringArray builtInMotifs{"riseAndFall", "call", "answer", "stepUp", "hook"};
 
     return detail::findByName (userMelodyPatterns(), name) != nullptr || builtInMotifs.contains (name, false);
 }

@@ -10,7 +10,7 @@ namespace
 {
 TEST (ChordNames, NoteNamesAreTheTwelveSharps)
 {
-    const juce::StringArray expected { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    const juce::StringArray expected{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     EXPECT_EQ (noteNames(), expected);
     ASSERT_EQ (noteNames.size(), 12);
 
@@ -33,8 +33,8 @@ TEST (ChordNames, NoteIndexMatchesExactlyOrGivesZero)
         int expected;
     };
 
-    const Case cases[] = { { "A#", 10 }, { "B", 11 }, { "F#", 6 }, { "Bb", 0 }, { "Db", 0 },  { "db", 0 },
-                           { "b", 0 },   { "c", 0 },  { " C", 0 }, { "C ", 0 }, { "", 0 },    { "H", 0 } };
+    const Case cases[] = {{"A#", 10}, {"B", 11}, {"F#", 6}, {"Bb", 0}, {"Db", 0}, {"db", 0},
+                          {"b", 0},   {"c", 0},  {" C", 0}, {"C ", 0}, {"", 0},   {"H", 0}};
 
     for (const auto& c : cases)
     {
@@ -53,9 +53,8 @@ TEST (ChordNames, SymbolsAndLabels)
     };
 
     const SymbolCase symbols[] = {
-        { "A", "min7", "Am7" },   { "F#", "halfdim", "F#m7b5" }, { "C", "69", "C6/9" },   { "G", "maj", "G" },
-        { "G", "m7", "G" },       { "D", "dom13", "D13" },       { "E", "7sus4", "E7sus4" }, { "Bb", "min", "Bbm" },
-        { "C", "Maj7", "C" },     { "", "dom7", "7" },
+        {"A", "min7", "Am7"},  {"F#", "halfdim", "F#m7b5"}, {"C", "69", "C6/9"},  {"G", "maj", "G"},  {"G", "m7", "G"},
+        {"D", "dom13", "D13"}, {"E", "7sus4", "E7sus4"},    {"Bb", "min", "Bbm"}, {"C", "Maj7", "C"}, {"", "dom7", "7"},
     };
 
     for (const auto& c : symbols)
@@ -70,7 +69,7 @@ TEST (ChordNames, SymbolsAndLabels)
         const char* expected;
     };
 
-    const LabelCase labels[] = { { "F", "Dm/F" }, { "D", "Dm" }, { "", "Dm" }, { "d", "Dm/d" } };
+    const LabelCase labels[] = {{"F", "Dm/F"}, {"D", "Dm"}, {"", "Dm"}, {"d", "Dm/d"}};
 
     for (const auto& c : labels)
     {
@@ -85,9 +84,8 @@ TEST (ChordNames, SymbolsAndLabels)
 
 TEST (ChordNames, NineteenQualitiesWithDistinctSuffixes)
 {
-    const juce::StringArray expected { "maj",     "min", "dim",  "aug",   "sus2", "sus4", "dom7",
-                                       "maj7",    "min7", "dom9", "halfdim", "6",   "min6", "dom13",
-                                       "add9",    "69",  "maj9", "min9",  "7sus4" };
+    const juce::StringArray expected{"maj",     "min", "dim",  "aug",   "sus2", "sus4", "dom7", "maj7", "min7", "dom9",
+                                     "halfdim", "6",   "min6", "dom13", "add9", "69",   "maj9", "min9", "7sus4"};
     EXPECT_EQ (qualityIds(), expected);
 
     std::set<juce::String> suffixes;

@@ -29,7 +29,7 @@ Song roundTrip (const Song& song)
 juce::String pythonOutput (const juce::File& file, const juce::String& script)
 {
     juce::ChildProcess python;
-    if (!python.start (juce::StringArray { ZELLBOX_TEST_PYTHON, "-c", script, file.getFullPathName() }))
+    if (!python.start (juce::StringArray{ZELLBOX_TEST_PYTHON, "-c", script, file.getFullPathName()}))
     {
         ADD_FAILURE() << "could not start " << ZELLBOX_TEST_PYTHON;
         return {};
@@ -59,7 +59,7 @@ void expectWithinReadingRanges (const Song& song)
     for (const auto& lane : song.bandMix.lanes)
     {
         EXPECT_TRUE (lane.lowCut >= 0 && lane.lowCut <= 300);
-        for (auto v : { lane.lows, lane.mids, lane.highs })
+        for (auto v : {lane.lows, lane.mids, lane.highs})
             EXPECT_TRUE (v >= -12 && v <= 12);
         EXPECT_TRUE (lane.comp >= 0 && lane.comp <= 100 && lane.reverb >= 0 && lane.reverb <= 100);
     }
@@ -103,7 +103,10 @@ struct SongMaker
 {
     juce::Random random;
 
-    explicit SongMaker (juce::int64 seed) : random (seed) {}
+    explicit SongMaker (juce::int64 seed)
+        : random (seed)
+    {
+    }
 
     bool coin() { return random.nextBool(); }
     int between (int lowest, int highest) { return lowest + random.nextInt (highest - lowest + 1); }
@@ -112,11 +115,21 @@ struct SongMaker
     juce::String text()
     {
         static const juce::String pieces[] = {
-            "Verse", "Chorus 2", "\"quoted\"", "back\\slash", "line\nbreak\r\n", "tab\t", "off", "a/b",
-            juce::String::fromUTF8 ("R\xc3\xa9sum\xc3\xa9"), juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8 riff"), "",
-            "{\"not\": \"json\"}", "1,2;3",
+            "Verse",
+            "Chorus 2",
+            "\"quoted\"",
+            "back\\slash",
+            "line\nbreak\r\n",
+            "tab\t",
+            "off",
+            "a/b",
+            juce::String::fromUTF8 ("R\xc3\xa9sum\xc3\xa9"),
+            juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8 riff"),
+            "",
+            "{\"not\": \"json\"}",
+            "1,2;3",
         };
-        return pieces[random.nextInt ((int) std::size (pieces))];
+        return pieces[random.nextInt ((int)std::size (pieces))];
     }
 
     juce::String nonEmptyText()
@@ -127,17 +140,17 @@ struct SongMaker
 
     juce::MemoryBlock bytes()
     {
-        juce::MemoryBlock block ((size_t) between (1, 300));
+        juce::MemoryBlock block ((size_t)between (1, 300));
         for (size_t i = 0; i < block.getSize(); ++i)
-            block[i] = (char) random.nextInt (256);
+            block[i] = (char)random.nextInt (256);
         return block;
     }
 
     LanePatterns lanes()
     {
         LanePatterns l;
-        for (auto* member : { &l.pad, &l.bass, &l.piano, &l.guitar, &l.drums, &l.fill, &l.fillIn, &l.padPatch,
-                              &l.bassPatch, &l.pianoPatch, &l.guitarPatch, &l.melody, &l.melodyPatch })
+        for (auto* member : {&l.pad, &l.bass, &l.piano, &l.guitar, &l.drums, &l.fill, &l.fillIn, &l.padPatch,
+                             &l.bassPatch, &l.pianoPatch, &l.guitarPatch, &l.melody, &l.melodyPatch})
             if (coin())
                 *member = text();
         return l;
@@ -182,7 +195,7 @@ struct SongMaker
         s.lanePatterns = lanes();
 
         for (int i = between (0, 4); --i >= 0;)
-            s.melNotes.add ({ between (0, 500), between (-48, 48), between (1, 32) });
+            s.melNotes.add ({between (0, 500), between (-48, 48), between (1, 32)});
 
         s.melTake = between (0, 5);
         s.melSig = s.melNotes.isEmpty() ? juce::String() : text();
@@ -254,13 +267,13 @@ struct SongMaker
         s.variation = between (-2, 9);
         s.songLanePatterns = lanes();
 
-        for (auto* flag : { &s.mutePad, &s.muteBass, &s.mutePiano, &s.muteGuitar, &s.muteDrums, &s.muteMelody,
-                            &s.arranger, &s.soloPad, &s.soloBass, &s.soloPiano, &s.soloGuitar, &s.soloDrums,
-                            &s.soloMelody, &s.addEnding, &s.endingChosen })
+        for (auto* flag : {&s.mutePad, &s.muteBass, &s.mutePiano, &s.muteGuitar, &s.muteDrums, &s.muteMelody,
+                           &s.arranger, &s.soloPad, &s.soloBass, &s.soloPiano, &s.soloGuitar, &s.soloDrums,
+                           &s.soloMelody, &s.addEnding, &s.endingChosen})
             *flag = coin();
 
-        for (auto* value : { &s.patchPad, &s.patchBass, &s.patchPiano, &s.patchGuitar, &s.patchMelody, &s.lvlPad,
-                             &s.lvlBass, &s.lvlPiano, &s.lvlGuitar, &s.lvlDrums, &s.lvlMelody })
+        for (auto* value : {&s.patchPad, &s.patchBass, &s.patchPiano, &s.patchGuitar, &s.patchMelody, &s.lvlPad,
+                            &s.lvlBass, &s.lvlPiano, &s.lvlGuitar, &s.lvlDrums, &s.lvlMelody})
             *value = between (-10, 300); // not clamped on reading
 
         s.endingStyle = text();
@@ -283,8 +296,8 @@ struct SongMaker
         if (coin())
         {
             for (auto& lane : s.bandMix.lanes)
-                lane = { between (0, 300), between (-12, 12), between (-12, 12), between (-12, 12), between (0, 100),
-                         between (0, 100) };
+                lane = {between (0, 300),  between (-12, 12), between (-12, 12),
+                        between (-12, 12), between (0, 100),  between (0, 100)};
             s.bandMix.duckBass = coin();
             s.bandMix.reverbType = between (0, 3);
             s.bandMix.reverbSize = between (0, 100);
@@ -374,16 +387,16 @@ TEST (SongJson, DefaultSongWritesThePartsKeysInOrder)
                                                       "for k, v in d.items():\n"
                                                       "    print(k + '=' + json.dumps(v))\n");
 
-    const juce::StringArray expected {
-        "key=\"C\"",        "mode=\"major\"",   "bpm=100",          "beatsPerBar=4",    "compound=false",
-        "swing=-1.0",       "genre=\"pop\"",    "variation=0",      "arranger=false",   "addEnding=false",
-        "patchPad=48",      "patchBass=33",     "patchPiano=0",     "patchGuitar=25",   "patchMelody=73",
-        "soloPad=false",    "soloBass=false",   "soloPiano=false",  "soloGuitar=false", "soloDrums=false",
-        "soloMelody=false", "lvlPad=100",       "lvlBass=100",      "lvlPiano=100",     "lvlGuitar=100",
-        "lvlDrums=100",     "lvlMelody=100",    "mutePad=false",    "muteBass=false",   "mutePiano=false",
-        "muteGuitar=false", "muteDrums=false",  "muteMelody=false", "ovSongPad=\"\"",   "ovSongBass=\"\"",
+    const juce::StringArray expected{
+        "key=\"C\"",        "mode=\"major\"",    "bpm=100",          "beatsPerBar=4",     "compound=false",
+        "swing=-1.0",       "genre=\"pop\"",     "variation=0",      "arranger=false",    "addEnding=false",
+        "patchPad=48",      "patchBass=33",      "patchPiano=0",     "patchGuitar=25",    "patchMelody=73",
+        "soloPad=false",    "soloBass=false",    "soloPiano=false",  "soloGuitar=false",  "soloDrums=false",
+        "soloMelody=false", "lvlPad=100",        "lvlBass=100",      "lvlPiano=100",      "lvlGuitar=100",
+        "lvlDrums=100",     "lvlMelody=100",     "mutePad=false",    "muteBass=false",    "mutePiano=false",
+        "muteGuitar=false", "muteDrums=false",   "muteMelody=false", "ovSongPad=\"\"",    "ovSongBass=\"\"",
         "ovSongPiano=\"\"", "ovSongGuitar=\"\"", "ovSongDrums=\"\"", "ovSongMelody=\"\"", "melStyle=0",
-        "melBusy=1",        "melRange=1",       "melTake=1",        "sections=[]",
+        "melBusy=1",        "melRange=1",        "melTake=1",        "sections=[]",
     };
 
     EXPECT_EQ (juce::StringArray::fromLines (output.trim()), expected) << output;
@@ -404,7 +417,7 @@ TEST (SongJson, FullSongWritesEveryKeyInOrder)
     song.patternBlocks.add (PatternBlock());
     song.patternBlocks.add (PatternBlock());
     song.patternBlocks.getReference (1).midi.append ("MThd", 4);
-    song.patternBlocks.getReference (1).atBars = { 3, 9 };
+    song.patternBlocks.getReference (1).atBars = {3, 9};
     song.chart = "C G";
     song.capo = 2;
     song.bandMix.reverbSize = 60;
@@ -416,7 +429,7 @@ TEST (SongJson, FullSongWritesEveryKeyInOrder)
     section.cutTime = 0;
     section.lanePatterns.pad = "sustain";
     section.lanePatterns.melodyPatch = "73";
-    section.melNotes = { MelodyNote { 0, 0, 2 }, MelodyNote { 2, 4, 2 }, MelodyNote { 4, 7, 4 } };
+    section.melNotes = {MelodyNote{0, 0, 2}, MelodyNote{2, 4, 2}, MelodyNote{4, 7, 4}};
     section.melSig = "3M:0maj24,";
     section.melTake = 2;
     Chord chord;
@@ -435,18 +448,18 @@ TEST (SongJson, FullSongWritesEveryKeyInOrder)
     juce::TemporaryFile temp (".json");
     ASSERT_TRUE (temp.getFile().replaceWithText (juce::JSON::toString (songToVar (song))));
 
-    const auto output = pythonOutput (temp.getFile(),
-                                      "import json, sys\n"
-                                      "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-                                      "s = d['sections'][0]\n"
-                                      "for name, o in [('top', d), ('section', s), ('chord', s['chords'][0]),\n"
-                                      "                ('feature0', d['features'][0]), ('feature1', d['features'][1]),\n"
-                                      "                ('block', d['patternBlocks'][0]), ('mix', d['bandMix']),\n"
-                                      "                ('lane', d['bandMix']['lanes'][0])]:\n"
-                                      "    print(name + ':' + ','.join(o.keys()))\n"
-                                      "print('melNotes=' + s['melNotes'])\n"
-                                      "print('atBars=' + d['patternBlocks'][0]['atBars'])\n"
-                                      "print('slot=' + str(d['patternBlocks'][0]['slot']))\n");
+    const auto output = pythonOutput (
+        temp.getFile(), "import json, sys\n"
+                        "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                        "s = d['sections'][0]\n"
+                        "for name, o in [('top', d), ('section', s), ('chord', s['chords'][0]),\n"
+                        "                ('feature0', d['features'][0]), ('feature1', d['features'][1]),\n"
+                        "                ('block', d['patternBlocks'][0]), ('mix', d['bandMix']),\n"
+                        "                ('lane', d['bandMix']['lanes'][0])]:\n"
+                        "    print(name + ':' + ','.join(o.keys()))\n"
+                        "print('melNotes=' + s['melNotes'])\n"
+                        "print('atBars=' + d['patternBlocks'][0]['atBars'])\n"
+                        "print('slot=' + str(d['patternBlocks'][0]['slot']))\n");
 
     const auto top = juce::String ("top:key,mode,bpm,beatsPerBar,compound,cutTime,swing,looseness,player,dynamics,"
                                    "genre,variation,arranger,addEnding,endingStyle,endingChosen,patchPad,patchBass,"
@@ -458,7 +471,7 @@ TEST (SongJson, FullSongWritesEveryKeyInOrder)
                                    "freeLaneBaseKey,freeLaneStartBar,patternBlocks,chart,melStyle,melBusy,melRange,"
                                    "melTake,capo,bandMix,sections");
 
-    const juce::StringArray expected {
+    const juce::StringArray expected{
         top,
         "section:id,repeats,muted,lyrics,bpm,beatsPerBar,compound,cutTime,ovPad,ovMelodyPatch,melNotes,melSig,"
         "melTake,chords",
@@ -486,169 +499,169 @@ TEST (SongJson, ReaderDefaultsAndClamps)
     };
 
     const Case cases[] = {
-        { "{}",
-          [] (const Song& s)
-          {
-              Song expected;
-              expected.patternBlocks.insertMultiple (0, PatternBlock(), 4);
-              EXPECT_EQ (s, expected);
-          } },
-        { R"({"beatsPerBar": 12})", [] (const Song& s) { EXPECT_EQ (s.beatsPerBar, 7); } },
-        { R"({"beatsPerBar": 1})", [] (const Song& s) { EXPECT_EQ (s.beatsPerBar, 2); } },
-        { R"({"beatsPerBar": 3, "cutTime": true})", [] (const Song& s) { EXPECT_FALSE (s.cutTime); } },
-        { R"({"beatsPerBar": 4, "cutTime": true})", [] (const Song& s) { EXPECT_TRUE (s.cutTime); } },
-        { R"({"beatsPerBar": 9, "cutTime": true, "compound": false})", [] (const Song& s) { EXPECT_FALSE (s.cutTime); } },
-        { R"({"compound": true, "cutTime": true})", [] (const Song& s) { EXPECT_FALSE (s.cutTime); } },
-        { R"({"capo": 9, "melTake": 0, "player": 5})",
-          [] (const Song& s)
-          {
-              EXPECT_EQ (s.capo, 7);
-              EXPECT_EQ (s.melTake, 1);
-              EXPECT_EQ (s.player, 1);
-          } },
-        { R"({"looseness": -4, "dynamics": 101, "melStyle": 3, "melBusy": -1, "melRange": 9})",
-          [] (const Song& s)
-          {
-              EXPECT_EQ (s.looseness, 0);
-              EXPECT_EQ (s.dynamics, 100);
-              EXPECT_EQ ((std::vector<int> { s.melStyle, s.melBusy, s.melRange }), (std::vector<int> { 2, 0, 2 }));
-          } },
-        { R"({"bpm": 0, "swing": 5, "sections": [{"bpm": 9999}, {"bpm": 5}, {"bpm": -1}, {"bpm": 0}]})",
-          [] (const Song& s)
-          {
-              EXPECT_EQ (s.bpm, 20);
-              EXPECT_EQ (s.swing, 1.0);
-              ASSERT_EQ (s.sections.size(), 4);
-              EXPECT_EQ (s.sections[0].bpm, 400);
-              EXPECT_EQ (s.sections[1].bpm, 20);
-              EXPECT_EQ (s.sections[2].bpm, -1);
-              EXPECT_EQ (s.sections[3].bpm, 0);
-          } },
-        { R"({"bpm": 1e300, "swing": -7.5})",
-          [] (const Song& s)
-          {
-              EXPECT_EQ (s.bpm, 400);
-              EXPECT_EQ (s.swing, -1.0);
-          } },
-        { R"({"sections": [{"repeats": 1000000000}, {"repeats": 0}, {"repeats": 99999999999999}]})",
-          [] (const Song& s)
-          {
-              ASSERT_EQ (s.sections.size(), 3);
-              EXPECT_EQ (s.sections[0].repeats, 64);
-              EXPECT_EQ (s.sections[1].repeats, 1);
-              EXPECT_EQ (s.sections[2].repeats, 64);
-          } },
-        { R"({"sections": [{"beatsPerBar": 0, "compound": 1, "cutTime": 1}, {"beatsPerBar": 3, "compound": 1}]})",
-          [] (const Song& s)
-          {
-              ASSERT_EQ (s.sections.size(), 2);
-              EXPECT_EQ (s.sections[0].compound, -1);
-              EXPECT_EQ (s.sections[0].cutTime, -1);
-              EXPECT_EQ (s.sections[1].compound, 1);
-              EXPECT_EQ (s.sections[1].cutTime, -1);
-          } },
-        { R"({"sections": [{"melNotes": "0,12,2;bad;3,99,0;-5, +7 ,x;1,2"}]})",
-          [] (const Song& s)
-          {
-              ASSERT_EQ (s.sections.size(), 1);
-              const juce::Array<MelodyNote> expected { MelodyNote { 0, 12, 2 }, MelodyNote { 3, 48, 1 }, MelodyNote { 0, 7, 1 } };
-              EXPECT_EQ (s.sections[0].melNotes, expected);
-          } },
-        { R"({"sections": [{"id": ""}, {}, {"id": 42}]})",
-          [] (const Song& s)
-          {
-              ASSERT_EQ (s.sections.size(), 3);
-              EXPECT_EQ (s.sections[0].id, "");
-              EXPECT_EQ (s.sections[1].id, "Section");
-              EXPECT_EQ (s.sections[2].id, "42");
-          } },
-        { R"({"patternBlocks": [{"slot": 2, "midi": "TVRoZA==", "atBars": "5, 25,0,-3,x", "lengthBars": 0}]})",
-          [] (const Song& s)
-          {
-              const auto& block = s.patternBlocks[2];
-              EXPECT_EQ (block.midi, juce::MemoryBlock ("MThd", 4));
-              EXPECT_EQ (block.atBars, juce::Array<int> ({ 5, 25 }));
-              EXPECT_EQ (block.lengthBars, 1);
-          } },
-        { R"({"patternBlocks": [{"slot": 7, "midi": "TVRoZA=="}, {"slot": 0}, {"slot": 3, "midi": "###"},
+        {"{}",
+         [] (const Song& s)
+         {
+             Song expected;
+             expected.patternBlocks.insertMultiple (0, PatternBlock(), 4);
+             EXPECT_EQ (s, expected);
+         }},
+        {R"({"beatsPerBar": 12})", [] (const Song& s) { EXPECT_EQ (s.beatsPerBar, 7); }},
+        {R"({"beatsPerBar": 1})", [] (const Song& s) { EXPECT_EQ (s.beatsPerBar, 2); }},
+        {R"({"beatsPerBar": 3, "cutTime": true})", [] (const Song& s) { EXPECT_FALSE (s.cutTime); }},
+        {R"({"beatsPerBar": 4, "cutTime": true})", [] (const Song& s) { EXPECT_TRUE (s.cutTime); }},
+        {R"({"beatsPerBar": 9, "cutTime": true, "compound": false})", [] (const Song& s) { EXPECT_FALSE (s.cutTime); }},
+        {R"({"compound": true, "cutTime": true})", [] (const Song& s) { EXPECT_FALSE (s.cutTime); }},
+        {R"({"capo": 9, "melTake": 0, "player": 5})",
+         [] (const Song& s)
+         {
+             EXPECT_EQ (s.capo, 7);
+             EXPECT_EQ (s.melTake, 1);
+             EXPECT_EQ (s.player, 1);
+         }},
+        {R"({"looseness": -4, "dynamics": 101, "melStyle": 3, "melBusy": -1, "melRange": 9})",
+         [] (const Song& s)
+         {
+             EXPECT_EQ (s.looseness, 0);
+             EXPECT_EQ (s.dynamics, 100);
+             EXPECT_EQ ((std::vector<int>{s.melStyle, s.melBusy, s.melRange}), (std::vector<int>{2, 0, 2}));
+         }},
+        {R"({"bpm": 0, "swing": 5, "sections": [{"bpm": 9999}, {"bpm": 5}, {"bpm": -1}, {"bpm": 0}]})",
+         [] (const Song& s)
+         {
+             EXPECT_EQ (s.bpm, 20);
+             EXPECT_EQ (s.swing, 1.0);
+             ASSERT_EQ (s.sections.size(), 4);
+             EXPECT_EQ (s.sections[0].bpm, 400);
+             EXPECT_EQ (s.sections[1].bpm, 20);
+             EXPECT_EQ (s.sections[2].bpm, -1);
+             EXPECT_EQ (s.sections[3].bpm, 0);
+         }},
+        {R"({"bpm": 1e300, "swing": -7.5})",
+         [] (const Song& s)
+         {
+             EXPECT_EQ (s.bpm, 400);
+             EXPECT_EQ (s.swing, -1.0);
+         }},
+        {R"({"sections": [{"repeats": 1000000000}, {"repeats": 0}, {"repeats": 99999999999999}]})",
+         [] (const Song& s)
+         {
+             ASSERT_EQ (s.sections.size(), 3);
+             EXPECT_EQ (s.sections[0].repeats, 64);
+             EXPECT_EQ (s.sections[1].repeats, 1);
+             EXPECT_EQ (s.sections[2].repeats, 64);
+         }},
+        {R"({"sections": [{"beatsPerBar": 0, "compound": 1, "cutTime": 1}, {"beatsPerBar": 3, "compound": 1}]})",
+         [] (const Song& s)
+         {
+             ASSERT_EQ (s.sections.size(), 2);
+             EXPECT_EQ (s.sections[0].compound, -1);
+             EXPECT_EQ (s.sections[0].cutTime, -1);
+             EXPECT_EQ (s.sections[1].compound, 1);
+             EXPECT_EQ (s.sections[1].cutTime, -1);
+         }},
+        {R"({"sections": [{"melNotes": "0,12,2;bad;3,99,0;-5, +7 ,x;1,2"}]})",
+         [] (const Song& s)
+         {
+             ASSERT_EQ (s.sections.size(), 1);
+             const juce::Array<MelodyNote> expected{MelodyNote{0, 12, 2}, MelodyNote{3, 48, 1}, MelodyNote{0, 7, 1}};
+             EXPECT_EQ (s.sections[0].melNotes, expected);
+         }},
+        {R"({"sections": [{"id": ""}, {}, {"id": 42}]})",
+         [] (const Song& s)
+         {
+             ASSERT_EQ (s.sections.size(), 3);
+             EXPECT_EQ (s.sections[0].id, "");
+             EXPECT_EQ (s.sections[1].id, "Section");
+             EXPECT_EQ (s.sections[2].id, "42");
+         }},
+        {R"({"patternBlocks": [{"slot": 2, "midi": "TVRoZA==", "atBars": "5, 25,0,-3,x", "lengthBars": 0}]})",
+         [] (const Song& s)
+         {
+             const auto& block = s.patternBlocks[2];
+             EXPECT_EQ (block.midi, juce::MemoryBlock ("MThd", 4));
+             EXPECT_EQ (block.atBars, juce::Array<int> ({5, 25}));
+             EXPECT_EQ (block.lengthBars, 1);
+         }},
+        {R"({"patternBlocks": [{"slot": 7, "midi": "TVRoZA=="}, {"slot": 0}, {"slot": 3, "midi": "###"},
                                 {"slot": 1, "midi": "TVRoZA==", "name": "first"},
                                 {"slot": 1, "midi": "TVRoZA==", "name": "second"}]})",
-          [] (const Song& s)
-          {
-              ASSERT_EQ (s.patternBlocks.size(), 4);
-              EXPECT_EQ (s.patternBlocks[0], PatternBlock());
-              EXPECT_EQ (s.patternBlocks[1].name, "second");
-              EXPECT_EQ (s.patternBlocks[2], PatternBlock());
-              EXPECT_EQ (s.patternBlocks[3], PatternBlock());
-          } },
-        { R"({"features": [{"midi": "TVRoZA==", "audio": "a.wav", "audioBpm": 90}, {"midi": "%%%%", "audio": "b.wav",
+         [] (const Song& s)
+         {
+             ASSERT_EQ (s.patternBlocks.size(), 4);
+             EXPECT_EQ (s.patternBlocks[0], PatternBlock());
+             EXPECT_EQ (s.patternBlocks[1].name, "second");
+             EXPECT_EQ (s.patternBlocks[2], PatternBlock());
+             EXPECT_EQ (s.patternBlocks[3], PatternBlock());
+         }},
+        {R"({"features": [{"midi": "TVRoZA==", "audio": "a.wav", "audioBpm": 90}, {"midi": "%%%%", "audio": "b.wav",
                "audioStartSec": -3, "patch": 300, "level": -1, "startBar": 0, "fromBar": -2}]})",
-          [] (const Song& s)
-          {
-              EXPECT_EQ (s.features[0].midi, juce::MemoryBlock ("MThd", 4));
-              EXPECT_EQ (s.features[0].audio, "");
-              EXPECT_EQ (s.features[1].midi.getSize(), 0u);
-              EXPECT_EQ (s.features[1].audio, "b.wav");
-              EXPECT_EQ (s.features[1].audioStartSec, 0.0);
-              EXPECT_EQ (s.features[1].patch, 127);
-              EXPECT_EQ (s.features[1].level, 0);
-              EXPECT_EQ (s.features[1].startBar, 1);
-              EXPECT_EQ (s.features[1].fromBar, 1);
-              EXPECT_EQ (s.features[2], FeatureTrack());
-          } },
-        { R"({"freeLaneMidi": "TVRoZA==", "freeLaneName": "old", "freeLanePatch": 200, "freeLaneStartBar": -4})",
-          [] (const Song& s)
-          {
-              EXPECT_EQ (s.features[0].midi, juce::MemoryBlock ("MThd", 4));
-              EXPECT_EQ (s.features[0].name, "old");
-              EXPECT_EQ (s.features[0].patch, 127);
-              EXPECT_EQ (s.features[0].startBar, 1);
-          } },
-        { R"({"features": [], "freeLaneMidi": "TVRoZA==", "freeLaneName": "old"})",
-          [] (const Song& s) { EXPECT_EQ (s.features[0], FeatureTrack()); } },
-        { R"({"features": 5, "freeLaneMidi": "TVRoZA=="})",
-          [] (const Song& s) { EXPECT_EQ (s.features[0].midi.getSize(), 4u); } },
-        { R"({"bandMix": {"lanes": [{"lowCut": 1000, "lows": -99, "mids": 99, "highs": "7", "comp": -1, "reverb": 101},
+         [] (const Song& s)
+         {
+             EXPECT_EQ (s.features[0].midi, juce::MemoryBlock ("MThd", 4));
+             EXPECT_EQ (s.features[0].audio, "");
+             EXPECT_EQ (s.features[1].midi.getSize(), 0u);
+             EXPECT_EQ (s.features[1].audio, "b.wav");
+             EXPECT_EQ (s.features[1].audioStartSec, 0.0);
+             EXPECT_EQ (s.features[1].patch, 127);
+             EXPECT_EQ (s.features[1].level, 0);
+             EXPECT_EQ (s.features[1].startBar, 1);
+             EXPECT_EQ (s.features[1].fromBar, 1);
+             EXPECT_EQ (s.features[2], FeatureTrack());
+         }},
+        {R"({"freeLaneMidi": "TVRoZA==", "freeLaneName": "old", "freeLanePatch": 200, "freeLaneStartBar": -4})",
+         [] (const Song& s)
+         {
+             EXPECT_EQ (s.features[0].midi, juce::MemoryBlock ("MThd", 4));
+             EXPECT_EQ (s.features[0].name, "old");
+             EXPECT_EQ (s.features[0].patch, 127);
+             EXPECT_EQ (s.features[0].startBar, 1);
+         }},
+        {R"({"features": [], "freeLaneMidi": "TVRoZA==", "freeLaneName": "old"})",
+         [] (const Song& s) { EXPECT_EQ (s.features[0], FeatureTrack()); }},
+        {R"({"features": 5, "freeLaneMidi": "TVRoZA=="})",
+         [] (const Song& s) { EXPECT_EQ (s.features[0].midi.getSize(), 4u); }},
+        {R"({"bandMix": {"lanes": [{"lowCut": 1000, "lows": -99, "mids": 99, "highs": "7", "comp": -1, "reverb": 101},
                {}, {}, {}, {}, {"reverb": 30}, {"reverb": 50}], "reverbType": 8, "reverbSize": -3, "sendMix": false}})",
-          [] (const Song& s)
-          {
-              const auto& mix = s.bandMix;
-              EXPECT_EQ (mix.lanes[0], (LaneMix { 300, -12, 12, 7, 0, 100 }));
-              EXPECT_EQ (mix.lanes[BandMix::drumsLane].reverb, 30);
-              EXPECT_EQ (mix.reverbType, 3);
-              EXPECT_EQ (mix.reverbSize, 0);
-              EXPECT_FALSE (mix.sendMix);
-          } },
-        { R"({"bandMix": [1, 2], "sections": 5, "key": {"a": 1}, "mode": [1], "bpm": "120", "beatsPerBar": "abc",
+         [] (const Song& s)
+         {
+             const auto& mix = s.bandMix;
+             EXPECT_EQ (mix.lanes[0], (LaneMix{300, -12, 12, 7, 0, 100}));
+             EXPECT_EQ (mix.lanes[BandMix::drumsLane].reverb, 30);
+             EXPECT_EQ (mix.reverbType, 3);
+             EXPECT_EQ (mix.reverbSize, 0);
+             EXPECT_FALSE (mix.sendMix);
+         }},
+        {R"({"bandMix": [1, 2], "sections": 5, "key": {"a": 1}, "mode": [1], "bpm": "120", "beatsPerBar": "abc",
                "compound": "true", "genre": 7, "arranger": 1, "swing": "0.5"})",
-          [] (const Song& s)
-          {
-              EXPECT_TRUE (s.bandMix.isDefault());
-              EXPECT_TRUE (s.sections.isEmpty());
-              EXPECT_EQ (s.key, "C");
-              EXPECT_EQ (s.mode, "major");
-              EXPECT_EQ (s.bpm, 120);
-              EXPECT_EQ (s.beatsPerBar, 2);
-              EXPECT_TRUE (s.compound);
-              EXPECT_EQ (s.genre, "7");
-              EXPECT_TRUE (s.arranger);
-              EXPECT_EQ (s.swing, 0.5);
-          } },
-        { R"({"sections": [5, "x", null, {"chords": [null, 3, {"note": "D", "inversion": 2, "barFraction": "1.5"}]}]})",
-          [] (const Song& s)
-          {
-              ASSERT_EQ (s.sections.size(), 4);
-              EXPECT_EQ (s.sections[0].id, "Section");
-              EXPECT_TRUE (s.sections[2].chords.isEmpty());
-              ASSERT_EQ (s.sections[3].chords.size(), 3);
-              EXPECT_EQ (s.sections[3].chords[0], Chord());
-              EXPECT_EQ (s.sections[3].chords[1], Chord());
-              EXPECT_EQ (s.sections[3].chords[2].note, "D");
-              EXPECT_EQ (s.sections[3].chords[2].inversion, 2);
-              EXPECT_EQ (s.sections[3].chords[2].barFraction, 1.5);
-          } },
-        { R"({"unknownKey": [1, {"deep": true}], "lyricTitle": "Kept by the sketch files"})",
-          [] (const Song& s) { EXPECT_TRUE (s.sections.isEmpty()); } },
+         [] (const Song& s)
+         {
+             EXPECT_TRUE (s.bandMix.isDefault());
+             EXPECT_TRUE (s.sections.isEmpty());
+             EXPECT_EQ (s.key, "C");
+             EXPECT_EQ (s.mode, "major");
+             EXPECT_EQ (s.bpm, 120);
+             EXPECT_EQ (s.beatsPerBar, 2);
+             EXPECT_TRUE (s.compound);
+             EXPECT_EQ (s.genre, "7");
+             EXPECT_TRUE (s.arranger);
+             EXPECT_EQ (s.swing, 0.5);
+         }},
+        {R"({"sections": [5, "x", null, {"chords": [null, 3, {"note": "D", "inversion": 2, "barFraction": "1.5"}]}]})",
+         [] (const Song& s)
+         {
+             ASSERT_EQ (s.sections.size(), 4);
+             EXPECT_EQ (s.sections[0].id, "Section");
+             EXPECT_TRUE (s.sections[2].chords.isEmpty());
+             ASSERT_EQ (s.sections[3].chords.size(), 3);
+             EXPECT_EQ (s.sections[3].chords[0], Chord());
+             EXPECT_EQ (s.sections[3].chords[1], Chord());
+             EXPECT_EQ (s.sections[3].chords[2].note, "D");
+             EXPECT_EQ (s.sections[3].chords[2].inversion, 2);
+             EXPECT_EQ (s.sections[3].chords[2].barFraction, 1.5);
+         }},
+        {R"({"unknownKey": [1, {"deep": true}], "lyricTitle": "Kept by the sketch files"})",
+         [] (const Song& s) { EXPECT_TRUE (s.sections.isEmpty()); }},
     };
 
     for (const auto& c : cases)
@@ -678,13 +691,12 @@ TEST (SongJson, ReaderReplacesWhatTheFormCarriesAndKeepsTheRest)
     EXPECT_EQ (song.capoShift, 3);
 
     const auto before = song;
-    for (const auto* text : { "[]", "5", "\"text\"", "null", "", "{\"key\": ", "not json" })
+    for (const auto* text : {"[]", "5", "\"text\"", "null", "", "{\"key\": ", "not json"})
     {
         SCOPED_TRACE (text);
         EXPECT_FALSE (songFromVar (parseSongJsonText (text), song));
         EXPECT_EQ (song, before);
     }
-
 }
 
 TEST (SongJson, SongMelodyNamingAUserDrumGrooveIsDropped)
@@ -694,8 +706,8 @@ TEST (SongJson, SongMelodyNamingAUserDrumGrooveIsDropped)
     both.name = "shared";
     UserMelodyPattern melody;
     melody.name = "shared";
-    setUserDrumPatterns ({ groove, both });
-    setUserMelodyPatterns ({ melody });
+    setUserDrumPatterns ({groove, both});
+    setUserMelodyPatterns ({melody});
 
     struct Case
     {
@@ -703,8 +715,8 @@ TEST (SongJson, SongMelodyNamingAUserDrumGrooveIsDropped)
         const char* read;
     };
 
-    const Case cases[] = { { "myGroove", "" }, { "shared", "shared" }, { "off", "off" },
-                           { "hook", "hook" }, { "unknown", "unknown" }, { "MyGroove", "MyGroove" } };
+    const Case cases[] = {{"myGroove", ""}, {"shared", "shared"},   {"off", "off"},
+                          {"hook", "hook"}, {"unknown", "unknown"}, {"MyGroove", "MyGroove"}};
 
     for (const auto& c : cases)
     {
@@ -771,7 +783,7 @@ TEST (SongJson, Base64MidiIsStandardAndCapped)
     EXPECT_EQ (kept, juce::MemoryBlock ("keep", 4));
 
     // Just at the cap decodes; one quad more is refused before decoding.
-    const auto atCap = juce::String::repeatedString ("AAAA", (int) (maxSongMidiBytes / 3));
+    const auto atCap = juce::String::repeatedString ("AAAA", (int)(maxSongMidiBytes / 3));
     juce::MemoryBlock large;
     EXPECT_TRUE (midiFromBase64 (atCap, large));
     EXPECT_LE (large.getSize(), maxSongMidiBytes);
@@ -823,9 +835,11 @@ TEST (SongJson, BrokenTextNeverGivesAnUnboundedSong)
     // Nesting far deeper than any song would exhaust the parser's stack; it is refused before parsing.
     const auto deep = juce::String::repeatedString ("[", 200000) + juce::String::repeatedString ("]", 200000);
     EXPECT_TRUE (parseSongJsonText (deep).isVoid());
-    const auto deepInside = "{\"sections\": " + juce::String::repeatedString ("[", 65) + juce::String::repeatedString ("]", 65) + "}";
+    const auto deepInside =
+        "{\"sections\": " + juce::String::repeatedString ("[", 65) + juce::String::repeatedString ("]", 65) + "}";
     EXPECT_TRUE (parseSongJsonText (deepInside).isVoid());
-    EXPECT_TRUE (parseSongJsonText ("{\"chart\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\\\"\"}")
+    EXPECT_TRUE (parseSongJsonText (
+                     "{\"chart\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\\\"\"}")
                      .isObject());
 }
 } // namespace

@@ -25,11 +25,10 @@ TEST (SongRecords, DefaultSongHoldsTheDocumentedDefaults)
     EXPECT_EQ (song.dynamics, 50);
     EXPECT_EQ (song.player, 0);
     EXPECT_EQ (song.genre, "pop");
-    EXPECT_EQ ((std::vector<int> { song.patchPad, song.patchBass, song.patchPiano, song.patchGuitar,
-                                   song.patchMelody }),
-               (std::vector<int> { 48, 33, 0, 25, 73 }));
+    EXPECT_EQ ((std::vector<int>{song.patchPad, song.patchBass, song.patchPiano, song.patchGuitar, song.patchMelody}),
+               (std::vector<int>{48, 33, 0, 25, 73}));
 
-    for (auto level : { song.lvlPad, song.lvlBass, song.lvlPiano, song.lvlGuitar, song.lvlDrums, song.lvlMelody })
+    for (auto level : {song.lvlPad, song.lvlBass, song.lvlPiano, song.lvlGuitar, song.lvlDrums, song.lvlMelody})
         EXPECT_EQ (level, 100);
 
     EXPECT_EQ (song.melBusy, 1);
@@ -67,7 +66,7 @@ TEST (SongRecords, SectionLengthFollowsChordsOrBars)
     split.split = true;
     long_.barFraction = 1.5;
     long_.split = true; // a bar fraction wins over the split flag
-    chords.chords = { whole, split, long_ };
+    chords.chords = {whole, split, long_};
     EXPECT_DOUBLE_EQ (chords.barsPerRepeat(), 3.0);
     chords.repeats = 0; // counts as once
     EXPECT_DOUBLE_EQ (chords.lengthInBars(), 3.0);
@@ -108,12 +107,12 @@ TEST (SongRecords, BandMixDefaultNeedsEveryValueAtRest)
     };
 
     const Case cases[] = {
-        { "lane value", [] (BandMix& m) { m.lanes[BandMix::drumsLane].reverb = 1; } },
-        { "low cut", [] (BandMix& m) { m.lanes[BandMix::padLane].lowCut = 80; } },
-        { "duck", [] (BandMix& m) { m.duckBass = true; } },
-        { "reverb type", [] (BandMix& m) { m.reverbType = 2; } },
-        { "reverb size", [] (BandMix& m) { m.reverbSize = 44; } },
-        { "dry send", [] (BandMix& m) { m.sendMix = false; } },
+        {"lane value", [] (BandMix& m) { m.lanes[BandMix::drumsLane].reverb = 1; }},
+        {"low cut", [] (BandMix& m) { m.lanes[BandMix::padLane].lowCut = 80; }},
+        {"duck", [] (BandMix& m) { m.duckBass = true; }},
+        {"reverb type", [] (BandMix& m) { m.reverbType = 2; }},
+        {"reverb size", [] (BandMix& m) { m.reverbSize = 44; }},
+        {"dry send", [] (BandMix& m) { m.sendMix = false; }},
     };
 
     for (const auto& c : cases)
@@ -142,7 +141,7 @@ TEST (SongRecords, FeatureTracksAndEnding)
     };
 
     const Case cases[] = {
-        { "", false, false }, { "", true, true }, { "hold", false, true }, { "None", true, false }, { "none", false, false },
+        {"", false, false}, {"", true, true}, {"hold", false, true}, {"None", true, false}, {"none", false, false},
     };
 
     for (const auto& c : cases)
@@ -158,13 +157,11 @@ TEST (SongRecords, FeatureTracksAndEnding)
 TEST (SongRecords, LanePatternsSwapExchangesEveryMember)
 {
     LanePatterns a, b;
-    juce::String LanePatterns::*members[] = { &LanePatterns::pad,         &LanePatterns::bass,
-                                              &LanePatterns::piano,       &LanePatterns::guitar,
-                                              &LanePatterns::drums,       &LanePatterns::fill,
-                                              &LanePatterns::fillIn,      &LanePatterns::padPatch,
-                                              &LanePatterns::bassPatch,   &LanePatterns::pianoPatch,
-                                              &LanePatterns::guitarPatch, &LanePatterns::melody,
-                                              &LanePatterns::melodyPatch };
+    juce::String LanePatterns::*members[] = {
+        &LanePatterns::pad,        &LanePatterns::bass,       &LanePatterns::piano,       &LanePatterns::guitar,
+        &LanePatterns::drums,      &LanePatterns::fill,       &LanePatterns::fillIn,      &LanePatterns::padPatch,
+        &LanePatterns::bassPatch,  &LanePatterns::pianoPatch, &LanePatterns::guitarPatch, &LanePatterns::melody,
+        &LanePatterns::melodyPatch};
     int n = 0;
     for (auto m : members)
         a.*m = "a" + juce::String (n++);
