@@ -17,6 +17,11 @@ ZellboxApplication::~ZellboxApplication() = default;
 
 juce::String ZellboxApplication::ownExecutablePath()
 {
+    // The kernel's own link names the executable with every symbolic link resolved, however it was started, so two
+    // starts of one program always agree on it.
+    const auto linked = juce::File ("/proc/self/exe").getLinkedTarget();
+    if (linked.existsAsFile())
+        return linked.getFullPathName();
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
 }
 
@@ -108,10 +113,10 @@ void ZellboxApplication::startEngineAndMainWindow()
     if (! paths.isEmpty())
     {
         juce::Timer::callAfterDelay (300, [this, paths]
-                        {
-                            if (mainWindow != nullptr)
-                                mainWindow->openFilesFromOutside (paths, 0);
-                        });
+                                     {
+                                         if (mainWindow != nullptr)
+                                             mainWindow->openFilesFromOutside (paths, 0);
+                                     });
     }
 }
 

@@ -15,10 +15,11 @@ struct RunningProgram
     juce::ChildProcess process;
     juce::File errorLog;
 
-    RunningProgram (const juce::StringArray& arguments, const juce::File& logFile) : errorLog (logFile)
+    RunningProgram (const juce::StringArray& arguments, const juce::File& logFile, const juce::File& program = appFile())
+        : errorLog (logFile)
     {
         juce::StringArray command { "/bin/sh", "-c", "log=\"$1\"; shift; exec \"$@\" 2>\"$log\"", "sh",
-                                    errorLog.getFullPathName(), appFile().getFullPathName() };
+                                    errorLog.getFullPathName(), program.getFullPathName() };
         command.addArray (arguments);
         EXPECT_TRUE (process.start (command, 0));
     }
@@ -141,8 +142,19 @@ TEST (HandOverBetweenProcesses, SecondStartDeliversExactlyTheAllowedPaths)
         ASSERT_TRUE (plain.process.waitForProcessToFinish (20000));
     }
 
-    juce::Thread::sleep (500);
-    EXPECT_EQ (first.openedPaths(), expected);
+    // A start through a link to the same program is the same program.
+    juce::TemporaryFile link;
+    ASSERT_TRUE (appFile().createSymbolicLink (link.getFile(), true));
+    {
+        RunningProgram linked ({ take.getFile().getFullPathName() }, secondLog.getFile(), link.getFile());
+        ASSERT_TRUE (linked.process.waitForProcessToFinish (20000));
+    }
+
+    juce::StringArray expectedWithLink (expected);
+    expectedWithLink.add (take.getFile().getFullPathName());
+    EXPECT_TRUE (waitFor ([&] { return first.openedPaths().size() >= 3; }, 10000));
+    juce::Thread::sleep (300);
+    EXPECT_EQ (first.openedPaths(), expectedWithLink);
     EXPECT_TRUE (first.process.isRunning());
 }
 
