@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/plugins/Plugin.h"
+
+namespace engine
+{
+
+/** Deletes removed plugins on the message thread, a few at a time on a 20 ms timer, so a plugin is never deleted
+    where its last reference happens to be dropped (the audio thread, a graph being retired). Message thread only. */
+class AsyncPluginDeleter : private juce::Timer
+{
+public:
+    AsyncPluginDeleter() = default;
+    ~AsyncPluginDeleter() override;
+
+    /** Takes a plugin to be deleted once nothing else holds it. */
+    void deletePlugin (Plugin::Ptr);
+
+    bool areAnyPluginsWaitingToBeDeleted() const;
+
+    /** One step: deinitialises and releases up to a few plugins. Public so callers can drain the queue. */
+    void timerCallback() override;
+
+    /** Releases every waiting plugin now. */
+    void deleteAllNow();
+
+    static constexpr int pluginsPerTick = 4;
+
+private:
+    juce::ReferenceCountedArray<Plugin> pending;
+
+    void release (const Plugin::Ptr&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AsyncPluginDeleter)
+};
+
+} // namespace engine

@@ -1,0 +1,59 @@
+#include "engine/Engine.h"
+
+namespace engine
+{
+
+Engine::Engine (std::unique_ptr<PropertyStorage> storage, std::unique_ptr<UIBehaviour> ui,
+                std::unique_ptr<EngineBehaviour> behaviour)
+    : propertyStorage (storage != nullptr ? std::move (storage) : std::make_unique<PropertyStorage>())
+    , uiBehaviour (ui != nullptr ? std::move (ui) : std::make_unique<UIBehaviour>())
+    , engineBehaviour (behaviour != nullptr ? std::move (behaviour) : std::make_unique<EngineBehaviour>())
+    , pluginManager (std::make_unique<PluginManager> (*this))
+    , temporaryFileManager (*this)
+{
+    juce::MessageManager::getInstance(); // timers and async updates need one
+
+    if (engineBehaviour->lengthOfOneBeatDependsOnTimeSignature())
+        juce::Logger::writeToLog (
+            "The engine always counts beats in quarter notes; the time-signature rule is ignored");
+}
+
+Engine::~Engine()
+{
+    jassert (activeEdits.isEmpty()); // the program deletes its edits first
+    pluginDeleter.deleteAllNow();
+}
+
+void Engine::editCreated (Edit& e)
+{
+    activeEdits.addIfNotAlreadyThere (&e);
+}
+
+void Engine::editDeleted (Edit& e)
+{
+    activeEdits.removeFirstMatchingValue (&e);
+}
+
+int Engine::getCountInMode() const
+{
+    return juce::jlimit (0, 2, (int)propertyStorage->getProperty (SettingID::countInMode, 0));
+}
+
+void Engine::setCountInMode (int bars)
+{
+    propertyStorage->setProperty (SettingID::countInMode, juce::jlimit (0, 2, bars));
+}
+
+float Engine::getLastClickLevel() const
+{
+    const auto level = (float)(double)propertyStorage->getProperty (SettingID::lastClickTrackLevel, 0.6);
+    return std::isfinite (level) ? juce::jlimit (0.0f, 1.0f, level) : 0.6f;
+}
+
+void Engine::setLastClickLevel (float level)
+{
+    if (std::isfinite (level))
+        propertyStorage->setProperty (SettingID::lastClickTrackLevel, juce::jlimit (0.0f, 1.0f, level));
+}
+
+} // namespace engine

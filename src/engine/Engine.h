@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/AsyncPluginDeleter.h"
+#include "engine/EngineBehaviour.h"
+#include "engine/PluginManager.h"
+#include "engine/ProjectManager.h"
+#include "engine/PropertyStorage.h"
+#include "engine/TemporaryFileManager.h"
+#include "engine/UIBehaviour.h"
+
+namespace engine
+{
+class Edit;
+
+/** The engine: its three host hooks and the services every edit shares. One per process; it works without any
+    audio device, so tests run headless. Message thread only. */
+class Engine
+{
+public:
+    /** Takes ownership of the hooks; a null hook gets the default. */
+    Engine (std::unique_ptr<PropertyStorage>, std::unique_ptr<UIBehaviour>, std::unique_ptr<EngineBehaviour>);
+
+    /** Drains the plugin deleter. Every edit must be deleted before the engine. */
+    ~Engine();
+
+    PropertyStorage& getPropertyStorage() const noexcept { return *propertyStorage; }
+    UIBehaviour& getUIBehaviour() const noexcept { return *uiBehaviour; }
+    EngineBehaviour& getEngineBehaviour() const noexcept { return *engineBehaviour; }
+
+    PluginManager& getPluginManager() noexcept { return *pluginManager; }
+    ProjectManager& getProjectManager() noexcept { return projectManager; }
+    TemporaryFileManager& getTemporaryFileManager() noexcept { return temporaryFileManager; }
+    AsyncPluginDeleter& getPluginDeleter() noexcept { return pluginDeleter; }
+
+    /** The open edits, in creation order. */
+    juce::Array<Edit*> getActiveEdits() const { return activeEdits; }
+
+    /** Count-in bars (0, 1 or 2), kept in the property storage. */
+    int getCountInMode() const;
+    void setCountInMode (int bars);
+
+    /** The remembered click volume (0..1). */
+    float getLastClickLevel() const;
+    void setLastClickLevel (float);
+
+private:
+    friend class Edit;
+    void editCreated (Edit&);
+    void editDeleted (Edit&);
+
+    std::unique_ptr<PropertyStorage> propertyStorage;
+    std::unique_ptr<UIBehaviour> uiBehaviour;
+    std::unique_ptr<EngineBehaviour> engineBehaviour;
+    AsyncPluginDeleter pluginDeleter;
+    std::unique_ptr<PluginManager> pluginManager;
+    ProjectManager projectManager;
+    TemporaryFileManager temporaryFileManager;
+    juce::Array<Edit*> activeEdits;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Engine)
+};
+
+} // namespace engine

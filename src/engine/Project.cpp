@@ -1,0 +1,120 @@
+#include "engine/Project.h"
+
+#include "engine/Identifiers.h"
+
+namespace engine
+{
+
+namespace
+{
+int createRandomProjectID()
+{
+    return 1 + juce::Random().nextInt (std::numeric_limits<int>::max() - 1);
+}
+
+int parseID (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || trimmed.length() > 10 || !trimmed.containsOnly ("0123456789"))
+        return 0;
+
+    const auto value = trimmed.getLargeIntValue();
+    return value > 0 && value <= std::numeric_limits<int>::max() ? (int)value : 0;
+}
+} // namespace
+
+Project::Project (const juce::File& f)
+    : file (f)
+{
+    load();
+}
+
+void Project::load()
+{
+    if (!file.existsAsFile())
+    {
+        projectID = createRandomProjectID();
+        return;
+    }
+
+    auto xml = juce::parseXML (file);
+
+    if (xml == nullptr || !xml->hasTagName (IDs::PROJECT.toString()) ||
+        parseID (xml->getStringAttribute (IDs::projectID)) == 0)
+    {
+        loadError = "The project file " + file.getFullPathName() + " could not be read; a new project was started.";
+        keepUnreadableCopy = true;
+        projectID = createRandomProjectID();
+        return;
+    }
+
+    projectID = parseID (xml->getStringAttribute (IDs::projectID));
+
+    for (auto* e : xml->getChildWithTagNameIterator (IDs::ITEM.toString()))
+    {
+        const auto id = parseID (e->getStringAttribute (IDs::id));
+        const auto path = e->getStringAttribute (IDs::file);
+
+        // Items without a usable id or path, and repeated ids, are skipped; the rest of the list still loads.
+        if (id == 0 || !juce::File::isAbsolutePath (path) ||
+            std::any_of (items.begin(), items.end(), [id] (const Item& i) { return i.id == id; }))
+            continue;
+
+        items.push_back ({id, juce::File (path), e->getStringAttribute (IDs::type)});
+    }
+}
+
+juce::File Project::getFileForItem (ProjectItemID id) const
+{
+    if (id.projectID != projectID)
+        return {};
+
+    for (const auto& item : items)
+        if (item.id == id.itemID)
+            return item.file;
+
+    return {};
+}
+
+ProjectItemID Project::addItem (const juce::File& f, const juce::String& type)
+{
+    for (const auto& item : items)
+        if (item.file == f)
+            return {projectID, item.id};
+
+    int next = 1;
+
+    for (const auto& item : items)
+        next = std::max (next, item.id + 1);
+
+    items.push_back ({next, f, type});
+    return {projectID, next};
+}
+
+bool Project::save()
+{
+    if (keepUnreadableCopy && file.existsAsFile())
+    {
+        if (!file.copyFileTo (file.withFileExtension (file.getFileExtension() + ".unreadable")))
+            return false;
+    }
+
+    keepUnreadableCopy = false;
+
+    juce::XmlElement xml (IDs::PROJECT.toString());
+    xml.setAttribute (IDs::projectID, projectID);
+
+    for (const auto& item : items)
+    {
+        auto* e = xml.createNewChildElement (IDs::ITEM.toString());
+        e->setAttribute (IDs::id, item.id);
+        e->setAttribute (IDs::file, item.file.getFullPathName());
+        e->setAttribute (IDs::type, item.type);
+    }
+
+    file.getParentDirectory().createDirectory();
+    return xml.writeTo (file);
+}
+
+} // namespace engine

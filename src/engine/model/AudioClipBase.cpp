@@ -1,0 +1,422 @@
+#include "engine/model/AudioClipBase.h"
+
+#include "engine/Identifiers.h"
+#include "engine/model/Edit.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace engine
+{
+
+namespace
+{
+double finiteOr (double value, double fallback)
+{
+    return std::isfinite (value) ? value : fallback;
+}
+
+juce::AudioFormatManager& getFormatManager()
+{
+    static const auto manager = []
+    {
+        auto m = std::make_unique<juce::AudioFormatManager>();
+        m->registerBasicFormats();
+        return m;
+    }();
+
+    return *manager;
+}
+} // namespace
+
+AudioClipBase::AudioClipBase (Edit& e, const juce::ValueTree& v)
+    : Clip (e, v, ClipType::wave)
+    , loopInfo (state, &e.getUndoManager())
+{
+    auto* um = &edit.getUndoManager();
+    source.referTo (state, IDs::source, um);
+    gain.referTo (state, IDs::gain, um, 0.0f);
+    fadeIn.referTo (state, IDs::fadeIn, um, 0.0);
+    fadeOut.referTo (state, IDs::fadeOut, um, 0.0);
+    fadeInType.referTo (state, IDs::fadeInType, um, 1);
+    fadeOutType.referTo (state, IDs::fadeOutType, um, 1);
+    fadeInBehaviour.referTo (state, IDs::fadeInBehaviour, um, 0);
+    fadeOutBehaviour.referTo (state, IDs::fadeOutBehaviour, um, 0);
+    autoCrossfade.referTo (state, IDs::autoCrossfade, um, false);
+    autoTempo.referTo (state, IDs::autoTempo, um, false);
+    warpTime.referTo (state, IDs::warpTime, um, false);
+    autoPitch.referTo (state, IDs::autoPitch, um, false);
+    isReversed.referTo (state, IDs::isReversed, um, false);
+    effectsEnabled.referTo (state, IDs::effectsEnabled, um, false);
+    speedRatio.referTo (state, IDs::speedRatio, um, 1.0);
+    stretchMode.referTo (state, IDs::stretchMode, um, 0);
+    transpose.referTo (state, IDs::transpose, um, 0);
+    autoPitchMode.referTo (state, IDs::autoPitchMode, um, 0);
+    pitchChange.referTo (state, IDs::pitchChange, um, 0.0f);
+    loopStart.referTo (state, IDs::loopStart, um, 0.0);
+    loopLength.referTo (state, IDs::loopLength, um, 0.0);
+    loopStartBeats.referTo (state, IDs::loopStartBeats, um, 0.0);
+    loopLengthBeats.referTo (state, IDs::loopLengthBeats, um, 0.0);
+
+    pluginList = std::make_unique<PluginList> (edit);
+    pluginList->initialise (state);
+}
+
+AudioClipBase::~AudioClipBase()
+{
+    pluginList.reset();
+}
+
+PluginList* AudioClipBase::getPluginList()
+{
+    return pluginList.get();
+}
+
+juce::File AudioClipBase::getOriginalFile() const
+{
+    return edit.resolveSource (getSource());
+}
+
+double AudioClipBase::getSourceLength() const
+{
+    const auto file = getOriginalFile();
+
+    if (!file.existsAsFile())
+        return 0.0;
+
+    const auto modified = file.getLastModificationTime();
+
+    if (cachedLengthSource == file.getFullPathName() && cachedLengthFileTime == modified)
+        return cachedSourceLength;
+
+    cachedLengthSource = file.getFullPathName();
+    cachedLengthFileTime = modified;
+    cachedSourceLength = 0.0;
+
+    if (std::unique_ptr<juce::AudioFormatReader> reader (getFormatManager().createReaderFor (file)); reader != nullptr)
+        if (reader->sampleRate > 0.0 && reader->lengthInSamples > 0)
+            cachedSourceLength = (double)reader->lengthInSamples / reader->sampleRate;
+
+    return cachedSourceLength;
+}
+
+juce::String AudioClipBase::getSource() const
+{
+    return source.get();
+}
+
+void AudioClipBase::setSource (const juce::String& newSource)
+{
+    if (isPartOfEdit())
+        source = newSource;
+}
+
+float AudioClipBase::getGainDB() const
+{
+    return juce::jlimit (minGainDb, maxGainDb, (float)finiteOr (gain.get(), 0.0));
+}
+
+void AudioClipBase::setGainDB (float db)
+{
+    if (isPartOfEdit() && std::isfinite (db))
+        gain = juce::jlimit (minGainDb, maxGainDb, db);
+}
+
+double AudioClipBase::getFadeIn() const
+{
+    return juce::jlimit (0.0, getLength(), finiteOr (fadeIn.get(), 0.0));
+}
+
+double AudioClipBase::getFadeOut() const
+{
+    return juce::jlimit (0.0, getLength(), finiteOr (fadeOut.get(), 0.0));
+}
+
+void AudioClipBase::setFadeIn (double seconds)
+{
+    setFadeIn (seconds, getUndoManager());
+}
+
+void AudioClipBase::setFadeIn (double seconds, juce::UndoManager* um)
+{
+    if (isPartOfEdit() && std::isfinite (seconds))
+        fadeIn.setValue (juce::jlimit (0.0, getLength(), seconds), um);
+}
+
+void AudioClipBase::setFadeOut (double seconds)
+{
+    setFadeOut (seconds, getUndoManager());
+}
+
+void AudioClipBase::setFadeOut (double seconds, juce::UndoManager* um)
+{
+    if (isPartOfEdit() && std::isfinite (seconds))
+        fadeOut.setValue (juce::jlimit (0.0, getLength(), seconds), um);
+}
+
+static AudioFadeCurve toFadeCurve (int value)
+{
+    return value >= 1 && value <= 4 ? (AudioFadeCurve)value : AudioFadeCurve::linear;
+}
+
+AudioFadeCurve AudioClipBase::getFadeInType() const
+{
+    return toFadeCurve (fadeInType.get());
+}
+AudioFadeCurve AudioClipBase::getFadeOutType() const
+{
+    return toFadeCurve (fadeOutType.get());
+}
+
+void AudioClipBase::setFadeInType (AudioFadeCurve c)
+{
+    if (isPartOfEdit())
+        fadeInType = (int)c;
+}
+
+void AudioClipBase::setFadeOutType (AudioFadeCurve c)
+{
+    if (isPartOfEdit())
+        fadeOutType = (int)c;
+}
+
+FadeBehaviour AudioClipBase::getFadeInBehaviour() const
+{
+    return fadeInBehaviour.get() == 1 ? FadeBehaviour::speedRamp : FadeBehaviour::gainFade;
+}
+
+FadeBehaviour AudioClipBase::getFadeOutBehaviour() const
+{
+    return fadeOutBehaviour.get() == 1 ? FadeBehaviour::speedRamp : FadeBehaviour::gainFade;
+}
+
+void AudioClipBase::setFadeInBehaviour (FadeBehaviour b)
+{
+    if (isPartOfEdit())
+        fadeInBehaviour = (int)b;
+}
+
+void AudioClipBase::setFadeOutBehaviour (FadeBehaviour b)
+{
+    if (isPartOfEdit())
+        fadeOutBehaviour = (int)b;
+}
+
+bool AudioClipBase::getAutoCrossfade() const
+{
+    return autoCrossfade.get();
+}
+
+void AudioClipBase::setAutoCrossfade (bool b)
+{
+    if (isPartOfEdit())
+        autoCrossfade = b;
+}
+
+bool AudioClipBase::getAutoTempo() const
+{
+    return autoTempo.get();
+}
+
+void AudioClipBase::setAutoTempo (bool b)
+{
+    if (isPartOfEdit())
+        autoTempo = b;
+}
+
+double AudioClipBase::getSpeedRatio() const
+{
+    return juce::jlimit (0.1, 10.0, finiteOr (speedRatio.get(), 1.0));
+}
+
+void AudioClipBase::setSpeedRatio (double ratio)
+{
+    if (isPartOfEdit() && std::isfinite (ratio))
+        speedRatio = juce::jlimit (0.1, 10.0, ratio);
+}
+
+bool AudioClipBase::getWarpTime() const
+{
+    return warpTime.get();
+}
+
+void AudioClipBase::setWarpTime (bool b)
+{
+    if (isPartOfEdit())
+        warpTime = b;
+}
+
+TimeStretcher::Mode AudioClipBase::getTimeStretchMode() const
+{
+    return TimeStretcher::modeFromInt (stretchMode.get());
+}
+
+void AudioClipBase::setTimeStretchMode (TimeStretcher::Mode mode)
+{
+    if (isPartOfEdit())
+        stretchMode = (int)mode;
+}
+
+float AudioClipBase::getPitchChange() const
+{
+    return juce::jlimit (-24.0f, 24.0f, (float)finiteOr (pitchChange.get(), 0.0));
+}
+
+void AudioClipBase::setPitchChange (float semitones)
+{
+    if (isPartOfEdit() && std::isfinite (semitones))
+        pitchChange = juce::jlimit (-24.0f, 24.0f, semitones);
+}
+
+int AudioClipBase::getTranspose() const
+{
+    return juce::jlimit (-24, 24, transpose.get());
+}
+
+void AudioClipBase::setTranspose (int semitones)
+{
+    if (isPartOfEdit())
+        transpose = juce::jlimit (-24, 24, semitones);
+}
+
+bool AudioClipBase::getAutoPitch() const
+{
+    return autoPitch.get();
+}
+
+void AudioClipBase::setAutoPitch (bool b)
+{
+    if (isPartOfEdit())
+        autoPitch = b;
+}
+
+AutoPitchMode AudioClipBase::getAutoPitchMode() const
+{
+    return autoPitchMode.get() == 1 ? AutoPitchMode::chordTrack : AutoPitchMode::keyTrack;
+}
+
+void AudioClipBase::setAutoPitchMode (AutoPitchMode mode)
+{
+    if (isPartOfEdit())
+        autoPitchMode = (int)mode;
+}
+
+bool AudioClipBase::getIsReversed() const
+{
+    return isReversed.get();
+}
+
+void AudioClipBase::setIsReversed (bool b)
+{
+    if (isPartOfEdit())
+        isReversed = b;
+}
+
+bool AudioClipBase::getEffectsEnabled() const
+{
+    return effectsEnabled.get();
+}
+
+void AudioClipBase::enableEffects (bool b)
+{
+    if (isPartOfEdit())
+        effectsEnabled = b;
+}
+
+bool AudioClipBase::canLoopByBeats() const
+{
+    return getAutoTempo() && loopInfo.getBpm() > 0.0;
+}
+
+double AudioClipBase::getLoopStart() const
+{
+    return Clip::clampTime (loopStart.get());
+}
+double AudioClipBase::getLoopLength() const
+{
+    return Clip::clampTime (loopLength.get());
+}
+
+double AudioClipBase::getLoopStartBeats() const
+{
+    const auto b = loopStartBeats.get();
+    return std::isfinite (b) ? std::max (0.0, b) : 0.0;
+}
+
+double AudioClipBase::getLoopLengthBeats() const
+{
+    const auto b = loopLengthBeats.get();
+    return std::isfinite (b) ? std::max (0.0, b) : 0.0;
+}
+
+void AudioClipBase::setLoopRange (TimeRange sourceRange)
+{
+    if (!isPartOfEdit() || !std::isfinite (sourceRange.start) || !std::isfinite (sourceRange.end))
+        return;
+
+    const auto range = TimeRange::between (Clip::clampTime (sourceRange.start), Clip::clampTime (sourceRange.end));
+    loopStart = range.start;
+    loopLength = range.getLength();
+}
+
+void AudioClipBase::setLoopRangeBeats (BeatRange beats)
+{
+    if (!isPartOfEdit() || !std::isfinite (beats.start) || !std::isfinite (beats.end))
+        return;
+
+    const auto range = BeatRange::between (std::max (0.0, beats.start), std::max (0.0, beats.end));
+    loopStartBeats = range.start;
+    loopLengthBeats = range.getLength();
+}
+
+void AudioClipBase::disableLooping()
+{
+    if (!isPartOfEdit())
+        return;
+
+    if (getLoopLength() > 0.0)
+        loopLength = 0.0;
+
+    if (getLoopLengthBeats() > 0.0)
+        loopLengthBeats = 0.0;
+
+    if (getLength() > getMaximumLength())
+        setLength (getMaximumLength(), false);
+}
+
+bool AudioClipBase::isLooping() const
+{
+    return getLoopLength() > 0.0 || (getAutoTempo() && getLoopLengthBeats() > 0.0);
+}
+
+double AudioClipBase::getMaximumLength() const
+{
+    if (isLooping())
+        return EditLimits::maxEditTimeSeconds;
+
+    const auto sourceLength = getSourceLength();
+
+    if (sourceLength <= 0.0)
+        return EditLimits::maxEditTimeSeconds;
+
+    const auto remaining = std::max (0.0, sourceLength - getOffset());
+
+    if (canLoopByBeats())
+    {
+        const auto startBeat = getStartBeat();
+        const auto endTime = edit.tempoSequence.toTime (startBeat + remaining * loopInfo.getBeatsPerSecond());
+        return std::max (getMinimumLength(), endTime - getStart());
+    }
+
+    return std::max (getMinimumLength(), remaining / getSpeedRatio());
+}
+
+double AudioClipBase::getContentTimeBetween (double fromSeconds, double toSeconds) const
+{
+    if (canLoopByBeats())
+        return (edit.tempoSequence.toBeats (toSeconds) - edit.tempoSequence.toBeats (fromSeconds)) /
+               loopInfo.getBeatsPerSecond();
+
+    return (toSeconds - fromSeconds) * getSpeedRatio();
+}
+
+} // namespace engine

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "engine/audio/TimeStretcher.h"
+#include "engine/model/Clip.h"
+#include "engine/model/LoopInfo.h"
+
+namespace engine
+{
+
+/** Fade shapes, as stored in fadeInType / fadeOutType. */
+enum class AudioFadeCurve
+{
+    linear = 1,
+    convex = 2, // equal power
+    concave = 3,
+    sCurve = 4
+};
+
+/** What a fade does: change the gain, or ramp the speed like a tape starting or stopping. */
+enum class FadeBehaviour
+{
+    gainFade = 0,
+    speedRamp = 1
+};
+
+/** What an auto-pitch clip follows. */
+enum class AutoPitchMode
+{
+    keyTrack = 0,
+    chordTrack = 1
+};
+
+/** An audio clip's properties (section 2.6 of the schema) over its AUDIOCLIP tree. WaveAudioClip is the only
+    concrete kind. Message thread only. */
+class AudioClipBase : public Clip
+{
+public:
+    AudioClipBase (Edit&, const juce::ValueTree&);
+    ~AudioClipBase() override;
+
+    /** The source resolved to a file; {} when there is none or it cannot be resolved. */
+    juce::File getOriginalFile() const;
+
+    /** The length of the source file in seconds, read from its header; 0 when unknown. */
+    double getSourceLength() const;
+
+    juce::String getSource() const;
+    void setSource (const juce::String&);
+
+    /** dB, -100..+24; -100 is silence. */
+    float getGainDB() const;
+    void setGainDB (float);
+    static constexpr float minGainDb = -100.0f, maxGainDb = 24.0f;
+
+    /** Seconds, clamped to the clip's length. */
+    double getFadeIn() const;
+    double getFadeOut() const;
+    void setFadeIn (double);
+    void setFadeIn (double, juce::UndoManager*);
+    void setFadeOut (double);
+    void setFadeOut (double, juce::UndoManager*);
+
+    AudioFadeCurve getFadeInType() const;
+    AudioFadeCurve getFadeOutType() const;
+    void setFadeInType (AudioFadeCurve);
+    void setFadeOutType (AudioFadeCurve);
+
+    FadeBehaviour getFadeInBehaviour() const;
+    FadeBehaviour getFadeOutBehaviour() const;
+    void setFadeInBehaviour (FadeBehaviour);
+    void setFadeOutBehaviour (FadeBehaviour);
+
+    bool getAutoCrossfade() const;
+    void setAutoCrossfade (bool);
+
+    bool getAutoTempo() const;
+    void setAutoTempo (bool);
+
+    /** 0.1..10. */
+    double getSpeedRatio() const;
+    void setSpeedRatio (double);
+
+    bool getWarpTime() const;
+    void setWarpTime (bool);
+
+    TimeStretcher::Mode getTimeStretchMode() const;
+    void setTimeStretchMode (TimeStretcher::Mode);
+
+    /** Semitones, -24..+24. */
+    float getPitchChange() const;
+    void setPitchChange (float semitones);
+
+    /** Whole semitones added to the pitch change, -24..+24. */
+    int getTranspose() const;
+    void setTranspose (int);
+
+    bool getAutoPitch() const;
+    void setAutoPitch (bool);
+    AutoPitchMode getAutoPitchMode() const;
+    void setAutoPitchMode (AutoPitchMode);
+
+    bool getIsReversed() const;
+    void setIsReversed (bool);
+
+    bool getEffectsEnabled() const;
+    void enableEffects (bool);
+
+    LoopInfo& getLoopInfo() { return loopInfo; }
+    const LoopInfo& getLoopInfo() const { return loopInfo; }
+
+    /** Auto-tempo with a known source tempo. */
+    bool canLoopByBeats() const;
+
+    /** The time loop over the source (on when its length > 0) and the beat loop of auto-tempo clips. */
+    double getLoopStart() const;
+    double getLoopLength() const;
+    double getLoopStartBeats() const;
+    double getLoopLengthBeats() const;
+    void setLoopRange (TimeRange sourceRange);
+    void setLoopRangeBeats (BeatRange);
+
+    /** Turns both loops off, keeping the position but trimming to getMaximumLength(). */
+    void disableLooping();
+
+    bool isLooping() const override;
+    double getMaximumLength() const override;
+    double getContentTimeBetween (double fromSeconds, double toSeconds) const override;
+
+    PluginList* getPluginList() override;
+
+protected:
+    juce::CachedValue<juce::String> source;
+    juce::CachedValue<float> gain;
+    juce::CachedValue<double> fadeIn, fadeOut;
+    juce::CachedValue<int> fadeInType, fadeOutType, fadeInBehaviour, fadeOutBehaviour;
+    juce::CachedValue<bool> autoCrossfade, autoTempo, warpTime, autoPitch, isReversed, effectsEnabled;
+    juce::CachedValue<double> speedRatio;
+    juce::CachedValue<int> stretchMode, transpose, autoPitchMode;
+    juce::CachedValue<float> pitchChange;
+    juce::CachedValue<double> loopStart, loopLength, loopStartBeats, loopLengthBeats;
+
+private:
+    LoopInfo loopInfo;
+    std::unique_ptr<PluginList> pluginList;
+
+    mutable juce::String cachedLengthSource;
+    mutable juce::Time cachedLengthFileTime;
+    mutable double cachedSourceLength = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioClipBase)
+};
+
+} // namespace engine

@@ -1,0 +1,73 @@
+#include "engine/model/MidiControllerEvent.h"
+
+#include "engine/Identifiers.h"
+#include "engine/model/MidiNote.h"
+
+namespace engine
+{
+
+MidiControllerEvent::MidiControllerEvent (const juce::ValueTree& v)
+    : state (v)
+{
+}
+
+bool MidiControllerEvent::isValidType (int type)
+{
+    return (type >= 0 && type <= 127) || type == programChangeType || type == aftertouchType ||
+           type == channelPressureType || type == pitchWheelType;
+}
+
+int MidiControllerEvent::clampValue (int type, int value)
+{
+    if (type == pitchWheelType)
+        return juce::jlimit (0, 16383, value);
+
+    // 7-bit values stored as value x 128.
+    return juce::jlimit (0, 127 << 7, value) & ~0x7f;
+}
+
+double MidiControllerEvent::getBeatPosition() const
+{
+    return MidiNote::sanitiseBeat (state[IDs::b]);
+}
+
+int MidiControllerEvent::getType() const
+{
+    const auto type = (int)state[IDs::type];
+    return isValidType (type) ? type : 0;
+}
+
+int MidiControllerEvent::getControllerValue() const
+{
+    return juce::jlimit (0, 16383, (int)state[IDs::val]);
+}
+
+int MidiControllerEvent::getNoteNumber() const
+{
+    if (getType() != aftertouchType || !state.hasProperty (IDs::note))
+        return -1;
+
+    return juce::jlimit (0, 127, (int)state[IDs::note]);
+}
+
+void MidiControllerEvent::setBeatPosition (double beat, juce::UndoManager* um)
+{
+    if (std::isfinite (beat))
+        state.setProperty (IDs::b, MidiNote::sanitiseBeat (beat), um);
+}
+
+void MidiControllerEvent::setControllerValue (int value, juce::UndoManager* um)
+{
+    state.setProperty (IDs::val, clampValue (getType(), value), um);
+}
+
+juce::ValueTree MidiControllerEvent::createState (double beat, int type, int value)
+{
+    juce::ValueTree event (IDs::CONTROL);
+    event.setProperty (IDs::b, MidiNote::sanitiseBeat (beat), nullptr);
+    event.setProperty (IDs::type, isValidType (type) ? type : 0, nullptr);
+    event.setProperty (IDs::val, clampValue (type, value), nullptr);
+    return event;
+}
+
+} // namespace engine

@@ -1,0 +1,108 @@
+#include "AutomatableParameter.h"
+
+#include "engine/EngineAssert.h"
+#include "engine/plugins/Plugin.h"
+
+namespace engine
+{
+
+AutomatableParameter::AutomatableParameter (Plugin& owner, const juce::String& id, const juce::String& name,
+                                            juce::NormalisableRange<float> range, float defaultVal,
+                                            juce::CachedValue<float>* backingValue, const juce::Identifier& property)
+    : plugin (owner)
+    , paramID (id)
+    , paramName (name)
+    , valueRange (range)
+    , backing (backingValue)
+    , backingProperty (property)
+    , defaultValue (juce::jlimit (range.start, range.end, defaultVal))
+    , curve (owner.state, id, range, [this] { return getCurrentValue(); })
+{
+    if (backing == nullptr)
+    {
+        ownBacking = std::make_unique<juce::CachedValue<float>>();
+        ownBacking->referTo (plugin.state, backingProperty, plugin.getUndoManager(), defaultValue);
+        backing = ownBacking.get();
+    }
+
+    currentValue = readBacking();
+}
+
+AutomatableParameter::~AutomatableParameter() = default;
+
+float AutomatableParameter::readBacking() const
+{
+    const auto v = backing->get();
+    return std::isfinite (v) ? valueRange.snapToLegalValue (juce::jlimit (valueRange.start, valueRange.end, v))
+                             : defaultValue;
+}
+
+void AutomatableParameter::setParameter (float value, juce::NotificationType notification)
+{
+    ENGINE_ASSERT_MESSAGE_THREAD;
+
+    if (!std::isfinite (value))
+        return;
+
+    value = valueRange.snapToLegalValue (juce::jlimit (valueRange.start, valueRange.end, value));
+    backing->setValue (value, plugin.getUndoManager());
+    currentValue = value;
+
+    if (notification != juce::dontSendNotification)
+        listeners.call ([this, value] (Listener& l) { l.parameterChanged (*this, value); });
+}
+
+void AutomatableParameter::parameterChangeGestureBegin()
+{
+    if (auto* um = plugin.getUndoManager())
+        um->beginNewTransaction (paramName);
+
+    gestureActive = true;
+    listeners.call ([] (Listener& l) { l.gestureBegin(); });
+}
+
+void AutomatableParameter::parameterChangeGestureEnd()
+{
+    if (auto* um = plugin.getUndoManager())
+        um->beginNewTransaction();
+
+    gestureActive = false;
+    listeners.call ([] (Listener& l) { l.gestureEnd(); });
+}
+
+juce::String AutomatableParameter::valueToString (float value) const
+{
+    if (valueToStringFunction != nullptr)
+        return valueToStringFunction (value);
+
+    return juce::String (value, 2);
+}
+
+float AutomatableParameter::stringToValue (const juce::String& text) const
+{
+    if (stringToValueFunction != nullptr)
+        return stringToValueFunction (text);
+
+    const auto trimmed = text.trimStart();
+    const auto number = trimmed.initialSectionContainingOnly ("+-.0123456789eE");
+    return number.containsAnyOf ("0123456789") ? number.getFloatValue() : 0.0f;
+}
+
+void AutomatableParameter::backingPropertyChanged()
+{
+    backing->forceUpdateOfCachedValue();
+    const auto value = readBacking();
+
+    if (value != currentValue.load())
+    {
+        currentValue = value;
+        listeners.call ([this, value] (Listener& l) { l.parameterChanged (*this, value); });
+    }
+}
+
+void AutomatableParameter::curveChanged()
+{
+    listeners.call ([] (Listener& l) { l.curveHasChanged(); });
+}
+
+} // namespace engine

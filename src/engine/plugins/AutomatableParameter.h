@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/plugins/AutomationCurve.h"
+
+#include <atomic>
+
+namespace engine
+{
+class Plugin;
+
+/** One automatable value of a plugin, backed by a property of the plugin's tree. The parameter listens to that
+    property, so an undo, a load or a preset restore updates the value it reports. Owned by its plugin; message
+    thread only except where marked. */
+class AutomatableParameter : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<AutomatableParameter>;
+
+    /** backing: the plugin's CachedValue for the property, or null to make one bound to backingProperty. */
+    AutomatableParameter (Plugin& owner, const juce::String& paramID, const juce::String& paramName,
+                          juce::NormalisableRange<float> valueRange, float defaultValue,
+                          juce::CachedValue<float>* backing, const juce::Identifier& backingProperty);
+    ~AutomatableParameter() override;
+
+    Plugin& plugin;
+    const juce::String paramID, paramName;
+    const juce::NormalisableRange<float> valueRange;
+
+    float getDefaultValue() const { return defaultValue; }
+
+    /** The value now, automation included. Any thread. */
+    float getCurrentValue() const noexcept { return currentValue.load (std::memory_order_relaxed); }
+
+    /** Clamps and stores the value through the plugin's undo manager. */
+    void setParameter (float value, juce::NotificationType);
+
+    /** One drag of a control is one undo step: begin opens a transaction named after the parameter. */
+    void parameterChangeGestureBegin();
+    void parameterChangeGestureEnd();
+    bool isGestureActive() const noexcept { return gestureActive; }
+
+    std::function<juce::String (float)> valueToStringFunction;
+    std::function<float (const juce::String&)> stringToValueFunction;
+    juce::String valueToString (float) const;
+    float stringToValue (const juce::String&) const;
+
+    AutomationCurve& getCurve() { return curve; }
+    const AutomationCurve& getCurve() const { return curve; }
+    bool isAutomationActive() const { return curve.exists(); }
+    bool hasAutomationPoints() const { return curve.getNumPoints() > 0; }
+    float getValueAt (double time) const { return curve.getValueAt (time); }
+
+    /** The property the value is stored in. */
+    const juce::Identifier& getBackingProperty() const noexcept { return backingProperty; }
+
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void parameterChanged (AutomatableParameter&, float) {}
+        virtual void curveHasChanged() {}
+        virtual void gestureBegin() {}
+        virtual void gestureEnd() {}
+    };
+
+    void addListener (Listener* l) { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
+
+    /** Called by the plugin when the backing property or the curve changed in the tree. */
+    void backingPropertyChanged();
+    void curveChanged();
+
+private:
+    juce::CachedValue<float>* backing = nullptr;
+    std::unique_ptr<juce::CachedValue<float>> ownBacking;
+    const juce::Identifier backingProperty;
+    const float defaultValue;
+    std::atomic<float> currentValue{0.0f};
+    AutomationCurve curve;
+    juce::ListenerList<Listener> listeners;
+    bool gestureActive = false;
+
+    float readBacking() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomatableParameter)
+};
+
+} // namespace engine
