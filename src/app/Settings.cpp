@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/DataFolder.h"
+#include "engine/WholeFileWriter.h"
 #include "platform/UserFolders.h"
 
 #include <charconv>
@@ -58,24 +59,7 @@ bool saveWhole (juce::PropertiesFile& properties, const juce::File& file)
     if (!file.getParentDirectory().createDirectory())
         return false;
 
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (!out.openedOk() || !out.write (bytes, size))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    if (temporary.getFile().getSize() != (juce::int64)size)
-        return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return engine::writeWholeFile (file, bytes, size);
 }
 
 /** One change of the settings file, saved before it returns. A file that exists but cannot be read is moved

@@ -1,5 +1,7 @@
 #include "EngineTestSupport.h"
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace engine;
@@ -67,19 +69,24 @@ TEST_F (EngineEditRoundTrip, RichEditGivesTheSameTreeThroughAFileInTheDefaultXml
 
 TEST_F (EngineEditRoundTrip, FailedWriteLeavesTheOldFileWhole)
 {
-    if (getuid() == 0)
-        GTEST_SKIP() << "root can write into a read-only folder";
-
     auto& edit = createEdit();
     test::buildRichEdit (edit);
 
-    auto folder = getTempFolder ("EditRoundTripReadOnly");
+    auto folder = getTempFolder ("EditRoundTripFull");
     auto file = folder.getChildFile ("kept.zellbox");
-    file.replaceWithText ("old contents");
-    folder.setReadOnly (true);
+    ASSERT_TRUE (file.replaceWithText ("old contents"));
+
+    // A disk that fills up mid-write, even for root: a file-size limit makes every write past 1 KiB fail.
+    rlimit previous {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit small { 1024, previous.rlim_max };
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
 
     const auto result = EditFileOperations::saveEdit (edit, file);
-    folder.setReadOnly (false);
+
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
 
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().contains ("unchanged")) << result.getErrorMessage();

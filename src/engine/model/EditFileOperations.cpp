@@ -1,6 +1,7 @@
 #include "engine/model/EditFileOperations.h"
 
 #include "engine/Identifiers.h"
+#include "engine/WholeFileWriter.h"
 #include "engine/model/Edit.h"
 
 namespace engine
@@ -410,7 +411,9 @@ juce::Result EditFileOperations::saveEdit (Edit& edit, const juce::File& file)
         return juce::Result::fail ("The folder " + file.getParentDirectory().getFullPathName() +
                                    " could not be created.");
 
-    if (!xml->writeTo (file))
+    // Written in the framework's default text form, all at once: a write cut short leaves the old file whole.
+    const auto text = xml->toString();
+    if (!writeWholeFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return juce::Result::fail ("The project could not be written to " + file.getFullPathName() +
                                    ". The old file, if there was one, is unchanged.");
 
