@@ -22,46 +22,6 @@ juce::PropertiesFile openSettings()
     return juce::PropertiesFile (settingsFile(), settingsFileOptions());
 }
 
-/** The settings in the framework's XML storage form, built as juce::PropertiesFile builds it: one VALUE element
-    per key with its name and its value, a value that is itself XML kept as a child element. */
-juce::String settingsDocument (juce::PropertiesFile& properties)
-{
-    juce::XmlElement document ("PROPERTIES");
-    const auto& all = properties.getAllProperties();
-
-    for (int i = 0; i < all.size(); ++i)
-    {
-        auto* element = document.createNewChildElement ("VALUE");
-        element->setAttribute ("name", all.getAllKeys()[i]);
-
-        if (auto child = juce::parseXML (all.getAllValues()[i]))
-            element->addChildElement (child.release());
-        else
-            element->setAttribute ("val", all.getAllValues()[i]);
-    }
-
-    return document.toString();
-}
-
-/** Writes the settings to a temporary sibling and renames it over the file only when every byte is on disk.
-    The framework's own save would rename a short file into place after a partial write (a full disk), which
-    would lose every setting. */
-bool saveWhole (juce::PropertiesFile& properties, const juce::File& file)
-{
-    const juce::ScopedLock lock (properties.getLock());
-    const auto text = settingsDocument (properties);
-    const auto bytes = text.toRawUTF8();
-    const auto size = text.getNumBytesAsUTF8();
-
-    // Whatever happens, the framework must not save again when the file object goes.
-    properties.setNeedsToBeSaved (false);
-
-    if (!file.getParentDirectory().createDirectory())
-        return false;
-
-    return engine::writeWholeFile (file, bytes, size);
-}
-
 /** One change of the settings file, saved before it returns. A file that exists but cannot be read is moved
     aside first rather than replaced by a file that holds only this change; when it cannot be moved, nothing is
     written. */
@@ -79,8 +39,7 @@ void writeSettings (Change&& change)
 
     change (properties);
 
-    if (properties.needsToBeSaved())
-        saveWhole (properties, file);
+    engine::savePropertiesFileWhole (properties);
 }
 
 /** A stored number, or nothing when the text is not a finite number in the form the framework writes. */

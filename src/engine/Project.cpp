@@ -1,6 +1,7 @@
 #include "engine/Project.h"
 
 #include "engine/Identifiers.h"
+#include "engine/WholeFileWriter.h"
 
 namespace engine
 {
@@ -114,7 +115,8 @@ bool Project::save()
     }
 
     file.getParentDirectory().createDirectory();
-    return xml.writeTo (file);
+    const auto text = xml.toString();
+    return writeWholeFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 } // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/PropertyStorage.h"
 
+#include "engine/WholeFileWriter.h"
+
 namespace engine
 {
 
@@ -32,7 +34,7 @@ PropertyStorage::PropertyStorage (const juce::String& name)
 PropertyStorage::~PropertyStorage()
 {
     if (propertiesFile != nullptr)
-        propertiesFile->saveIfNeeded();
+        savePropertiesFileWhole (*propertiesFile);
 }
 
 juce::File PropertyStorage::getAppCacheFolder()
@@ -86,7 +88,7 @@ void PropertyStorage::setProperty (SettingID id, const juce::var& value)
 {
     auto& file = getPropertiesFile();
     file.setValue (getSettingName (id), value);
-    file.saveIfNeeded();
+    savePropertiesFileWhole (file);
 }
 
 std::unique_ptr<juce::XmlElement> PropertyStorage::getXmlProperty (SettingID id)
@@ -98,14 +100,14 @@ void PropertyStorage::setXmlProperty (SettingID id, const juce::XmlElement& xml)
 {
     auto& file = getPropertiesFile();
     file.setValue (getSettingName (id), &xml);
-    file.saveIfNeeded();
+    savePropertiesFileWhole (file);
 }
 
 void PropertyStorage::removeProperty (SettingID id)
 {
     auto& file = getPropertiesFile();
     file.removeValue (getSettingName (id));
-    file.saveIfNeeded();
+    savePropertiesFileWhole (file);
 }
 
 } // namespace engine
