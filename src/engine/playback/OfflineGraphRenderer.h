@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/EditItemID.h"
+#include "engine/model/TimeRange.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+namespace engine
+{
+class Edit;
+class PlaybackGraph;
+
+/** What an offline render plays: which tracks and clips, at what rate and block size, over what time. */
+struct OfflineRenderOptions
+{
+    Edit* edit = nullptr;
+    juce::BigInteger tracksToDo;           // bits over Edit::getAllTracks(); empty = every track
+    juce::Array<EditItemID> allowedClips;  // empty = every clip; otherwise every other clip is muted
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    TimeRange time;
+    bool usePlugins = true, useMasterPlugins = true;
+};
+
+/** Steps the same playback graph the device plays, as fast as it can, for an offline render.
+
+    create() runs on the message thread (it compiles the graph and initialises the plugins at the render rate);
+    renderNext() runs on one render thread; the object is deleted on the message thread. A plugin runs in one graph
+    at a time, so create() refuses while the edit's live playback context is allocated.
+*/
+class OfflineGraphRenderer
+{
+public:
+    /** Null, with the reason in error, when the render cannot start (no edit, an empty range, a live context). */
+    static std::unique_ptr<OfflineGraphRenderer> create (const OfflineRenderOptions&, juce::String& error);
+
+    ~OfflineGraphRenderer();
+
+    /** Renders the next numSamples (at most the block size) of stereo audio into dest's first two channels from
+        sample 0, advancing the edit time. Past the end of the range the output is silent. */
+    void renderNext (juce::AudioBuffer<float>& dest, int numSamples);
+
+    /** Samples rendered so far, and in the whole range (round (length × rate)). */
+    juce::int64 getSamplesRendered() const noexcept;
+    juce::int64 getTotalSamples() const noexcept;
+
+    /** Whether the graph holds any clip or instrument that can make sound. */
+    bool hasAudioSource() const noexcept;
+
+    /** The graph's latency in samples; the renderer starts that much earlier so output lines up with the range. */
+    int getLatencySamples() const noexcept;
+
+private:
+    struct Pimpl;
+    explicit OfflineGraphRenderer (std::unique_ptr<Pimpl>);
+    std::unique_ptr<Pimpl> pimpl;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineGraphRenderer)
+};
+
+} // namespace engine
