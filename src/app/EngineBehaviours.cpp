@@ -1,0 +1,114 @@
+#include "app/EngineBehaviours.h"
+
+#include "app/DataFolder.h"
+#include "app/Toast.h"
+#include "engine/model/Edit.h"
+#include "engine/plugins/ExternalPlugin.h"
+#include "engine/plugins/PluginCache.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace zell
+{
+namespace
+{
+bool namesBandInABox (const juce::String& name)
+{
+    return name.contains ("Band-in-a-Box");
+}
+
+/** Runs a job's steps on its worker while the window's modal loop keeps the message thread alive. */
+class JobProgressWindow : public juce::ThreadWithProgressWindow
+{
+public:
+    explicit JobProgressWindow (engine::ThreadPoolJobWithProgress& j)
+        : juce::ThreadWithProgressWindow ("Working...", true, false), job (j)
+    {
+    }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            if (job.runJob() != juce::ThreadPoolJob::jobNeedsRunningAgain)
+                break;
+
+            setProgress (juce::jlimit (0.0, 1.0, (double) job.getCurrentTaskProgress()));
+        }
+    }
+
+private:
+    engine::ThreadPoolJobWithProgress& job;
+};
+} // namespace
+
+bool ZellEngineBehaviour::shouldLoadPlugin (engine::ExternalPlugin& plugin)
+{
+    if (plugin.edit.role == engine::Edit::Role::forExamining)
+        return false;
+
+    const auto name = plugin.getPluginDescription().name;
+
+    if (namesBandInABox (name) && findOtherBandInABox (plugin.edit, plugin) != nullptr)
+    {
+        const auto shownName = plugin.getName();
+        juce::MessageManager::callAsync ([shownName] { Toast::showOnHost (secondBandInABoxText (shownName), 2200); });
+        return false;
+    }
+
+    return true;
+}
+
+engine::EditLimits ZellEngineBehaviour::getEditLimits()
+{
+    engine::EditLimits limits;
+    limits.maxNumTracks = 400;
+    limits.maxClipsInTrack = 1500;
+    limits.maxPluginsOnClip = 5;
+    limits.maxPluginsOnTrack = 16;
+    limits.maxNumMasterPlugins = 16;
+    return limits;
+}
+
+void ZellUIBehaviour::runTaskWithProgressBar (engine::ThreadPoolJobWithProgress& job)
+{
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        engine::UIBehaviour::runTaskWithProgressBar (job);
+        return;
+    }
+
+    JobProgressWindow window (job);
+    window.runThread();
+}
+
+juce::File ZellPropertyStorage::getAppCacheFolder()
+{
+    return dataFolder();
+}
+
+juce::File ZellPropertyStorage::getAppPrefsFolder()
+{
+    return dataFolder();
+}
+
+engine::ExternalPlugin* findOtherBandInABox (engine::Edit& edit, const engine::ExternalPlugin& plugin)
+{
+    // A snapshot taken under the cache's lock; its references keep every plugin alive while we look.
+    const auto plugins = edit.getPluginCache().getPlugins();
+
+    for (auto* candidate : plugins)
+        if (auto* external = dynamic_cast<engine::ExternalPlugin*> (candidate))
+            if (external != &plugin && namesBandInABox (external->getPluginDescription().name)
+                && external->getAudioPluginInstance() != nullptr)
+                return external;
+
+    return nullptr;
+}
+
+juce::String secondBandInABoxText (const juce::String& pluginName)
+{
+    return "This project has a second " + pluginName + ". Zellbox can only run one, so that one is off.";
+}
+
+} // namespace zell

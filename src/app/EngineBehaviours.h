@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/EngineBehaviour.h"
+#include "engine/PropertyStorage.h"
+#include "engine/UIBehaviour.h"
+
+namespace engine
+{
+class Edit;
+class ExternalPlugin;
+} // namespace engine
+
+namespace zell
+{
+
+/** The program's engine policy: Band-in-a-Box runs once per edit, the program opens the devices itself, the edit
+    limits, and a beat is a quarter note. shouldLoadPlugin may be called on any thread. */
+class ZellEngineBehaviour : public engine::EngineBehaviour
+{
+public:
+    bool shouldLoadPlugin (engine::ExternalPlugin&) override;
+    bool autoInitialiseDeviceManager() override { return false; }
+    engine::EditLimits getEditLimits() override;
+    bool lengthOfOneBeatDependsOnTimeSignature() override { return false; }
+};
+
+/** Long engine jobs (renders, freezing) run behind a "Working..." window on the message thread, in place
+    elsewhere. */
+class ZellUIBehaviour : public engine::UIBehaviour
+{
+public:
+    void runTaskWithProgressBar (engine::ThreadPoolJobWithProgress&) override;
+};
+
+/** The engine keeps its files and its "Settings.xml" in the program's data folder. */
+class ZellPropertyStorage : public engine::PropertyStorage
+{
+public:
+    ZellPropertyStorage() : engine::PropertyStorage ("Zellbox") {}
+
+    juce::File getAppCacheFolder() override;
+    juce::File getAppPrefsFolder() override;
+};
+
+/** Another external plugin of the edit, not `plugin` itself, whose name holds "Band-in-a-Box" (with case) and whose
+    instance is already running; null when there is none. */
+engine::ExternalPlugin* findOtherBandInABox (engine::Edit&, const engine::ExternalPlugin& plugin);
+
+/** The toast shown when a second Band-in-a-Box plugin is kept off. */
+juce::String secondBandInABoxText (const juce::String& pluginName);
+
+} // namespace zell

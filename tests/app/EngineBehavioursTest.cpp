@@ -1,0 +1,130 @@
+#include "app/DataFolder.h"
+#include "app/EngineBehaviours.h"
+#include "app/UiTestSupport.h"
+#include "engine/Engine.h"
+#include "engine/model/Edit.h"
+#include "engine/plugins/ExternalPlugin.h"
+#include "engine/plugins/PluginCache.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct CountingJob : engine::ThreadPoolJobWithProgress
+{
+    CountingJob() : engine::ThreadPoolJobWithProgress ("count") {}
+
+    JobStatus runJob() override
+    {
+        ranOn.add (juce::Thread::getCurrentThreadId());
+        return ++steps < 5 ? jobNeedsRunningAgain : jobHasFinished;
+    }
+
+    float getCurrentTaskProgress() override { return (float) steps / 5.0f; }
+
+    int steps = 0;
+    juce::Array<juce::Thread::ThreadID> ranOn;
+};
+
+std::unique_ptr<engine::Edit> makeEdit (engine::Engine& e, engine::Edit::Role role)
+{
+    engine::Edit::Options options{e, engine::Edit::createEmptyEditState ("1.0.0"), {}};
+    options.role = role;
+    return engine::Edit::createEdit (options);
+}
+
+engine::ExternalPlugin* addVst (engine::Edit& edit, const juce::String& name)
+{
+    juce::ValueTree state ("PLUGIN");
+    state.setProperty ("type", "vst", nullptr);
+    state.setProperty ("name", name, nullptr);
+    state.setProperty ("format", "VST3", nullptr);
+    state.setProperty ("uid", juce::String::toHexString (name.hashCode()), nullptr);
+    auto plugin = edit.getMasterPluginList().insertPlugin (state, -1);
+    return dynamic_cast<engine::ExternalPlugin*> (plugin.get());
+}
+
+TEST (EngineBehaviours, PolicyLimitsAndFolders)
+{
+    zell::ZellEngineBehaviour behaviour;
+    EXPECT_FALSE (behaviour.autoInitialiseDeviceManager());
+    EXPECT_FALSE (behaviour.lengthOfOneBeatDependsOnTimeSignature());
+
+    const auto limits = behaviour.getEditLimits();
+    EXPECT_EQ (limits.maxNumTracks, 400);
+    EXPECT_EQ (limits.maxClipsInTrack, 1500);
+    EXPECT_EQ (limits.maxPluginsOnClip, 5);
+    EXPECT_EQ (limits.maxPluginsOnTrack, 16);
+    EXPECT_EQ (limits.maxNumMasterPlugins, 16);
+
+    zell::ZellPropertyStorage storage;
+    EXPECT_EQ (storage.getAppPrefsFolder(), zell::dataFolder());
+    EXPECT_EQ (storage.getAppCacheFolder(), zell::dataFolder());
+    EXPECT_EQ (storage.getApplicationName(), "Zellbox");
+}
+
+TEST (EngineBehaviours, BandInABoxIsOnlyRefusedBesideARunningOne)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    engine::Engine engine (nullptr, nullptr, std::make_unique<zell::ZellEngineBehaviour>());
+
+    {
+        auto edit = makeEdit (engine, engine::Edit::Role::forEditing);
+        ASSERT_NE (edit, nullptr);
+        auto* first = addVst (*edit, "Band-in-a-Box VST3");
+        auto* second = addVst (*edit, "Band-in-a-Box VST3");
+        auto* lower = addVst (*edit, "band-in-a-box helper");
+        ASSERT_TRUE (first != nullptr && second != nullptr && lower != nullptr);
+
+        // Neither has an instance running yet, so the second still loads, and other letter case is not restricted.
+        EXPECT_EQ (zell::findOtherBandInABox (*edit, *second), nullptr);
+        EXPECT_TRUE (engine.getEngineBehaviour().shouldLoadPlugin (*second));
+        EXPECT_TRUE (engine.getEngineBehaviour().shouldLoadPlugin (*lower));
+    }
+
+    {
+        auto examined = makeEdit (engine, engine::Edit::Role::forExamining);
+        ASSERT_NE (examined, nullptr);
+        auto* plugin = addVst (*examined, "Some Synth");
+        ASSERT_NE (plugin, nullptr);
+        EXPECT_FALSE (engine.getEngineBehaviour().shouldLoadPlugin (*plugin));
+    }
+
+    engine.getPluginDeleter().deleteAllNow();
+    EXPECT_EQ (zell::secondBandInABoxText ("Band-in-a-Box VST3"),
+               "This project has a second Band-in-a-Box VST3. Zellbox can only run one, so that one is off.");
+}
+
+TEST (EngineBehaviours, JobsOffTheMessageThreadRunInPlace)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    zell::ZellUIBehaviour behaviour;
+    CountingJob job;
+
+    std::thread worker ([&] { behaviour.runTaskWithProgressBar (job); });
+    worker.join();
+
+    EXPECT_EQ (job.steps, 5);
+    for (auto id : job.ranOn)
+        EXPECT_NE (id, juce::MessageManager::getInstance()->getCurrentMessageThread());
+}
+
+TEST (EngineBehaviours, JobsOnTheMessageThreadRunBehindAWorkingWindow)
+{
+    UITEST_REQUIRE_DISPLAY();
+    juce::ScopedJuceInitialiser_GUI gui;
+    zell::ZellUIBehaviour behaviour;
+    CountingJob job;
+
+    behaviour.runTaskWithProgressBar (job);
+
+    // The window's worker ran every step while the message thread waited in the window's loop.
+    EXPECT_EQ (job.steps, 5);
+    for (auto id : job.ranOn)
+        EXPECT_NE (id, juce::MessageManager::getInstance()->getCurrentMessageThread());
+}
+
+} // namespace
