@@ -1,5 +1,7 @@
 #include "app/ZellboxApplication.h"
 
+#include "app/EngineStartup.h"
+
 #include "app/CrashReport.h"
 #include "app/DataFolder.h"
 #include "app/FreezeWatch.h"
@@ -96,6 +98,9 @@ void ZellboxApplication::initialise (const juce::String&)
 
 void ZellboxApplication::startEngineAndMainWindow()
 {
+    mainWindow = nullptr;
+    engine = zell::startEngine();
+
     mainWindow = std::make_unique<MainWindow> ("Zellbox " + getApplicationVersion());
     zell::startupLog ("main window made");
 
@@ -143,7 +148,12 @@ void ZellboxApplication::shutdown()
         .detach();
 
     splash = nullptr;
+
+    if (engine != nullptr)
+        zell::stopEngine (*engine);
+
     mainWindow = nullptr;
+    engine = nullptr;
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 

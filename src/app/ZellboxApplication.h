@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/SplashWindow.h"
+#include "engine/Engine.h"
 #include "app/ZellLookAndFeel.h"
 #include "platform/InstanceChannel.h"
 #include "project/MainWindow.h"
@@ -55,6 +56,7 @@ private:
     ZellLookAndFeel lookAndFeel;
     std::unique_ptr<SplashWindow> splash;
     int copiedItems = 0;
+    std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<zell::platform::InstanceChannel::Listener> handOverListener;
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace engine
+{
+class Engine;
+}
+
+namespace zell
+{
+
+/** Makes the program's engine with its three hooks, registers the plugin types, purges orphaned edit folders and
+    loads the known-plugin list from "known_plugins.xml" in the data folder, writing each start-up log step.
+    Message thread. */
+std::unique_ptr<engine::Engine> startEngine();
+
+/** Rebuilds the engine's known-plugin list from a file in the framework's KNOWNPLUGINS form. A missing or
+    unreadable file leaves the list empty. Returns whether the file was read. */
+bool loadKnownPluginList (engine::Engine&, const juce::File&);
+
+/** Stops the engine's edits and closes its devices; the engine itself is deleted by its owner. */
+void stopEngine (engine::Engine&);
+
+} // namespace zell
