@@ -1,0 +1,47 @@
+#pragma once
+
+#include "riffmill/engine/BassPart.h"
+#include "riffmill/engine/DrumPart.h"
+#include "riffmill/engine/GuitarPart.h"
+#include "riffmill/engine/MelodyPart.h"
+#include "riffmill/engine/PadPart.h"
+
+/*  The lane generators under the names the song renderer's side uses. They take the slot timeline of
+    makeChordTimeline, not the TimelineChord list, because the generators read slot facts (section pass, bar ends,
+    12/8 halves) that the TimelineChord records do not carry. A null song means the Steady player (or, for the
+    melody, patterns only). Message thread. */
+
+namespace riffmill
+{
+/** The pad lane (makePadPart). */
+inline LaneEvents padPart (const ChordTimeline& timeline, const ResolvedStyle& style, bool arranger)
+{
+    return makePadPart (timeline, style, arranger);
+}
+
+/** The bass lane (makeBassPart). */
+inline LaneEvents bassPart (const ChordTimeline& timeline, const ResolvedStyle& style, bool arranger, const Song* song)
+{
+    return makeBassPart (timeline, style, arranger, song);
+}
+
+/** The guitar lane (makeGuitarPart); capoShift is the song's capoShift. */
+inline LaneEvents guitarPart (const ChordTimeline& timeline, const ResolvedStyle& style, bool arranger, int capoShift,
+                              const Song* song)
+{
+    return makeGuitarPart (timeline, style, arranger, capoShift, song);
+}
+
+/** The melody lane (makeMelodyPart). */
+inline LaneEvents melodyPart (const ChordTimeline& timeline, const ResolvedStyle& style, const juce::String& key,
+                              const juce::String& mode, const Song* song)
+{
+    return makeMelodyPart (timeline, style, key, mode, song);
+}
+
+/** The drum lane (makeDrumPart). */
+inline LaneEvents drumPart (const ChordTimeline& timeline, const ResolvedStyle& style, const Song* song)
+{
+    return makeDrumPart (timeline, style, song);
+}
+} // namespace riffmill
