@@ -342,9 +342,25 @@ void PianoSlot::emit (double from, double to, int pitch, int noteVelocity) const
 const juce::StringArray& pianoFigureIds()
 {
     static const juce::StringArray ids{
-        "arpUp",        "arpUpSlow", "arpTriplet", "arp16",  "sixEightArp", "sixEightBroken", "sixEightRoll",
-        "sixEightStab", "sixEightAlberti", "comp", "pulseStab", "block", "rolledChord", "broken", "flow", "stride",
-        "arpUpDown",    "ballad",    "twelveEightTriplets",
+        "arpUp",
+        "arpUpSlow",
+        "arpTriplet",
+        "arp16",
+        "sixEightArp",
+        "sixEightBroken",
+        "sixEightRoll",
+        "sixEightStab",
+        "sixEightAlberti",
+        "comp",
+        "pulseStab",
+        "block",
+        "rolledChord",
+        "broken",
+        "flow",
+        "stride",
+        "arpUpDown",
+        "ballad",
+        "twelveEightTriplets",
     };
     return ids;
 }
@@ -356,8 +372,8 @@ bool isPianoFigure (const juce::String& id)
 
 bool isPianoChordFigure (const juce::String& id)
 {
-    static const juce::StringArray chordIds{"comp",   "pulseStab",    "block", "rolledChord",
-                                            "stride", "sixEightStab", "twelveEightTriplets"};
+    static const juce::StringArray chordIds{"comp",         "pulseStab",          "block", "rolledChord", "stride",
+                                            "sixEightStab", "twelveEightTriplets"};
     return chordIds.contains (id);
 }
 

@@ -354,8 +354,7 @@ LaneEvents makePianoPart (const ChordTimeline& timeline, const ResolvedStyle& st
             addChordNotes (events, p.voiced, start, length, slot.punch, 96);
 
             for (auto i = first; i + 1 < events.size(); i += 2)
-                events[i].mark = events[i + 1].mark =
-                    p.markFor (events[i].note, events[i].tick, events[i + 1].tick);
+                events[i].mark = events[i + 1].mark = p.markFor (events[i].note, events[i].tick, events[i + 1].tick);
         }
         else if (oneHand)
         {

@@ -124,16 +124,16 @@ TEST (NaturalPiano, EmptyLaneOrTimelineIsLeftAlone)
 
 TEST (NaturalPiano, ChordsSpreadFiguresGrowLouderAndThePedalFollowsTheChord)
 {
-    const auto result = play (songOf ({sectionOf ("Bridge", {"C"})}),
-                              {
-                                  {0, 1920, 60, 68, 0},
-                                  {0, 1920, 67, 68, 0},
-                                  {11, 1920, 64, 68, 0}, // within 12 ticks: the same chord
-                                  {12, 1920, 48, 50, 0}, // 12 ticks later: a chord of its own
-                                  {960, 1440, 52, 60, 0},
-                                  {965, 1440, 55, 60, 0}, // two notes are not spread
-                                  {480, 960, 72, 70, 1},
-                              });
+    const auto result =
+        play (songOf ({sectionOf ("Bridge", {"C"})}), {
+                                                          {0, 1920, 60, 68, 0},
+                                                          {0, 1920, 67, 68, 0},
+                                                          {11, 1920, 64, 68, 0}, // within 12 ticks: the same chord
+                                                          {12, 1920, 48, 50, 0}, // 12 ticks later: a chord of its own
+                                                          {960, 1440, 52, 60, 0},
+                                                          {965, 1440, 55, 60, 0}, // two notes are not spread
+                                                          {480, 960, 72, 70, 1},
+                                                      });
 
     EXPECT_EQ (result.notes, sorted ({
                                  {0, 1920, 60, 68, 0},
@@ -207,7 +207,8 @@ TEST (NaturalPiano, RepeatedVerseWalksHoldsAndClimbs)
     }
 
     const auto result = play (songOf ({sectionOf ("Verse", {"C", "C", "C", "C", "C", "C", "C", "C"}, 2)}), lane);
-    const auto bar = [&result] (int index) { return test::notesBetween (result.notes, 1920.0 * index, 1920.0 * (index + 1)); };
+    const auto bar = [&result] (int index)
+    { return test::notesBetween (result.notes, 1920.0 * index, 1920.0 * (index + 1)); };
 
     // First pass, bar 3: the figure's last beat gives way to two approach notes into bar 4's first note (C).
     EXPECT_EQ (bar (3), shifted ({{0, 480, 60, 74, 1},
@@ -235,8 +236,8 @@ TEST (NaturalPiano, RepeatedVerseWalksHoldsAndClimbs)
 TEST (NaturalPiano, LeftHandWalksIntoTheNextPhraseWithoutAFigure)
 {
     Notes lane;
-    const std::vector<std::vector<int>> chords = {{48, 60, 64, 67}, {48, 60, 64, 67}, {48, 60, 64, 67},
-                                                  {48, 60, 64, 67}, {53, 60, 65, 69}};
+    const std::vector<std::vector<int>> chords = {
+        {48, 60, 64, 67}, {48, 60, 64, 67}, {48, 60, 64, 67}, {48, 60, 64, 67}, {53, 60, 65, 69}};
     for (size_t b = 0; b < chords.size(); ++b)
         for (const int p : chords[b])
             lane.push_back ({1920.0 * b, 1920.0 * (b + 1), p, 60, 0});
@@ -244,16 +245,15 @@ TEST (NaturalPiano, LeftHandWalksIntoTheNextPhraseWithoutAFigure)
     const auto result = play (songOf ({sectionOf ("Verse", {"C", "C", "C", "C", "F"})}), lane);
 
     // From C (48) to F (53): the left hand steps in from a scale tone below, D (50).
-    EXPECT_EQ (test::notesBetween (result.notes, 5760, 7680),
-               shifted ({{0, 1920, 48, 60, 0},
-                         {7, 1920, 60, 54, 0},
-                         {14, 1920, 64, 54, 0},
-                         {21, 1920, 67, 54, 0},
-                         {1440, 1920, 50, 60, 0}},
-                        5760));
-    EXPECT_EQ (test::notesBetween (result.notes, 7680, 9600),
-               shifted ({{0, 1920, 53, 60, 0}, {7, 1920, 60, 54, 0}, {14, 1920, 65, 54, 0}, {21, 1920, 69, 54, 0}},
-                        7680));
+    EXPECT_EQ (test::notesBetween (result.notes, 5760, 7680), shifted ({{0, 1920, 48, 60, 0},
+                                                                        {7, 1920, 60, 54, 0},
+                                                                        {14, 1920, 64, 54, 0},
+                                                                        {21, 1920, 67, 54, 0},
+                                                                        {1440, 1920, 50, 60, 0}},
+                                                                       5760));
+    EXPECT_EQ (
+        test::notesBetween (result.notes, 7680, 9600),
+        shifted ({{0, 1920, 53, 60, 0}, {7, 1920, 60, 54, 0}, {14, 1920, 65, 54, 0}, {21, 1920, 69, 54, 0}}, 7680));
 }
 
 TEST (NaturalPiano, ChorusGetsBusierAndClimbsInItsMiddle)
@@ -305,10 +305,10 @@ TEST (NaturalPiano, NextSectionsChordIsPushedInEarly)
 TEST (NaturalPiano, NotesForeignToTheNextChordStopSoonAfterIt)
 {
     const auto result = play (songOf ({sectionOf ("Verse", {"C", "F"})}), {
-                                                                             {1800, 2400, 64, 60, 1},
-                                                                             {1800, 2400, 72, 60, 1},
-                                                                             {1900, 2400, 67, 60, 1},
-                                                                         });
+                                                                              {1800, 2400, 64, 60, 1},
+                                                                              {1800, 2400, 72, 60, 1},
+                                                                              {1900, 2400, 67, 60, 1},
+                                                                          });
 
     EXPECT_EQ (result.notes, sorted ({{1800, 1960, 64, 64, 1}, {1800, 2400, 72, 64, 1}, {1900, 2400, 67, 64, 1}}));
     EXPECT_EQ (result.pedal, pedalPerBar (2));

@@ -142,15 +142,11 @@ TEST (PianoVoicing, VoicedIntervalsByName)
     };
 
     const Case cases[] = {
-        {{0, 4, 7}, "rootless", {4, 7, 12}},
-        {{0, 4, 7, 10}, "rootless", {4, 7, 10}},
+        {{0, 4, 7}, "rootless", {4, 7, 12}},     {{0, 4, 7, 10}, "rootless", {4, 7, 10}},
         {{0, 4, 7}, "shell", {0, 4, 7}}, // a triad's seventh is its fifth
-        {{0, 4, 7, 10}, "shell", {0, 4, 10}},
-        {{0, 3, 7, 10}, "shell", {0, 3, 10}},
-        {{0, 4, 7}, "open", {0, 7, 16, 12}},
-        {{0, 3, 7}, "open", {0, 7, 15, 12}},
-        {{0, 4, 7, 11}, "close", {0, 4, 7, 11}},
-        {{0, 4, 7, 11}, "blockOpen", {0, 4, 7, 11}},
+        {{0, 4, 7, 10}, "shell", {0, 4, 10}},    {{0, 3, 7, 10}, "shell", {0, 3, 10}},
+        {{0, 4, 7}, "open", {0, 7, 16, 12}},     {{0, 3, 7}, "open", {0, 7, 15, 12}},
+        {{0, 4, 7, 11}, "close", {0, 4, 7, 11}}, {{0, 4, 7, 11}, "blockOpen", {0, 4, 7, 11}},
     };
 
     for (const auto& c : cases)
@@ -227,8 +223,9 @@ TEST (PianoVoicing, LeftHandStandsOnItsBassAndLeadsFromThePreviousHand)
 TEST_F (PianoPart, VoicingsInversionsAndRegister)
 {
     const int v = hv (62, 0);
-    const auto cThenF = [] (const char* voicing)
-    { return ChordTimeline{withVoicing (slotOf ("C", "maj"), voicing), withVoicing (slotOf ("F", "maj"), voicing)}; };
+    const auto cThenF = [] (const char* voicing) {
+        return ChordTimeline{withVoicing (slotOf ("C", "maj"), voicing), withVoicing (slotOf ("F", "maj"), voicing)};
+    };
 
     struct Case
     {
@@ -249,13 +246,9 @@ TEST_F (PianoPart, VoicingsInversionsAndRegister)
          chordOf (0, 1920, {60, 64, 70}, v, 0)},
         {"first inversion", {withVoicing (slotOf ("C", "maj"), "", 1)}, "", chordOf (0, 1920, {64, 67, 72}, v, 0)},
         {"open is neither led nor centred", {slotOf ("B", "maj")}, "open", chordOf (0, 1920, {71, 78, 83, 87}, v, 0)},
-        {"close is voice-led to the nearest F",
-         cThenF ("close"),
-         "",
+        {"close is voice-led to the nearest F", cThenF ("close"), "",
          chordOf (0, 1920, {60, 64, 67}, v, 0) + chordOf (1920, 3840, {60, 65, 69}, v, 0)},
-        {"open is not voice-led",
-         cThenF ("open"),
-         "",
+        {"open is not voice-led", cThenF ("open"), "",
          chordOf (0, 1920, {60, 67, 72, 76}, v, 0) + chordOf (1920, 3840, {65, 72, 77, 81}, v, 0)},
         {"a chord led too high is brought back into the register",
          {withVoicing (slotOf ("B", "maj"), "open"), slotOf ("C#", "maj")},
@@ -295,9 +288,7 @@ TEST_F (PianoPart, StepPatternsUserAndBuiltIn)
     };
 
     const Case cases[] = {
-        {"block hits in step order",
-         "hits",
-         slotOf ("C", "maj"),
+        {"block hits in step order", "hits", slotOf ("C", "maj"),
          chordOf (0, 180, {60, 64, 67}, hv (66, 0), 0) + chordOf (960, 1140, {60, 64, 67}, hv (74, 8), 0)},
         {"an arpeggio from the line",
          "up",
@@ -322,30 +313,20 @@ TEST_F (PianoPart, StepPatternsUserAndBuiltIn)
          slotOf ("C", "maj"),
          {{0, 1920, 60, hv (58, 0), 0}, {34, 1920, 64, hv (61, 0), 0}, {68, 1920, 67, hv (64, 0), 0}}},
         {"blockOpen opens the voicing", "wide", slotOf ("C", "maj"), chordOf (0, 180, {60, 67, 72, 76}, hv (66, 0), 0)},
-        {"the chord's voicing beats the pattern's",
-         "wide",
-         withVoicing (slotOf ("C", "maj"), "close"),
+        {"the chord's voicing beats the pattern's", "wide", withVoicing (slotOf ("C", "maj"), "close"),
          chordOf (0, 180, {60, 64, 67}, hv (66, 0), 0)},
-        {"steps outside the slot are silent",
-         "outside",
-         slotOf ("C", "maj"),
+        {"steps outside the slot are silent", "outside", slotOf ("C", "maj"),
          chordOf (0, 180, {60, 64, 67}, hv (66, 0), 0)},
-        {"a user pattern named like a figure is a step pattern",
-         "comp",
-         slotOf ("C", "maj"),
+        {"a user pattern named like a figure is a step pattern", "comp", slotOf ("C", "maj"),
          chordOf (480, 660, {60, 64, 67}, hv (74, 4), 0)},
         {"a user pattern without steps plays nothing", "empty", slotOf ("C", "maj"), {}},
-        {"two hands: bass, bass and fifth, and the right hand's tones",
-         "hands",
-         slotOf ("C", "maj"),
+        {"two hands: bass, bass and fifth, and the right hand's tones", "hands", slotOf ("C", "maj"),
          Notes{{0, 960, 48, hv (58, 0), 0}} + chordOf (960, 1920, {48, 55}, hv (58, 8), 0) +
              Notes{{0, 480, 72, hv (70, 0), 1},
                    {480, 960, 76, hv (70, 4), 1},
                    {960, 1440, 79, hv (70, 8), 1},
                    {1440, 1920, 84, hv (70, 12), 1}}},
-        {"the seventh tone on a seventh chord",
-         "hands",
-         slotOf ("C", "dom7"),
+        {"the seventh tone on a seventh chord", "hands", slotOf ("C", "dom7"),
          Notes{{0, 960, 48, hv (58, 0), 0}} + chordOf (960, 1920, {48, 55}, hv (58, 8), 0) +
              Notes{{0, 480, 72, hv (70, 0), 1},
                    {480, 960, 76, hv (70, 4), 1},
@@ -359,13 +340,9 @@ TEST_F (PianoPart, StepPatternsUserAndBuiltIn)
           {80, 1920, 60, hv (62, 0), 0},
           {120, 1920, 64, hv (65, 0), 0}}},
         {"an open left hand", "openLeft", slotOf ("A", "min"), chordOf (0, 1920, {57, 64, 69, 72}, hv (58, 0), 0)},
-        {"built-in march grid",
-         "marchPiano",
-         slotOf ("C", "maj", 2, 2),
+        {"built-in march grid", "marchPiano", slotOf ("C", "maj", 2, 2),
          Notes{{0, 480, 48, hv (58, 0), 0}} + chordOf (480, 960, {48, 55, 60, 64}, hv (58, 4), 0)},
-        {"built-in stabs play in the left hand",
-         "compStabs",
-         slotOf ("C", "maj"),
+        {"built-in stabs play in the left hand", "compStabs", slotOf ("C", "maj"),
          chordOf (0, 720, {48, 55, 60, 64}, hv (58, 0), 0) + chordOf (720, 1200, {48, 55, 60, 64}, hv (58, 6), 0) +
              chordOf (1200, 1920, {48, 55, 60, 64}, hv (58, 10), 0)},
         {"an unknown id plays arpUp",
@@ -491,18 +468,15 @@ TEST_F (PianoPart, SmallSongsInFourMeters)
           {2400, 2880, 69, 70, 1},
           {2880, 3360, 72, 70, 1},
           {3360, 3840, 77, 70, 1}}},
-        {"3/4 waltz grid",
-         songOf ({chord ("C"), chord ("G")}, 3, false, "waltzPiano"),
+        {"3/4 waltz grid", songOf ({chord ("C"), chord ("G")}, 3, false, "waltzPiano"),
          Notes{{0, 480, 48, 58, 0}} + chordOf (480, 960, {48, 55, 60, 64}, 58, 0) +
              chordOf (960, 1440, {48, 55, 60, 64}, 58, 0) + Notes{{1440, 1920, 55, 58, 0}} +
              chordOf (1920, 2400, {55, 59, 62, 67}, 58, 0) + chordOf (2400, 2880, {55, 59, 62, 67}, 58, 0)},
-        {"6/8 stabs",
-         songOf ({chord ("C"), chord ("F")}, 3, true, "sixEightStab"),
+        {"6/8 stabs", songOf ({chord ("C"), chord ("F")}, 3, true, "sixEightStab"),
          Notes{{0, 312, 48, 58, 0}, {720, 1032, 48, 50, 0}, {1440, 1752, 53, 58, 0}, {2160, 2472, 53, 50, 0}} +
              chordOf (0, 312, {60, 64, 67}, 70, 0) + chordOf (720, 1032, {60, 64, 67}, 60, 0) +
              chordOf (1440, 1752, {65, 69, 72}, 70, 0) + chordOf (2160, 2472, {65, 69, 72}, 60, 0)},
-        {"12/8 triplets on both halves of the bar",
-         songOf ({chord ("C")}, 6, true, "twelveEightTriplets"),
+        {"12/8 triplets on both halves of the bar", songOf ({chord ("C")}, 6, true, "twelveEightTriplets"),
          chordOf (0, 216, {60, 64, 67}, 64, 0) + chordOf (240, 456, {60, 64, 67}, 50, 0) +
              chordOf (480, 696, {60, 64, 67}, 50, 0) + chordOf (720, 936, {60, 64, 67}, 64, 0) +
              chordOf (960, 1176, {60, 64, 67}, 50, 0) + chordOf (1200, 1416, {60, 64, 67}, 50, 0) +
@@ -521,7 +495,8 @@ TEST_F (PianoPart, SmallSongsInFourMeters)
 
 TEST_F (PianoPart, EveryPatternIsDeterministicAndWellFormedInEveryMeter)
 {
-    for (const auto& meter : std::vector<std::pair<int, bool>>{{4, false}, {3, false}, {3, true}, {6, true}, {5, false}})
+    for (const auto& meter :
+         std::vector<std::pair<int, bool>>{{4, false}, {3, false}, {3, true}, {6, true}, {5, false}})
     {
         for (const auto& id : pianoPatternIds())
         {

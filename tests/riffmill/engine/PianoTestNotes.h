@@ -30,7 +30,8 @@ inline std::ostream& operator<< (std::ostream& os, const PianoNote& n)
 
 inline void sortNotes (std::vector<PianoNote>& notes)
 {
-    std::stable_sort (notes.begin(), notes.end(), [] (const PianoNote& a, const PianoNote& b)
+    std::stable_sort (notes.begin(), notes.end(),
+                      [] (const PianoNote& a, const PianoNote& b)
                       { return std::tie (a.start, a.pitch, a.end) < std::tie (b.start, b.pitch, b.end); });
 }
 
