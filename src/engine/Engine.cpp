@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include "engine/audio/AudioFileManager.h"
+
 namespace engine
 {
 
@@ -10,6 +12,7 @@ Engine::Engine (std::unique_ptr<PropertyStorage> storage, std::unique_ptr<UIBeha
     , engineBehaviour (behaviour != nullptr ? std::move (behaviour) : std::make_unique<EngineBehaviour>())
     , pluginManager (std::make_unique<PluginManager> (*this))
     , temporaryFileManager (*this)
+    , audioFileManager (std::make_unique<AudioFileManager>())
 {
     juce::MessageManager::getInstance(); // timers and async updates need one
 

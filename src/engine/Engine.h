@@ -10,6 +10,7 @@
 
 namespace engine
 {
+class AudioFileManager;
 class Edit;
 
 /** The engine: its three host hooks and the services every edit shares. One per process; it works without any
@@ -31,6 +32,7 @@ public:
     ProjectManager& getProjectManager() noexcept { return projectManager; }
     TemporaryFileManager& getTemporaryFileManager() noexcept { return temporaryFileManager; }
     AsyncPluginDeleter& getPluginDeleter() noexcept { return pluginDeleter; }
+    AudioFileManager& getAudioFileManager() noexcept { return *audioFileManager; }
 
     /** The open edits, in creation order. */
     juce::Array<Edit*> getActiveEdits() const { return activeEdits; }
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<PluginManager> pluginManager;
     ProjectManager projectManager;
     TemporaryFileManager temporaryFileManager;
+    std::unique_ptr<AudioFileManager> audioFileManager;
     juce::Array<Edit*> activeEdits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Engine)
