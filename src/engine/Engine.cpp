@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "engine/audio/AudioFileManager.h"
+#include "engine/devices/DeviceManager.h"
 
 namespace engine
 {
@@ -19,11 +20,17 @@ Engine::Engine (std::unique_ptr<PropertyStorage> storage, std::unique_ptr<UIBeha
     if (engineBehaviour->lengthOfOneBeatDependsOnTimeSignature())
         juce::Logger::writeToLog (
             "The engine always counts beats in quarter notes; the time-signature rule is ignored");
+
+    deviceManager = std::make_unique<DeviceManager> (*this);
+
+    if (engineBehaviour->autoInitialiseDeviceManager())
+        deviceManager->initialise();
 }
 
 Engine::~Engine()
 {
     jassert (activeEdits.isEmpty()); // the program deletes its edits first
+    deviceManager->closeDevices();
     pluginDeleter.deleteAllNow();
 }
 
