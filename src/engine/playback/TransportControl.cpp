@@ -3,6 +3,7 @@
 #include "engine/EngineAssert.h"
 #include "engine/Engine.h"
 #include "engine/Identifiers.h"
+#include "engine/devices/DeviceManager.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/EditPlaybackContext.h"
 
@@ -52,6 +53,9 @@ void TransportControl::ensureContextAllocated (bool alwaysReallocate)
     context = std::make_unique<EditPlaybackContext> (*this);
     pushSettingsToContext();
     lastCommand = context->postSetPosition (position);
+
+    // A running device starts the context (and compiles its graph) here.
+    edit.engine.getDeviceManager().addBlockRenderer (*context);
 }
 
 void TransportControl::freePlaybackContext()
@@ -62,6 +66,7 @@ void TransportControl::freePlaybackContext()
         return;
 
     stop();
+    edit.engine.getDeviceManager().removeBlockRenderer (*context);
     context.reset();
     lastCommand = 0;
 }
