@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "engine/audio/AudioFileManager.h"
 #include "engine/devices/DeviceManager.h"
 
 namespace engine
@@ -12,6 +13,7 @@ Engine::Engine (std::unique_ptr<PropertyStorage> storage, std::unique_ptr<UIBeha
     , engineBehaviour (behaviour != nullptr ? std::move (behaviour) : std::make_unique<EngineBehaviour>())
     , pluginManager (std::make_unique<PluginManager> (*this))
     , temporaryFileManager (*this)
+    , audioFileManager (std::make_unique<AudioFileManager>())
 {
     juce::MessageManager::getInstance(); // timers and async updates need one
 

@@ -10,6 +10,7 @@
 
 namespace engine
 {
+class AudioFileManager;
 class DeviceManager;
 class Edit;
 
@@ -35,6 +36,7 @@ public:
     ProjectManager& getProjectManager() noexcept { return projectManager; }
     TemporaryFileManager& getTemporaryFileManager() noexcept { return temporaryFileManager; }
     AsyncPluginDeleter& getPluginDeleter() noexcept { return pluginDeleter; }
+    AudioFileManager& getAudioFileManager() noexcept { return *audioFileManager; }
 
     /** The open edits, in creation order. */
     juce::Array<Edit*> getActiveEdits() const { return activeEdits; }
@@ -59,6 +61,7 @@ private:
     std::unique_ptr<PluginManager> pluginManager;
     ProjectManager projectManager;
     TemporaryFileManager temporaryFileManager;
+    std::unique_ptr<AudioFileManager> audioFileManager;
     juce::Array<Edit*> activeEdits;
     std::unique_ptr<DeviceManager> deviceManager;
 
