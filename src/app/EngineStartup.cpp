@@ -4,6 +4,9 @@
 #include "app/EngineBehaviours.h"
 #include "app/StartupLog.h"
 #include "engine/Engine.h"
+#include "engine/devices/DeviceManager.h"
+#include "engine/model/Edit.h"
+#include "engine/playback/TransportControl.h"
 
 namespace zell
 {
@@ -25,6 +28,15 @@ std::unique_ptr<engine::Engine> startEngine()
     loadKnownPluginList (*engine, dataFolder().getChildFile ("known_plugins.xml"));
     startupLog ("plugin list loaded");
 
+    engine->getDeviceManager().initialise (32, 32);
+    startupLog ("audio + MIDI devices opened");
+
+    applyAudioDriverFallback (*engine);
+    startupLog ("device checks done");
+
+    engine->getDeviceManager().rescanDeviceLists();
+    startupLog ("inputs enabled");
+
     return engine;
 }
 
@@ -45,8 +57,34 @@ bool loadKnownPluginList (engine::Engine& engine, const juce::File& file)
     return true;
 }
 
-void stopEngine (engine::Engine&)
+void applyAudioDriverFallback (engine::Engine& engine)
 {
+    // Linux has no wrapper drivers to step around; what is left is starting without audio output when nothing
+    // opened, so later commands report the missing device instead of failing on a half-open one.
+    auto& devices = engine.getDeviceManager().deviceManager;
+
+    if (devices.getCurrentAudioDevice() != nullptr)
+        return;
+
+    juce::AudioDeviceManager::AudioDeviceSetup empty;
+    empty.outputDeviceName = {};
+    empty.inputDeviceName = {};
+    empty.sampleRate = 0;
+    empty.bufferSize = 0;
+    empty.useDefaultInputChannels = true;
+    empty.useDefaultOutputChannels = true;
+    devices.setAudioDeviceSetup (empty, true);
+}
+
+void stopEngine (engine::Engine& engine)
+{
+    for (auto* edit : engine.getActiveEdits())
+    {
+        edit->getTransport().stop (false, false);
+        edit->getTransport().freePlaybackContext();
+    }
+
+    engine.getDeviceManager().closeDevices();
 }
 
 } // namespace zell

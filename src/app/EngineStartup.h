@@ -21,7 +21,12 @@ std::unique_ptr<engine::Engine> startEngine();
     unreadable file leaves the list empty. Returns whether the file was read. */
 bool loadKnownPluginList (engine::Engine&, const juce::File&);
 
-/** Stops the engine's edits and closes its devices; the engine itself is deleted by its owner. */
+/** Leaves the framework's device manager with an empty setup when no audio device opened, so the program starts
+    without audio output. */
+void applyAudioDriverFallback (engine::Engine&);
+
+/** Stops every edit's transport (recordings stay), frees its playback context and closes the engine's devices;
+    the engine itself is deleted by its owner. */
 void stopEngine (engine::Engine&);
 
 } // namespace zell
