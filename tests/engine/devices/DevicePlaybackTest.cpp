@@ -37,99 +37,56 @@ struct DevicePlayback : public SineEditFixture
     NullAudioIODevice* device = nullptr;
 };
 
-TEST_F (DevicePlayback, TransportThroughTheDevice)
+// The transport itself through this device is covered with the playback tests; here the hub's own part.
+TEST_F (DevicePlayback, ExtraCallbacksAndTheGlobalProcessorActOnThePlayingEdit)
 {
     struct Case
     {
         const char* name;
-        std::function<void (DevicePlayback&)> check;
+        bool monoSum;
+        double leftMean, rightMean;
     };
 
+    // The callback's DC is on the left only; the mono sum after it shares it between both sides.
     const Case cases[] = {
-        {"the loop wraps inside the loop",
-         [] (DevicePlayback& f)
-         {
-             f.transport().setLoopRange ({1.0, 1.5});
-             f.transport().setLooping (true);
-             f.transport().setPosition (1.2);
-             f.transport().play();
-             int wraps = 0;
-             double last = 0.0;
-
-             for (int b = 0; b < 200; ++b)
-             {
-                 f.device->processBlocks (1);
-                 const auto p = f.playhead();
-                 EXPECT_GE (p.renderTime, 1.0);
-                 EXPECT_LT (p.renderTime, 1.5);
-                 wraps += p.renderTime < last ? 1 : 0;
-                 last = p.renderTime;
-             }
-
-             EXPECT_GE (wraps, 3);
-         }},
-        {"stop, relocate and play take effect at once",
-         [] (DevicePlayback& f)
-         {
-             f.transport().play();
-             f.run (0.5);
-             f.transport().stop();
-             f.transport().setPosition (3.0);
-             f.transport().play();
-             EXPECT_TRUE (f.transport().isPlaying());
-             EXPECT_DOUBLE_EQ (f.transport().getPosition(), 3.0);
-             f.run (1.0);
-             EXPECT_NEAR (f.transport().getPosition(), 4.0, 2 * blockSeconds);
-         }},
-        {"an extra callback's DC offset is in the sum",
-         [] (DevicePlayback& f)
-         {
-             DcCallback dc (0.125f);
-             f.devices.addAudioCallback (&dc);
-             f.transport().play();
-             const auto out = f.run (1.0); // 440 whole cycles of the sine
-             f.devices.removeAudioCallback (&dc);
-
-             double sum = 0.0;
-             for (int i = 0; i < out.getNumSamples(); ++i)
-                 sum += out.getSample (0, i);
-
-             EXPECT_NEAR (sum / out.getNumSamples(), 0.125, 2e-3);
-             EXPECT_GT (out.getMagnitude (0, out.getNumSamples() / 2, blockSize), 0.125f + 0.1f);
-         }},
-        {"a note injected while stopped sounds in the next block",
-         [] (DevicePlayback& f)
-         {
-             EXPECT_EQ (f.run (0.1).getMagnitude (0, 0, blockSize * 10), 0.0f);
-             f.track->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, 81, (juce::uint8)127), {});
-             EXPECT_GT (f.run (blockSeconds).getMagnitude (0, 0, blockSize), 0.1f);
-             EXPECT_FALSE (f.transport().isPlaying());
-         }},
-        {"the count-in starts a bar early",
-         [] (DevicePlayback& f)
-         {
-             f.engine.setCountInMode (1);
-             f.transport().setPosition (4.0);
-             ASSERT_TRUE (f.transport().record (false, true).wasOk());
-             EXPECT_TRUE (f.transport().isCountingIn());
-             EXPECT_NEAR (f.transport().getPosition(), 2.0, 1e-9); // one 4/4 bar at 120 BPM
-             f.run (1.0);
-             EXPECT_TRUE (f.transport().isCountingIn());
-             f.run (1.1);
-             EXPECT_FALSE (f.transport().isCountingIn());
-             EXPECT_TRUE (f.transport().isRecording());
-             EXPECT_NEAR (f.transport().getPosition(), 4.1, 2 * blockSeconds);
-             f.engine.setCountInMode (0);
-         }},
+        {"callback", false, 0.125, 0.0},
+        {"callback then mono sum", true, 0.0625, 0.0625},
     };
+
+    DcCallback dc (0.125f);
+    devices.addAudioCallback (&dc);
+    transport().play();
+    run (0.1);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        c.check (*this);
-        transport().stop();
-        transport().setLooping (false);
-        transport().setPosition (0.0);
-        run (0.05); // the stop's note-offs and release
+        devices.setGlobalOutputAudioProcessor (c.monoSum ? std::make_unique<MonoSumProcessor>() : nullptr);
+
+        juce::AudioBuffer<float> out (2, (int)rate); // 440 whole cycles of the sine
+
+        for (int pos = 0; pos < out.getNumSamples(); pos += blockSize)
+        {
+            device->processBlocks (1);
+
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, pos, device->getLastOutput(), ch, 0, blockSize);
+        }
+
+        const double means[] = {c.leftMean, c.rightMean};
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double sum = 0.0;
+
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                sum += out.getSample (ch, i);
+
+            EXPECT_NEAR (sum / out.getNumSamples(), means[ch], 2e-3) << "channel " << ch;
+            EXPECT_GT (out.getMagnitude (ch, 0, out.getNumSamples()), (float)means[ch] + 0.1f) << "no sine";
+        }
     }
+
+    devices.removeAudioCallback (&dc);
+    devices.setGlobalOutputAudioProcessor (nullptr);
 }
