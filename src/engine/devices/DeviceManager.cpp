@@ -7,6 +7,7 @@
 #include "engine/devices/NullAudioIODeviceType.h"
 #include "engine/devices/VirtualMidiInputDevice.h"
 #include "engine/devices/WaveInputDevice.h"
+#include "engine/model/Edit.h"
 
 #include <array>
 #include <thread>
@@ -724,7 +725,15 @@ void DeviceManager::saveWaveInputSettings()
 void DeviceManager::waveInputChanged (WaveInputDevice&)
 {
     saveWaveInputSettings();
+    restartLivePlayback();
     sendChangeMessage();
+}
+
+void DeviceManager::restartLivePlayback()
+{
+    // Monitored and enabled inputs are part of the live graphs.
+    for (auto* edit : engine.getActiveEdits())
+        edit->restartPlayback();
 }
 
 void DeviceManager::setStereoPair (int leftChannel, bool shouldBePair)
@@ -738,6 +747,7 @@ void DeviceManager::setStereoPair (int leftChannel, bool shouldBePair)
 
     rebuildWaveInputs (getCurrentDevice());
     saveWaveInputSettings();
+    restartLivePlayback();
     sendChangeMessage();
 }
 

@@ -154,6 +154,7 @@ private:
     bool midiDeviceListsChanged() const;
     void saveWaveInputSettings();
     void saveMidiSettings();
+    void restartLivePlayback();
 
     Engine& engine;
     NullAudioIODeviceType* nullType = nullptr;

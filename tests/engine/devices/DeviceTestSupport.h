@@ -167,6 +167,31 @@ struct NullDeviceFixture : public ::testing::Test
     DeviceManager& devices;
 };
 
+/** Whether a JACK server answers (JACK_DEFAULT_SERVER names it). */
+inline bool jackServerAnswers()
+{
+    std::unique_ptr<juce::AudioIODeviceType> type (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+
+    if (type == nullptr)
+        return false;
+
+    type->scanForDevices();
+    return !type->getDeviceNames (false).isEmpty();
+}
+
+/** Runs a command line tool and returns what it printed. */
+inline juce::String runTool (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+
+    if (!process.start (command))
+        return "could not start " + command[0];
+
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (30000);
+    return output;
+}
+
 /** Serialises the tests that open a JACK client, which run in parallel processes against one server. */
 struct ScopedJackTestLock
 {

@@ -3,32 +3,6 @@
 using namespace engine;
 using namespace engine::test;
 
-namespace
-{
-bool jackServerAnswers()
-{
-    std::unique_ptr<juce::AudioIODeviceType> type (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
-
-    if (type == nullptr)
-        return false;
-
-    type->scanForDevices();
-    return !type->getDeviceNames (false).isEmpty();
-}
-
-juce::String runTool (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-
-    if (!process.start (command))
-        return "could not start " + command[0];
-
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    return output;
-}
-} // namespace
-
 /** The engine's own client on a JACK server (tools/test starts one with the dummy back end). */
 struct JackDevice : public NullDeviceFixture
 {
