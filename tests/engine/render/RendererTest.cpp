@@ -11,6 +11,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <thread>
 
 namespace engine::test
 {
@@ -353,11 +354,49 @@ TEST_F (RendererTest, StepsReportProgressUpToOne)
     EXPECT_EQ (task.runJob(), juce::ThreadPoolJob::jobHasFinished);
     EXPECT_EQ (soxi ("-s", parameters.destFile), juce::String (juce::roundToInt (3.5 * 44100)));
 
-    // renderToFile runs the same steps through the engine's progress hook.
+    // renderToFile runs the same steps through the engine's progress hook; the end allowance lengthens the render.
+    auto withTail = makeParameters (wav, "hook.wav", 3.5);
+    withTail.endAllowance = 0.5;
     juce::String error;
-    ASSERT_TRUE (Renderer::renderToFile (makeParameters (wav, "hook.wav", 3.5), &error)) << error;
+    ASSERT_TRUE (Renderer::renderToFile (withTail, &error)) << error;
     EXPECT_EQ (ui.numRuns, 1);
+    EXPECT_EQ (ui.progressSeen.size(), 4u);
     EXPECT_EQ (ui.progressSeen.back(), 1.0f);
+    EXPECT_EQ (soxi ("-s", withTail.destFile), juce::String (4 * 44100));
+}
+
+TEST_F (RendererTest, RunsOnAWorkerWhileTheMessageLoopWaits)
+{
+    // As behind a progress window: the task is made, run and deleted on a worker while the message thread only
+    // dispatches, and the graph is built and released on the message thread.
+    const auto parameters = makeParameters (wav, "worker.wav", 2.0);
+    std::atomic<bool> done{false};
+    bool complete = false;
+    juce::String error;
+
+    std::thread worker ([&] {
+        {
+            Renderer::RenderTask task ("Export", parameters);
+            error = task.errorMessage;
+
+            while (task.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain)
+            {
+            }
+
+            complete = task.isComplete();
+        }
+        done = true;
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+    while (!done && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    worker.join();
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_TRUE (complete);
+    EXPECT_EQ (soxi ("-s", parameters.destFile), juce::String (2 * 44100));
 }
 
 TEST_F (RendererTest, CancelOrAbandonLeavesOlderFileWhole)
@@ -394,7 +433,7 @@ TEST_F (RendererTest, CancelOrAbandonLeavesOlderFileWhole)
 TEST_F (RendererTest, FailedWriteLeavesOlderFileWhole)
 {
     // Root can write into read-only folders, so a full disk is made with a file-size limit in a child process.
-    for (const auto* extension : {"wav", "flac"})
+    for (const auto* extension : {"wav", "flac", "mp3"})
     {
         SCOPED_TRACE (extension);
         auto format = Renderer::createFormatForExtension (extension);
