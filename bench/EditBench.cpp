@@ -2,6 +2,7 @@
 // wave clips). Run with --benchmark_repetitions and read the medians.
 
 #include "engine/Engine.h"
+#include "engine/EngineBehaviour.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/MidiClip.h"
@@ -13,12 +14,17 @@ namespace
 {
 constexpr int numTracks = 200, clipsPerTrack = 10, notesPerClip = 16;
 
+struct NoDevices : public engine::EngineBehaviour
+{
+    bool autoInitialiseDeviceManager() override { return false; }
+};
+
 engine::Engine& getEngine()
 {
     static auto* instance = []
     {
         juce::MessageManager::getInstance();
-        return new engine::Engine (nullptr, nullptr, nullptr);
+        return new engine::Engine (nullptr, nullptr, std::make_unique<NoDevices>());
     }();
 
     return *instance;

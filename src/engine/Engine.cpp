@@ -1,5 +1,8 @@
 #include "engine/Engine.h"
 
+#include "engine/audio/AudioFileManager.h"
+#include "engine/devices/DeviceManager.h"
+
 namespace engine
 {
 
@@ -10,17 +13,24 @@ Engine::Engine (std::unique_ptr<PropertyStorage> storage, std::unique_ptr<UIBeha
     , engineBehaviour (behaviour != nullptr ? std::move (behaviour) : std::make_unique<EngineBehaviour>())
     , pluginManager (std::make_unique<PluginManager> (*this))
     , temporaryFileManager (*this)
+    , audioFileManager (std::make_unique<AudioFileManager>())
 {
     juce::MessageManager::getInstance(); // timers and async updates need one
 
     if (engineBehaviour->lengthOfOneBeatDependsOnTimeSignature())
         juce::Logger::writeToLog (
             "The engine always counts beats in quarter notes; the time-signature rule is ignored");
+
+    deviceManager = std::make_unique<DeviceManager> (*this);
+
+    if (engineBehaviour->autoInitialiseDeviceManager())
+        deviceManager->initialise();
 }
 
 Engine::~Engine()
 {
     jassert (activeEdits.isEmpty()); // the program deletes its edits first
+    deviceManager->closeDevices();
     pluginDeleter.deleteAllNow();
 }
 

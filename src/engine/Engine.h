@@ -10,6 +10,8 @@
 
 namespace engine
 {
+class AudioFileManager;
+class DeviceManager;
 class Edit;
 
 /** The engine: its three host hooks and the services every edit shares. One per process; it works without any
@@ -20,17 +22,21 @@ public:
     /** Takes ownership of the hooks; a null hook gets the default. */
     Engine (std::unique_ptr<PropertyStorage>, std::unique_ptr<UIBehaviour>, std::unique_ptr<EngineBehaviour>);
 
-    /** Drains the plugin deleter. Every edit must be deleted before the engine. */
+    /** Closes the devices and drains the plugin deleter. Every edit must be deleted before the engine. */
     ~Engine();
 
     PropertyStorage& getPropertyStorage() const noexcept { return *propertyStorage; }
     UIBehaviour& getUIBehaviour() const noexcept { return *uiBehaviour; }
     EngineBehaviour& getEngineBehaviour() const noexcept { return *engineBehaviour; }
 
+    /** The audio and MIDI devices; opened here when the engine behaviour asks for it, else by the program. */
+    DeviceManager& getDeviceManager() noexcept { return *deviceManager; }
+
     PluginManager& getPluginManager() noexcept { return *pluginManager; }
     ProjectManager& getProjectManager() noexcept { return projectManager; }
     TemporaryFileManager& getTemporaryFileManager() noexcept { return temporaryFileManager; }
     AsyncPluginDeleter& getPluginDeleter() noexcept { return pluginDeleter; }
+    AudioFileManager& getAudioFileManager() noexcept { return *audioFileManager; }
 
     /** The open edits, in creation order. */
     juce::Array<Edit*> getActiveEdits() const { return activeEdits; }
@@ -55,7 +61,9 @@ private:
     std::unique_ptr<PluginManager> pluginManager;
     ProjectManager projectManager;
     TemporaryFileManager temporaryFileManager;
+    std::unique_ptr<AudioFileManager> audioFileManager;
     juce::Array<Edit*> activeEdits;
+    std::unique_ptr<DeviceManager> deviceManager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Engine)
 };

@@ -242,7 +242,7 @@ TEST_F (EngineUndo, IdleBoundaryPolicy)
 
     auto ui = std::make_unique<MouseUI>();
     auto mouseDown = ui->down;
-    Engine mouseEngine (nullptr, std::move (ui), nullptr);
+    Engine mouseEngine (nullptr, std::move (ui), std::make_unique<test::HeadlessBehaviour>());
 
     for (const auto& c : cases)
     {

@@ -12,7 +12,7 @@ using EngineHooks = test::EngineFixture;
 
 namespace
 {
-struct SmallLimits : public EngineBehaviour
+struct SmallLimits : public test::HeadlessBehaviour
 {
     EditLimits getEditLimits() override { return {3, 2, 1, 3, 2}; }
 };
@@ -73,7 +73,7 @@ TEST_F (EngineHooks, PropertyStorageKeepsSettingsXmlAcrossEngines)
     folder.deleteRecursively();
 
     {
-        Engine first (std::make_unique<TempStorage> (folder), nullptr, nullptr);
+        Engine first (std::make_unique<TempStorage> (folder), nullptr, std::make_unique<test::HeadlessBehaviour>());
         first.setCountInMode (2);
         first.setLastClickLevel (0.25f);
         first.setCountInMode (7); // clamped
@@ -84,7 +84,7 @@ TEST_F (EngineHooks, PropertyStorageKeepsSettingsXmlAcrossEngines)
 
     EXPECT_TRUE (folder.getChildFile ("prefs/Settings.xml").existsAsFile());
 
-    Engine second (std::make_unique<TempStorage> (folder), nullptr, nullptr);
+    Engine second (std::make_unique<TempStorage> (folder), nullptr, std::make_unique<test::HeadlessBehaviour>());
     EXPECT_EQ (second.getCountInMode(), 2);
     EXPECT_FLOAT_EQ (second.getLastClickLevel(), 0.25f);
     auto devices = second.getPropertyStorage().getXmlProperty (SettingID::audiosettings);

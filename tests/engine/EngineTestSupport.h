@@ -16,11 +16,17 @@
 namespace engine::test
 {
 
+/** The default engine policy, except that no audio device is opened unless a test opens one. */
+struct HeadlessBehaviour : public EngineBehaviour
+{
+    bool autoInitialiseDeviceManager() override { return false; }
+};
+
 /** An engine with the default hooks (their files land in the test process's own home) and a fresh edit. */
 struct EngineFixture : public ::testing::Test
 {
     EngineFixture()
-        : engine (nullptr, nullptr, nullptr)
+        : engine (nullptr, nullptr, std::make_unique<HeadlessBehaviour>())
     {
     }
 

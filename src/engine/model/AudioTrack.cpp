@@ -58,6 +58,11 @@ bool AudioTrack::isFrozen (FreezeType) const
     return frozen.get();
 }
 
+bool AudioTrack::injectLiveMidiMessage (const juce::MidiMessage& message, MPESourceID source)
+{
+    return liveMidi.push (message, source);
+}
+
 juce::String AudioTrack::getDefaultName() const
 {
     const auto index = edit.getAudioTracks().indexOf (const_cast<AudioTrack*> (this));

@@ -3,6 +3,7 @@
 #include "engine/model/ClipTrack.h"
 #include "engine/model/PluginList.h"
 #include "engine/model/TrackOutput.h"
+#include "engine/playback/LiveMidiFifo.h"
 
 namespace engine
 {
@@ -37,11 +38,19 @@ public:
 
     bool isFrozen (FreezeType) const;
 
+    /** [any] Queues a message for the track's instrument; it is heard in the next block, playing or not. False when
+        the track's live FIFO is full (the message is dropped and counted). */
+    bool injectLiveMidiMessage (const juce::MidiMessage&, MPESourceID);
+
+    /** The FIFO the playback graph drains at each block start. */
+    LiveMidiFifo& getLiveMidiFifo() noexcept { return liveMidi; }
+
     juce::String getDefaultName() const override;
 
 private:
     TrackOutput output;
     juce::CachedValue<bool> frozen;
+    LiveMidiFifo liveMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrack)
 };

@@ -7,6 +7,8 @@
 #include "engine/model/MarkerManager.h"
 #include "engine/model/TrackList.h"
 #include "engine/model/UndoBoundaryTimer.h"
+#include "engine/playback/EditPlaybackContext.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
@@ -91,6 +93,7 @@ Edit::Edit (const Options& options)
     masterPluginList = std::make_unique<PluginList> (*this);
     masterPluginList->initialise (state.getChildWithName (IDs::MASTERPLUGINS));
     topLevelTracks = std::make_unique<TrackList> (*this, state, 0);
+    transport = std::make_unique<TransportControl> (*this);
 
     if (editProjectItemID.isValid() && state[IDs::projectID].toString() != editProjectItemID.toString())
         state.setProperty (IDs::projectID, editProjectItemID.toString(), nullptr);
@@ -109,6 +112,7 @@ Edit::Edit (const Options& options)
 
 Edit::~Edit()
 {
+    transport.reset(); // stops and frees the live context before anything it plays goes
     state.removeListener (this);
     engine.editDeleted (*this);
     undoManager.clearUndoHistory();
@@ -324,6 +328,17 @@ PluginList* Edit::getPluginListForTree (const juce::ValueTree& tree) const
         return clip->getPluginList();
 
     return nullptr;
+}
+
+void Edit::restartPlayback()
+{
+    if (auto* context = getCurrentPlaybackContext())
+        context->triggerRebuild();
+}
+
+EditPlaybackContext* Edit::getCurrentPlaybackContext() const
+{
+    return transport != nullptr ? transport->getCurrentPlaybackContext() : nullptr;
 }
 
 double Edit::getLength() const

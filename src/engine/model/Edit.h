@@ -17,10 +17,12 @@
 
 namespace engine
 {
+class EditPlaybackContext;
 class Engine;
 class MarkerManager;
 class PluginCache;
 class TrackList;
+class TransportControl;
 class UndoBoundaryTimer;
 class VolumeAndPanPlugin;
 
@@ -184,6 +186,15 @@ public:
 
     MarkerManager& getMarkerManager() { return *markerManager; }
 
+    /** Play, stop, position, loop and click; it owns the live playback context. */
+    TransportControl& getTransport() const noexcept { return *transport; }
+
+    /** Asks the live graph to be rebuilt (coalesced). Harmless when nothing plays. */
+    void restartPlayback();
+
+    /** The live playback context, or null while it is freed. */
+    EditPlaybackContext* getCurrentPlaybackContext() const;
+
     /** The latest clip end on any clip track; 0 when there are none. */
     double getLength() const;
 
@@ -239,6 +250,7 @@ private:
     std::unique_ptr<PluginList> masterPluginList;
     Plugin::Ptr masterVolumePlugin;
     std::unique_ptr<TrackList> topLevelTracks;
+    std::unique_ptr<TransportControl> transport;
 
     juce::StringArray repairForLoad (const Options&);
     void noteChange (bool ignoredByDirtyRule);

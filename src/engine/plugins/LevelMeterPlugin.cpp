@@ -13,4 +13,10 @@ LevelMeterPlugin::~LevelMeterPlugin()
     notifyListenersOfDeletion();
 }
 
+void LevelMeterPlugin::applyToBuffer (const PluginRenderContext& context)
+{
+    if (context.destBuffer != nullptr && context.bufferNumSamples > 0)
+        measurer.processBuffer (*context.destBuffer, context.bufferStartSample, context.bufferNumSamples);
+}
+
 } // namespace engine

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "engine/playback/LevelMeasurer.h"
 #include "engine/plugins/Plugin.h"
 
 namespace engine
 {
 
-/** The level meter at the end of a track's chain; audio passes through unchanged. Type "level".
-    Message thread only. */
+/** The level meter at the end of a track's chain; audio passes through unchanged and feeds its LevelMeasurer.
+    Type "level". Message thread only, except applyToBuffer [audio]. */
 class LevelMeterPlugin : public Plugin
 {
 public:
@@ -18,6 +19,11 @@ public:
 
     juce::String getName() const override { return getPluginName(); }
     juce::String getPluginType() const override { return xmlTypeName; }
+
+    void applyToBuffer (const PluginRenderContext&) override;
+
+    /** Meters add their clients here. */
+    LevelMeasurer measurer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeterPlugin)
 };

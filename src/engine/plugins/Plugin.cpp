@@ -35,6 +35,7 @@ juce::String Plugin::getSelectableDescription()
 void Plugin::initialise (const PluginInitialisationInfo& info)
 {
     sampleRate = info.sampleRate > 0.0 ? info.sampleRate : 44100.0;
+    blockSize = info.blockSizeSamples > 0 ? info.blockSizeSamples : 512;
     initialised = true;
 }
 

@@ -80,6 +80,7 @@ public:
     juce::UndoManager* getUndoManager() const;
 
     double getSampleRate() const noexcept { return sampleRate; }
+    int getBlockSize() const noexcept { return blockSize; }
     bool isInitialised() const noexcept { return initialised; }
 
     /** True for a plugin whose type or instance is not available; it keeps its stored state unchanged. */
@@ -110,6 +111,7 @@ private:
     juce::CachedValue<bool> enabled, processing;
     juce::ReferenceCountedArray<AutomatableParameter> parameters;
     double sampleRate = 44100.0;
+    int blockSize = 512;
     bool initialised = false;
 
     AutomatableParameter* findParameterForCurve (const juce::ValueTree&) const;

@@ -36,6 +36,66 @@ float VolumeAndPanPlugin::dbToPosition (float db) noexcept
     return juce::jlimit (0.0f, 1.0f, std::exp ((db - 6.0f) / 20.0f));
 }
 
+std::pair<float, float> VolumeAndPanPlugin::getChannelGains (float db, float panValue) noexcept
+{
+    const auto gain = juce::Decibels::decibelsToGain (db, -100.0f);
+    const auto p = juce::jlimit (-1.0f, 1.0f, std::isfinite (panValue) ? panValue : 0.0f);
+    return {p > 0.0f ? gain * (1.0f - p) : gain, p < 0.0f ? gain * (1.0f + p) : gain};
+}
+
+void VolumeAndPanPlugin::initialise (const PluginInitialisationInfo& info)
+{
+    Plugin::initialise (info);
+    leftGain.reset (getSampleRate(), 0.02);
+    rightGain.reset (getSampleRate(), 0.02);
+    reset();
+}
+
+void VolumeAndPanPlugin::reset()
+{
+    const auto [l, r] = getChannelGains (positionToDb (volParam->getCurrentValue()), panParam->getCurrentValue());
+    leftGain.setCurrentAndTargetValue (l);
+    rightGain.setCurrentAndTargetValue (r);
+}
+
+void VolumeAndPanPlugin::applyToBuffer (const PluginRenderContext& context)
+{
+    auto* buffer = context.destBuffer;
+
+    if (buffer == nullptr || context.bufferNumSamples <= 0)
+        return;
+
+    const auto [l, r] = getChannelGains (positionToDb (volParam->getCurrentValue()), panParam->getCurrentValue());
+    leftGain.setTargetValue (l);
+    rightGain.setTargetValue (r);
+
+    const auto start = context.bufferStartSample, n = context.bufferNumSamples;
+    juce::LinearSmoothedValue<float>* gains[2]{&leftGain, &rightGain};
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto& g = *gains[ch];
+
+        if (ch >= buffer->getNumChannels())
+        {
+            g.skip (n);
+            continue;
+        }
+
+        if (!g.isSmoothing())
+        {
+            if (g.getTargetValue() != 1.0f) // unity leaves the samples untouched
+                buffer->applyGain (ch, start, n, g.getTargetValue());
+
+            continue;
+        }
+
+        const auto from = g.getCurrentValue();
+        const auto to = g.skip (n);
+        buffer->applyGainRamp (ch, start, n, from, to);
+    }
+}
+
 float VolumeAndPanPlugin::getVolumeDb() const
 {
     return positionToDb (volParam->getCurrentValue());

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "engine/RealtimeSnapshot.h"
+#include "engine/devices/AudioBlockRenderer.h"
+#include "engine/playback/ClickGenerator.h"
+#include "engine/playback/LevelMeasurer.h"
+#include "engine/playback/PlaybackGraph.h"
+#include "engine/playback/PlayheadSnapshot.h"
+
+#include <juce_events/juce_events.h>
+
+namespace engine
+{
+class Edit;
+class TransportControl;
+
+/** An edit's live playback: the graph the device plays, the playhead, the click and the count-in.
+
+    The message thread rebuilds the graph (coalesced, at most once per message-loop turn, after any structural change
+    of the edit) and publishes it through a RealtimeSnapshot; the audio thread picks it up at its next block start.
+    Transport commands go through an SPSC FIFO applied at block start, so the playhead never moves under a block.
+    A loop wrap happens inside the block, without a gap. Mute and solo reach the graph through atomics.
+
+    Threads: renderBlock on the audio thread (no lock, no allocation); getPlayheadSnapshot, isPlaying and
+    getAudiblePosition on any thread; everything else on the message thread. TransportControl owns it.
+*/
+class EditPlaybackContext : public AudioBlockRenderer,
+                            private juce::AsyncUpdater,
+                            private juce::Timer,
+                            private juce::ValueTree::Listener
+{
+public:
+    explicit EditPlaybackContext (TransportControl&);
+    ~EditPlaybackContext() override;
+
+    Edit& edit;
+    TransportControl& transport;
+
+    //==================================================================================================================
+    void deviceAboutToStart (double sampleRate, int maxBlockSize, int outputLatencySamples,
+                             int inputLatencySamples) override;
+    void deviceStopped() override;
+    void renderBlock (const DeviceBlock&) noexcept override;
+
+    /** True between deviceAboutToStart and deviceStopped. */
+    bool isPrepared() const noexcept { return prepared; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getBlockSize() const noexcept { return blockSize; }
+
+    //==================================================================================================================
+    /** Compiles and publishes a new graph now (nothing happens before a device has started). */
+    void rebuildGraphNow();
+
+    /** Asks for a rebuild on the next message-loop turn; many calls make one rebuild. */
+    void triggerRebuild();
+
+    /** How many graphs were compiled, for checks that changes coalesce. */
+    int getNumRebuilds() const noexcept { return numRebuilds; }
+
+    /** Recomputes the tracks' audible gains after a mute or solo change. */
+    void updateAudibleGains();
+
+    /** The graph published last. */
+    std::shared_ptr<const PlaybackGraph> getCurrentGraph() const { return graphs.get(); }
+
+    //==================================================================================================================
+    /** [message] Commands the audio thread applies at its next block start. Each returns its sequence number. */
+    juce::uint64 postPlay (double startSeconds, bool withCountIn, double recordSeconds);
+    juce::uint64 postStop();
+    juce::uint64 postSetPosition (double seconds);
+
+    /** [message] The loop and click settings, read by the audio thread each block. */
+    void setLoop (bool looping, TimeRange range) noexcept;
+    void setClick (bool enabled, float gain) noexcept;
+    void setRecording (bool) noexcept;
+
+    /** [message] Loads every wave clip's reader around a position; waits at most timeoutMs in total. */
+    void primeReaders (double seconds, int timeoutMs);
+
+    /** [any] The commands the audio thread has applied so far. */
+    juce::uint64 getNumCommandsApplied() const noexcept { return commandsApplied.load(); }
+
+    /** [any] Whether the audio thread plays, and where (render position - graph latency - output latency). */
+    bool isPlaying() const noexcept { return playingNow.load(); }
+    bool isCountingIn() const noexcept { return countingInNow.load(); }
+    double getAudiblePosition() const noexcept { return audiblePosition.load(); }
+
+    /** [any] The playhead after the last block; keeps the copy this thread read before when the writer interferes. */
+    PlayheadSnapshot getPlayheadSnapshot() const noexcept;
+
+    /** [any] Live MIDI for a track, heard in the next block. */
+    bool injectLiveMidiMessage (AudioTrack&, const juce::MidiMessage&, MPESourceID);
+
+    /** Master levels, after the master fader. */
+    LevelMeasurer masterLevels;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (EditPlaybackContext)
+
+private:
+    struct Command
+    {
+        enum class Type
+        {
+            play,
+            stop,
+            locate
+        };
+
+        Type type = Type::stop;
+        double seconds = 0.0;
+        bool countIn = false;
+        ClickGenerator::CountIn countInInfo;
+        juce::uint64 sequence = 0;
+    };
+
+    static constexpr int commandCapacity = 64;
+    juce::AbstractFifo commandFifo{commandCapacity};
+    std::array<Command, (size_t)commandCapacity> commands{};
+    juce::uint64 nextSequence = 0;
+    std::atomic<juce::uint64> commandsApplied{0};
+
+    RealtimeSnapshot<PlaybackGraph> graphs;
+    bool prepared = false, streamRunning = false;
+    double sampleRate = 44100.0;
+    int blockSize = 512, outputLatency = 0;
+    int numRebuilds = 0;
+    juce::AudioBuffer<float> renderBuffer;
+    ClickGenerator click;
+
+    // Settings the message thread writes and the audio thread reads.
+    std::atomic<bool> looping{false}, clickEnabled{false}, recording{false};
+    std::atomic<double> loopStart{0.0}, loopEnd{0.0};
+    std::atomic<float> clickGain{0.6f};
+
+    // The audio thread's own playhead.
+    bool playing = false, pendingJump = false, pendingReset = false, pendingNotesOff = false, countingIn = false;
+    juce::int64 position = 0; // the next sample to render, at the device rate
+    ClickGenerator::CountIn countIn;
+
+    std::atomic<bool> playingNow{false}, countingInNow{false};
+    std::atomic<double> audiblePosition{0.0};
+    PlayheadSeqLock playhead;
+
+    juce::int64 toSamples (double seconds) const noexcept;
+    juce::uint64 post (Command);
+    void applyCommands() noexcept;
+    void renderChunk (const DeviceBlock&, int chunkStart, int numSamples, PlaybackGraph&, const TempoMap&) noexcept;
+    void releaseGraph();
+
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditPlaybackContext)
+};
+
+} // namespace engine

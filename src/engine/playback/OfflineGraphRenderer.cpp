@@ -1,0 +1,156 @@
+#include "engine/playback/OfflineGraphRenderer.h"
+
+#include "engine/EngineAssert.h"
+#include "engine/RealtimeSnapshot.h"
+#include "engine/model/Edit.h"
+#include "engine/playback/GraphBuilder.h"
+#include "engine/playback/TransportControl.h"
+
+namespace engine
+{
+
+struct OfflineGraphRenderer::Pimpl
+{
+    OfflineRenderOptions options;
+    std::unique_ptr<PlaybackGraph> graph;
+    std::shared_ptr<const TempoMap> tempoMap; // one map for the whole render
+    juce::AudioBuffer<float> buffer;
+    juce::int64 startSample = 0, totalSamples = 0, rendered = 0, pulled = 0;
+    bool streamStarted = false;
+
+    ~Pimpl()
+    {
+        if (graph != nullptr)
+            for (auto& p : graph->getPlugins())
+                if (p->isInitialised())
+                    p->deinitialise();
+
+        if (streamStarted)
+            RealtimeSnapshotClock::getInstance().streamStopped();
+    }
+
+    /** Renders the graph's next n samples (from the render position) into buffer. */
+    void pull (int n)
+    {
+        RealtimeSnapshotClock::getInstance().blockStarted();
+
+        GraphSegment seg;
+        seg.numSamples = n;
+        seg.editSample = startSample + pulled;
+        seg.playing = true;
+        seg.jumped = seg.resetPlugins = pulled == 0;
+        seg.tempoMap = tempoMap.get();
+        graph->process (buffer, seg);
+        pulled += n;
+    }
+};
+
+std::unique_ptr<OfflineGraphRenderer> OfflineGraphRenderer::create (const OfflineRenderOptions& options,
+                                                                    juce::String& error)
+{
+    ENGINE_ASSERT_MESSAGE_THREAD;
+
+    if (options.edit == nullptr)
+    {
+        error = "There is no edit to render.";
+        return {};
+    }
+
+    if (!std::isfinite (options.time.start) || !std::isfinite (options.time.end) || options.time.isEmpty())
+    {
+        error = "The range to render is empty.";
+        return {};
+    }
+
+    if (!(options.sampleRate >= 8000.0 && options.sampleRate <= 384000.0) || options.blockSize <= 0 ||
+        options.blockSize > 65536)
+    {
+        error = "The render's sample rate or block size is out of range.";
+        return {};
+    }
+
+    if (options.edit->getCurrentPlaybackContext() != nullptr)
+    {
+        error = "The edit is still connected to the audio device. Free its playback context before rendering.";
+        return {};
+    }
+
+    auto pimpl = std::make_unique<Pimpl>();
+    pimpl->options = options;
+
+    GraphOptions graphOptions;
+    graphOptions.sampleRate = options.sampleRate;
+    graphOptions.blockSize = options.blockSize;
+    graphOptions.isRendering = true;
+    graphOptions.tracksToDo = options.tracksToDo;
+    graphOptions.allowedClips = options.allowedClips;
+    graphOptions.usePlugins = options.usePlugins;
+    graphOptions.useMasterPlugins = options.useMasterPlugins;
+
+    pimpl->graph = GraphBuilder::build (*options.edit, graphOptions);
+    pimpl->tempoMap = options.edit->tempoSequence.getTempoMap();
+    pimpl->buffer.setSize (2, options.blockSize);
+    pimpl->startSample = (juce::int64)std::llround (options.time.start * options.sampleRate);
+    pimpl->totalSamples = (juce::int64)std::llround (options.time.getLength() * options.sampleRate);
+
+    RealtimeSnapshotClock::getInstance().streamStarted();
+    pimpl->streamStarted = true;
+
+    return std::unique_ptr<OfflineGraphRenderer> (new OfflineGraphRenderer (std::move (pimpl)));
+}
+
+OfflineGraphRenderer::OfflineGraphRenderer (std::unique_ptr<Pimpl> p)
+    : pimpl (std::move (p))
+{
+}
+
+OfflineGraphRenderer::~OfflineGraphRenderer() = default;
+
+void OfflineGraphRenderer::renderNext (juce::AudioBuffer<float>& dest, int numSamples)
+{
+    auto& p = *pimpl;
+    numSamples = juce::jlimit (0, std::min (p.options.blockSize, dest.getNumSamples()), numSamples);
+
+    for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
+        dest.clear (ch, 0, numSamples);
+
+    // The graph's first `latency` samples come before anything in the range is heard.
+    const auto latency = (juce::int64)p.graph->latencySamples;
+
+    while (p.pulled < latency)
+        p.pull ((int)std::min<juce::int64> (latency - p.pulled, p.options.blockSize));
+
+    const auto n = (int)juce::jlimit<juce::int64> (0, numSamples, p.totalSamples - p.rendered);
+
+    if (n > 0)
+    {
+        p.pull (n);
+
+        for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
+            dest.copyFrom (ch, 0, p.buffer, ch, 0, n);
+    }
+
+    p.rendered += numSamples;
+}
+
+juce::int64 OfflineGraphRenderer::getSamplesRendered() const noexcept
+{
+    return std::min (pimpl->rendered, pimpl->totalSamples);
+}
+
+juce::int64 OfflineGraphRenderer::getTotalSamples() const noexcept
+{
+    return pimpl->totalSamples;
+}
+
+bool OfflineGraphRenderer::hasAudioSource() const noexcept
+{
+    return pimpl->graph->hasAudioSource;
+}
+
+int OfflineGraphRenderer::getLatencySamples() const noexcept
+{
+    return pimpl->graph->latencySamples;
+}
+
+} // namespace engine

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace engine
+{
+
+/** The playhead as the audio thread left it after its last block. */
+struct PlayheadSnapshot
+{
+    bool playing = false, recording = false, looping = false;
+    double renderTime = 0.0, audibleTime = 0.0, blockSeconds = 0.0, loopStart = 0.0, loopEnd = 0.0;
+    uint64_t blockCounter = 0;
+};
+
+/** A seqlock around a PlayheadSnapshot: one writer (the audio thread) and any number of lock-free readers.
+
+    Readers retry on an odd or changed sequence at most four times, then keep the copy they had.
+*/
+class PlayheadSeqLock
+{
+public:
+    /** [audio] Publishes a new snapshot. */
+    void write (const PlayheadSnapshot&) noexcept;
+
+    /** [any] Fills out with a consistent snapshot; false (out unchanged) when the writer kept getting in the way. */
+    bool read (PlayheadSnapshot& out) const noexcept;
+
+private:
+    std::atomic<uint32_t> sequence{0};
+    std::atomic<bool> playing{false}, recording{false}, looping{false};
+    std::atomic<double> renderTime{0.0}, audibleTime{0.0}, blockSeconds{0.0}, loopStart{0.0}, loopEnd{0.0};
+    std::atomic<uint64_t> blockCounter{0};
+};
+
+} // namespace engine

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "engine/EngineTestSupport.h"
+#include "engine/devices/AudioBlockRenderer.h"
+#include "engine/devices/DeviceManager.h"
+#include "engine/devices/NullAudioIODevice.h"
+#include "engine/devices/NullAudioIODeviceType.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace engine::test
+{
+
+/** Settings in a folder of the test's own, so a test starts from nothing and can reopen what it saved. */
+struct FolderStorage : public PropertyStorage
+{
+    explicit FolderStorage (juce::File f)
+        : folder (std::move (f))
+    {
+    }
+    juce::File getAppCacheFolder() override { return folder.getChildFile ("cache"); }
+    juce::File getAppPrefsFolder() override { return folder.getChildFile ("prefs"); }
+    juce::File folder;
+};
+
+/** Writes a constant per channel and remembers what the hub told it. */
+struct ConstantRenderer : public AudioBlockRenderer
+{
+    explicit ConstantRenderer (std::vector<float> levels)
+        : channelLevels (std::move (levels))
+    {
+    }
+
+    void deviceAboutToStart (double rate, int block, int, int) override
+    {
+        ++starts;
+        sampleRate = rate;
+        blockSize = block;
+    }
+
+    void deviceStopped() override { ++stops; }
+
+    void renderBlock (const DeviceBlock& block) noexcept override
+    {
+        ++blocks;
+        lastBlockCounter = block.blockCounter;
+
+        for (int ch = 0; ch < juce::jmin (block.numOutputs, (int)channelLevels.size()); ++ch)
+            for (int i = 0; i < block.numSamples; ++i)
+                block.outputs[ch][i] += channelLevels[(size_t)ch];
+    }
+
+    std::vector<float> channelLevels;
+    int starts = 0, stops = 0;
+    std::atomic<int> blocks{0};
+    double sampleRate = 0.0;
+    int blockSize = 0;
+    juce::uint64 lastBlockCounter = 0;
+};
+
+/** An extra device callback putting a DC offset on its first channel. */
+struct DcCallback : public juce::AudioIODeviceCallback
+{
+    explicit DcCallback (float dc)
+        : offset (dc)
+    {
+    }
+
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        ++blocks;
+
+        if (numOutputs > 0)
+            for (int i = 0; i < numSamples; ++i)
+                outputs[0][i] = offset;
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override { ++starts; }
+    void audioDeviceStopped() override { ++stops; }
+
+    float offset;
+    std::atomic<int> blocks{0};
+    int starts = 0, stops = 0;
+};
+
+/** Replaces both channels with their mean. */
+struct MonoSumProcessor : public juce::AudioProcessor
+{
+    MonoSumProcessor()
+        : juce::AudioProcessor (BusesProperties()
+                                    .withInput ("In", juce::AudioChannelSet::stereo())
+                                    .withOutput ("Out", juce::AudioChannelSet::stereo()))
+    {
+    }
+
+    void prepareToPlay (double rate, int) override { preparedRate = rate; }
+    void releaseResources() override {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            left[i] = right[i] = 0.5f * (left[i] + right[i]);
+    }
+
+    const juce::String getName() const override { return "Mono sum"; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    double preparedRate = 0.0;
+};
+
+/** The settings that open the Null device at a rate and block size. */
+inline juce::XmlElement nullDeviceSetup (double rate, int blockSize)
+{
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", NullAudioIODeviceType::typeName);
+    setup.setAttribute ("audioOutputDeviceName", NullAudioIODeviceType::deviceName);
+    setup.setAttribute ("audioInputDeviceName", NullAudioIODeviceType::deviceName);
+    setup.setAttribute ("audioDeviceRate", rate);
+    setup.setAttribute ("audioDeviceBufferSize", blockSize);
+    return setup;
+}
+
+/** An engine with its own settings folder whose device manager opens the Null device in manual mode. */
+struct NullDeviceFixture : public ::testing::Test
+{
+    NullDeviceFixture()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("zellbox-devices", {}, false))
+        , engine (std::make_unique<FolderStorage> (folder), nullptr, std::make_unique<HeadlessBehaviour>())
+        , devices (engine.getDeviceManager())
+    {
+    }
+
+    ~NullDeviceFixture() override
+    {
+        devices.closeDevices();
+        folder.deleteRecursively();
+    }
+
+    NullAudioIODevice& openNull (double rate = 48000.0, int blockSize = 256, int ins = 2, int outs = 2)
+    {
+        engine.getPropertyStorage().setXmlProperty (SettingID::audiosettings, nullDeviceSetup (rate, blockSize));
+        devices.getNullDeviceType().setManualModeForNewDevices (true);
+        devices.initialise (ins, outs);
+        auto* device = devices.getNullDevice();
+        EXPECT_NE (device, nullptr) << devices.getLastError();
+        return *device;
+    }
+
+    juce::File folder;
+    Engine engine;
+    DeviceManager& devices;
+};
+
+/** Serialises the tests that open a JACK client, which run in parallel processes against one server. */
+struct ScopedJackTestLock
+{
+    ScopedJackTestLock() { lock.enter(); }
+    ~ScopedJackTestLock() { lock.exit(); }
+    juce::InterProcessLock lock{"zellbox-jack-tests"};
+};
+
+} // namespace engine::test
