@@ -18,6 +18,12 @@ namespace
 constexpr int numTracks = 16;
 constexpr double trackSeconds = 240.0, sampleRate = 48000.0;
 
+/** A benchmark opens no audio device. */
+struct OfflineBehaviour : public engine::EngineBehaviour
+{
+    bool autoInitialiseDeviceManager() override { return false; }
+};
+
 struct SixteenTrackSong
 {
     SixteenTrackSong()
@@ -43,7 +49,7 @@ struct SixteenTrackSong
             files.add (file);
         }
 
-        engine = std::make_unique<engine::Engine> (nullptr, nullptr, nullptr);
+        engine = std::make_unique<engine::Engine> (nullptr, nullptr, std::make_unique<OfflineBehaviour>());
         engine::Edit::Options options{*engine, engine::Edit::createEmptyEditState ("0.1.0"), {}};
         edit = engine::Edit::createEdit (options, &error);
 

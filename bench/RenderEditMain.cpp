@@ -15,6 +15,12 @@ namespace
 constexpr double renderSampleRate = 48000.0;
 constexpr int renderBitDepth = 24;
 
+/** An offline tool opens no audio device. */
+struct OfflineBehaviour : public engine::EngineBehaviour
+{
+    bool autoInitialiseDeviceManager() override { return false; }
+};
+
 int complain (const juce::String& message)
 {
     std::fprintf (stderr, "zellbox-render-edit: %s\n", message.toRawUTF8());
@@ -27,7 +33,7 @@ int renderEdit (const juce::File& projectFile, const juce::File& outFile)
         return complain ("cannot read \"" + projectFile.getFullPathName() + "\": " +
                          (projectFile.isDirectory() ? "it is a folder" : "there is no such file") + ".");
 
-    engine::Engine engine (nullptr, nullptr, nullptr);
+    engine::Engine engine (nullptr, nullptr, std::make_unique<OfflineBehaviour>());
 
     juce::String error;
     auto state = engine::EditFileOperations::loadEditState (projectFile, error);

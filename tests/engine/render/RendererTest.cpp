@@ -4,6 +4,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/WaveAudioClip.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/render/Renderer.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,8 @@ TEST_F (RendererTest, RefusalsWriteNothing)
              p.checkNodesForAudio = true;
          },
          "Nothing to render"},
+        {"live context allocated", [this] (auto&) { edit->getTransport().ensureContextAllocated(); },
+         "Free its playback context"},
     };
 
     const auto before = listFolder();
