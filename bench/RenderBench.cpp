@@ -38,9 +38,10 @@ struct SixteenTrackSong
             const auto file = folder.getChildFile ("track-" + juce::String (i + 1).paddedLeft ('0', 2) + ".wav");
             juce::ChildProcess sox;
 
-            if (!sox.start (juce::StringArray{"sox", "-n", "-r", "48000", "-c", "1", "-b", "16",
-                                              file.getFullPathName(), "synth", juce::String (trackSeconds), "sine",
-                                              juce::String (110 * (i + 1)), "gain", "-24"}, 0) ||
+            if (!sox.start (juce::StringArray{"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", file.getFullPathName(),
+                                              "synth", juce::String (trackSeconds), "sine",
+                                              juce::String (110 * (i + 1)), "gain", "-24"},
+                            0) ||
                 !sox.waitForProcessToFinish (120000) || sox.getExitCode() != 0)
             {
                 error = "sox could not make " + file.getFullPathName();

@@ -30,8 +30,8 @@ int complain (const juce::String& message)
 int renderEdit (const juce::File& projectFile, const juce::File& outFile)
 {
     if (!projectFile.existsAsFile())
-        return complain ("cannot read \"" + projectFile.getFullPathName() + "\": " +
-                         (projectFile.isDirectory() ? "it is a folder" : "there is no such file") + ".");
+        return complain ("cannot read \"" + projectFile.getFullPathName() +
+                         "\": " + (projectFile.isDirectory() ? "it is a folder" : "there is no such file") + ".");
 
     engine::Engine engine (nullptr, nullptr, std::make_unique<OfflineBehaviour>());
 

@@ -29,13 +29,15 @@ bool callOnMessageThread (const std::function<void()>& fn)
     }
 
     bool ran = false;
-    std::function<void()> call = [&] {
+    std::function<void()> call = [&]
+    {
         fn();
         ran = true;
     };
 
     messageManager->callFunctionOnMessageThread (
-        [] (void* data) -> void* {
+        [] (void* data) -> void*
+        {
             (*static_cast<std::function<void()>*> (data))();
             return nullptr;
         },
@@ -80,7 +82,8 @@ class CheckedFileStream : public juce::OutputStream
 {
 public:
     CheckedFileStream (const juce::File& file, std::shared_ptr<Renderer::RenderTask::StreamState> stateToUse)
-        : stream (file, 1 << 16), state (std::move (stateToUse))
+        : stream (file, 1 << 16)
+        , state (std::move (stateToUse))
     {
         if (stream.openedOk())
         {
@@ -133,15 +136,14 @@ private:
 //======================================================================================================================
 juce::File Renderer::findLameEncoder()
 {
-    const auto beside =
-        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("lame");
+    const auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("lame");
 
     if (isExecutableFile (beside))
         return beside;
 
     // Searched here rather than by a shell, so the path is only ever data.
-    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}),
-                                                             ":", {}))
+    for (const auto& folder :
+         juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
     {
         if (!juce::File::isAbsolutePath (folder))
             continue;
@@ -185,8 +187,7 @@ std::unique_ptr<juce::AudioFormat> Renderer::createFormatForExtension (const juc
     }
 
     if (error != nullptr)
-        *error = (name.isEmpty() ? juce::String ("A file without an extension")
-                                 : "A \"." + name + "\" file") +
+        *error = (name.isEmpty() ? juce::String ("A file without an extension") : "A \"." + name + "\" file") +
                  " cannot be rendered: choose a name ending in .wav, .flac, .ogg or .mp3.";
     return {};
 }
@@ -237,7 +238,9 @@ bool Renderer::renderToFile (const Parameters& parameters, juce::String* error)
 //======================================================================================================================
 Renderer::RenderTask::RenderTask (const juce::String& name, const Renderer::Parameters& parameters,
                                   std::atomic<float>* progressToUpdateIn)
-    : ThreadPoolJobWithProgress (name), params (parameters), progressToUpdate (progressToUpdateIn)
+    : ThreadPoolJobWithProgress (name)
+    , params (parameters)
+    , progressToUpdate (progressToUpdateIn)
 {
     setProgress (0.0f);
     prepare();
@@ -340,19 +343,22 @@ void Renderer::RenderTask::createGraph()
     options.sampleRate = params.sampleRateForAudio;
     options.blockSize = blockSize;
     options.time = {params.time.start,
-                    params.time.end + (std::isfinite (params.endAllowance) ? std::max (0.0, params.endAllowance) : 0.0)};
+                    params.time.end +
+                        (std::isfinite (params.endAllowance) ? std::max (0.0, params.endAllowance) : 0.0)};
     options.usePlugins = params.usePlugins;
     options.useMasterPlugins = params.useMasterPlugins;
 
     juce::String error;
 
-    const auto ran = callOnMessageThread ([&] {
-        for (auto* clip : params.allowedClips)
-            if (clip != nullptr)
-                options.allowedClips.add (clip->itemID);
+    const auto ran = callOnMessageThread (
+        [&]
+        {
+            for (auto* clip : params.allowedClips)
+                if (clip != nullptr)
+                    options.allowedClips.add (clip->itemID);
 
-        graph = OfflineGraphRenderer::create (options, error);
-    });
+            graph = OfflineGraphRenderer::create (options, error);
+        });
 
     if (!ran)
         return fail ("The render could not start because the program is shutting down.");

@@ -29,17 +29,17 @@ public:
     struct Parameters
     {
         Edit* edit = nullptr;
-        Engine* engine = nullptr;               // null: the edit's engine
-        juce::BigInteger tracksToDo;            // bits over Edit::getAllTracks(); empty = every track
-        juce::Array<Clip*> allowedClips;        // empty = every clip; otherwise every other clip is muted
+        Engine* engine = nullptr;        // null: the edit's engine
+        juce::BigInteger tracksToDo;     // bits over Edit::getAllTracks(); empty = every track
+        juce::Array<Clip*> allowedClips; // empty = every clip; otherwise every other clip is muted
         juce::File destFile;
         juce::AudioFormat* audioFormat = nullptr; // the caller owns the format
-        int bitDepth = 24;                      // the nearest depth the format can write is used (see chooseBitDepth)
+        int bitDepth = 24;                        // the nearest depth the format can write is used (see chooseBitDepth)
         double sampleRateForAudio = 44100;
-        int quality = 0;                        // index into the format's quality options
+        int quality = 0; // index into the format's quality options
         juce::StringPairArray metadata;
         TimeRange time;
-        double endAllowance = 0;                // seconds rendered past time.end, for tails
+        double endAllowance = 0; // seconds rendered past time.end, for tails
         int blockSizeForAudio = 512;
         bool usePlugins = true, useMasterPlugins = true, mustRenderInMono = false, canRenderInMono = true,
              checkNodesForAudio = false;
@@ -57,7 +57,7 @@ public:
     /** The format for a file extension (".wav", ".flac", ".ogg" or ".mp3", any case, the dot optional); null with a
         reason in error for any other extension, or for ".mp3" when no lame program is found. */
     static std::unique_ptr<juce::AudioFormat> createFormatForExtension (const juce::String& extension,
-                                                                       juce::String* error = nullptr);
+                                                                        juce::String* error = nullptr);
 
     /** The lame encoder: a "lame" program beside the executable, else the first one on PATH; {} when there is
         none. Any thread. */
@@ -85,8 +85,7 @@ public:
 class Renderer::RenderTask : public ThreadPoolJobWithProgress
 {
 public:
-    RenderTask (const juce::String& name, const Renderer::Parameters&,
-                std::atomic<float>* progressToUpdate = nullptr);
+    RenderTask (const juce::String& name, const Renderer::Parameters&, std::atomic<float>* progressToUpdate = nullptr);
     ~RenderTask() override;
 
     /** Why the render was refused or failed; empty while it goes well and after it completes. */

@@ -75,8 +75,8 @@ struct ScriptedUIBehaviour : public UIBehaviour
 struct RendererTest : public ::testing::Test
 {
     RendererTest()
-        : engine (nullptr, std::make_unique<ScriptedUIBehaviour>(), nullptr),
-          ui (static_cast<ScriptedUIBehaviour&> (engine.getUIBehaviour()))
+        : engine (nullptr, std::make_unique<ScriptedUIBehaviour>(), nullptr)
+        , ui (static_cast<ScriptedUIBehaviour&> (engine.getUIBehaviour()))
     {
         folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                      .getChildFile ("render-tests")
@@ -86,8 +86,8 @@ struct RendererTest : public ::testing::Test
 
         tone = folder.getChildFile ("tone.wav");
         juce::String output;
-        EXPECT_EQ (runTool ({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone.getFullPathName(), "synth",
-                             "4", "sine", "1000", "sine", "300", "gain", "-6"},
+        EXPECT_EQ (runTool ({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone.getFullPathName(), "synth", "4",
+                             "sine", "1000", "sine", "300", "gain", "-6"},
                             output),
                    0)
             << output;
@@ -109,8 +109,7 @@ struct RendererTest : public ::testing::Test
         folder.deleteRecursively();
     }
 
-    Renderer::Parameters makeParameters (juce::AudioFormat& format, const juce::String& fileName,
-                                         double seconds = 4.0)
+    Renderer::Parameters makeParameters (juce::AudioFormat& format, const juce::String& fileName, double seconds = 4.0)
     {
         Renderer::Parameters parameters;
         parameters.edit = edit.get();
@@ -158,14 +157,27 @@ TEST_F (RendererTest, RefusalsWriteNothing)
     const Case cases[] = {
         {"no edit", [] (auto& p) { p.edit = nullptr; }, "no edit"},
         {"no format", [] (auto& p) { p.audioFormat = nullptr; }, "No audio file format"},
-        {"empty range", [] (auto& p) { p.time = {2.0, 2.0}; }, "range to render is empty"},
-        {"reversed range", [] (auto& p) { p.time = {3.0, 1.0}; }, "range to render is empty"},
+        {"empty range",
+         [] (auto& p) {
+             p.time = {2.0, 2.0};
+         },
+         "range to render is empty"},
+        {"reversed range",
+         [] (auto& p) {
+             p.time = {3.0, 1.0};
+         },
+         "range to render is empty"},
         {"silly rate", [] (auto& p) { p.sampleRateForAudio = 0.0; }, "sample rate of 0 Hz"},
         {"folder as file", [this] (auto& p) { p.destFile = folder; }, "is a folder"},
         {"under a file", [this] (auto& p) { p.destFile = folder.getChildFile ("a file/out.wav"); }, "cannot be made"},
-        {"older file kept", [&] (auto& p) { p.destFile = older, p.time = {1.0, 1.0}; }, "range to render is empty"},
+        {"older file kept",
+         [&] (auto& p) {
+             p.destFile = older, p.time = {1.0, 1.0};
+         },
+         "range to render is empty"},
         {"no audio source",
-         [this] (auto& p) {
+         [this] (auto& p)
+         {
              edit->deleteTrack (edit->getAudioTracks().getFirst());
              p.checkNodesForAudio = true;
          },
@@ -205,12 +217,14 @@ TEST_F (RendererTest, FormatsReadByOutsideTools)
         int bitDepth;
         bool mono;
         double sampleRate;
-        juce::String expectedBits; // from soxi of the file (or of lame's decoding)
+        juce::String expectedBits;                             // from soxi of the file (or of lame's decoding)
         std::function<juce::String (const juce::File&)> check; // returns "" when the file passes
     };
 
-    auto tool = [] (juce::StringArray command) {
-        return [command] (const juce::File& file) -> juce::String {
+    auto tool = [] (juce::StringArray command)
+    {
+        return [command] (const juce::File& file) -> juce::String
+        {
             auto full = command;
             full.add (file.getFullPathName());
             juce::String output;
@@ -257,9 +271,9 @@ TEST_F (RendererTest, FormatsReadByOutsideTools)
         {
             readable = folder.getChildFile ("decoded.wav");
             juce::String output;
-            ASSERT_EQ (runTool ({"lame", "--decode", "--quiet", file.getFullPathName(), readable.getFullPathName()},
-                                output),
-                       0)
+            ASSERT_EQ (
+                runTool ({"lame", "--decode", "--quiet", file.getFullPathName(), readable.getFullPathName()}, output),
+                0)
                 << output;
         }
 
@@ -377,19 +391,21 @@ TEST_F (RendererTest, RunsOnAWorkerWhileTheMessageLoopWaits)
     bool complete = false;
     juce::String error;
 
-    std::thread worker ([&] {
+    std::thread worker (
+        [&]
         {
-            Renderer::RenderTask task ("Export", parameters);
-            error = task.errorMessage;
-
-            while (task.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain)
             {
-            }
+                Renderer::RenderTask task ("Export", parameters);
+                error = task.errorMessage;
 
-            complete = task.isComplete();
-        }
-        done = true;
-    });
+                while (task.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain)
+                {
+                }
+
+                complete = task.isComplete();
+            }
+            done = true;
+        });
 
     const auto deadline = juce::Time::getMillisecondCounter() + 60000;
 
@@ -444,15 +460,17 @@ TEST_F (RendererTest, FailedWriteLeavesOlderFileWhole)
         ASSERT_TRUE (parameters.destFile.replaceWithText ("an older render"));
         const auto before = listFolder();
 
-        const auto child = childtest::forkChild ([&] {
-            std::signal (SIGXFSZ, SIG_IGN);
-            const rlimit small{64 * 1024, 64 * 1024};
-            setrlimit (RLIMIT_FSIZE, &small);
+        const auto child = childtest::forkChild (
+            [&]
+            {
+                std::signal (SIGXFSZ, SIG_IGN);
+                const rlimit small{64 * 1024, 64 * 1024};
+                setrlimit (RLIMIT_FSIZE, &small);
 
-            juce::String error;
-            const auto rendered = Renderer::renderToFile (parameters, &error);
-            _exit (rendered ? 1 : (error.contains ("failed") ? 0 : 2));
-        });
+                juce::String error;
+                const auto rendered = Renderer::renderToFile (parameters, &error);
+                _exit (rendered ? 1 : (error.contains ("failed") ? 0 : 2));
+            });
 
         const auto ending = childtest::waitForChild (child, 60000);
         ASSERT_TRUE (ending.ended);
@@ -473,9 +491,14 @@ TEST (RendererFormatTest, ChoosesByExtensionAndBitDepth)
     };
 
     const Case cases[] = {
-        {".wav", "WAV file", 24, 24}, {"WAV", "WAV file", 32, 32},     {".flac", "FLAC file", 32, 24},
-        {"flac", "FLAC file", 8, 16}, {".ogg", "Ogg-Vorbis file", 16, 32}, {".mp3", "MP3 file", 24, 16},
-        {".aiff", "", 0, 0},          {"", "", 0, 0},
+        {".wav", "WAV file", 24, 24},
+        {"WAV", "WAV file", 32, 32},
+        {".flac", "FLAC file", 32, 24},
+        {"flac", "FLAC file", 8, 16},
+        {".ogg", "Ogg-Vorbis file", 16, 32},
+        {".mp3", "MP3 file", 24, 16},
+        {".aiff", "", 0, 0},
+        {"", "", 0, 0},
     };
 
     for (const auto& c : cases)
