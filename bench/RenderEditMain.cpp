@@ -1,0 +1,101 @@
+// zellbox-render-edit PROJECT OUT.wav: renders a whole edit file offline to a 24-bit, 48 kHz WAV file and says how
+// long the result is and how many times faster than real time the render ran.
+
+#include "engine/Engine.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditFileOperations.h"
+#include "engine/render/Renderer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+
+namespace
+{
+constexpr double renderSampleRate = 48000.0;
+constexpr int renderBitDepth = 24;
+
+/** An offline tool opens no audio device. */
+struct OfflineBehaviour : public engine::EngineBehaviour
+{
+    bool autoInitialiseDeviceManager() override { return false; }
+};
+
+int complain (const juce::String& message)
+{
+    std::fprintf (stderr, "zellbox-render-edit: %s\n", message.toRawUTF8());
+    return 1;
+}
+
+int renderEdit (const juce::File& projectFile, const juce::File& outFile)
+{
+    if (!projectFile.existsAsFile())
+        return complain ("cannot read \"" + projectFile.getFullPathName() +
+                         "\": " + (projectFile.isDirectory() ? "it is a folder" : "there is no such file") + ".");
+
+    engine::Engine engine (nullptr, nullptr, std::make_unique<OfflineBehaviour>());
+
+    juce::String error;
+    auto state = engine::EditFileOperations::loadEditState (projectFile, error);
+
+    if (!state.isValid())
+        return complain ("cannot read \"" + projectFile.getFullPathName() + "\": " + error);
+
+    engine::Edit::Options options{engine, state, {}};
+    options.role = engine::Edit::Role::forRendering;
+    options.editFileRetriever = [projectFile] { return projectFile; };
+
+    auto edit = engine::Edit::createEdit (options, &error);
+
+    if (edit == nullptr)
+        return complain ("cannot load \"" + projectFile.getFullPathName() + "\": " + error);
+
+    const auto length = edit->getLength();
+
+    if (length <= 0.0)
+        return complain ("\"" + projectFile.getFullPathName() + "\" holds no clips, so there is nothing to render.");
+
+    juce::WavAudioFormat wav;
+    engine::Renderer::Parameters parameters;
+    parameters.edit = edit.get();
+    parameters.engine = &engine;
+    parameters.tracksToDo.setRange (0, edit->getAllTracks().size(), true);
+    parameters.destFile = outFile;
+    parameters.audioFormat = &wav;
+    parameters.bitDepth = renderBitDepth;
+    parameters.sampleRateForAudio = renderSampleRate;
+    parameters.time = {0.0, length};
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto rendered = engine::Renderer::renderToFile (parameters, &error);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+    edit.reset();
+
+    if (!rendered)
+        return complain ("cannot render \"" + projectFile.getFullPathName() + "\": " + error);
+
+    std::printf ("length: %.3f s\n", length);
+    std::printf ("speed: %.1fx real time\n", length / std::max (seconds, 1.0e-6));
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (argc != 3)
+    {
+        std::fprintf (stderr, "usage: zellbox-render-edit PROJECT OUT.wav\n"
+                              "Renders the whole edit in PROJECT to a 24-bit, 48 kHz WAV file.\n");
+        return 2;
+    }
+
+    juce::MessageManager::getInstance();
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto result = renderEdit (cwd.getChildFile (juce::CharPointer_UTF8 (argv[1])),
+                                    cwd.getChildFile (juce::CharPointer_UTF8 (argv[2])));
+
+    juce::DeletedAtShutdown::deleteAll();
+    juce::MessageManager::deleteInstance();
+    return result;
+}

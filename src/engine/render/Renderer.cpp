@@ -1,0 +1,493 @@
+#include "engine/render/Renderer.h"
+
+#include "engine/Engine.h"
+#include "engine/model/Clip.h"
+#include "engine/model/Edit.h"
+#include "engine/playback/OfflineGraphRenderer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace engine
+{
+namespace
+{
+/** Runs fn on the message thread and waits for it; false when the message thread would not take it. */
+bool callOnMessageThread (const std::function<void()>& fn)
+{
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    if (messageManager->isThisTheMessageThread())
+    {
+        fn();
+        return true;
+    }
+
+    bool ran = false;
+    std::function<void()> call = [&]
+    {
+        fn();
+        ran = true;
+    };
+
+    messageManager->callFunctionOnMessageThread (
+        [] (void* data) -> void*
+        {
+            (*static_cast<std::function<void()>*> (data))();
+            return nullptr;
+        },
+        &call);
+
+    return ran;
+}
+
+bool isExecutableFile (const juce::File& file)
+{
+    return file.existsAsFile() && ::access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
+}
+
+juce::String describeFile (const juce::File& file)
+{
+    return "\"" + file.getFullPathName() + "\"";
+}
+} // namespace
+
+/** What the writer's stream saw: whether any write, seek or flush failed, and how far into the file it wrote.
+    Shared, because the writer deletes the stream when it closes and the task looks afterwards. */
+struct Renderer::RenderTask::StreamState
+{
+    bool failed = false;
+    juce::String reason;
+    juce::int64 furthestPosition = 0;
+
+    void noteFailure (const juce::Result& status)
+    {
+        if (!failed)
+            reason = status.failed() ? status.getErrorMessage() : juce::String ("the disk may be full");
+
+        failed = true;
+    }
+};
+
+namespace
+{
+/** A file stream that remembers every failure, including those of the flush when it is closed, which the
+    framework's stream and writers otherwise drop. */
+class CheckedFileStream : public juce::OutputStream
+{
+public:
+    CheckedFileStream (const juce::File& file, std::shared_ptr<Renderer::RenderTask::StreamState> stateToUse)
+        : stream (file, 1 << 16)
+        , state (std::move (stateToUse))
+    {
+        if (stream.openedOk())
+        {
+            stream.setPosition (0);
+            stream.truncate();
+        }
+    }
+
+    ~CheckedFileStream() override
+    {
+        if (stream.openedOk())
+            flush();
+    }
+
+    bool openedOk() const { return stream.openedOk(); }
+    juce::Result getStatus() const { return stream.getStatus(); }
+
+    void flush() override
+    {
+        stream.flush();
+        check (true);
+    }
+
+    bool setPosition (juce::int64 newPosition) override { return check (stream.setPosition (newPosition)); }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        const auto ok = check (stream.write (data, numBytes));
+        state->furthestPosition = std::max (state->furthestPosition, stream.getPosition());
+        return ok;
+    }
+
+private:
+    bool check (bool ok)
+    {
+        if (!ok || stream.getStatus().failed())
+        {
+            state->noteFailure (stream.getStatus());
+            return false;
+        }
+        return true;
+    }
+
+    juce::FileOutputStream stream;
+    std::shared_ptr<Renderer::RenderTask::StreamState> state;
+};
+} // namespace
+
+//======================================================================================================================
+juce::File Renderer::findLameEncoder()
+{
+    const auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("lame");
+
+    if (isExecutableFile (beside))
+        return beside;
+
+    // Searched here rather than by a shell, so the path is only ever data.
+    for (const auto& folder :
+         juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+    {
+        if (!juce::File::isAbsolutePath (folder))
+            continue;
+
+        const auto candidate = juce::File (folder).getChildFile ("lame");
+
+        if (isExecutableFile (candidate))
+            return candidate;
+    }
+    return {};
+}
+
+std::unique_ptr<juce::AudioFormat> Renderer::createFormatForExtension (const juce::String& extension,
+                                                                       juce::String* error)
+{
+    auto name = extension.trim().toLowerCase();
+
+    while (name.startsWithChar ('.'))
+        name = name.substring (1);
+
+    if (name == "wav")
+        return std::make_unique<juce::WavAudioFormat>();
+
+    if (name == "flac")
+        return std::make_unique<juce::FlacAudioFormat>();
+
+    if (name == "ogg")
+        return std::make_unique<juce::OggVorbisAudioFormat>();
+
+    if (name == "mp3")
+    {
+        const auto lame = findLameEncoder();
+
+        if (lame != juce::File())
+            return std::make_unique<juce::LAMEEncoderAudioFormat> (lame);
+
+        if (error != nullptr)
+            *error = "MP3 files are made by the LAME encoder, and no \"lame\" program was found beside Zellbox or "
+                     "on the PATH. Install the lame package, or render to WAV, FLAC or Ogg instead.";
+        return {};
+    }
+
+    if (error != nullptr)
+        *error = (name.isEmpty() ? juce::String ("A file without an extension") : "A \"." + name + "\" file") +
+                 " cannot be rendered: choose a name ending in .wav, .flac, .ogg or .mp3.";
+    return {};
+}
+
+int Renderer::chooseBitDepth (juce::AudioFormat& format, int wantedBitDepth)
+{
+    const auto depths = format.getPossibleBitDepths();
+
+    if (depths.isEmpty() || depths.contains (wantedBitDepth))
+        return wantedBitDepth;
+
+    int best = 0;
+
+    for (auto depth : depths)
+        if (depth < wantedBitDepth)
+            best = std::max (best, depth);
+
+    if (best > 0)
+        return best;
+
+    int shallowest = depths.getFirst();
+
+    for (auto depth : depths)
+        shallowest = std::min (shallowest, depth);
+
+    return shallowest;
+}
+
+bool Renderer::renderToFile (const Parameters& parameters, juce::String* error)
+{
+    RenderTask task ("Render", parameters);
+
+    if (task.errorMessage.isEmpty())
+    {
+        auto* engine = parameters.engine != nullptr ? parameters.engine : &parameters.edit->engine;
+        engine->getUIBehaviour().runTaskWithProgressBar (task);
+    }
+
+    if (task.isComplete())
+        return true;
+
+    if (error != nullptr)
+        *error = task.errorMessage.isNotEmpty() ? task.errorMessage
+                                                : juce::String ("The render stopped before it was finished.");
+    return false;
+}
+
+//======================================================================================================================
+Renderer::RenderTask::RenderTask (const juce::String& name, const Renderer::Parameters& parameters,
+                                  std::atomic<float>* progressToUpdateIn)
+    : ThreadPoolJobWithProgress (name)
+    , params (parameters)
+    , progressToUpdate (progressToUpdateIn)
+{
+    setProgress (0.0f);
+    prepare();
+
+    if (errorMessage.isNotEmpty())
+        discardOutput();
+}
+
+Renderer::RenderTask::~RenderTask()
+{
+    discardOutput();
+
+    if (graph != nullptr)
+        callOnMessageThread ([this] { graph.reset(); });
+}
+
+void Renderer::RenderTask::prepare()
+{
+    if (params.edit == nullptr)
+        return fail ("There is no edit to render.");
+
+    if (params.engine == nullptr)
+        params.engine = &params.edit->engine;
+
+    if (params.audioFormat == nullptr)
+        return fail ("No audio file format was chosen for the render.");
+
+    const auto endAllowance = std::isfinite (params.endAllowance) ? std::max (0.0, params.endAllowance) : 0.0;
+    const auto rate = params.sampleRateForAudio;
+
+    if (!(std::isfinite (params.time.start) && std::isfinite (params.time.end)) || params.time.isEmpty())
+        return fail ("The time range to render is empty: choose a range that ends after it starts.");
+
+    if (!(rate >= minSampleRate && rate <= maxSampleRate))
+        return fail ("A sample rate of " + juce::String (rate) + " Hz cannot be rendered: choose one from " +
+                     juce::String (minSampleRate) + " to " + juce::String (maxSampleRate) + " Hz.");
+
+    if (std::llround ((params.time.getLength() + endAllowance) * rate) <= 0)
+        return fail ("The time range to render is shorter than one sample.");
+
+    auto& format = *params.audioFormat;
+    numChannels = params.mustRenderInMono ? 1 : 2;
+
+    if ((numChannels == 1 && !format.canDoMono()) || (numChannels == 2 && !format.canDoStereo()))
+        return fail (format.getFormatName() + " files cannot hold " +
+                     (numChannels == 1 ? juce::String ("mono") : juce::String ("stereo")) + " audio.");
+
+    bitDepth = chooseBitDepth (format, params.bitDepth);
+    blockSize = juce::jlimit (16, 16384, params.blockSizeForAudio);
+    samplesPerStep = std::max (blockSize, (int)std::ceil (rate));
+
+    const auto& dest = params.destFile;
+
+    if (dest == juce::File())
+        return fail ("No file was chosen to render into.");
+
+    if (dest.isDirectory())
+        return fail (describeFile (dest) + " is a folder; choose a file name to render into.");
+
+    const auto folder = dest.getParentDirectory();
+
+    if (!folder.isDirectory() && !folder.createDirectory().wasOk())
+        return fail ("The folder " + describeFile (folder) + " cannot be made, so nothing can be rendered into it.");
+
+    temporaryFile =
+        folder.getChildFile ("." + dest.getFileName() + "." +
+                             juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".part");
+    streamState = std::make_shared<StreamState>();
+
+    auto stream = std::make_unique<CheckedFileStream> (temporaryFile, streamState);
+
+    if (!stream->openedOk())
+        return fail ("Cannot write into the folder " + describeFile (folder) + ": " +
+                     stream->getStatus().getErrorMessage());
+
+    createGraph();
+
+    if (errorMessage.isNotEmpty())
+        return;
+
+    writer.reset (format.createWriterFor (stream.get(), rate, (unsigned int)numChannels, bitDepth, params.metadata,
+                                          params.quality));
+
+    if (writer == nullptr)
+        return fail ("The " + format.getFormatName() + " writer cannot write " + juce::String (numChannels) +
+                     (numChannels == 1 ? " channel" : " channels") + " at " + juce::String (rate) + " Hz and " +
+                     juce::String (bitDepth) + " bits.");
+
+    stream.release(); // the writer owns it now
+
+    blockBuffer.setSize (2, blockSize);
+    stepBuffer.setSize (numChannels, samplesPerStep);
+}
+
+void Renderer::RenderTask::createGraph()
+{
+    OfflineRenderOptions options;
+    options.edit = params.edit;
+    options.tracksToDo = params.tracksToDo;
+    options.sampleRate = params.sampleRateForAudio;
+    options.blockSize = blockSize;
+    options.time = {params.time.start,
+                    params.time.end +
+                        (std::isfinite (params.endAllowance) ? std::max (0.0, params.endAllowance) : 0.0)};
+    options.usePlugins = params.usePlugins;
+    options.useMasterPlugins = params.useMasterPlugins;
+
+    juce::String error;
+
+    const auto ran = callOnMessageThread (
+        [&]
+        {
+            for (auto* clip : params.allowedClips)
+                if (clip != nullptr)
+                    options.allowedClips.add (clip->itemID);
+
+            graph = OfflineGraphRenderer::create (options, error);
+        });
+
+    if (!ran)
+        return fail ("The render could not start because the program is shutting down.");
+
+    if (graph == nullptr)
+        return fail (error.isNotEmpty() ? error : juce::String ("The edit could not be prepared for rendering."));
+
+    if (params.checkNodesForAudio && !graph->hasAudioSource())
+        return fail ("Nothing to render: the chosen tracks hold no clip or instrument that makes a sound.");
+
+    totalSamples = graph->getTotalSamples();
+
+    if (totalSamples <= 0)
+        return fail ("The time range to render is shorter than one sample.");
+}
+
+juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
+{
+    if (finished || writer == nullptr)
+        return jobHasFinished;
+
+    if (shouldExit())
+    {
+        cancelled = true;
+        fail ("The render was cancelled.");
+        return jobHasFinished;
+    }
+
+    const auto stepLength = (int)std::min<juce::int64> (samplesPerStep, totalSamples - samplesWritten);
+    auto* left = blockBuffer.getReadPointer (0);
+    auto* right = blockBuffer.getReadPointer (1);
+
+    for (int filled = 0; filled < stepLength;)
+    {
+        const auto numSamples = std::min (blockSize, stepLength - filled);
+        graph->renderNext (blockBuffer, numSamples);
+
+        if (numChannels == 1)
+        {
+            auto* mono = stepBuffer.getWritePointer (0, filled);
+            juce::FloatVectorOperations::copyWithMultiply (mono, left, 0.5f, numSamples);
+            juce::FloatVectorOperations::addWithMultiply (mono, right, 0.5f, numSamples);
+        }
+        else
+        {
+            stepBuffer.copyFrom (0, filled, left, numSamples);
+            stepBuffer.copyFrom (1, filled, right, numSamples);
+        }
+
+        filled += numSamples;
+    }
+
+    if (!writer->writeFromAudioSampleBuffer (stepBuffer, 0, stepLength) || streamState->failed)
+    {
+        streamState->noteFailure (juce::Result::ok());
+        fail ("Writing " + describeFile (params.destFile) + " failed (" + streamState->reason +
+              "); nothing was saved.");
+        return jobHasFinished;
+    }
+
+    samplesWritten += stepLength;
+
+    if (samplesWritten < totalSamples)
+    {
+        setProgress ((float)((double)samplesWritten / (double)totalSamples));
+        return jobNeedsRunningAgain;
+    }
+
+    finish();
+    return jobHasFinished;
+}
+
+void Renderer::RenderTask::finish()
+{
+    // Closing the writer is where the header is completed and an MP3 is encoded; its failures show only in the
+    // stream's state and the size of what reached the disk.
+    writer.reset();
+    finished = true;
+
+    const auto size = temporaryFile.getSize();
+
+    if (streamState->failed || size < streamState->furthestPosition || size <= 0)
+    {
+        if (!streamState->failed && size <= 0)
+            streamState->reason = params.audioFormat->getFormatName() + " encoder wrote nothing";
+        else
+            streamState->noteFailure (juce::Result::ok());
+
+        return fail ("Finishing " + describeFile (params.destFile) + " failed (" + streamState->reason +
+                     "); nothing was saved.");
+    }
+
+    // rename() replaces the destination in one step, so an older file stays whole until the new one is complete.
+    if (std::rename (temporaryFile.getFullPathName().toRawUTF8(), params.destFile.getFullPathName().toRawUTF8()) != 0)
+        return fail ("The render could not be saved as " + describeFile (params.destFile) + ": " +
+                     juce::String (std::strerror (errno)) + ".");
+
+    complete = true;
+    setProgress (1.0f);
+}
+
+void Renderer::RenderTask::fail (const juce::String& reason)
+{
+    if (errorMessage.isEmpty())
+        errorMessage = reason;
+
+    finished = true;
+    discardOutput();
+}
+
+void Renderer::RenderTask::discardOutput()
+{
+    writer.reset();
+
+    if (!complete && temporaryFile != juce::File())
+        temporaryFile.deleteFile();
+}
+
+float Renderer::RenderTask::getCurrentTaskProgress()
+{
+    return progress.load();
+}
+
+void Renderer::RenderTask::setProgress (float newProgress)
+{
+    progress = newProgress;
+
+    if (progressToUpdate != nullptr)
+        *progressToUpdate = newProgress;
+}
+
+} // namespace engine
