@@ -12,8 +12,8 @@ const char* windowScript = R"(
 import sys, numpy as np
 x = np.fromfile(sys.argv[1], dtype=np.float32)
 rate = float(sys.argv[2])
-for spec in sys.argv[3:]:
-    t0, t1 = map(float, spec.split(':'))
+for window in sys.argv[3:]:
+    t0, t1 = map(float, window.split(':'))
     seg = x[int(round(t0 * rate)):int(round(t1 * rate))].astype(np.float64)
     rms = float(np.sqrt(np.mean(seg ** 2))) if len(seg) else 0.0
     freq = 0.0
