@@ -163,6 +163,8 @@ void Edit::flushState()
                 c.flushStateToValueTree();
         });
 
+    transport->writePositionToState();
+
     if (lastSignificantChangeTime != 0)
     {
         state.setProperty (IDs::lastSignificantChange, juce::String::toHexString (lastSignificantChangeTime), nullptr);

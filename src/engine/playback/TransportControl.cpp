@@ -165,10 +165,18 @@ void TransportControl::stop (bool, bool clearDevices, bool)
         for (auto* track : edit.getAudioTracks())
             track->getLiveMidiFifo().clear();
 
-    storedPosition = position;
-
     if (wasActive)
+    {
+        writePositionToState();
         sendChangeMessage();
+    }
+}
+
+void TransportControl::writePositionToState()
+{
+    // Only a real change is written, so a flush of an untouched edit leaves its tree alone.
+    if (!playing && storedPosition.get() != position)
+        storedPosition = position;
 }
 
 bool TransportControl::isCountingIn() const
@@ -197,7 +205,8 @@ void TransportControl::setPosition (double seconds)
     if (context != nullptr)
         lastCommand = context->postSetPosition (position);
 
-    storedPosition = position;
+    if (storedPosition.get() != position)
+        storedPosition = position;
 }
 
 //======================================================================================================================

@@ -49,6 +49,9 @@ public:
     /** Clamped to 0..172800 s; while playing, a jump. */
     void setPosition (double seconds);
 
+    /** Writes the position into TRANSPORT (the edit's flush calls it); nothing while playing. */
+    void writePositionToState();
+
     /** Stored ordered, clamped to 0..172800 s. */
     TimeRange getLoopRange() const;
     void setLoopRange (TimeRange);

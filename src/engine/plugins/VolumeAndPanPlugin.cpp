@@ -90,9 +90,11 @@ void VolumeAndPanPlugin::applyToBuffer (const PluginRenderContext& context)
             continue;
         }
 
-        const auto from = g.getCurrentValue();
-        const auto to = g.skip (n);
-        buffer->applyGainRamp (ch, start, n, from, to);
+        // Per sample, so the ramp lasts its 20 ms whatever the block size.
+        auto* samples = buffer->getWritePointer (ch, start);
+
+        for (int i = 0; i < n; ++i)
+            samples[i] *= g.getNextValue();
     }
 }
 

@@ -1,4 +1,6 @@
 #include "engine/playback/PlaybackTestSupport.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/plugins/LevelMeterPlugin.h"
 
 namespace engine::test
 {
@@ -10,8 +12,8 @@ const char* windowScript = R"(
 import sys, numpy as np
 x = np.fromfile(sys.argv[1], dtype=np.float32)
 rate = float(sys.argv[2])
-for spec in sys.argv[3:]:
-    t0, t1 = map(float, spec.split(':'))
+for window in sys.argv[3:]:
+    t0, t1 = map(float, window.split(':'))
     seg = x[int(round(t0 * rate)):int(round(t1 * rate))].astype(np.float64)
     rms = float(np.sqrt(np.mean(seg ** 2))) if len(seg) else 0.0
     freq = 0.0
@@ -187,6 +189,179 @@ TEST_F (OfflineRenderTest, MidiClipPlaysTheTrackInstrumentOnTheBeat)
     EXPECT_EQ (peakBetween (rendered, 44100.0, 1.02, 1.5), 0.0f); // released within 10 ms of the note-off
 
     expectWindows (writeRaw (rendered, "midi"), 44100.0, {{0.55, 0.95, true, 440.0}});
+}
+
+TEST_F (OfflineRenderTest, TracksSumAndOnlyAudibleOrChosenTracksAndClipsSound)
+{
+    // Track a sounds over 0..0.5 s, track b over 0.5..1 s, each a full-scale sine at -6 dB.
+    struct Case
+    {
+        const char* name;
+        std::function<void (AudioTrack& a, AudioTrack& b, OfflineRenderOptions&)> setUp;
+        bool aSounds, bSounds;
+    };
+
+    const std::vector<Case> cases{
+        {"both", [] (AudioTrack&, AudioTrack&, OfflineRenderOptions&) {}, true, true},
+        {"a muted", [] (AudioTrack& a, AudioTrack&, OfflineRenderOptions&) { a.setMute (true); }, false, true},
+        {"b soloed", [] (AudioTrack&, AudioTrack& b, OfflineRenderOptions&) { b.setSolo (true); }, false, true},
+        {"both soloed, a muted",
+         [] (AudioTrack& a, AudioTrack& b, OfflineRenderOptions&)
+         {
+             a.setSolo (true);
+             b.setSolo (true);
+             a.setMute (true);
+         },
+         false, true},
+        {"only a's bit",
+         [] (AudioTrack& a, AudioTrack&, OfflineRenderOptions& o)
+         { o.tracksToDo.setBit (a.edit.getAllTracks().indexOf (&a)); },
+         true, false},
+        {"only b's clip",
+         [] (AudioTrack&, AudioTrack& b, OfflineRenderOptions& o) { o.allowedClips.add (b.getClips()[0]->itemID); },
+         false, true},
+        {"muted clip", [] (AudioTrack& a, AudioTrack&, OfflineRenderOptions&) { a.getClips()[0]->setMuted (true); },
+         false, true},
+    };
+
+    const auto sine = makeSine ("sum-sine", 1000.0, 1.0);
+    const auto expected = (float)std::pow (10.0, -6.0 / 20.0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& edit = createEdit();
+        auto a = addTrack (edit);
+        auto b = addTrack (edit);
+        addWaveClip (*a, sine, 0.0, 0.5)->setGainDB (-6.0f);
+        addWaveClip (*b, sine, 0.5, 0.5)->setGainDB (-6.0f);
+        OfflineRenderOptions options;
+        c.setUp (*a, *b, options);
+
+        const auto out = renderOffline (edit, {0.0, 1.0}, 44100.0, 512, options);
+        EXPECT_NEAR (peakBetween (out, 44100.0, 0.0, 0.5), c.aSounds ? expected : 0.0f, 0.005f);
+        EXPECT_NEAR (peakBetween (out, 44100.0, 0.5, 1.0), c.bSounds ? expected : 0.0f, 0.005f);
+    }
+
+    // Two tracks playing the same clip at once add up.
+    auto& edit = createEdit();
+
+    for (int i = 0; i < 2; ++i)
+        addWaveClip (*addTrack (edit), sine, 0.0, 1.0)->setGainDB (-6.0f);
+
+    EXPECT_NEAR (peakBetween (renderOffline (edit, {0.0, 1.0}), 44100.0, 0.0, 1.0), 2.0f * expected, 0.01f);
+}
+
+TEST_F (OfflineRenderTest, FadersPluginsAndTheMasterShapeTheMix)
+{
+    const auto sine = makeSine ("fader-sine", 1000.0, 1.0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (Edit&, AudioTrack&, OfflineRenderOptions&)> setUp;
+        float left, right;
+    };
+
+    const auto db = [] (float d) { return juce::Decibels::decibelsToGain (d); };
+    const std::vector<Case> cases{
+        {"unity", [] (Edit&, AudioTrack&, OfflineRenderOptions&) {}, 1.0f, 1.0f},
+        {"track fader -12 dB",
+         [] (Edit&, AudioTrack& t, OfflineRenderOptions&) { t.getVolumePlugin()->setVolumeDb (-12.0f); }, db (-12.0f),
+         db (-12.0f)},
+        {"pan half right", [] (Edit&, AudioTrack& t, OfflineRenderOptions&) { t.getVolumePlugin()->setPan (0.5f); },
+         0.5f, 1.0f},
+        {"master -6 dB",
+         [] (Edit& e, AudioTrack&, OfflineRenderOptions&) { e.getMasterVolumePlugin()->setVolumeDb (-6.0f); },
+         db (-6.0f), db (-6.0f)},
+        {"master skipped",
+         [] (Edit& e, AudioTrack&, OfflineRenderOptions& o)
+         {
+             e.getMasterVolumePlugin()->setVolumeDb (-6.0f);
+             o.useMasterPlugins = false;
+         },
+         1.0f, 1.0f},
+        {"plugins skipped",
+         [] (Edit&, AudioTrack& t, OfflineRenderOptions& o)
+         {
+             t.getVolumePlugin()->setVolumeDb (-12.0f);
+             o.usePlugins = false;
+         },
+         1.0f, 1.0f},
+        {"fader bypassed",
+         [] (Edit&, AudioTrack& t, OfflineRenderOptions&)
+         {
+             t.getVolumePlugin()->setVolumeDb (-12.0f);
+             t.getVolumePlugin()->setEnabled (false);
+         },
+         1.0f, 1.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& edit = createEdit();
+        auto track = addTrack (edit);
+        addWaveClip (*track, sine, 0.0, 1.0);
+        OfflineRenderOptions options;
+        c.setUp (edit, *track, options);
+
+        const auto out = renderOffline (edit, {0.0, 1.0}, 44100.0, 512, options);
+        EXPECT_NEAR (peakBetween (out, 44100.0, 0.1, 1.0, 0), c.left, 0.002f);
+        EXPECT_NEAR (peakBetween (out, 44100.0, 0.1, 1.0, 1), c.right, 0.002f);
+    }
+}
+
+TEST_F (OfflineRenderTest, RefusesWhatItCannotRenderAndMetersWhatItDoes)
+{
+    auto& edit = createEdit();
+    auto track = addTrack (edit);
+    juce::String error;
+
+    struct Case
+    {
+        const char* name;
+        OfflineRenderOptions options;
+    };
+
+    OfflineRenderOptions noEdit, empty, badRate;
+    noEdit.time = {0.0, 1.0};
+    empty.edit = &edit;
+    empty.time = {1.0, 1.0};
+    badRate.edit = &edit;
+    badRate.time = {0.0, 1.0};
+    badRate.sampleRate = 0.0;
+
+    for (const auto& c : {Case{"no edit", noEdit}, Case{"empty range", empty}, Case{"no rate", badRate}})
+    {
+        SCOPED_TRACE (c.name);
+        error = {};
+        EXPECT_EQ (OfflineGraphRenderer::create (c.options, error), nullptr);
+        EXPECT_TRUE (error.isNotEmpty());
+    }
+
+    OfflineRenderOptions options;
+    options.edit = &edit;
+    options.time = {0.0, 1.0};
+    auto renderer = OfflineGraphRenderer::create (options, error);
+    ASSERT_NE (renderer, nullptr) << error;
+    EXPECT_FALSE (renderer->hasAudioSource());
+    EXPECT_EQ (renderer->getTotalSamples(), 44100);
+    renderer.reset();
+
+    // A plugin runs in one graph at a time: not while the live context holds it.
+    edit.getTransport().ensureContextAllocated();
+    EXPECT_EQ (OfflineGraphRenderer::create (options, error), nullptr);
+    EXPECT_TRUE (error.contains ("playback context"));
+    edit.getTransport().freePlaybackContext();
+
+    addWaveClip (*track, makeSine ("meter-sine", 1000.0, 1.0), 0.0, 1.0)->setGainDB (-6.0f);
+    LevelMeasurer::Client meter;
+    track->getLevelMeterPlugin()->measurer.addClient (meter);
+    renderOffline (edit, {0.0, 1.0});
+    EXPECT_NEAR (meter.getAndClearAudioLevel (0), -6.0f, 0.1f);
+    EXPECT_EQ (meter.getAndClearAudioLevel (0), -100.0f);
+    track->getLevelMeterPlugin()->measurer.removeClient (meter);
 }
 
 } // namespace engine::test

@@ -1,0 +1,115 @@
+// The live callback of a 16-track edit at 48 kHz and 256-sample blocks: each track plays a looped stereo wave clip
+// (every other one resampled from 44.1 kHz) through its fader, pan and meter, inside a 10 s transport loop. The counter
+// budget_share is the callback's cost as a share of the block's real-time period (0.05 = 5 %).
+
+#include "engine/Engine.h"
+#include "engine/EngineBehaviour.h"
+#include "engine/model/Edit.h"
+#include "engine/model/WaveAudioClip.h"
+#include "engine/playback/EditPlaybackContext.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/audio/ClipStreamReader.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+constexpr int numTracks = 16, blockSize = 256;
+constexpr double sampleRate = 48000.0;
+
+struct NoDevices : public engine::EngineBehaviour
+{
+    bool autoInitialiseDeviceManager() override { return false; }
+};
+
+juce::File writeSine (double rate, double frequency)
+{
+    auto file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("zellbox-bench-" + juce::String ((int)rate) + "-" + juce::String ((int)frequency) + ".wav");
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
+    juce::AudioBuffer<float> buffer (2, (int)(rate * 4.0));
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, i,
+                              0.25f * (float)std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
+
+void liveCallback16Tracks (benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    engine::Engine engine (nullptr, nullptr, std::make_unique<NoDevices>());
+
+    {
+        engine::Edit::Options options{engine, engine::Edit::createEmptyEditState ("0.1.0"), {}};
+        auto edit = engine::Edit::createEdit (options);
+        const juce::File files[]{writeSine (48000.0, 220.0), writeSine (44100.0, 330.0)};
+
+        for (int t = 0; t < numTracks; ++t)
+        {
+            auto track = edit->insertNewAudioTrack ({nullptr, edit->getAudioTracks().getLast()});
+            auto clip = track->insertWaveClip ("Loop", files[t % 2].getFullPathName(), {{0.0, 2.0}, 0.0});
+            clip->setLoopRange ({0.0, 2.0});
+            clip->setLength (20.0, false);
+            clip->setFadeIn (0.05);
+            track->getVolumePlugin()->setVolumeDb (-12.0f);
+            track->getVolumePlugin()->setPan (t % 2 == 0 ? -0.3f : 0.3f);
+        }
+
+        auto& transport = edit->getTransport();
+        transport.setLoopRange ({0.0, 10.0}); // the clips play for as long as the benchmark runs
+        transport.setLooping (true);
+        transport.ensureContextAllocated();
+        auto* context = edit->getCurrentPlaybackContext();
+        context->deviceAboutToStart (sampleRate, blockSize, 0, 0);
+        transport.play();
+        context->primeReaders (0.0, 2000);
+
+        juce::AudioBuffer<float> output (2, blockSize);
+        engine::DeviceBlock block;
+        block.outputs = output.getArrayOfWritePointers();
+        block.numOutputs = 2;
+        block.numSamples = blockSize;
+        block.sampleRate = sampleRate;
+
+        float peak = 0.0f;
+        const auto started = std::chrono::steady_clock::now();
+
+        for (auto _ : state)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::clear (block.outputs[ch], blockSize);
+
+            context->renderBlock (block);
+            ++block.blockCounter;
+            peak = std::max (peak, juce::FloatVectorOperations::findMaximum (block.outputs[0], blockSize));
+        }
+
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+        const auto blockSeconds = blockSize / sampleRate;
+        state.counters["budget_share"] = elapsed.count() / ((double)state.iterations() * blockSeconds);
+        state.counters["peak"] = peak; // the edit did play
+        state.counters["underruns"] = 0;
+
+        for (auto& track : context->getCurrentGraph()->tracks)
+            for (auto& clip : track->waveClips)
+                state.counters["underruns"] += clip->getReader()->getNumUnderruns();
+        context->deviceStopped();
+        transport.freePlaybackContext();
+    }
+}
+} // namespace
+
+BENCHMARK (liveCallback16Tracks)->Unit (benchmark::kMicrosecond);
