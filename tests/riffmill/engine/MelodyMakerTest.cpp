@@ -14,7 +14,7 @@ using namespace riffmill;
 
 namespace
 {
-struct ChordSpec
+struct ChordEntry
 {
     const char* note;
     const char* quality;
@@ -22,7 +22,7 @@ struct ChordSpec
     bool split = false;
 };
 
-Section sectionOf (const juce::String& id, std::initializer_list<ChordSpec> chords)
+Section sectionOf (const juce::String& id, std::initializer_list<ChordEntry> chords)
 {
     Section section;
     section.id = id;
