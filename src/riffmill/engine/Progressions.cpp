@@ -1,6 +1,8 @@
 #include "riffmill/engine/Progressions.h"
 
 #include "riffmill/engine/ChordVocabulary.h"
+#include "riffmill/engine/PatternCatalogue.h"
+#include "riffmill/engine/StyleCatalogue.h"
 #include "riffmill/model/ChordNames.h"
 
 #include <cmath>
@@ -262,6 +264,42 @@ juce::Array<Chord> presetProgression (const juce::String& presetId, const juce::
         addDegrees ({1, 1, 1, 1, 4, 4, 1, 1, 5, 4, 1, 5}, "dom7");
 
     return chords;
+}
+
+int suggestedTempo (const juce::String& genre, int variation)
+{
+    const auto& catalogue = styleCatalogue();
+    const auto entry = catalogue.find (genre);
+    const int builtIn = entry != catalogue.end() ? (int)entry->second.size() : 0;
+
+    if (variation >= builtIn)
+    {
+        const auto presets = stylePresetsForGenre (genre);
+
+        if (variation - builtIn < presets.size() && presets[variation - builtIn]->bpm >= 1)
+            return presets[variation - builtIn]->bpm;
+    }
+
+    const auto names = variationNamesForGenre (genre);
+    const auto name = names[juce::jlimit (0, juce::jmax (0, names.size() - 1), variation)].toLowerCase();
+
+    // Words of the variation name that suggest a tempo, in the order they are looked for.
+    const std::pair<const char*, int> byWord[] = {{"ballad", 72}, {"smooth", 72}, {"bossa", 120}, {"two-step", 168},
+                                                  {"honky", 112}, {"train", 112}, {"dance", 118}, {"driving", 118}};
+
+    for (const auto& [word, bpm] : byWord)
+        if (name.contains (word))
+            return bpm;
+
+    const std::pair<const char*, int> byGenre[] = {{"rock", 120}, {"country", 104}, {"blues", 84},     {"jazz", 132},
+                                                   {"folk", 96},  {"rnb", 88},      {"orchestral", 76}};
+    const auto lowerGenre = genre.toLowerCase();
+
+    for (const auto& [genreName, bpm] : byGenre)
+        if (lowerGenre == genreName)
+            return bpm;
+
+    return 100;
 }
 
 Song buildStarterSong (const StarterSpec& spec)

@@ -110,6 +110,10 @@ std::vector<std::pair<juce::String, juce::String>> progressionPresets();
 /** The chords of a named preset in a key and mode, one bar each; an unknown id gives an empty list. */
 juce::Array<Chord> presetProgression (const juce::String& presetId, const juce::String& key, const juce::String& mode);
 
+/** The tempo the song starter proposes for a style: a style preset's own tempo, else one that a word of the
+    variation name suggests ("ballad", "bossa", ...), else the genre's. */
+int suggestedTempo (const juce::String& genre, int variation);
+
 /** A new song written from the request: one section per form entry, every section of a role holding the same
     chords, repeated to the role's length. */
 Song buildStarterSong (const StarterSpec& spec);

@@ -2,7 +2,12 @@
 #include "riffmill/model/ChordNames.h"
 #include "riffmill/model/ChordText.h"
 
+#include "UserRegistryGuard.h"
+
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
 
 using namespace riffmill;
 
@@ -328,4 +333,164 @@ TEST (Progressions, StarterSongCutsAPassAtTheTargetLength)
     ASSERT_FALSE (song.sections.isEmpty());
     EXPECT_EQ (describe (song.sections[0].chords), "C:maj@0.50 A:min@0.50 F:maj@0.50 G:maj@0.50 C:maj@0.50 A:min@0.50");
     EXPECT_EQ (song.sections[0].bars, 3);
+}
+
+TEST (Progressions, StarterFormsGiveTheirSectionsAndBars)
+{
+    struct Case
+    {
+        const char* form;
+        int introBars;
+        const char* sections; // id:bars
+        int totalBars;
+    };
+    const Case cases[] = {
+        {"vcb", 4, "Intro:4 Verse:8 Chorus:8 Verse 2:8 Chorus 2:8 Bridge:8 Chorus 3:8", 52},
+        {"vc", 2, "Intro:2 Verse:8 Chorus:8 Verse 2:8 Chorus 2:8", 34},
+        {"aaba", 0, "A:8 A 2:8 B:8 A 3:8", 32},
+        {"blues", 12, "Intro:8 Verse:12 Verse 2:12 Solo:12 Verse 3:12", 56},
+        {"Blues", 1, "Intro:1 Verse:8 Chorus:8 Verse 2:8 Chorus 2:8 Bridge:8 Chorus 3:8", 49},
+        {"", -5, "Verse:8 Chorus:8 Verse 2:8 Chorus 2:8 Bridge:8 Chorus 3:8", 48},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.form) + " intro " + juce::String (c.introBars));
+        StarterSpec spec;
+        spec.form = c.form;
+        spec.introBars = c.introBars;
+        spec.colourful = true;
+        const auto song = buildStarterSong (spec);
+        const auto form = starterForm (spec);
+        ASSERT_EQ ((size_t)song.sections.size(), form.size());
+
+        juce::StringArray shown;
+        double total = 0.0;
+        std::map<juce::String, juce::Array<Chord>> chordsByRole;
+        for (int i = 0; i < song.sections.size(); ++i)
+        {
+            const auto& section = song.sections.getReference (i);
+            shown.add (section.id + ":" + juce::String (section.bars));
+            EXPECT_DOUBLE_EQ (section.lengthInBars(), section.bars) << section.id;
+            total += section.lengthInBars();
+
+            // Every section of a role carries the role's chords.
+            const auto [entry, first] = chordsByRole.emplace (form[(size_t)i].first, section.chords);
+            if (!first)
+                EXPECT_EQ (section.chords, entry->second) << section.id;
+        }
+        EXPECT_EQ (shown.joinIntoString (" "), c.sections);
+        EXPECT_DOUBLE_EQ (total, c.totalBars);
+        EXPECT_EQ (buildStarterSong (spec), song) << "the same request builds the same song";
+    }
+
+    // A four-bar intro row fills an eight-bar intro twice; "aaba" outside jazz takes verse and bridge rows.
+    StarterSpec spec;
+    spec.form = "aaba";
+    spec.introBars = 8;
+    const auto song = buildStarterSong (spec);
+    const auto& pop = majorProgressions().at ("pop");
+    auto twice = chordsFromProgression (pop.intro[0], "C", "major", "");
+    twice.addArray (twice);
+    EXPECT_EQ (song.sections[0].chords, twice);
+    EXPECT_EQ (song.sections[1].chords, chordsFromProgression (pop.verse[0], "C", "major", ""));
+    EXPECT_EQ (song.sections[3].chords, chordsFromProgression (pop.bridge[0], "C", "major", ""));
+}
+
+TEST (Progressions, StarterSongClampsItsSettings)
+{
+    struct Case
+    {
+        int bpm;
+        int beatsPerBar;
+        bool compound;
+        const char* ending;
+        int expectedBpm;
+        int expectedBeats;
+        bool expectedCompound;
+        const char* expectedEnding;
+    };
+    const Case cases[] = {
+        {20, 1, false, "none", 30, 2, false, ""},      {500, 16, true, "fade", 300, 12, false, "fade"},
+        {0, 3, true, "button", 30, 3, true, "button"}, {120, 6, true, "hold", 120, 6, true, "hold"},
+        {-7, 4, true, "", 30, 4, false, ""},           {100, 12, true, "mystery", 100, 12, false, "mystery"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bpm);
+        StarterSpec spec;
+        spec.bpm = c.bpm;
+        spec.beatsPerBar = c.beatsPerBar;
+        spec.compound = c.compound;
+        spec.ending = c.ending;
+        const auto song = buildStarterSong (spec);
+        EXPECT_EQ (song.bpm, c.expectedBpm);
+        EXPECT_EQ (song.beatsPerBar, c.expectedBeats);
+        EXPECT_EQ (song.compound, c.expectedCompound);
+        EXPECT_EQ (song.endingStyle, c.expectedEnding);
+        EXPECT_TRUE (song.endingChosen);
+    }
+
+    // Unknown names and wild choices still build a whole song.
+    StarterSpec odd;
+    odd.genre = "zydeco";
+    odd.key = "H";
+    odd.variation = -4;
+    odd.progressionChoice["Verse"] = INT_MIN;
+    odd.progressionChoice["Nothing"] = 3;
+    const auto song = buildStarterSong (odd);
+    EXPECT_EQ (song.variation, 0);
+    EXPECT_EQ (song.key, "H");
+    ASSERT_EQ (song.sections.size(), 7);
+    EXPECT_EQ (song.sections[1].chords[0].note, "C") << "an unknown key counts as C";
+    for (const auto& section : song.sections)
+        EXPECT_FALSE (section.chords.isEmpty()) << section.id;
+}
+
+class StarterTempo : public test::UserRegistryTest
+{
+};
+
+TEST_F (StarterTempo, SuggestedTempoFromPresetVariationOrGenre)
+{
+    StylePreset quick;
+    quick.genre = "pop";
+    quick.variation = "Quick Smooth";
+    quick.bpm = 141;
+    StylePreset unset = quick;
+    unset.variation = "Smooth Groove";
+    unset.bpm = 0;
+    setUserStylePresets ({quick, unset});
+
+    struct Case
+    {
+        const char* genre;
+        int variation;
+        int expected;
+    };
+    const Case cases[] = {
+        {"pop", 4, 72},      // Ballad
+        {"country", 2, 72},  // Ballad
+        {"rnb", 0, 72},      // Smooth
+        {"jazz", 2, 120},    // Bossa Nova
+        {"country", 1, 168}, // Two-Step
+        {"country", 0, 112}, // Train Beat
+        {"country", 4, 112}, // Honky-Tonk
+        {"pop", 5, 118},     // Dance-Pop
+        {"pop", 3, 118},     // Driving
+        {"jazz", 0, 132},    // Comping: the genre's tempo
+        {"rock", 1, 120},    // Half-time
+        {"blues", 0, 84},    {"folk", 0, 96}, {"orchestral", 1, 76},
+        {"rnb", 3, 88},      {"50s", 1, 70}, // a built-in preset's own tempo
+        {"pop", 8, 141},                     // a user preset's own tempo
+        {"pop", 9, 72},                      // a user preset without one: its name decides
+        {"pop", 99, 72},                     // past the end: the last name
+        {"pop", -3, 100},                    // before the start: the first name, Strummed
+        {"Rock", 0, 120},                    // an unknown genre id still lower-cases to a known tempo
+        {"zydeco", 0, 100},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (suggestedTempo (c.genre, c.variation), c.expected) << c.genre << " " << c.variation;
 }
