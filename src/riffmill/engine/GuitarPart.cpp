@@ -1,5 +1,6 @@
 #include "riffmill/engine/GuitarPart.h"
 
+#include "riffmill/engine/GuitarNatural.h"
 #include "riffmill/engine/GuitarPatterns.h"
 #include "riffmill/engine/GuitarShape.h"
 #include "riffmill/engine/UserPatternRegistry.h"
@@ -37,6 +38,7 @@ struct SlotPlayer
     bool cutAtChange = false;
     std::array<bool, 12> nextClasses{};
     int trebleCounter = 0;
+    NaturalGuitarSlot* natural = nullptr; ///< the Natural player's plan for the slot, when it plays
 
     SlotPlayer (LaneEvents& target, const ChordSlot& chord, const Feel& humanFeel)
         : events (target)
@@ -55,23 +57,40 @@ struct SlotPlayer
 
     double stepTime (int step) const { return std::max (0.0, start + stepTicks * step + timing (step)); }
 
-    void emit (double from, double to, int note, int vel)
+    void emit (double from, double to, int note, int vel, GuitarTouch touch)
     {
-        note = clampMidi (note);
+        GuitarNote played{from, to, clampMidi (note), vel};
+
+        if (natural != nullptr)
+        {
+            std::optional<GuitarNote> grace;
+
+            if (!natural->shape (played, touch, grace))
+                return;
+
+            if (grace)
+                write (*grace);
+        }
+
+        write (played);
+    }
+
+    void write (GuitarNote note)
+    {
         const double end = start + length;
 
         // A note ringing over the chord change stops there unless the next chord holds its pitch class.
-        if (cutAtChange && from < end && end < to && !nextClasses[(size_t)pitchClassOf (note)])
-            to = end;
+        if (cutAtChange && note.start < end && end < note.end && !nextClasses[(size_t)pitchClassOf (note.note)])
+            note.end = end;
 
-        events.push_back ({from, true, note, vel, -1});
-        events.push_back ({to, false, note, 0, -1});
+        events.push_back ({note.start, true, note.note, note.velocity, -1});
+        events.push_back ({note.end, false, note.note, 0, -1});
     }
 
-    void pick (int step, int note, int base)
+    void pick (int step, int note, int base, GuitarTouch touch)
     {
         const double at = stepTime (step);
-        emit (at, at + pickedLength, note, velocity (base, step));
+        emit (at, at + pickedLength, note, velocity (base, step), touch);
     }
 
     int nextTreble()
@@ -91,13 +110,16 @@ struct SlotPlayer
 
     void strum (int step)
     {
+        const bool sus = natural != nullptr && natural->playsSus (step);
+        const bool choked = natural != nullptr && natural->chokeStep == step;
+        const auto& strings = sus ? natural->susNotes : voicing;
         const bool down = strongStrum (step);
         const double r = positionHash (7.0 * step + start);
         const double spread = down ? std::round (7.0 * r) + 15.0 : std::round (4.0 * r) + 9.0;
         const int base = down ? 66 : 52;
         const bool skipTop = !down && positionHash (3.0 * step + start + 1.0) > 0.62;
         const double attack = std::max (0.0, start + stepTicks * step + timing (step) + (r - 0.5) * 6.0);
-        const int count = (int)voicing.size();
+        const int count = (int)strings.size();
 
         for (int k = 0; k < count; ++k)
         {
@@ -110,7 +132,11 @@ struct SlotPlayer
             const int vel =
                 velocity (base + (int)std::lround ((positionHash (5.0 * step + start + k) - 0.5) * 11.0), step);
             const double at = std::max (0.0, attack + spread * k);
-            emit (at, at + pickedLength, voicing[(size_t)index], vel);
+
+            if (choked)
+                emit (at, at + 30.0, strings[(size_t)index], std::max (1, vel / 2), GuitarTouch::muted);
+            else
+                emit (at, at + pickedLength, strings[(size_t)index], vel, GuitarTouch::strum);
         }
     }
 
@@ -122,9 +148,9 @@ struct SlotPlayer
         const double end = at + (strong ? 150.0 : 96.0);
         const int w = noteIndex (slot.note);
 
-        emit (at, end, rootNote, vel);
-        emit (at + 4.0, end, w + 55, vel);
-        emit (at + 8.0, end, w + 60, vel);
+        emit (at, end, rootNote, vel, GuitarTouch::muted);
+        emit (at + 4.0, end, w + 55, vel, GuitarTouch::muted);
+        emit (at + 8.0, end, w + 60, vel, GuitarTouch::muted);
     }
 
     bool inside (int step) const { return step >= 0 && (double)step * stepTicks < length; }
@@ -143,11 +169,11 @@ struct SlotPlayer
             const int voice = i < pattern.voices.size() ? pattern.voices[i] : 6;
 
             if (voice == 1)
-                pick (step, bassNote, 64);
+                pick (step, bassNote, 64, GuitarTouch::bassPick);
             else if (voice == 2)
-                pick (step, alternateBass, 64);
+                pick (step, alternateBass, 64, GuitarTouch::bassPick);
             else if (voice >= 3 && voice <= 5)
-                pick (step, top[(size_t)((voice - 3) % (int)top.size())], 52);
+                pick (step, top[(size_t)((voice - 3) % (int)top.size())], 52, GuitarTouch::treblePick);
             else if (voice == 6)
                 strum (step);
             else if (voice == 7)
@@ -164,7 +190,8 @@ struct SlotPlayer
         for (int i = 0; i < count; ++i)
         {
             const double at = std::max (0.0, start + std::round ((double)length / count * i) + timing (2 * i));
-            emit (at, at + 264.0, voicing[(size_t)(i % (int)voicing.size())], velocity (56, 2 * i));
+            emit (at, at + 264.0, voicing[(size_t)(i % (int)voicing.size())], velocity (56, 2 * i),
+                  GuitarTouch::treblePick);
         }
     }
 };
@@ -173,11 +200,14 @@ struct SlotPlayer
 LaneEvents makeGuitarPart (const ChordTimeline& timeline, const ResolvedStyle& style, bool fullVoicings, int capo,
                            const Song* song)
 {
-    juce::ignoreUnused (song);
     capo = juce::jlimit (0, 11, capo);
 
     LaneEvents events;
     double start = 0.0;
+    std::optional<NaturalGuitarPlayer> naturalPlayer;
+
+    if (song != nullptr)
+        naturalPlayer.emplace (timeline, *song, fullVoicings, capo);
 
     for (size_t index = 0; index < timeline.size(); ++index)
     {
@@ -235,6 +265,19 @@ LaneEvents makeGuitarPart (const ChordTimeline& timeline, const ResolvedStyle& s
         player.top.assign (voicing.notes.end() - std::min<std::ptrdiff_t> (3, (std::ptrdiff_t)voicing.notes.size()),
                            voicing.notes.end());
 
+        NaturalGuitarSlot plan;
+
+        if (naturalPlayer)
+        {
+            GuitarSlotFigure figure;
+            figure.id = id;
+            figure.userPattern = userPattern ? &*userPattern : nullptr;
+            figure.strumSteps = strumSteps;
+            figure.voicing = voicing.notes;
+            plan = naturalPlayer->planSlot (index, start, length, figure);
+            player.natural = &plan;
+        }
+
         if (slot.punch == 1 || slot.punch == 2)
         {
             const double end = start + (slot.punch == 1 ? length : std::min (240, length));
@@ -261,11 +304,11 @@ LaneEvents makeGuitarPart (const ChordTimeline& timeline, const ResolvedStyle& s
                     continue;
 
                 if (row.token == "b0")
-                    player.pick (row.step, player.bassNote, 64);
+                    player.pick (row.step, player.bassNote, 64, GuitarTouch::bassPick);
                 else if (row.token == "b5")
-                    player.pick (row.step, player.alternateBass, 64);
+                    player.pick (row.step, player.alternateBass, 64, GuitarTouch::bassPick);
                 else
-                    player.pick (row.step, player.nextTreble(), 52);
+                    player.pick (row.step, player.nextTreble(), 52, GuitarTouch::treblePick);
             }
         }
         else if (id == "arpeggio")
@@ -280,11 +323,11 @@ LaneEvents makeGuitarPart (const ChordTimeline& timeline, const ResolvedStyle& s
                     continue;
 
                 if (row.kind == 0)
-                    player.pick (row.step, player.bassNote, 62);
+                    player.pick (row.step, player.bassNote, 62, GuitarTouch::bassPick);
                 else if (row.kind == 1)
-                    player.pick (row.step, player.alternateBass, 62);
+                    player.pick (row.step, player.alternateBass, 62, GuitarTouch::bassPick);
                 else
-                    player.pick (row.step, player.nextTreble(), 50);
+                    player.pick (row.step, player.nextTreble(), 50, GuitarTouch::treblePick);
             }
         }
         else if (id == "palmMute")
@@ -294,15 +337,34 @@ LaneEvents makeGuitarPart (const ChordTimeline& timeline, const ResolvedStyle& s
             for (int step = 0; player.inside (step); step += 2)
                 player.powerChord (step, step % 4 == 0, w + 48);
         }
+        else if (plan.letRing)
+        {
+            // The song's last chord with no ending after it: one strum left to ring out.
+            if (player.inside (0))
+                player.strum (0);
+        }
         else
         {
             for (const int step : strumSteps)
                 if (player.inside (step))
                     player.strum (step);
+
+            if (player.inside (plan.extraStrumStep))
+                player.strum (plan.extraStrumStep);
+        }
+
+        for (const auto& extra : plan.extras)
+        {
+            events.push_back ({std::max (extra.start, 0.0), true, clampMidi (extra.note),
+                               juce::jlimit (1, 127, extra.velocity), -1});
+            events.push_back ({std::max (extra.end, extra.start + 10.0), false, clampMidi (extra.note), 0, -1});
         }
 
         start += length;
     }
+
+    if (naturalPlayer)
+        trimGuitarOverlaps (events);
 
     return events;
 }

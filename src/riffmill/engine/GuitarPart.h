@@ -13,8 +13,9 @@ namespace riffmill
 {
 /** The guitar lane for a timeline: note-on/note-off pairs in generation order (the renderer sorts them), mark -1.
     fullVoicings is the song's arranger setting; capo (0..11) is the offset the song was moved up by, so shapes are
-    fingered as written and sound at pitch. The song is given only for the Natural player; this generator plays
-    the patterns as written and does not read it yet. */
+    fingered as written and sound at pitch. A null song means the Steady player, which plays the patterns as
+    written; a song means the Natural player, which adds the touches of GuitarNatural.h (the song's key, mode and
+    ending are read; the song is never changed). */
 LaneEvents makeGuitarPart (const ChordTimeline& timeline, const ResolvedStyle& style, bool fullVoicings, int capo,
                            const Song* song = nullptr);
 } // namespace riffmill

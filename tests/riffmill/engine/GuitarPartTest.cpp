@@ -1,6 +1,7 @@
 #include "riffmill/engine/GuitarPart.h"
 
 #include "riffmill/engine/GuitarShape.h"
+#include "GuitarNotes.h"
 #include "UserRegistryGuard.h"
 
 #include <gtest/gtest.h>
@@ -10,61 +11,11 @@
 #include <limits>
 
 using namespace riffmill;
+using riffmill::test::notesOf;
+using riffmill::test::strokesOf;
 
 namespace
 {
-struct Note
-{
-    double start;
-    double end;
-    int note;
-    int velocity;
-};
-
-/** Pairs every note-on with the note-off that follows it directly. */
-std::vector<Note> notesOf (const LaneEvents& events)
-{
-    std::vector<Note> notes;
-
-    for (size_t i = 0; i + 1 < events.size(); i += 2)
-    {
-        EXPECT_TRUE (events[i].on);
-        EXPECT_FALSE (events[i + 1].on);
-        EXPECT_EQ (events[i].note, events[i + 1].note);
-        EXPECT_EQ (events[i].mark, -1);
-        notes.push_back ({events[i].tick, events[i + 1].tick, events[i].note, events[i].velocity});
-    }
-
-    EXPECT_EQ (events.size() % 2, 0u);
-    return notes;
-}
-
-/** One strum or picked group: the step it starts on and its notes. */
-struct Stroke
-{
-    int step;
-    std::vector<int> notes;
-};
-
-/** Groups notes whose starts lie within a strum's spread of each other. */
-std::vector<Stroke> strokesOf (std::vector<Note> notes, double origin = 0.0)
-{
-    std::sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b) { return a.start < b.start; });
-    std::vector<Stroke> strokes;
-    double last = -1000.0;
-
-    for (const auto& n : notes)
-    {
-        if (n.start - last > 25.0)
-            strokes.push_back ({(int)std::lround ((n.start - origin) / 120.0), {}});
-
-        strokes.back().notes.push_back (n.note);
-        last = n.start;
-    }
-
-    return strokes;
-}
-
 ChordSlot slotOf (const juce::String& note, const juce::String& quality, double beats, int beatsPerBar = 4)
 {
     ChordSlot slot;
