@@ -1,5 +1,7 @@
 #include "riffmill/engine/SongRenderer.h"
 
+#include "riffmill/engine/SongEndings.h"
+
 #include "riffmill/model/ChordNames.h"
 
 namespace riffmill
@@ -129,7 +131,7 @@ Bed assembleBed (const Song& song, const ChordTimeline& timeline, const RenderTr
     if (endingBars > 0)
     {
         const auto& last = timeline.back();
-        bed.chords.add ({chordLabelOf (last), beat, (double)endingBars * last.beatsPerBar});
+        bed.chords.add ({chordLabelOf (last), beat, (double)endingBars * endingBarBeats (last)});
         bars += endingBars;
     }
 

@@ -82,19 +82,45 @@ EndingChord endingChord (RenderTracks& lanes, const ChordTimeline& timeline, con
     return chord;
 }
 
-void strike (RenderTracks& lanes, const EndingChord& chord, int pad, int piano, int guitar, int bass, int bassPitch,
-             int melody, double from, double to)
+/** The lanes the ending plays on: a lane that is off in the last section (muted, or its pattern "off") stays
+    silent, so that a muted lane does not come back for the final chord. */
+struct EndingLanes
 {
-    addChordToTrack (lanes, "pad", chord.pad, pad, from, to);
-    addChordToTrack (lanes, "piano", chord.piano, piano, from, to);
-    addChordToTrack (lanes, "guitar", chord.guitar, guitar, from, to);
-    addChordToTrack (lanes, "bass", {bassPitch}, bass, from, to);
+    RenderTracks& lanes;
+    const StyleParts& lastParts;
+
+    bool plays (const char* lane) const
+    {
+        const auto* pattern = lastParts.lane (lane);
+        return pattern == nullptr || *pattern != "off";
+    }
+
+    void chord (const char* lane, const std::vector<int>& pitches, int velocity, double from, double to) const
+    {
+        if (plays (lane))
+            addChordToTrack (lanes, lane, pitches, velocity, from, to);
+    }
+
+    void hit (int note, int velocity, double tick) const
+    {
+        if (plays ("drums"))
+            addDrumHit (lanes, note, velocity, tick);
+    }
+};
+
+void strike (const EndingLanes& lanes, const EndingChord& chord, int pad, int piano, int guitar, int bass,
+             int bassPitch, int melody, double from, double to)
+{
+    lanes.chord ("pad", chord.pad, pad, from, to);
+    lanes.chord ("piano", chord.piano, piano, from, to);
+    lanes.chord ("guitar", chord.guitar, guitar, from, to);
+    lanes.chord ("bass", {bassPitch}, bass, from, to);
 
     if (chord.melody.has_value())
-        addChordToTrack (lanes, "melody", {*chord.melody}, melody, from, to);
+        lanes.chord ("melody", {*chord.melody}, melody, from, to);
 }
 
-void addFade (RenderTracks& lanes, const ChordTimeline& timeline, const ResolvedStyle& style, const Song& song,
+void addFade (const EndingLanes& target, const ChordTimeline& timeline, const ResolvedStyle& style, const Song& song,
               const EndingChord& chord, bool heldMelody, double end, int beatsPerBar)
 {
     auto repeat = timeline.back();
@@ -103,6 +129,7 @@ void addFade (RenderTracks& lanes, const ChordTimeline& timeline, const Resolved
     repeat.punch = 0;
     const ChordTimeline chords{repeat, repeat};
 
+    auto& lanes = target.lanes;
     auto append = [&] (const char* lane, LaneEvents events) { appendToTrack (lanes, end, lane, events); };
 
     append ("pad", padPart (chords, style, song.arranger));
@@ -114,7 +141,7 @@ void addFade (RenderTracks& lanes, const ChordTimeline& timeline, const Resolved
     const double length = 2.0 * beatsPerBar * ticksPerBeat;
 
     if (heldMelody)
-        addChordToTrack (lanes, "melody", {*chord.melody}, 90, end, end + length);
+        target.chord ("melody", {*chord.melody}, 90, end, end + length);
     else
         append ("melody", melodyPart (chords, style, song.key, song.mode, nullptr));
 
@@ -164,16 +191,17 @@ int addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const Res
         end += (double)std::lround (slot.lengthBeats * ticksPerBeat);
 
     const auto& last = timeline.back();
-    const int beatsPerBar = last.beatsPerBar;
+    const int beatsPerBar = endingBarBeats (last);
     const int root = noteIndex (last.note);
     const auto tones = chordIntervals (last.quality, song.arranger);
     const auto chord = endingChord (lanes, timeline, song, tones);
+    const EndingLanes target{lanes, style.forSection (last.sectionId)};
 
     if (word == "button")
     {
-        strike (lanes, chord, 80, 88, 86, 96, chord.bass, 96, end, end + 240.0);
-        addDrumHit (lanes, 49, 110, end);
-        addDrumHit (lanes, 36, 110, end);
+        strike (target, chord, 80, 88, 86, 96, chord.bass, 96, end, end + 240.0);
+        target.hit (49, 110, end);
+        target.hit (36, 110, end);
     }
     else if (word == "classic")
     {
@@ -190,26 +218,26 @@ int addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const Res
         {
             const double at = end + ticksPerBeat * k;
             const int v = hits[k].velocity;
-            strike (lanes, chord, v - 10, v, v - 4, v + 8, hits[k].bassPitch, v + 6, at, at + 264.0);
-            addDrumHit (lanes, hits[k].drum, 100, at);
+            strike (target, chord, v - 10, v, v - 4, v + 8, hits[k].bassPitch, v + 6, at, at + 264.0);
+            target.hit (hits[k].drum, 100, at);
         }
 
         const double finalAt = end + 1440.0;
-        strike (lanes, chord, 78, 92, 90, 100, chord.bass, 98, finalAt, end + (beatsPerBar + 3) * ticksPerBeat);
-        addDrumHit (lanes, 49, 116, finalAt);
-        addDrumHit (lanes, 36, 110, finalAt);
+        strike (target, chord, 78, 92, 90, 100, chord.bass, 98, finalAt, end + (beatsPerBar + 3) * ticksPerBeat);
+        target.hit (49, 116, finalAt);
+        target.hit (36, 110, finalAt);
     }
     else if (word == "fade")
     {
         const bool sectionHasMelody = juce::isPositiveAndBelow (last.sectionIndex, song.sections.size())
                                       && !song.sections.getReference (last.sectionIndex).melNotes.isEmpty();
-        addFade (lanes, timeline, style, song, chord, chord.melody.has_value() && sectionHasMelody, end, beatsPerBar);
+        addFade (target, timeline, style, song, chord, chord.melody.has_value() && sectionHasMelody, end, beatsPerBar);
     }
     else
     {
-        strike (lanes, chord, 62, 66, 64, 84, chord.bass, 88, end, end + 2.0 * beatsPerBar * ticksPerBeat);
-        addDrumHit (lanes, 49, 108, end);
-        addDrumHit (lanes, 36, 100, end);
+        strike (target, chord, 62, 66, 64, 84, chord.bass, 88, end, end + 2.0 * beatsPerBar * ticksPerBeat);
+        target.hit (49, 108, end);
+        target.hit (36, 100, end);
     }
 
     return bars;

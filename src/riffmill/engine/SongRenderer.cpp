@@ -236,7 +236,7 @@ Bed renderSong (const Song& input)
     applySectionDynamics (lanes, timeline);
 
     const int endingBars = addSongEnding (lanes, timeline, style, song);
-    const double end = totalTicks (timeline) + endingBars * timeline.back().beatsPerBar * ticksPerBeat;
+    const double end = totalTicks (timeline) + endingBars * endingBarBeats (timeline.back()) * ticksPerBeat;
     const auto references = audioReferences (timeline, song, end);
 
     addFeatureLanes (lanes, timeline, song, end);

@@ -19,9 +19,9 @@ namespace riffmill
 using NoteEvent = LaneEvent;
 using RenderLane = RenderTrack;
 
-/** The longest song a render lays out, in ticks; slots beyond it are left out, so that every tick of the file,
-    pickup and ending included, stays inside what a MIDI file can carry. */
-inline constexpr double maxRenderTicks = 200000000.0;
+/** The longest song a render lays out, in ticks (over 2,000 bars of 4/4, more than an hour at 120 BPM); slots
+    beyond it are left out, so that a sketch with thousands of long sections cannot exhaust memory or time. */
+inline constexpr double maxRenderTicks = 4000000.0;
 
 /** Renders the whole song. A song whose timeline is empty, or whose lanes play nothing at all, gives an empty
     bed. A capo that is not a multiple of 12 renders the transposed copy of songForCapo. */

@@ -175,3 +175,22 @@ TEST (SongEndings, FadeRepeatsTheLastChordWhileTheLevelsFall)
         EXPECT_EQ (notesFrom (lanes[4], 7680).contains ("7680-11520:72@90"), writtenMelody);
     }
 }
+
+TEST (SongEndings, MutedLanesStaySilentAndTwelveEightEndsInWholeBars)
+{
+    auto song = fourBars (4, "hold");
+    song.muteBass = true;
+    song.sections.getReference (1).lanePatterns.drums = "off";
+    auto lanes = bandLanes();
+    addSongEnding (lanes, makeChordTimeline (song), resolveStyle (song), song);
+    EXPECT_EQ (notesFrom (lanes[1], 0), "");
+    EXPECT_EQ (notesFrom (lanes[5], 0), "");
+    EXPECT_FALSE (notesFrom (lanes[0], 0).isEmpty());
+
+    // 12/8 slots are half-bar pieces of 3 beats; the held chord still lasts two bars of 6 beats.
+    auto compound = fourBars (6, "hold");
+    compound.compound = true;
+    auto compoundLanes = bandLanes();
+    addSongEnding (compoundLanes, makeChordTimeline (compound), resolveStyle (compound), compound);
+    EXPECT_EQ (notesFrom (compoundLanes[1], 0), "11520-17280:36@84");
+}
