@@ -113,8 +113,7 @@ std::vector<int> NaturalGuitarPlayer::voicingOf (const ChordSlot& slot) const
     return guitarVoicing (slot, fullVoicings, capo).notes;
 }
 
-NaturalGuitarSlot NaturalGuitarPlayer::planSlot (size_t index, double start, int length,
-                                                 const GuitarSlotFigure& figure)
+NaturalGuitarSlot NaturalGuitarPlayer::planSlot (size_t index, double start, int length, const GuitarSlotFigure& figure)
 {
     NaturalGuitarSlot plan;
     plan.start = start;
@@ -139,8 +138,8 @@ NaturalGuitarSlot NaturalGuitarPlayer::planSlot (size_t index, double start, int
     const auto& id = figure.id;
     const bool chickLike = isChickLike (id);
     const bool palmMute = id == "palmMute";
-    const bool strum = figure.userPattern == nullptr && id != "fingerpick" && id != "arpeggio" && id != "travis" &&
-                       !palmMute;
+    const bool strum =
+        figure.userPattern == nullptr && id != "fingerpick" && id != "arpeggio" && id != "travis" && !palmMute;
     const bool picking =
         !strum && !palmMute && (figure.userPattern == nullptr || !figure.userPattern->voices.contains (6));
     const bool repeatOrChorus = slot.pass > 0 || bar.chorus;

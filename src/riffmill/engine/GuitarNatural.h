@@ -55,8 +55,8 @@ struct NaturalGuitarSlot
     int susFirst = -1;     ///< the steps whose strums play susNotes, both included
     int susLast = -1;
     std::vector<int> susNotes;
-    int chokeStep = -1;       ///< the strum step that is choked
-    int extraStrumStep = -1;  ///< a strum added to the pattern
+    int chokeStep = -1;             ///< the strum step that is choked
+    int extraStrumStep = -1;        ///< a strum added to the pattern
     std::vector<GuitarNote> extras; ///< bass-run and push notes, written after the figure as they stand
 
     /** Whether the strum on this step plays the sus notes instead of the voicing. */

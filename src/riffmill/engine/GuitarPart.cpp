@@ -355,8 +355,8 @@ LaneEvents makeGuitarPart (const ChordTimeline& timeline, const ResolvedStyle& s
 
         for (const auto& extra : plan.extras)
         {
-            events.push_back ({std::max (extra.start, 0.0), true, clampMidi (extra.note),
-                               juce::jlimit (1, 127, extra.velocity), -1});
+            events.push_back (
+                {std::max (extra.start, 0.0), true, clampMidi (extra.note), juce::jlimit (1, 127, extra.velocity), -1});
             events.push_back ({std::max (extra.end, extra.start + 10.0), false, clampMidi (extra.note), 0, -1});
         }
 

@@ -69,6 +69,7 @@ struct Render
     ChordTimeline timeline;
     std::vector<double> starts; ///< one per slot, and the end of the last
     std::vector<Note> notes;
+    double early = 5.0; ///< how far before its step a note may start: the strum's spread and the timing spread
 
     double start (size_t slot) const { return starts[slot]; }
     double end (size_t slot) const { return starts[slot + 1]; }
@@ -79,7 +80,7 @@ struct Render
         std::vector<Note> found;
 
         for (const auto& n : notes)
-            if (n.start >= start (slot) - 5.0 && n.start < end (slot) - 5.0)
+            if (n.start >= start (slot) - early && n.start < end (slot) - early)
                 found.push_back (n);
 
         return found;
@@ -90,6 +91,7 @@ Render render (const Song& song, const juce::String& pattern, bool natural = tru
 {
     Render result;
     result.timeline = makeChordTimeline (song);
+    result.early = 5.0 + feel.timingLooseness;
 
     ResolvedStyle style;
     style.songParts.guitar = pattern;
@@ -140,13 +142,10 @@ TEST_F (GuitarNatural, StringsRingUntilStruckAgainOrTheChordEnds)
     };
 
     const Case cases[] = {
-        {fourFour, "strum", true},
-        {threeFour, "waltzStrum", true},
-        {sixEight, "sixEightStrum", true},
-        {twelveEight, "twelveEightStrum", true},
-        {fourFour, "fingerpick", true},
-        {fourFour, "chick", false},
-        {fourFour, "palmMute", false},
+        {fourFour, "strum", true},         {threeFour, "waltzStrum", true},
+        {sixEight, "sixEightStrum", true}, {twelveEight, "twelveEightStrum", true},
+        {fourFour, "fingerpick", true},    {fourFour, "chick", false},
+        {threeFour, "waltzChick", false},  {fourFour, "palmMute", false},
         {fourFour, "strum", false, true}, // a punch anywhere in the bar: played as written
     };
 
@@ -330,6 +329,7 @@ TEST_F (GuitarNatural, SecondBarOfARepeatHammersOnToTheThirdWhenPicking)
         int step; ///< -1: no hammer-on
         int grace;
         int note;
+        double looseness = 0.0;
     };
 
     // G (43 47 50 55 59 67) picks its third B as the second treble note on step 6; E minor (40 47 52 55 59 64)
@@ -340,16 +340,32 @@ TEST_F (GuitarNatural, SecondBarOfARepeatHammersOnToTheThirdWhenPicking)
         {"arpeggio", "Em", 1, 6, 57, 55},
         {"fingerpick", "G", 0, -1, 0, 0},
         {"fingerpick", "G7", 1, -1, 0, 0},
+        // The loose feel moves step 4 5 ticks ahead of the window, which still takes it; step 6 is not hammered.
+        {"middlePicks", "G", 1, 4, 57, 59, 8.0},
+        // A user pattern that strums is no picking pattern: its strums get the sus chord instead.
+        {"strumAndPick", "G", 1, -1, 0, 0},
     };
+
+    UserGuitarPattern middlePicks;
+    middlePicks.name = "middlePicks";
+    middlePicks.steps = {4, 6};
+    middlePicks.voices = {4, 4};
+    UserGuitarPattern strumAndPick;
+    strumAndPick.name = "strumAndPick";
+    strumAndPick.steps = {0, 6};
+    strumAndPick.voices = {6, 4};
+    setUserGuitarPatterns ({middlePicks, strumAndPick});
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.pattern) + " " + c.chord + " pass " + juce::String (c.pass));
         const auto song = songOf (fourFour, {sectionOf ("Verse", juce::String ("C ") + c.chord + " C C", 2)});
         const size_t slot = 4 * (size_t)c.pass + 1;
-        const auto natural = render (song, c.pattern);
+        Feel feel;
+        feel.timingLooseness = c.looseness;
+        const auto natural = render (song, c.pattern, true, feel);
         auto played = natural.inSlot (slot);
-        const auto written = render (song, c.pattern, false).inSlot (slot);
+        const auto written = render (song, c.pattern, false, feel).inSlot (slot);
 
         if (c.step < 0)
         {
@@ -358,10 +374,12 @@ TEST_F (GuitarNatural, SecondBarOfARepeatHammersOnToTheThirdWhenPicking)
         }
 
         ASSERT_EQ (played.size(), written.size() + 1);
-        const double at = natural.start (slot) + 120.0 * c.step;
+        const double stepStart = natural.start (slot) + 120.0 * c.step;
         const auto pick = std::find_if (written.begin(), written.end(),
-                                        [&] (const Note& n) { return n.start == at && n.note == c.note; });
+                                        [&] (const Note& n)
+                                        { return std::abs (n.start - stepStart) <= c.looseness && n.note == c.note; });
         ASSERT_NE (pick, written.end());
+        const double at = pick->start;
 
         const auto grace = std::find_if (played.begin(), played.end(), [&] (const Note& n) { return n.start == at; });
         ASSERT_NE (grace, played.end());
@@ -400,11 +418,14 @@ TEST_F (GuitarNatural, FourthBarRunsIntoTheNextPhraseOnRepeatsOrChokesItsLastStr
         int pass;
         std::vector<int> run; ///< the two run notes, or none
         int chokeStep;        ///< -1: nothing choked
+        double looseness = 0.0;
     };
 
     const Case cases[] = {
         {"first verse chokes", fourFour, "Verse", "C", "G", "strum", 0, {}, 12},
         {"repeat runs down to G", fourFour, "Verse", "C", "G", "strum", 1, {48, 45}, -1},
+        // The loose feel moves the strum on step 12 7 ticks early; it still gives way to the run.
+        {"a strum a little early gives way", fourFour, "Verse", "C", "G", "strum", 1, {48, 45}, -1, 8.0},
         {"chorus runs on its first pass", fourFour, "Chorus", "C", "G", "strum", 0, {48, 45}, -1},
         {"run up to C", fourFour, "Verse", "G", "C", "strum", 1, {43, 45}, -1},
         {"run below the low E comes from above", fourFour, "Verse", "E", "F", "strum", 1, {47, 44}, -1},
@@ -433,23 +454,27 @@ TEST_F (GuitarNatural, FourthBarRunsIntoTheNextPhraseOnRepeatsOrChokesItsLastStr
                             c.to + " " + c.to + " " + c.to;
         const auto song = songOf (c.meter, {sectionOf (c.section, chords, 2)});
         const size_t slot = 8 * (size_t)c.pass + 3;
-        const auto natural = render (song, c.pattern);
-        const auto steady = render (song, c.pattern, false);
+        Feel feel;
+        feel.timingLooseness = c.looseness;
+        const auto natural = render (song, c.pattern, true, feel);
+        const auto steady = render (song, c.pattern, false, feel);
         auto played = natural.inSlot (slot);
         const auto written = steady.inSlot (slot);
         const double end = natural.end (slot);
 
         if (!c.run.empty())
         {
-            const auto first = std::find_if (played.begin(), played.end(),
-                                             [&] (const Note& n) { return n.start == end - 480.0 && n.velocity == 60; });
+            const auto first =
+                std::find_if (played.begin(), played.end(),
+                              [&] (const Note& n) { return n.start == end - 480.0 && n.velocity == 60; });
             ASSERT_NE (first, played.end());
             EXPECT_EQ (first->note, c.run[0]);
             EXPECT_EQ (first->end, end - 248.0);
             played.erase (first);
 
-            const auto second = std::find_if (played.begin(), played.end(),
-                                              [&] (const Note& n) { return n.start == end - 240.0 && n.velocity == 64; });
+            const auto second =
+                std::find_if (played.begin(), played.end(),
+                              [&] (const Note& n) { return n.start == end - 240.0 && n.velocity == 64; });
             ASSERT_NE (second, played.end());
             EXPECT_EQ (second->note, c.run[1]);
             EXPECT_EQ (second->end, end - 8.0);
@@ -531,7 +556,8 @@ TEST_F (GuitarNatural, LastBarOfAPassPushesTheNextChordAnEighthEarly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto song = songOf (c.meter, {sectionOf ("Verse", "C C"), sectionOf ("Chorus", juce::String (c.nextChord) + " G")});
+        auto song =
+            songOf (c.meter, {sectionOf ("Verse", "C C"), sectionOf ("Chorus", juce::String (c.nextChord) + " G")});
         auto& nextChord = song.sections.getReference (1).chords.getReference (0);
 
         if (c.next == Next::silent)
