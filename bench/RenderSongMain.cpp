@@ -39,8 +39,8 @@ int main (int argc, char** argv)
         juce::FileInputStream stream (sketch);
 
         if (!stream.openedOk())
-            return fail ("cannot read the sketch file " + sketch.getFullPathName() + ": "
-                         + stream.getStatus().getErrorMessage());
+            return fail ("cannot read the sketch file " + sketch.getFullPathName() + ": " +
+                         stream.getStatus().getErrorMessage());
 
         text = stream.readEntireStreamAsString();
     }
@@ -49,7 +49,7 @@ int main (int argc, char** argv)
 
     if (!riffmill::songFromVar (riffmill::parseSongJsonText (text), song))
         return fail (sketch.getFullPathName() + " is not a song sketch (it holds no JSON object); "
-                     "give a sketch saved by Zellbox.");
+                                                "give a sketch saved by Zellbox.");
 
     const auto started = std::chrono::steady_clock::now();
     const auto bed = riffmill::renderSong (song);
@@ -62,8 +62,8 @@ int main (int argc, char** argv)
     // Written beside the target and renamed over it, so a failed write leaves any old file whole.
     juce::TemporaryFile temporary (target);
 
-    if (!temporary.getFile().replaceWithData (bed.midiData.getData(), bed.midiData.getSize())
-        || !temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.getFile().replaceWithData (bed.midiData.getData(), bed.midiData.getSize()) ||
+        !temporary.overwriteTargetFileWithTemporary())
         return fail ("cannot write " + target.getFullPathName() + "; check that its folder exists and is writable.");
 
     std::cout << bed.summary << std::endl;

@@ -53,8 +53,12 @@ int featureTrackChannel (int featureIndex)
 juce::MidiMessage tempoEvent (int bpm)
 {
     const auto micros = (int)std::lround (60000000.0 / juce::jmax (bpm, minTempo));
-    const juce::uint8 bytes[] = {0xff, 0x51, 0x03, (juce::uint8)((micros >> 16) & 0xff),
-                                 (juce::uint8)((micros >> 8) & 0xff), (juce::uint8)(micros & 0xff)};
+    const juce::uint8 bytes[] = {0xff,
+                                 0x51,
+                                 0x03,
+                                 (juce::uint8) ((micros >> 16) & 0xff),
+                                 (juce::uint8) ((micros >> 8) & 0xff),
+                                 (juce::uint8) (micros & 0xff)};
     return juce::MidiMessage (bytes, (int)sizeof (bytes), 0.0);
 }
 
@@ -79,9 +83,9 @@ int keySignatureSharps (const juce::String& key, bool minor)
     };
 
     static const Row rows[] = {
-        {{"C", nullptr}, 0, -3},  {{"C#", nullptr}, 7, 4}, {{"D", nullptr}, 2, -1}, {{"Eb", "D#"}, -3, -6},
-        {{"E", nullptr}, 4, 1},   {{"F", nullptr}, -1, -4}, {{"F#", nullptr}, 6, 3}, {{"G", nullptr}, 1, -2},
-        {{"Ab", "G#"}, -4, -7},   {{"A", nullptr}, 3, 0},   {{"Bb", "A#"}, -2, -5}, {{"B", nullptr}, 5, 2},
+        {{"C", nullptr}, 0, -3}, {{"C#", nullptr}, 7, 4},  {{"D", nullptr}, 2, -1}, {{"Eb", "D#"}, -3, -6},
+        {{"E", nullptr}, 4, 1},  {{"F", nullptr}, -1, -4}, {{"F#", nullptr}, 6, 3}, {{"G", nullptr}, 1, -2},
+        {{"Ab", "G#"}, -4, -7},  {{"A", nullptr}, 3, 0},   {{"Bb", "A#"}, -2, -5},  {{"B", nullptr}, 5, 2},
     };
 
     for (const auto& row : rows)
@@ -260,8 +264,8 @@ std::vector<AudioReference> audioReferences (const ChordTimeline& timeline, cons
             tick = 0.0;
         }
 
-        references.push_back ({tick, audioReferenceText (i, track, startSeconds, songTempo, audioTempo,
-                                                         file.getFullPathName())});
+        references.push_back (
+            {tick, audioReferenceText (i, track, startSeconds, songTempo, audioTempo, file.getFullPathName())});
     }
 
     return references;

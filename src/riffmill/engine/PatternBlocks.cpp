@@ -26,7 +26,7 @@ struct MidiPoint
 
 struct ReadMidi
 {
-    std::vector<MidiPoint> points; ///< onsets and releases of all tracks, in file order
+    std::vector<MidiPoint> points;  ///< onsets and releases of all tracks, in file order
     std::optional<double> barTicks; ///< bar length of the last time signature at or before 0, in our ticks
 };
 
@@ -55,8 +55,8 @@ ReadMidi readMidi (const juce::MemoryBlock& bytes)
 
             if (message.isNoteOn())
             {
-                result.points.push_back ({tick, true, message.getNoteNumber(),
-                                          juce::jlimit (1, 127, (int)message.getVelocity())});
+                result.points.push_back (
+                    {tick, true, message.getNoteNumber(), juce::jlimit (1, 127, (int)message.getVelocity())});
             }
             else if (message.isNoteOff (true))
             {

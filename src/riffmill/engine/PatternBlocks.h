@@ -47,8 +47,8 @@ LaneEvents patternBlockEvents (const PatternBlock& block, const ChordTimeline& t
                                int barOffset);
 
 /** The same placement under the name the renderer's side uses. */
-inline LaneEvents patternBlockNotes (const PatternBlock& block, const ChordTimeline& timeline, int keyIndex,
-                                     bool minor, int barOffset)
+inline LaneEvents patternBlockNotes (const PatternBlock& block, const ChordTimeline& timeline, int keyIndex, bool minor,
+                                     int barOffset)
 {
     return patternBlockEvents (block, timeline, keyIndex, minor, barOffset);
 }

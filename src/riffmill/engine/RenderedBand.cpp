@@ -67,8 +67,8 @@ bool anySolo (const Song& song)
 }
 } // namespace
 
-Bed assembleBed (const Song& song, const ChordTimeline& timeline, const RenderTracks& lanes, int pickup,
-                 int endingBars, const std::vector<AudioReference>& references)
+Bed assembleBed (const Song& song, const ChordTimeline& timeline, const RenderTracks& lanes, int pickup, int endingBars,
+                 const std::vector<AudioReference>& references)
 {
     if (timeline.empty())
         return {};

@@ -229,8 +229,8 @@ int addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const Res
     }
     else if (word == "fade")
     {
-        const bool sectionHasMelody = juce::isPositiveAndBelow (last.sectionIndex, song.sections.size())
-                                      && !song.sections.getReference (last.sectionIndex).melNotes.isEmpty();
+        const bool sectionHasMelody = juce::isPositiveAndBelow (last.sectionIndex, song.sections.size()) &&
+                                      !song.sections.getReference (last.sectionIndex).melNotes.isEmpty();
         addFade (target, timeline, style, song, chord, chord.melody.has_value() && sectionHasMelody, end, beatsPerBar);
     }
     else

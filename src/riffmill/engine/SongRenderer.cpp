@@ -47,8 +47,8 @@ void limitLength (ChordTimeline& timeline)
     }
 }
 
-void addLane (RenderTracks& lanes, const char* name, int channel, LaneEvents events,
-              std::vector<TimedValue> programs, juce::String label)
+void addLane (RenderTracks& lanes, const char* name, int channel, LaneEvents events, std::vector<TimedValue> programs,
+              juce::String label)
 {
     RenderTrack lane;
     lane.name = name;
@@ -147,8 +147,8 @@ void addPatternBlockLanes (RenderTracks& lanes, const ChordTimeline& timeline, c
         auto notes = patternBlockNotes (block, timeline, noteIndex (song.key), song.mode == "minor", song.barOffset);
 
         if (!notes.empty())
-            addLane (lanes, ("Pattern " + juce::String (i + 1)).toRawUTF8(), patternBlockChannels[i],
-                     std::move (notes), {{0.0, juce::jlimit (0, 127, block.patch)}}, "block");
+            addLane (lanes, ("Pattern " + juce::String (i + 1)).toRawUTF8(), patternBlockChannels[i], std::move (notes),
+                     {{0.0, juce::jlimit (0, 127, block.patch)}}, "block");
     }
 }
 
@@ -180,8 +180,8 @@ int addLeadInFill (RenderTracks& lanes, const ChordTimeline& timeline, const Res
         const double start = juce::jmax (0.0, shift - 1920.0);
 
         const std::pair<const juce::Array<int>*, std::pair<int, int>> rows[] = {
-            {&fill->snare, {38, 88}}, {&fill->tomHi, {50, 88}},     {&fill->tomMid, {47, 90}},
-            {&fill->tomLo, {41, 92}}, {&fill->crash, {49, 96}},     {&fill->sideStick, {37, 84}},
+            {&fill->snare, {38, 88}},     {&fill->tomHi, {50, 88}}, {&fill->tomMid, {47, 90}},
+            {&fill->tomLo, {41, 92}},     {&fill->crash, {49, 96}}, {&fill->sideStick, {37, 84}},
             {&fill->crashBell, {53, 92}},
         };
 

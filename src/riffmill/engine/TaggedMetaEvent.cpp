@@ -14,7 +14,7 @@ void writeVariableLength (juce::MemoryOutputStream& out, size_t value)
 
     do
     {
-        groups[count++] = (juce::uint8)(value & 0x7f);
+        groups[count++] = (juce::uint8) (value & 0x7f);
         value >>= 7;
     } while (value > 0 && count < 5);
 

@@ -16,7 +16,8 @@ juce::String hexOf (const juce::MidiMessage& message)
 /** Sets the feature audio folder for one test and puts the old one back. */
 struct AudioFolder
 {
-    explicit AudioFolder (const juce::String& folder) : previous (featureAudioFolderText())
+    explicit AudioFolder (const juce::String& folder)
+        : previous (featureAudioFolderText())
     {
         setFeatureAudioFolder (folder);
     }
@@ -28,8 +29,8 @@ struct AudioFolder
 TEST (ConductorEvents, TempoMeterKeyAndChannelTables)
 {
     const std::pair<int, const char*> tempos[] = {
-        {120, "ff 51 03 07 a1 20"}, {10, "ff 51 03 2d c6 c0"}, {20, "ff 51 03 2d c6 c0"}, {-5, "ff 51 03 2d c6 c0"},
-        {90, "ff 51 03 0a 2c 2b"},  {400, "ff 51 03 02 49 f0"},
+        {120, "ff 51 03 07 a1 20"}, {10, "ff 51 03 2d c6 c0"}, {20, "ff 51 03 2d c6 c0"},
+        {-5, "ff 51 03 2d c6 c0"},  {90, "ff 51 03 0a 2c 2b"}, {400, "ff 51 03 02 49 f0"},
     };
     for (const auto& [bpm, bytes] : tempos)
         EXPECT_EQ (hexOf (tempoEvent (bpm)), bytes) << bpm;
@@ -41,9 +42,9 @@ TEST (ConductorEvents, TempoMeterKeyAndChannelTables)
         const char* bytes;
     };
     const Meter meters[] = {
-        {3, true, false, "ff 58 04 06 03 01 60"}, {6, true, false, "ff 58 04 0c 03 01 60"},
-        {4, true, false, "ff 58 04 04 02 01 60"}, {4, false, true, "ff 58 04 02 01 01 60"},
-        {3, false, true, "ff 58 04 03 02 01 60"}, {9, false, false, "ff 58 04 07 02 01 60"},
+        {3, true, false, "ff 58 04 06 03 01 60"},  {6, true, false, "ff 58 04 0c 03 01 60"},
+        {4, true, false, "ff 58 04 04 02 01 60"},  {4, false, true, "ff 58 04 02 01 01 60"},
+        {3, false, true, "ff 58 04 03 02 01 60"},  {9, false, false, "ff 58 04 07 02 01 60"},
         {1, false, false, "ff 58 04 02 02 01 60"}, {5, false, false, "ff 58 04 05 02 01 60"},
     };
     for (const auto& m : meters)
@@ -71,8 +72,9 @@ TEST (ConductorEvents, BarStartsFollowTheMetersAndTheBarOffset)
     song.sections.getReference (1).beatsPerBar = 3;
     auto timeline = makeChordTimeline (song);
 
-    const std::pair<int, double> bars[] = {{6, 4 * 1920.0 + 1440.0}, {1, 0.0}, {0, 0.0}, {-3, 0.0},
-                                           {9, 4 * 1920.0 + 4 * 1440.0}, {12, 4 * 1920.0 + 7 * 1440.0}};
+    const std::pair<int, double> bars[] = {
+        {6, 4 * 1920.0 + 1440.0},     {1, 0.0}, {0, 0.0}, {-3, 0.0}, {9, 4 * 1920.0 + 4 * 1440.0},
+        {12, 4 * 1920.0 + 7 * 1440.0}};
     for (const auto& [bar, tick] : bars)
         EXPECT_DOUBLE_EQ (barStartTick (timeline, song, bar), tick) << bar;
 

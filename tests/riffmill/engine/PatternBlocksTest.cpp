@@ -60,9 +60,8 @@ TEST (PatternBlocks, PitchesMoveToTheNearestOctavePositionAndTheScale)
         int expected;
     };
     const Case cases[] = {
-        {60, 9, false, 57}, {60, 6, false, 54}, {60, 7, false, 55}, {60, 5, false, 65},
-        {66, 0, true, 65},  {61, 0, true, 60},  {64, 2, true, 65},  {2, 6, false, 0},
-        {126, 5, false, 127},
+        {60, 9, false, 57}, {60, 6, false, 54}, {60, 7, false, 55}, {60, 5, false, 65},   {66, 0, true, 65},
+        {61, 0, true, 60},  {64, 2, true, 65},  {2, 6, false, 0},   {126, 5, false, 127},
     };
 
     for (const auto& c : cases)
@@ -96,15 +95,31 @@ TEST (PatternBlocks, LoopsUnderChordsOrPlaysAtChosenBars)
     };
 
     const Case cases[] = {
-        {"two bars loop twice", {chord ("C", 2.0)}, {}, 1, 0,
+        {"two bars loop twice",
+         {chord ("C", 2.0)},
+         {},
+         1,
+         0,
          "0:60 -480:60 1440:64 -2400:64 1920:60 -2400:60 3360:64 -3840:64"},
         {"a half bar cuts the phrase", {chord ("C", 0.5)}, {}, 1, 0, "0:60 -480:60"},
-        {"a punch is silent, the next chord re-roots", {chord ("C", 1.0, 1), chord ("A", 1.0)}, {}, 1, 0,
+        {"a punch is silent, the next chord re-roots",
+         {chord ("C", 1.0, 1), chord ("A", 1.0)},
+         {},
+         1,
+         0,
          "1920:57 -2400:57 3360:61 -3840:61"},
-        {"chosen bars after the offset", {chord ("C", 1.0), chord ("G", 1.0), chord ("F", 1.0)}, {3, 5}, 2, 4,
+        {"chosen bars after the offset",
+         {chord ("C", 1.0), chord ("G", 1.0), chord ("F", 1.0)},
+         {3, 5},
+         2,
+         4,
          "0:60 -480:60 1440:64 -2400:64"},
         {"chosen bars beyond the song", {chord ("C", 1.0)}, {2, 9}, 1, 0, ""},
-        {"a chosen bar starting inside a long chord", {chord ("C", 1.5), chord ("D", 0.5)}, {2}, 1, 0,
+        {"a chosen bar starting inside a long chord",
+         {chord ("C", 1.5), chord ("D", 0.5)},
+         {2},
+         1,
+         0,
          "1920:60 -2400:60 3360:64 -3840:64"},
     };
 

@@ -33,8 +33,8 @@ juce::String notesFrom (const RenderTrack& lane, double after)
     {
         const auto& on = lane.events[i];
         if (on.on && on.tick >= after)
-            out.add (juce::String (on.tick) + "-" + juce::String (lane.events[i + 1].tick) + ":"
-                     + juce::String (on.note) + "@" + juce::String (on.velocity));
+            out.add (juce::String (on.tick) + "-" + juce::String (lane.events[i + 1].tick) + ":" +
+                     juce::String (on.note) + "@" + juce::String (on.velocity));
     }
     return out.joinIntoString (" ");
 }
@@ -58,9 +58,15 @@ TEST (SongEndings, WordsAndLengths)
         int bars;
     };
     const Case cases[] = {
-        {" button ", false, "button", 1}, {"Button", false, "Button", 2}, {"", false, "", 0},
-        {"", true, "hold", 2},            {"none", true, "none", 0},      {"None", false, "None", 2},
-        {"classic", false, "classic", 2}, {"fade", false, "fade", 2},     {"\tfade\n", true, "fade", 2},
+        {" button ", false, "button", 1},
+        {"Button", false, "Button", 2},
+        {"", false, "", 0},
+        {"", true, "hold", 2},
+        {"none", true, "none", 0},
+        {"None", false, "None", 2},
+        {"classic", false, "classic", 2},
+        {"fade", false, "fade", 2},
+        {"\tfade\n", true, "fade", 2},
     };
 
     for (const auto& c : cases)
@@ -88,8 +94,8 @@ TEST (SongEndings, StruckEndingsPlayTheirFigures)
 
     // Four bars: T is 7680 in 4/4 and 5760 in 3/4. The last section starts at bar 3.
     const Case cases[] = {
-        {"button", 4, 5000, "7680-7920:60@80 7680-7920:52@80 7680-7920:55@80", "7680-7920:36@96",
-         "7680-7920:72@96", "7680-7710:49@110 7680-7710:36@110"},
+        {"button", 4, 5000, "7680-7920:60@80 7680-7920:52@80 7680-7920:55@80", "7680-7920:36@96", "7680-7920:72@96",
+         "7680-7710:49@110 7680-7710:36@110"},
         {"classic", 3, -1,
          "5760-6024:60@60 5760-6024:52@60 5760-6024:55@60 6240-6504:60@68 6240-6504:52@68 6240-6504:55@68 "
          "6720-6984:60@76 6720-6984:52@76 6720-6984:55@76 7200-8640:60@78 7200-8640:52@78 7200-8640:55@78",
@@ -105,14 +111,15 @@ TEST (SongEndings, StruckEndingsPlayTheirFigures)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.word) + " in " + juce::String (c.beatsPerBar) + " at "
-                      + juce::String (c.melodyTick));
+        SCOPED_TRACE (juce::String (c.word) + " in " + juce::String (c.beatsPerBar) + " at " +
+                      juce::String (c.melodyTick));
         const auto song = fourBars (c.beatsPerBar, c.word);
         const auto timeline = makeChordTimeline (song);
         const double end = 4.0 * c.beatsPerBar * 480;
         auto lanes = bandLanes (c.melodyTick);
 
-        EXPECT_EQ (addSongEnding (lanes, timeline, resolveStyle (song), song), juce::String (c.word) == "button" ? 1 : 2);
+        EXPECT_EQ (addSongEnding (lanes, timeline, resolveStyle (song), song),
+                   juce::String (c.word) == "button" ? 1 : 2);
         EXPECT_EQ (notesFrom (lanes[0], end), c.pad);
         EXPECT_EQ (notesFrom (lanes[1], end), c.bass);
         EXPECT_EQ (notesFrom (lanes[4], end), c.melody);

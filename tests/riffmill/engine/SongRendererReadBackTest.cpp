@@ -24,7 +24,8 @@ const juce::File& takeFile()
 Song popSong()
 {
     auto song = songOf ({section ("Verse", {"C", "G", "Am", "F"}), section ("Chorus", {"F", "G", "C", "C"})});
-    song.sections.getReference (0).melNotes.addArray (std::initializer_list<MelodyNote>{{0, 4, 4}, {8, 7, 8}, {16, 0, 16}});
+    song.sections.getReference (0).melNotes.addArray (
+        std::initializer_list<MelodyNote>{{0, 4, 4}, {8, 7, 8}, {16, 0, 16}});
     return song;
 }
 
@@ -70,8 +71,8 @@ juce::StringArray laneLines (const juce::var& read, bool& everyLaneHasNotes)
         for (const auto& c : *lane["channels"].getArray())
             channels.add (c.toString());
 
-        lines.add (lane["name"].toString() + "|" + channels.joinIntoString (",") + "|" + pairsText (lane["programs"])
-                   + "|" + pairsText (lane["volume"]));
+        lines.add (lane["name"].toString() + "|" + channels.joinIntoString (",") + "|" + pairsText (lane["programs"]) +
+                   "|" + pairsText (lane["volume"]));
         everyLaneHasNotes = everyLaneHasNotes && (int)lane["notes"] > 0 && lane["other"].getArray()->isEmpty();
     }
 
@@ -96,7 +97,11 @@ TEST (SongRendererReadBack, FixtureSongsReadBackWithMido)
     const juce::String fade100 = "0:100 8160:88 8640:75 9120:63 9600:50 10080:38 10560:25 11040:13 11520:0";
 
     const Fixture fixtures[] = {
-        {"4/4 pop with a written melody", popSong, "0:500000", "0:4/4", "0:C",
+        {"4/4 pop with a written melody",
+         popSong,
+         "0:500000",
+         "0:4/4",
+         "0:C",
          {pad, bass, piano, guitar, "Melody (Flute)|4|0:73|0:100", drums}},
         {"3/4 in A minor with own levels and patch",
          []
@@ -107,15 +112,17 @@ TEST (SongRendererReadBack, FixtureSongsReadBackWithMido)
              song.patchPiano = 4;
              return song;
          },
-         "0:666667", "0:3/4", "0:Am",
+         "0:666667",
+         "0:3/4",
+         "0:Am",
          {pad, "Bass (Electric Bass (finger))|1|0:33|0:90", "Piano (Electric Piano 1)|2|0:4|0:100", guitar,
           "Drums|9|0:0|0:127"}},
         {"2/4", [] { return meterSong (2, false, false, "C", "major", 100); }, "0:600000", "0:2/4", "0:C", band},
         {"6/8 in G", [] { return meterSong (3, true, false, "G", "major", 60); }, "0:1000000", "0:6/8", "0:G", band},
-        {"12/8 in D# major", [] { return meterSong (6, true, false, "D#", "major", 72); }, "0:833333", "0:12/8",
-         "0:Eb", band},
-        {"2/2 in F# minor", [] { return meterSong (4, false, true, "F#", "minor", 130); }, "0:461538", "0:2/2",
-         "0:F#m", band},
+        {"12/8 in D# major", [] { return meterSong (6, true, false, "D#", "major", 72); }, "0:833333", "0:12/8", "0:Eb",
+         band},
+        {"2/2 in F# minor", [] { return meterSong (4, false, true, "F#", "minor", 130); }, "0:461538", "0:2/2", "0:F#m",
+         band},
         {"capo 2 sounds in D",
          []
          {
@@ -146,7 +153,10 @@ TEST (SongRendererReadBack, FixtureSongsReadBackWithMido)
              song.features[0].level = 90;
              return song;
          },
-         "0:500000", "0:4/4", "0:C", {bass, "Feature 1 (Violin)|5|0:40|0:90"}},
+         "0:500000",
+         "0:4/4",
+         "0:C",
+         {bass, "Feature 1 (Violin)|5|0:40|0:90"}},
         {"feature MIDI, feature audio and a pattern block",
          []
          {
@@ -164,7 +174,9 @@ TEST (SongRendererReadBack, FixtureSongsReadBackWithMido)
              block.level = 80;
              return song;
          },
-         "0:500000", "0:4/4", "0:C",
+         "0:500000",
+         "0:4/4",
+         "0:C",
          {"Feature 3 (Acoustic Grand Piano)|13|0:0|0:100", "Pattern 2 (Acoustic Guitar (steel))|10|0:25|0:80"},
          "3840:ch=8;file=0.000000;speed=1.00000000;nudge=-0.025000;level=70;bpm=120.0000;slot=2;name=Take,1-a;"
          "path=$TAKE"},
@@ -177,7 +189,9 @@ TEST (SongRendererReadBack, FixtureSongsReadBackWithMido)
              song.lvlGuitar = 80;
              return song;
          },
-         "0:500000", "0:4/4", "0:C",
+         "0:500000",
+         "0:4/4",
+         "0:C",
          {"Pad (String Ensemble 1)|0|0:48|" + fade100, "Bass (Electric Bass (finger))|1|0:33|" + fade100,
           "Piano (Acoustic Grand Piano)|2|0:0|" + fade100,
           "Guitar (Acoustic Guitar (steel))|3|0:25|0:80 8160:70 8640:60 9120:50 9600:40 10080:30 10560:20 "
@@ -192,7 +206,12 @@ TEST (SongRendererReadBack, FixtureSongsReadBackWithMido)
              song.player = 1;
              return song;
          },
-         "0:500000", "0:4/4", "0:C", band, {}, true},
+         "0:500000",
+         "0:4/4",
+         "0:C",
+         band,
+         {},
+         true},
         {"tempo and meter change at the second section",
          []
          {
@@ -289,7 +308,8 @@ TEST (SongRendererReadBack, EveryGenreGivesConsistentLaneTracks)
                 SCOPED_TRACE (name);
                 ASSERT_EQ (channels.count (name), 1u);
                 EXPECT_TRUE (lane["name"].toString().startsWithIgnoreCase (name));
-                EXPECT_EQ (juce::JSON::toString (lane["channels"], true), "[" + juce::String (channels.at (name)) + "]");
+                EXPECT_EQ (juce::JSON::toString (lane["channels"], true),
+                           "[" + juce::String (channels.at (name)) + "]");
                 EXPECT_EQ ((int)lane["programs"][0][0], 0);
                 EXPECT_EQ (pairsText (lane["volume"]), "0:100");
                 EXPECT_GT ((int)lane["notes"], 0);

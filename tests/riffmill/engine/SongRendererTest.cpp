@@ -31,8 +31,8 @@ juce::String programsText (const juce::MidiMessageSequence* track)
     if (track != nullptr)
         for (const auto* holder : *track)
             if (holder->message.isProgramChange())
-                out.add (juce::String (holder->message.getTimeStamp()) + ":"
-                         + juce::String (holder->message.getProgramChangeNumber()));
+                out.add (juce::String (holder->message.getTimeStamp()) + ":" +
+                         juce::String (holder->message.getProgramChangeNumber()));
     return out.joinIntoString (" ");
 }
 
@@ -91,8 +91,7 @@ TEST (SongRenderer, BedListsLengthAndSummary)
              song.bpm = 10;
              return song;
          },
-         "Verse@0", "C@0+4 F@4+4 G@8+4", 3, 3.0,
-         "Generated 1 track (bass) - 3 chords across 3.0 bars at 10 BPM."},
+         "Verse@0", "C@0+4 F@4+4 G@8+4", 3, 3.0, "Generated 1 track (bass) - 3 chords across 3.0 bars at 10 BPM."},
         {"a section rendered on its own starts at 0",
          []
          {
@@ -148,8 +147,8 @@ TEST (SongRenderer, SectionRolesShapeTheVelocities)
     const auto plain = padVelocities ("Bridge", "pulse");
     ASSERT_FALSE (plain.empty());
 
-    const std::pair<const char*, int> roles[] = {{"Verse 2", -3}, {"Intro", -3}, {"Chorus", 7}, {"Pre-Chorus", 7},
-                                                 {"HOOK", 7},     {"Outro", 0}};
+    const std::pair<const char*, int> roles[] = {{"Verse 2", -3},   {"Intro", -3}, {"Chorus", 7},
+                                                 {"Pre-Chorus", 7}, {"HOOK", 7},   {"Outro", 0}};
     for (const auto& [id, offset] : roles)
     {
         auto expected = plain;
@@ -161,8 +160,8 @@ TEST (SongRenderer, SectionRolesShapeTheVelocities)
 
 TEST (SongRenderer, SectionPatchesChangeProgramsOneTickEarly)
 {
-    auto song = songOf ({section ("Verse", {"C", "F", "G", "C"}), section ("Bridge", {"Am", "F", "G", "C"}),
-                         section ("Outro", {"C"})});
+    auto song = songOf (
+        {section ("Verse", {"C", "F", "G", "C"}), section ("Bridge", {"Am", "F", "G", "C"}), section ("Outro", {"C"})});
     song.sections.getReference (1).lanePatterns.pianoPatch = "5";
     song.sections.getReference (2).lanePatterns.bassPatch = "abc";
     song.patchGuitar = 300;
@@ -191,8 +190,8 @@ TEST (SongRenderer, LeadInFillPlaysInTheBarBeforeTheFirstChord)
     const auto fill = findFill ("tomRoll");
     ASSERT_TRUE (fill.has_value());
     int firstStep = 16;
-    for (const auto* row : {&fill->snare, &fill->tomHi, &fill->tomMid, &fill->tomLo, &fill->crash, &fill->sideStick,
-                            &fill->crashBell})
+    for (const auto* row :
+         {&fill->snare, &fill->tomHi, &fill->tomMid, &fill->tomLo, &fill->crash, &fill->sideStick, &fill->crashBell})
         for (const int step : *row)
             firstStep = juce::jmin (firstStep, step);
 
@@ -218,7 +217,8 @@ TEST (SongRenderer, LeadInFillPlaysInTheBarBeforeTheFirstChord)
         // Before the first chord the drums play only the fill's drums, rising by 2 a step.
         for (const auto& [tick, note, velocity] : noteOns (laneTrack (filledFile, filled, "drums")))
             if (tick < bar)
-                EXPECT_TRUE (note == 38 || note == 50 || note == 47 || note == 41 || note == 49 || note == 37 || note == 53)
+                EXPECT_TRUE (note == 38 || note == 50 || note == 47 || note == 41 || note == 49 || note == 37 ||
+                             note == 53)
                     << note << " at " << tick;
     }
 }
@@ -235,7 +235,9 @@ TEST (SongRenderer, FeatureAndBlockTracks)
 
     const Case cases[] = {
         {"a feature note at the very end is dropped, a held one is cut",
-         [] (Song& s) { s.features[0].midi = midiOf ({{0, 480, 60, 90}, {7000, 2000, 62, 90}, {7679, 10, 64, 90}}); },
+         [] (Song& s) {
+             s.features[0].midi = midiOf ({{0, 480, 60, 90}, {7000, 2000, 62, 90}, {7679, 10, 64, 90}});
+         },
          "Feature 1", "0:60 7000:62 | 7680"},
         {"the ending lengthens the feature part",
          [] (Song& s)
@@ -291,8 +293,8 @@ TEST (SongRenderer, FeatureAndBlockTracks)
         for (const auto* holder : *feature)
         {
             if (holder->message.isNoteOn())
-                ons.add (juce::String (holder->message.getTimeStamp()) + ":"
-                         + juce::String (holder->message.getNoteNumber()));
+                ons.add (juce::String (holder->message.getTimeStamp()) + ":" +
+                         juce::String (holder->message.getNoteNumber()));
             else if (holder->message.isNoteOff())
                 lastOff = holder->message.getTimeStamp();
         }
@@ -354,7 +356,13 @@ TEST (SongRenderer, BadSongsGiveASensibleBed)
         {"a section without chords", [] (Song& s) { s.sections.getReference (0).chords.clear(); }, true},
         {"every lane off", [] (Song& s) { muteBand (s); }, true},
         {"tempo 0", [] (Song& s) { s.bpm = 0; }, false},
-        {"negative tempo", [] (Song& s) { s.bpm = -40; s.sections.getReference (0).bpm = 100000; }, false},
+        {"negative tempo",
+         [] (Song& s)
+         {
+             s.bpm = -40;
+             s.sections.getReference (0).bpm = 100000;
+         },
+         false},
         {"broken chord lengths",
          [nan] (Song& s)
          {

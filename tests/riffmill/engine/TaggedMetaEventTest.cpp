@@ -30,8 +30,10 @@ TEST (TaggedMetaEvent, BytesCarryTheLengthAsAVariableLengthQuantity)
     };
 
     const Case cases[] = {
-        {0, "ff 7f 04 5a 42 41 55", 7},     {123, "ff 7f 7f 5a 42 41 55", 130},
-        {124, "ff 7f 81 00 5a 42 41 55", 132}, {196, "ff 7f 81 48 5a 42 41 55", 204},
+        {0, "ff 7f 04 5a 42 41 55", 7},
+        {123, "ff 7f 7f 5a 42 41 55", 130},
+        {124, "ff 7f 81 00 5a 42 41 55", 132},
+        {196, "ff 7f 81 48 5a 42 41 55", 204},
         {20000, "ff 7f 81 9c 24 5a 42 41 55", 20009},
     };
 
@@ -45,7 +47,8 @@ TEST (TaggedMetaEvent, BytesCarryTheLengthAsAVariableLengthQuantity)
     }
 
     // A text of multi-byte characters counts its UTF-8 bytes.
-    const auto accented = makeTaggedMetaEvent ("ZBPS", juce::String::fromUTF8 ("path=Br\xc3\xbc" "cke"));
+    const auto accented = makeTaggedMetaEvent ("ZBPS", juce::String::fromUTF8 ("path=Br\xc3\xbc"
+                                                                               "cke"));
     EXPECT_EQ (hexOf (accented, 3), "ff 7f 10");
 }
 
