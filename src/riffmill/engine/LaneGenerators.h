@@ -4,7 +4,9 @@
 #include "riffmill/engine/DrumPart.h"
 #include "riffmill/engine/GuitarPart.h"
 #include "riffmill/engine/MelodyPart.h"
+#include "riffmill/engine/NaturalPiano.h"
 #include "riffmill/engine/PadPart.h"
+#include "riffmill/engine/PianoPart.h"
 
 /*  The lane generators under the names the song renderer's side uses. They take the slot timeline of
     makeChordTimeline, not the TimelineChord list, because the generators read slot facts (section pass, bar ends,
@@ -23,6 +25,19 @@ inline LaneEvents padPart (const ChordTimeline& timeline, const ResolvedStyle& s
 inline LaneEvents bassPart (const ChordTimeline& timeline, const ResolvedStyle& style, bool arranger, const Song* song)
 {
     return makeBassPart (timeline, style, arranger, song);
+}
+
+/** The piano lane (makePianoPart); each note's mark is its figure flag. */
+inline LaneEvents pianoPart (const ChordTimeline& timeline, const ResolvedStyle& style, bool arranger)
+{
+    return makePianoPart (timeline, style, arranger);
+}
+
+/** The Natural player's pass over a finished piano lane (applyNaturalPiano), adding its pedal changes. */
+inline void playPianoPart (LaneEvents& pianoEvents, std::vector<TimedValue>& sustains, const ChordTimeline& timeline,
+                           const Song& song)
+{
+    applyNaturalPiano (pianoEvents, sustains, timeline, song);
 }
 
 /** The guitar lane (makeGuitarPart); capoShift is the song's capoShift. */

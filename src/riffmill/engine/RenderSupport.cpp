@@ -22,6 +22,28 @@ int midiNote (int note)
     return ((note % 128) + 128) % 128;
 }
 
+/** A patch text's program: its leading decimal integer (blanks and a sign allowed, 0 without digits), held to
+    0..127 however many digits it has. */
+int patchProgram (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+
+    const bool negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    int value = 0;
+
+    for (; juce::CharacterFunctions::isDigit (*p); ++p)
+        value = juce::jmin (1000, value * 10 + (int)(*p - '0'));
+
+    return juce::jlimit (0, 127, negative ? -value : value);
+}
+
 void addHit (LaneEvents& events, int note, int velocity, double tick)
 {
     events.push_back ({tick, true, note, velocity, -1});
@@ -157,7 +179,7 @@ std::vector<TimedValue> laneProgramChanges (const ChordTimeline& timeline, const
         {
             lastSection = slot.sectionId;
             const auto& patch = style.forSection (slot.sectionId).*patchField;
-            const int program = juce::jlimit (0, 127, patch.isNotEmpty() ? patch.getIntValue() : defaultProgram);
+            const int program = patch.isNotEmpty() ? patchProgram (patch) : juce::jlimit (0, 127, defaultProgram);
 
             if (programs.empty() || programs.back().value != program)
                 programs.push_back ({tick, program});

@@ -101,13 +101,16 @@ TEST (RenderSupport, ProgramChangesFollowSectionPatches)
     style.sections["Bridge"].bassPatch = "abc";
     style.sections["Loud"].bassPatch = "300";
     style.sections["Neg"].bassPatch = "-5";
+    style.sections["Signed"].bassPatch = " +7th";
+    style.sections["Long"].bassPatch = "99999999999";
 
-    const ChordTimeline timeline{slotIn ("", 4),       slotIn ("Verse", 4), slotIn ("Verse", 2.0001),
-                                 slotIn ("Chorus", 4), slotIn ("Outro", 4), slotIn ("Bridge", 4),
-                                 slotIn ("Loud", 4),   slotIn ("Neg", 4)};
+    const ChordTimeline timeline{
+        slotIn ("", 4),       slotIn ("Verse", 4), slotIn ("Verse", 2.0001), slotIn ("Chorus", 4), slotIn ("Outro", 4),
+        slotIn ("Bridge", 4), slotIn ("Loud", 4),  slotIn ("Neg", 4),        slotIn ("Signed", 4), slotIn ("Long", 4)};
     const auto programs = laneProgramChanges (timeline, style, &StyleParts::bassPatch, 34);
     // The third slot is 960.048 ticks long, which counts as 960.
-    const std::vector<TimedValue> expected{{1920, 34}, {4800, 33}, {6720, 34}, {8640, 0}, {10560, 127}, {12480, 0}};
+    const std::vector<TimedValue> expected{{1920, 34},   {4800, 33}, {6720, 34}, {8640, 0},
+                                           {10560, 127}, {12480, 0}, {14400, 7}, {16320, 127}};
     EXPECT_EQ (programs, expected);
 
     EXPECT_EQ (laneProgramChanges ({slotIn ("Verse", 4), slotIn ("Verse", 4)}, style, &StyleParts::bassPatch, 33),

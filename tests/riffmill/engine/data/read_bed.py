@@ -1,0 +1,62 @@
+# Prints, as JSON, what mido reads from a rendered band's MIDI file: the header, the conductor's tempo, meter,
+# key and ZBAU events, and per lane track its names, channels, programs, volume and sustain controllers and notes.
+import json
+import sys
+
+import mido
+
+midi = mido.MidiFile(sys.argv[1])
+result = {"type": midi.type, "ticks": midi.ticks_per_beat, "conductor": {}, "lanes": []}
+
+for index, track in enumerate(midi.tracks):
+    tick = 0
+    info = {"name": None, "instrument": None, "channels": [], "programs": [], "volume": [], "sustain": [],
+            "notes": 0, "other": []}
+    conductor = {"tempo": [], "meter": [], "key": [], "zbau": [], "other": []}
+
+    for message in track:
+        tick += message.time
+        kind = message.type
+
+        if kind == "end_of_track":
+            continue
+
+        if index == 0:
+            if kind == "set_tempo":
+                conductor["tempo"].append([tick, message.tempo])
+            elif kind == "time_signature":
+                conductor["meter"].append([tick, "%d/%d" % (message.numerator, message.denominator)])
+            elif kind == "key_signature":
+                conductor["key"].append([tick, message.key])
+            elif kind == "sequencer_specific" and bytes(message.data[:4]) == b"ZBAU":
+                conductor["zbau"].append([tick, bytes(message.data[4:]).decode("utf-8")])
+            else:
+                conductor["other"].append(kind)
+            continue
+
+        if hasattr(message, "channel") and message.channel not in info["channels"]:
+            info["channels"].append(message.channel)
+
+        if kind == "track_name":
+            info["name"] = message.name
+        elif kind == "instrument_name":
+            info["instrument"] = message.name
+        elif kind == "program_change":
+            info["programs"].append([tick, message.program])
+        elif kind == "control_change" and message.control == 7:
+            info["volume"].append([tick, message.value])
+        elif kind == "control_change" and message.control == 64:
+            info["sustain"].append([tick, message.value])
+        elif kind == "note_on" and message.velocity > 0:
+            info["notes"] += 1
+        elif kind in ("note_on", "note_off"):
+            pass
+        else:
+            info["other"].append(kind)
+
+    if index == 0:
+        result["conductor"] = conductor
+    else:
+        result["lanes"].append(info)
+
+print(json.dumps(result))
