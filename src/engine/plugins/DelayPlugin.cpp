@@ -34,7 +34,8 @@ void DelayPlugin::setLengthMs (int ms)
 
 float DelayPlugin::targetDelaySamples() const noexcept
 {
-    return (float)(lengthForAudio.load (std::memory_order_relaxed) * 0.001 * getSampleRate());
+    // Whole samples: a fractional read inside the feedback loop would dull every repeat a little more.
+    return (float)std::round (lengthForAudio.load (std::memory_order_relaxed) * 0.001 * getSampleRate());
 }
 
 void DelayPlugin::initialise (const PluginInitialisationInfo& info)
