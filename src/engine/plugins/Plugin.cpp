@@ -182,6 +182,10 @@ void Plugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identi
             if (p->getBackingProperty() == property)
                 p->backingPropertyChanged();
 
+        for (auto& copy : atomicCopies)
+            if (copy.property == property)
+                copy.refresh();
+
         return;
     }
 

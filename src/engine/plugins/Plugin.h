@@ -5,6 +5,10 @@
 #include "engine/plugins/AutomatableParameter.h"
 #include "engine/plugins/PluginCreationInfo.h"
 
+#include <atomic>
+#include <functional>
+#include <vector>
+
 namespace engine
 {
 class Clip;
@@ -103,6 +107,20 @@ protected:
         value.referTo (state, property, getUndoManager(), defaultValue);
     }
 
+    /** Keeps an audio-thread copy of a plain setting: the copy takes the value now and again whenever the
+        property changes in the tree (a setter, an undo, a load or a direct write). */
+    template <typename Type>
+    void bindAtomicCopy (juce::CachedValue<Type>& value, std::atomic<Type>& copy)
+    {
+        copy.store (value.get());
+        atomicCopies.push_back ({value.getPropertyID(),
+                                 [&value, &copy]
+                                 {
+                                     value.forceUpdateOfCachedValue();
+                                     copy.store (value.get());
+                                 }});
+    }
+
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
@@ -110,6 +128,14 @@ protected:
 private:
     juce::CachedValue<bool> enabled, processing;
     juce::ReferenceCountedArray<AutomatableParameter> parameters;
+
+    struct AtomicCopy
+    {
+        juce::Identifier property;
+        std::function<void()> refresh;
+    };
+
+    std::vector<AtomicCopy> atomicCopies;
     double sampleRate = 44100.0;
     int blockSize = 512;
     bool initialised = false;
