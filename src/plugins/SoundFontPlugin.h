@@ -72,6 +72,9 @@ public:
     bool hasSynth() const;
     double getSynthSampleRate() const;
 
+    /** The lock held while a synthesiser is replaced; a block that finds it taken is skipped. */
+    juce::SpinLock& getSwapLock() noexcept { return synthLock; }
+
     /** The process-wide font cache: the font for a path, or the default font. Any thread. */
     static SharedSoundFontPtr loadSharedFont (const juce::String& path);
 

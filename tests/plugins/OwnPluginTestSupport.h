@@ -2,6 +2,14 @@
 
 #include "engine/playback/PlaybackTestSupport.h"
 #include "plugins/OwnPluginTypes.h"
+#include "riffmill/engine/BassPart.h"
+#include "riffmill/engine/ChordTimeline.h"
+#include "riffmill/engine/DrumPart.h"
+#include "riffmill/engine/GuitarPart.h"
+#include "riffmill/engine/MelodyPart.h"
+#include "riffmill/engine/PadPart.h"
+#include "riffmill/engine/PianoPart.h"
+#include "riffmill/engine/ResolvedStyle.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -74,97 +82,74 @@ struct OwnPluginFixture : public engine::test::PlaybackFixture
     }
 };
 
-/** A dense band of six lanes, one MIDI track each: drums on channel 10, bass, piano, guitar, pad and melody on
-    channels 1 to 5 with their programs, at 120 BPM, 480 ticks per quarter note. */
+/** A full band from the arrangement engine's own lane generators: pad, bass, piano, guitar, melody and drums of a
+    pop song with full voicings, bars long (a multiple of 8), one MIDI track per lane with its program and its level
+    as controller 7, drums on channel 10, the others on channels 1 to 5, at 120 BPM and 480 ticks per quarter. */
 inline juce::MidiFile makeSixLaneBand (int bars)
 {
-    constexpr int tpq = 480;
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (tpq);
+    riffmill::Song song;
+    song.key = "C";
+    song.genre = "pop";
+    song.arranger = true;
+    const char* roots[] = {"C", "A", "F", "G", "E", "D", "F", "G"};
 
-    juce::MidiMessageSequence conductor;
-    conductor.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
-    conductor.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0);
-    file.addTrack (conductor);
-
-    const int roots[] = {48, 45, 41, 43}; // C, Am, F, G
-    const int thirds[] = {4, 3, 4, 4};
-
-    auto note = [] (juce::MidiMessageSequence& s, int channel, int key, int velocity, double tick, double length)
+    for (int s = 0; s < bars / 8; ++s)
     {
-        s.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8)velocity), tick);
-        s.addEvent (juce::MidiMessage::noteOff (channel, key), tick + length);
-    };
+        riffmill::Section section;
+        section.id = s % 2 == 0 ? "Verse" : "Chorus";
+        section.lanePatterns.melody = s % 2 == 0 ? "call" : "hook";
+
+        for (int c = 0; c < 8; ++c)
+        {
+            riffmill::Chord chord;
+            chord.note = roots[c];
+            chord.quality = c == 1 || c == 4 ? "min" : "maj";
+            section.chords.add (chord);
+        }
+
+        song.sections.add (section);
+    }
+
+    const auto timeline = riffmill::makeChordTimeline (song);
+    const auto style = riffmill::resolveStyle (song);
 
     struct Lane
     {
-        int channel, program;
+        riffmill::LaneEvents events;
+        int channel, program, level;
     };
 
-    const Lane lanes[] = {{10, 0}, {1, 33}, {2, 0}, {3, 25}, {4, 89}, {5, 73}};
+    const Lane lanes[] = {
+        {riffmill::makePadPart (timeline, style, song.arranger), 1, song.patchPad, song.lvlPad},
+        {riffmill::makeBassPart (timeline, style, song.arranger, &song), 2, song.patchBass, song.lvlBass},
+        {riffmill::makePianoPart (timeline, style, song.arranger), 3, song.patchPiano, song.lvlPiano},
+        {riffmill::makeGuitarPart (timeline, style, song.arranger, 0, &song), 4, song.patchGuitar, song.lvlGuitar},
+        {riffmill::makeMelodyPart (timeline, style, song.key, song.mode, &song), 5, song.patchMelody,
+         song.lvlMelody},
+        {riffmill::makeDrumPart (timeline, style, &song), 10, -1, song.lvlDrums},
+    };
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    juce::MidiMessageSequence conductor;
+    conductor.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    file.addTrack (conductor);
 
     for (const auto& lane : lanes)
     {
         juce::MidiMessageSequence s;
 
-        if (lane.channel != 10)
+        if (lane.program >= 0)
             s.addEvent (juce::MidiMessage::programChange (lane.channel, lane.program), 0);
 
-        for (int bar = 0; bar < bars; ++bar)
-        {
-            const double barTick = bar * 4.0 * tpq;
-            const auto root = roots[bar % 4], third = thirds[bar % 4];
-            const int chord[] = {root + 12, root + 12 + third, root + 19, root + 24};
+        s.addEvent (juce::MidiMessage::controllerEvent (lane.channel, 7, juce::jlimit (0, 127, lane.level)), 0);
 
-            switch (lane.channel)
-            {
-            case 10:
-                for (int step = 0; step < 16; ++step)
-                {
-                    const auto tick = barTick + step * tpq / 4.0;
-                    note (s, 10, 42, step % 4 == 0 ? 120 : 90, tick, tpq / 8.0);
+        for (const auto& e : lane.events)
+            s.addEvent (e.on ? juce::MidiMessage::noteOn (lane.channel, e.note, (juce::uint8)juce::jlimit (1, 127, e.velocity))
+                             : juce::MidiMessage::noteOff (lane.channel, e.note),
+                        e.tick);
 
-                    if (step % 8 == 0)
-                        note (s, 10, 36, 127, tick, tpq / 4.0);
-
-                    if (step % 8 == 4)
-                        note (s, 10, 38, 127, tick, tpq / 4.0);
-                }
-
-                if (bar % 4 == 3)
-                    note (s, 10, 49, 127, barTick + 12 * tpq / 4.0, tpq);
-                break;
-
-            case 1:
-                for (int step = 0; step < 8; ++step)
-                    note (s, 1, root - 12 + (step % 4 == 3 ? 7 : 0), 120, barTick + step * tpq / 2.0, tpq / 2.0);
-                break;
-
-            case 2:
-                for (int step = 0; step < 8; ++step)
-                    for (auto key : chord)
-                        note (s, 2, key, 110, barTick + step * tpq / 2.0, tpq / 2.0);
-                break;
-
-            case 3:
-                for (int step = 0; step < 8; ++step)
-                    for (int string = 0; string < 6; ++string)
-                        note (s, 3, chord[string % 4] + (string >= 4 ? 12 : 0), 110,
-                              barTick + step * tpq / 2.0 + string * 10, tpq / 2.0 - string * 10);
-                break;
-
-            case 4:
-                for (auto key : chord)
-                    note (s, 4, key, 100, barTick, 4.0 * tpq);
-                break;
-
-            default:
-                for (int step = 0; step < 16; ++step)
-                    note (s, 5, chord[step % 4] + 12, 115, barTick + step * tpq / 4.0, tpq / 4.0);
-                break;
-            }
-        }
-
+        s.sort();
         s.updateMatchedPairs();
         file.addTrack (s);
     }
@@ -213,6 +198,8 @@ inline double addMidiFileAsTracks (engine::Edit& edit, const juce::MidiFile& fil
             if (m.isNoteOn() && e->noteOffObject != nullptr)
                 list.addNote (m.getNoteNumber(), beat, e->noteOffObject->message.getTimeStamp() / tpq - beat,
                               m.getVelocity(), 0, nullptr);
+            else if (m.isController())
+                list.addControllerEvent (beat, m.getControllerNumber(), m.getControllerValue() << 7, nullptr);
             else if (m.isProgramChange())
                 list.addControllerEvent (beat, engine::MidiControllerEvent::programChangeType,
                                          m.getProgramChangeNumber() << 7, nullptr);
