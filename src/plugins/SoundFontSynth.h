@@ -21,10 +21,10 @@ public:
     static std::unique_ptr<SoundFontSynth> create (SharedSoundFontPtr, double sampleRate);
     ~SoundFontSynth();
 
-    /** The synthesiser's fixed master gain (FluidSynth's own default is 0.2). With General MIDI fonts such as
-        TimGM6mb a full-velocity piano note (middle C) then peaks near -12 dBFS, and the six lanes of a full band,
-        each on its own instrument, peak near -2 dBFS together, below full scale. */
-    static constexpr float outputGain = 1.2f;
+    /** The synthesiser's fixed master gain (FluidSynth's own default is 0.2). With TimGM6mb a full-velocity piano
+        note (middle C) then peaks near -12.8 dBFS, and the six lanes of a full band, each on its own instrument,
+        peak near -1 dBFS together, below full scale. */
+    static constexpr float outputGain = 1.1f;
 
     /** The MIDI channel index (0-based) that always plays the percussion bank. */
     static constexpr int drumChannel = 9;

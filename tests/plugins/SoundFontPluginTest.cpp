@@ -128,8 +128,8 @@ TEST_F (SoundFontPluginTest, OneNoteRendersANonSilentUnclippedWavOfTheRightLengt
     ASSERT_EQ (words.size(), 3);
     EXPECT_EQ (words[0], "88200");
     // The output gain is set so that a full-velocity piano note peaks near -12 dBFS.
-    EXPECT_GT (words[1].getFloatValue(), -13.0f);
-    EXPECT_LT (words[1].getFloatValue(), -11.0f);
+    EXPECT_GT (words[1].getFloatValue(), -13.5f);
+    EXPECT_LT (words[1].getFloatValue(), -11.5f);
     EXPECT_LT (words[2].getIntValue(), 200);
 
     juce::ChildProcess soxi;
@@ -433,7 +433,7 @@ TEST_F (SoundFontPluginTest, ANewRateRebuildsTheSynthesiserInTune)
 TEST_F (SoundFontPluginTest, AFullSixLaneBandDoesNotClip)
 {
     auto& edit = createEdit();
-    const auto seconds = addMidiFileAsTracks (edit, makeSixLaneBand (8));
+    const auto seconds = addMidiFileAsTracks (edit, makeSixLaneBand (64));
     EXPECT_EQ (edit.getAudioTracks().size(), 6);
     const auto rendered = renderOffline (edit, {0.0, seconds});
     const auto peak = std::max (rendered.getMagnitude (0, 0, rendered.getNumSamples()),
