@@ -104,8 +104,8 @@ void sixSoundFontsAgainstFluidSynth (benchmark::State& state)
 
         start = std::chrono::steady_clock::now();
         juce::ChildProcess fluidsynth;
-        const bool started = fluidsynth.start ({"fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0", "-r", "44100", "-g",
-                                                juce::String (zell::SoundFontSynth::outputGain), "-F",
+        const bool started = fluidsynth.start ({"fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0", "-r", "44100",
+                                                "-g", juce::String (zell::SoundFontSynth::outputGain), "-F",
                                                 wavFile.getFullPathName(), font, midiFile.getFullPathName()});
 
         if (!started)
@@ -156,9 +156,9 @@ void sixInstrumentsMemory (benchmark::State& state)
 
             if (ownCopies)
             {
-                const auto copy = benchFolder().getChildFile ("copy" + juce::String (i) + "-" +
-                                                               juce::String (juce::Random::getSystemRandom().nextInt64()) +
-                                                               ".sf2");
+                const auto copy =
+                    benchFolder().getChildFile ("copy" + juce::String (i) + "-" +
+                                                juce::String (juce::Random::getSystemRandom().nextInt64()) + ".sf2");
                 source.copyFileTo (copy);
                 font->setSoundFontFile (copy.getFullPathName());
             }

@@ -113,8 +113,10 @@ SharedSoundFontPtr SoundFontCache::loadFile (const juce::File& file)
         return {};
     }
 
-    probe->forEachPreset ([&font] (int bank, int program, const char* name)
-                          { font->presets.push_back ({bank, program, juce::String::fromUTF8 (name)}); });
+    probe->forEachPreset (
+        [&font] (int bank, int program, const char* name) {
+            font->presets.push_back ({bank, program, juce::String::fromUTF8 (name)});
+        });
     return font;
 }
 

@@ -127,7 +127,7 @@ juce::String SoundFontPlugin::getName() const
     }
 
     return SoundFontCache::getInstance().getDefaultFontFile().existsAsFile() ? "SoundFont"
-                                                                              : "SoundFont (missing gm.sf2)";
+                                                                             : "SoundFont (missing gm.sf2)";
 }
 
 //======================================================================================================================

@@ -41,9 +41,9 @@ TEST_F (LimiterPluginTest, NeverExceedsTheCeilingAndDelaysByTheLookAhead)
         float gainDb, ceilingDb;
         int channels;
         std::function<float (int channel, int sample)> signal;
-        float expectedPeak;       // the output's peak, at most this
-        float peakAtLeast;        // and at least this
-        float reductionAtLeast;   // the largest block reduction
+        float expectedPeak;     // the output's peak, at most this
+        float peakAtLeast;      // and at least this
+        float reductionAtLeast; // the largest block reduction
     };
 
     const auto sine = [] (float level, double hz)
@@ -147,8 +147,12 @@ TEST_F (LimiterPluginTest, LookAheadAndLatencyFollowTheRate)
     };
 
     const Case cases[] = {
-        {44100.0, 221, 221.0 / 44100.0}, {48000.0, 240, 0.005},   {96000.0, 480, 0.005},
-        {192000.0, 960, 0.005},          {768000.0, 2048, 2048.0 / 768000.0}, {1200.0, 8, 8.0 / 1200.0},
+        {44100.0, 221, 221.0 / 44100.0},
+        {48000.0, 240, 0.005},
+        {96000.0, 480, 0.005},
+        {192000.0, 960, 0.005},
+        {768000.0, 2048, 2048.0 / 768000.0},
+        {1200.0, 8, 8.0 / 1200.0},
         {1000.0, 221, 221.0 / 1000.0}, // treated as 44.1 kHz, while the engine keeps the rate it was given
     };
 

@@ -99,14 +99,10 @@ TEST_F (OwnPluginsTest, ValueTextsAndTypedText)
     };
 
     const Case cases[] = {
-        {limiter->getGainParameter(), -12.34f, "-12.3 dB"},
-        {limiter->getCeilingParameter(), 0.0f, "0.0 dB"},
-        {gate->getRangeParameter(), -40.0f, "-40.0 dB"},
-        {gate->getThresholdParameter(), -80.0f, "Off"},
-        {gate->getThresholdParameter(), -79.95f, "Off"},
-        {gate->getThresholdParameter(), -79.9f, "-79.9 dB"},
-        {gate->getReleaseParameter(), 150.6f, "151 ms"},
-        {gate->getReleaseParameter(), 150.5f, "150 ms"},
+        {limiter->getGainParameter(), -12.34f, "-12.3 dB"}, {limiter->getCeilingParameter(), 0.0f, "0.0 dB"},
+        {gate->getRangeParameter(), -40.0f, "-40.0 dB"},    {gate->getThresholdParameter(), -80.0f, "Off"},
+        {gate->getThresholdParameter(), -79.95f, "Off"},    {gate->getThresholdParameter(), -79.9f, "-79.9 dB"},
+        {gate->getReleaseParameter(), 150.6f, "151 ms"},    {gate->getReleaseParameter(), 150.5f, "150 ms"},
         {limiter->getReleaseParameter(), 151.5f, "152 ms"},
     };
 
@@ -183,8 +179,8 @@ TEST_F (OwnPluginsTest, EveryPluginsStateIsAPluginElementThatLoadsBackUnchanged)
         return engine::Plugin::Ptr();
     };
 
-    for (engine::Plugin* original : std::initializer_list<engine::Plugin*>{gate.get(), limiter.get(), meter.get(),
-                                                                            mono.get(), font.get()})
+    for (engine::Plugin* original :
+         std::initializer_list<engine::Plugin*>{gate.get(), limiter.get(), meter.get(), mono.get(), font.get()})
     {
         SCOPED_TRACE (original->getPluginType());
         auto again = find (original->getPluginType().toRawUTF8());

@@ -60,8 +60,7 @@ inline juce::MidiFile makeSixLaneBand (int bars)
         {riffmill::makeBassPart (timeline, style, song.arranger, &song), 2, song.patchBass, song.lvlBass},
         {riffmill::makePianoPart (timeline, style, song.arranger), 3, song.patchPiano, song.lvlPiano},
         {riffmill::makeGuitarPart (timeline, style, song.arranger, 0, &song), 4, song.patchGuitar, song.lvlGuitar},
-        {riffmill::makeMelodyPart (timeline, style, song.key, song.mode, &song), 5, song.patchMelody,
-         song.lvlMelody},
+        {riffmill::makeMelodyPart (timeline, style, song.key, song.mode, &song), 5, song.patchMelody, song.lvlMelody},
         {riffmill::makeDrumPart (timeline, style, &song), 10, -1, song.lvlDrums},
     };
 
@@ -81,9 +80,10 @@ inline juce::MidiFile makeSixLaneBand (int bars)
         s.addEvent (juce::MidiMessage::controllerEvent (lane.channel, 7, juce::jlimit (0, 127, lane.level)), 0);
 
         for (const auto& e : lane.events)
-            s.addEvent (e.on ? juce::MidiMessage::noteOn (lane.channel, e.note, (juce::uint8)juce::jlimit (1, 127, e.velocity))
-                             : juce::MidiMessage::noteOff (lane.channel, e.note),
-                        e.tick);
+            s.addEvent (
+                e.on ? juce::MidiMessage::noteOn (lane.channel, e.note, (juce::uint8)juce::jlimit (1, 127, e.velocity))
+                     : juce::MidiMessage::noteOff (lane.channel, e.note),
+                e.tick);
 
         s.sort();
         s.updateMatchedPairs();

@@ -75,7 +75,7 @@ TEST_F (SoundFontCacheTest, APathLoadsOnceAndUnusablePathsFallBackWithoutBeingRe
 TEST_F (SoundFontCacheTest, PresetListsTakeOneTrimmedPresetPerNumberOfTheBank)
 {
     auto font = std::make_shared<SharedSoundFont>();
-    font->presets = {{0, 5, "  Electric Piano  "}, {0, 1, "Bright"}, {0, 5, "Second Five"},
+    font->presets = {{0, 5, "  Electric Piano  "}, {0, 1, "Bright"},    {0, 5, "Second Five"},
                      {128, 0, "Standard"},         {8, 5, "Variation"}, {128, 200, "Out of range"}};
 
     const SoundFontPlugin::PresetList melodic{{1, "Bright"}, {5, "Electric Piano"}};

@@ -160,10 +160,11 @@ TEST_F (SoundFontPluginTest, DrumNotesOnChannelTenSoundWhereTheyAre)
 
     auto file = getTempFolder ("renders").getChildFile ("soundfont-drums.wav");
     ASSERT_TRUE (writeWav (rendered, file));
-    const auto words = analyseWav (file, "m = np.abs(s).max(axis=1)\n"
-                                         "on = np.flatnonzero(m > 0.02 * m.max())\n"
-                                         "starts = [int(on[0])] + [int(b) for a, b in zip(on[:-1], on[1:]) if b - a > rate * 0.3]\n"
-                                         "print(*starts)");
+    const auto words =
+        analyseWav (file, "m = np.abs(s).max(axis=1)\n"
+                          "on = np.flatnonzero(m > 0.02 * m.max())\n"
+                          "starts = [int(on[0])] + [int(b) for a, b in zip(on[:-1], on[1:]) if b - a > rate * 0.3]\n"
+                          "print(*starts)");
     ASSERT_EQ (words.size(), 2);
     EXPECT_NEAR (words[0].getIntValue(), 22050, 0.003 * rate);
     EXPECT_NEAR (words[1].getIntValue(), 66150, 0.003 * rate);
@@ -177,10 +178,11 @@ TEST_F (SoundFontPluginTest, ProgramsAndTheForcedInstrumentChooseTheSound)
         auto file = getTempFolder ("renders").getChildFile (juce::String (name) + ".wav");
         EXPECT_TRUE (writeWav (b, file));
         // The share of energy above 2 kHz, and the loudest bin in Hz.
-        const auto words = analyseWav (file, "x = s[:rate, 0]\n"
-                                             "f = np.abs(np.fft.rfft(x))\n"
-                                             "hz = np.fft.rfftfreq(len(x), 1.0 / rate)\n"
-                                             "print(round(float((f[hz > 2000] ** 2).sum() / (f ** 2).sum()), 4), int(hz[np.argmax(f)]))");
+        const auto words = analyseWav (
+            file, "x = s[:rate, 0]\n"
+                  "f = np.abs(np.fft.rfft(x))\n"
+                  "hz = np.fft.rfftfreq(len(x), 1.0 / rate)\n"
+                  "print(round(float((f[hz > 2000] ** 2).sum() / (f ** 2).sum()), 4), int(hz[np.argmax(f)]))");
         return std::make_pair (words[0].getFloatValue(), words[1].getIntValue());
     };
 
@@ -227,7 +229,7 @@ TEST_F (SoundFontPluginTest, ForcedInstrumentThenFollowingTheMidiAgain)
     plugin->setInstrument (0);
     const auto ignored = play (*plugin, 40, {{0, {flute, on}}, {20, {off}}}); // the change to flute is ignored
     plugin->setInstrument (-1);
-    play (*plugin, 200, {}); // let the tail die
+    play (*plugin, 200, {});                                              // let the tail die
     const auto stillPiano = play (*plugin, 40, {{0, {on}}, {20, {off}}}); // keeps the forced program
     play (*plugin, 200, {});
     const auto followed = play (*plugin, 40, {{0, {flute, on}}, {20, {off}}});
@@ -264,7 +266,11 @@ TEST_F (SoundFontPluginTest, StopsRelocationsAndRepeatedNotesReleaseWhatSounds)
 
     const int blocks = 200; // 2.3 s; the organ's release is well inside that
     const Case cases[] = {
-        {"a held note sounds on", [&] (auto& t, auto& p) { return t.play (p, blocks, {{0, {organ, on}}}); }, false},
+        {"a held note sounds on",
+         [&] (auto& t, auto& p) {
+             return t.play (p, blocks, {{0, {organ, on}}});
+         },
+         false},
         {"stopping the transport releases it, through the pedal",
          [&] (auto& t, auto& p)
          {
@@ -286,12 +292,21 @@ TEST_F (SoundFontPluginTest, StopsRelocationsAndRepeatedNotesReleaseWhatSounds)
              return t.play (p, blocks, {}, 512, 2, 10 * 512 / rate);
          },
          false},
-        {"a repeated note-on ends the first note", [&] (auto& t, auto& p)
-         { return t.play (p, blocks, {{0, {organ, on}}, {10, {on}}, {20, {off}}}); }, true},
-        {"all notes off on the channel releases without cutting", [&] (auto& t, auto& p)
-         { return t.play (p, blocks, {{0, {organ, on}}, {20, {juce::MidiMessage::allNotesOff (1)}}}); }, true},
-        {"a channel never touched before plays", [&] (auto& t, auto& p)
-         { return t.play (p, blocks, {{0, {juce::MidiMessage::noteOn (16, 72, (juce::uint8)120)}}}); }, false},
+        {"a repeated note-on ends the first note",
+         [&] (auto& t, auto& p) {
+             return t.play (p, blocks, {{0, {organ, on}}, {10, {on}}, {20, {off}}});
+         },
+         true},
+        {"all notes off on the channel releases without cutting",
+         [&] (auto& t, auto& p) {
+             return t.play (p, blocks, {{0, {organ, on}}, {20, {juce::MidiMessage::allNotesOff (1)}}});
+         },
+         true},
+        {"a channel never touched before plays",
+         [&] (auto& t, auto& p) {
+             return t.play (p, blocks, {{0, {juce::MidiMessage::noteOn (16, 72, (juce::uint8)120)}}});
+         },
+         false},
     };
 
     for (const auto& c : cases)
@@ -341,7 +356,8 @@ TEST_F (SoundFontPluginTest, OneChannelGetsTheMonoSumAndTheInstrumentAdds)
     auto& edit = createEdit();
     auto stereo = makeInitialised (edit);
     auto mono = makeInitialised (edit);
-    const std::map<int, std::vector<juce::MidiMessage>> note{{0, {juce::MidiMessage::noteOn (1, 64, (juce::uint8)127)}}};
+    const std::map<int, std::vector<juce::MidiMessage>> note{
+        {0, {juce::MidiMessage::noteOn (1, 64, (juce::uint8)127)}}};
     const auto two = play (*stereo, 10, note);
     auto one = play (*mono, 10, note, 512, 1);
 
@@ -440,7 +456,6 @@ TEST_F (SoundFontPluginTest, AFullSixLaneBandDoesNotClip)
                                 rendered.getMagnitude (1, 0, rendered.getNumSamples()));
     EXPECT_LT (peak, 1.0f);
     EXPECT_GT (peak, 0.25f);
-
 }
 
 } // namespace zell::test

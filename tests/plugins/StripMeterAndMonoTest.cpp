@@ -14,7 +14,7 @@ TEST_F (StripMeterAndMonoTest, MonoSumsTheFirstTwoChannels)
     {
         const char* name;
         int channels;
-        std::vector<float> in;  // the first sample of each channel
+        std::vector<float> in; // the first sample of each channel
         std::vector<float> out;
     };
 
@@ -54,7 +54,10 @@ TEST_F (StripMeterAndMonoTest, StripMeterRecordsPeaksWithoutTouchingTheAudio)
 
     const Case cases[] = {
         {"each channel on its own", 2, {{0.5f, -0.25f}}, 0.5f, 0.25f},
-        {"the largest of several blocks stays without a reader", 2, {{0.9f, 0.1f}, {0.2f, 0.3f}, {0.0f, 0.0f}}, 0.9f,
+        {"the largest of several blocks stays without a reader",
+         2,
+         {{0.9f, 0.1f}, {0.2f, 0.3f}, {0.0f, 0.0f}},
+         0.9f,
          0.3f},
         {"one channel reports the same peak twice", 1, {{-0.6f}}, 0.6f, 0.6f},
     };
@@ -67,7 +70,8 @@ TEST_F (StripMeterAndMonoTest, StripMeterRecordsPeaksWithoutTouchingTheAudio)
 
         for (const auto& peaks : c.blocks)
         {
-            auto buffer = makeBuffer (c.channels, 128, [&peaks] (int ch, int i) { return i == 64 ? peaks[(size_t)ch] : 0.01f; });
+            auto buffer =
+                makeBuffer (c.channels, 128, [&peaks] (int ch, int i) { return i == 64 ? peaks[(size_t)ch] : 0.01f; });
             const auto before = buffer;
             process (*meter, buffer);
 
