@@ -5,6 +5,7 @@
 #include "engine/plugins/AutomatableParameter.h"
 #include "engine/plugins/PluginCreationInfo.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -124,6 +125,13 @@ protected:
 
         refresh();
         propertyRefreshers.push_back ({value.getPropertyID(), std::move (refresh)});
+    }
+
+    /** The same for a setting the audio thread reads as one atomic. */
+    template <typename Type>
+    void bindAtomicCopy (juce::CachedValue<Type>& value, std::atomic<Type>& copy)
+    {
+        bindAtomicCopy (value, std::function<void (const Type&)> ([&copy] (const Type& v) { copy.store (v); }));
     }
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;

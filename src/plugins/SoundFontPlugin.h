@@ -1,0 +1,124 @@
+#pragma once
+
+#include "plugins/OwnPlugin.h"
+#include "plugins/SoundFontSynth.h"
+
+namespace zell
+{
+
+/** The General MIDI instrument for project tracks: plays the track's MIDI through its own FluidSynth synthesiser
+    on sixteen channels, channel 10 always on a drum kit of the font's percussion bank (128). The font is a chosen
+    .sf2 file or, by default, "gm.sf2" beside the program. The user may force one program on every melodic channel
+    and choose the drum kit.
+
+    Threads: the setters, the preset lists and the names run on the message thread; initialise and deinitialise
+    while the engine prepares or releases the graph; applyToBuffer on the audio thread. A synthesiser is replaced
+    only off the audio thread, under synthLock, which the audio thread only ever tries: a block that finds it taken
+    is skipped. A replaced synthesiser is deleted on the message thread. Type "soundFont". */
+class SoundFontPlugin : public OwnPlugin
+{
+public:
+    explicit SoundFontPlugin (const engine::PluginCreationInfo&);
+    ~SoundFontPlugin() override;
+
+    static constexpr const char* xmlTypeName = "soundFont";
+
+    /** The font's file name without extension, "SoundFont" for the default font, or "SoundFont (missing gm.sf2)"
+        when there is no synthesiser and no default font file. */
+    juce::String getName() const override;
+    juce::String getPluginType() const override { return xmlTypeName; }
+    juce::String getShortName (int) const override { return "SF"; }
+    juce::String getSelectableDescription() override { return "SoundFont GM Instrument"; }
+
+    void initialise (const engine::PluginInitialisationInfo&) override;
+    void deinitialise() override;
+    void applyToBuffer (const engine::PluginRenderContext&) override;
+
+    int getNumOutputChannelsGivenInputs (int) override { return 2; }
+    bool producesAudioWhenNoAudioInput() override { return true; }
+    bool takesMidiInput() override { return true; }
+    bool isSynth() override { return true; }
+
+    /** Chooses a font file; a missing file or a folder stores an empty path, which plays the default font. The old
+        synthesiser stays when no font can be had. */
+    void setSoundFontFile (const juce::String& path);
+    juce::String getSoundFontFile() const { return soundFontFile.get(); }
+
+    /** The kit's preset number in the percussion bank, for channel 10. */
+    void setDrumKit (int kit);
+    int getDrumKit() const { return drumKit.get(); }
+
+    /** A program forced on every channel but 10, or -1 to follow the MIDI's program changes. */
+    void setInstrument (int program);
+    int getInstrument() const { return instrument.get(); }
+
+    /** [audio, or while not rendering] Releases every note, lifts the sustain pedals and centres the pitch wheels. */
+    void allNotesOff() noexcept;
+
+    /** (program number, name) pairs in ascending program number, one per number. */
+    using PresetList = std::vector<std::pair<int, juce::String>>;
+
+    /** The melodic presets (bank 0) and drum kits (bank 128) of the font the plugin plays. */
+    PresetList getInstruments() const;
+    PresetList getDrumKits() const;
+
+    /** The chosen file's name with extension, or "gm.sf2 (default)". */
+    juce::String getFontDisplayName() const;
+
+    /** The chosen file, or the empty file for the default font. */
+    juce::File getFontFile() const;
+
+    /** Whether a synthesiser exists, and the rate it plays at (message thread). */
+    bool hasSynth() const;
+    double getSynthSampleRate() const;
+
+    /** The lock held while a synthesiser is replaced; a block that finds it taken is skipped. */
+    juce::SpinLock& getSwapLock() noexcept { return synthLock; }
+
+    /** The process-wide font cache: the font for a path, or the default font. Any thread. */
+    static SharedSoundFontPtr loadSharedFont (const juce::String& path);
+
+    /** The default font, "gm.sf2" in the program's folder, loaded once per process; null when there is none. */
+    static SharedSoundFontPtr getDefaultFont();
+
+    /** The preset list of a font's bank. */
+    static PresetList presetsOf (const SharedSoundFontPtr&, int bank);
+
+private:
+    static constexpr int renderChunk = 1024;
+
+    juce::CachedValue<juce::String> soundFontFile;
+    juce::String loadedPath;
+    std::unique_ptr<SoundFontSynth> synth;
+    double renderRate = 44100.0;
+    juce::SpinLock synthLock;
+
+    juce::CachedValue<int> drumKit;
+    std::atomic<int> audioDrumKit{0};
+    int appliedDrumKit = -1;
+    juce::CachedValue<int> instrument;
+    std::atomic<int> audioInstrument{-1};
+    int appliedInstrument = -2;
+
+    std::vector<float> renderLeft, renderRight;
+    bool wasPlaying = false;
+    double lastBlockEnd = -1.0;
+    std::array<std::array<bool, 128>, 16> heldNotes{};
+
+    // The message thread's view of what the live synthesiser plays, so names and preset lists never touch a
+    // synthesiser that may be being swapped.
+    mutable juce::CriticalSection fontLock;
+    SharedSoundFontPtr currentFont;
+    double currentRate = 0.0;
+
+    /** Swaps a new synthesiser in and hands the old one to the message thread. */
+    void installSynth (std::unique_ptr<SoundFontSynth>, const juce::String& path);
+
+    void handleMidi (const juce::uint8* data, int size) noexcept;
+    void renderInto (juce::AudioBuffer<float>&, int start, int numSamples) noexcept;
+    void followTransport (const engine::PluginRenderContext&) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundFontPlugin)
+};
+
+} // namespace zell

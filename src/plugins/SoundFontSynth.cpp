@@ -1,0 +1,198 @@
+#include "plugins/SoundFontSynth.h"
+
+#include <fluidsynth.h>
+
+namespace zell
+{
+
+namespace
+{
+/** FluidSynth reads the font through these, from the shared font's memory rather than from its file. */
+struct MemoryHandle
+{
+    SharedSoundFontPtr font;
+    fluid_long_long_t position = 0;
+};
+
+void* openFont (const char* filename)
+{
+    if (auto font = SoundFontCache::findByLoaderName (filename))
+        return new MemoryHandle{std::move (font), 0};
+
+    return nullptr;
+}
+
+int readFont (void* buffer, fluid_long_long_t count, void* handle)
+{
+    auto& h = *static_cast<MemoryHandle*> (handle);
+    const auto size = (fluid_long_long_t)h.font->data.getSize();
+
+    if (count < 0 || h.position + count > size)
+        return FLUID_FAILED;
+
+    std::memcpy (buffer, static_cast<const char*> (h.font->data.getData()) + h.position, (size_t)count);
+    h.position += count;
+    return FLUID_OK;
+}
+
+int seekFont (void* handle, fluid_long_long_t offset, int origin)
+{
+    auto& h = *static_cast<MemoryHandle*> (handle);
+    const auto size = (fluid_long_long_t)h.font->data.getSize();
+    const auto base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? h.position : size;
+    const auto target = base + offset;
+
+    if (target < 0 || target > size)
+        return FLUID_FAILED;
+
+    h.position = target;
+    return FLUID_OK;
+}
+
+fluid_long_long_t tellFont (void* handle)
+{
+    return static_cast<MemoryHandle*> (handle)->position;
+}
+
+int closeFont (void* handle)
+{
+    delete static_cast<MemoryHandle*> (handle);
+    return FLUID_OK;
+}
+
+/** FluidSynth would log from the audio thread (a missing preset is a warning), so it logs nowhere. */
+void silenceFluidSynthLog()
+{
+    static std::once_flag once;
+    std::call_once (once,
+                    []
+                    {
+                        for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
+                            fluid_set_log_function (level, nullptr, nullptr);
+                    });
+}
+
+constexpr double lowestRate = 8000.0, highestRate = 96000.0;
+} // namespace
+
+double SoundFontSynth::playableRate (double rate) noexcept
+{
+    return juce::jlimit (lowestRate, highestRate, rate > 0.0 ? rate : 44100.0);
+}
+
+std::unique_ptr<SoundFontSynth> SoundFontSynth::create (SharedSoundFontPtr font, double rate)
+{
+    if (font == nullptr)
+        return {};
+
+    silenceFluidSynthLog();
+
+    std::unique_ptr<SoundFontSynth> s (new SoundFontSynth());
+    s->font = std::move (font);
+    s->sampleRate = playableRate (rate);
+    s->settings = new_fluid_settings();
+
+    if (s->settings == nullptr)
+        return {};
+
+    fluid_settings_setnum (s->settings, "synth.sample-rate", s->sampleRate);
+    fluid_settings_setnum (s->settings, "synth.gain", outputGain);
+    fluid_settings_setint (s->settings, "synth.reverb.active", 0);
+    fluid_settings_setint (s->settings, "synth.chorus.active", 0);
+    fluid_settings_setint (s->settings, "synth.threadsafe-api", 0);
+    fluid_settings_setint (s->settings, "synth.cpu-cores", 1);
+    fluid_settings_setint (s->settings, "synth.midi-channels", 16);
+    fluid_settings_setint (s->settings, "synth.audio-channels", 1);
+    fluid_settings_setint (s->settings, "synth.dynamic-sample-loading", 0);
+    fluid_settings_setint (s->settings, "synth.lock-memory", 0);
+
+    s->synth = new_fluid_synth (s->settings);
+
+    if (s->synth == nullptr)
+        return {};
+
+    auto* loader = new_fluid_defsfloader (s->settings);
+
+    if (loader == nullptr)
+        return {};
+
+    fluid_sfloader_set_callbacks (loader, openFont, readFont, seekFont, tellFont, closeFont);
+    fluid_synth_add_sfloader (s->synth, loader); // the synthesiser owns it from here
+
+    s->fontID = fluid_synth_sfload (s->synth, s->font->loaderName.toRawUTF8(), 1);
+
+    if (s->fontID == FLUID_FAILED)
+        return {};
+
+    return s;
+}
+
+SoundFontSynth::~SoundFontSynth()
+{
+    if (synth != nullptr)
+        delete_fluid_synth (synth);
+
+    if (settings != nullptr)
+        delete_fluid_settings (settings);
+}
+
+void SoundFontSynth::noteOn (int channel, int key, int velocity) noexcept
+{
+    fluid_synth_noteon (synth, channel, key, velocity);
+}
+
+void SoundFontSynth::noteOff (int channel, int key) noexcept
+{
+    fluid_synth_noteoff (synth, channel, key);
+}
+
+void SoundFontSynth::controller (int channel, int number, int value) noexcept
+{
+    fluid_synth_cc (synth, channel, number, value);
+}
+
+void SoundFontSynth::pitchWheel (int channel, int value) noexcept
+{
+    fluid_synth_pitch_bend (synth, channel, value);
+}
+
+void SoundFontSynth::programChange (int channel, int program) noexcept
+{
+    fluid_synth_program_change (synth, channel, program);
+}
+
+void SoundFontSynth::selectMelodicProgram (int channel, int program) noexcept
+{
+    fluid_synth_bank_select (synth, channel, 0);
+    fluid_synth_program_change (synth, channel, program);
+}
+
+void SoundFontSynth::releaseNotes (int channel) noexcept
+{
+    fluid_synth_all_notes_off (synth, channel);
+}
+
+void SoundFontSynth::render (float* left, float* right, int numFrames) noexcept
+{
+    fluid_synth_write_float (synth, numFrames, left, 0, 1, right, 0, 1);
+}
+
+void SoundFontSynth::forEachPreset (const std::function<void (int, int, const char*)>& callback) const
+{
+    auto* sfont = fluid_synth_get_sfont_by_id (synth, fontID);
+
+    if (sfont == nullptr)
+        return;
+
+    fluid_sfont_iteration_start (sfont);
+
+    while (auto* preset = fluid_sfont_iteration_next (sfont))
+        callback (fluid_preset_get_banknum (preset), fluid_preset_get_num (preset), fluid_preset_get_name (preset));
+}
+
+int SoundFontSynth::getActiveVoiceCount() const noexcept
+{
+    return fluid_synth_get_active_voice_count (synth);
+}
+
+} // namespace zell

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "plugins/SoundFontCache.h"
+
+#include <functional>
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+
+namespace zell
+{
+
+/** One FluidSynth synthesiser playing a shared SoundFont: its own voices and channels, the font's samples shared
+    with every other synthesiser of the same font. Its reverb and chorus are off and its output gain is fixed.
+    Made and deleted off the audio thread; once live only one audio thread uses it, through the calls marked
+    [audio], which are FluidSynth's real-time calls (its thread-safe API is off: no locks). */
+class SoundFontSynth
+{
+public:
+    /** Null when FluidSynth refuses the font or the settings. */
+    static std::unique_ptr<SoundFontSynth> create (SharedSoundFontPtr, double sampleRate);
+    ~SoundFontSynth();
+
+    /** The synthesiser's fixed master gain (FluidSynth's own default is 0.2). With TimGM6mb a full-velocity piano
+        note (middle C) then peaks near -12.8 dBFS, and the six lanes of a full band, each on its own instrument,
+        peak near -1 dBFS together, below full scale. */
+    static constexpr float outputGain = 1.1f;
+
+    /** The MIDI channel index (0-based) that always plays the percussion bank. */
+    static constexpr int drumChannel = 9;
+
+    /** The rate a synthesiser plays at for a requested rate: FluidSynth's range is 8 to 96 kHz. */
+    static double playableRate (double requestedRate) noexcept;
+
+    const SharedSoundFontPtr& getFont() const noexcept { return font; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // [audio] Channels are 0..15.
+    void noteOn (int channel, int key, int velocity) noexcept;
+    void noteOff (int channel, int key) noexcept;
+    void controller (int channel, int number, int value) noexcept;
+    void pitchWheel (int channel, int value) noexcept;
+    void programChange (int channel, int program) noexcept;
+
+    /** [audio] Selects a melodic program from bank 0, whatever bank the channel had. */
+    void selectMelodicProgram (int channel, int program) noexcept;
+
+    /** [audio] Releases the voices of a channel, or of every channel for -1; the sustain pedal still holds. */
+    void releaseNotes (int channel) noexcept;
+
+    /** [audio] Renders frames of stereo, replacing the contents of left and right. */
+    void render (float* left, float* right, int numFrames) noexcept;
+
+    /** Calls back with the bank, program number and name of every preset of the loaded font, in its order. */
+    void forEachPreset (const std::function<void (int bank, int program, const char* name)>&) const;
+
+    /** Voices sounding now (for tests). */
+    int getActiveVoiceCount() const noexcept;
+
+private:
+    SoundFontSynth() = default;
+
+    SharedSoundFontPtr font;
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    int fontID = -1;
+    double sampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundFontSynth)
+};
+
+} // namespace zell
