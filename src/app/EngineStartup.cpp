@@ -7,6 +7,8 @@
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
+#include "plugins/OwnPluginTypes.h"
+#include "plugins/SoundFontPlugin.h"
 
 namespace zell
 {
@@ -17,6 +19,7 @@ std::unique_ptr<engine::Engine> startEngine()
     auto engine = std::make_unique<engine::Engine> (std::make_unique<ZellPropertyStorage>(),
                                                     std::make_unique<ZellUIBehaviour>(),
                                                     std::make_unique<ZellEngineBehaviour>());
+    registerOwnPluginTypes (*engine);
     startupLog ("engine made");
 
     engine->getPluginManager().registerEngineBuiltInTypes();
@@ -36,6 +39,10 @@ std::unique_ptr<engine::Engine> startEngine()
 
     engine->getDeviceManager().rescanDeviceLists();
     startupLog ("inputs enabled");
+
+    // Loaded once for the whole run; a missing font leaves the default empty and the program still starts.
+    SoundFontPlugin::getDefaultFont();
+    startupLog ("sound font loaded");
 
     return engine;
 }

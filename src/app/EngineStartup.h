@@ -12,9 +12,9 @@ class Engine;
 namespace zell
 {
 
-/** Makes the program's engine with its three hooks, registers the plugin types, purges orphaned edit folders and
-    loads the known-plugin list from "known_plugins.xml" in the data folder, writing each start-up log step.
-    Message thread. */
+/** Makes the program's engine with its three hooks, registers the program's own plugin types then the engine's,
+    purges orphaned edit folders, loads the known-plugin list from "known_plugins.xml" in the data folder, opens the
+    devices and loads the default SoundFont, writing each start-up log step. Message thread. */
 std::unique_ptr<engine::Engine> startEngine();
 
 /** Rebuilds the engine's known-plugin list from a file in the framework's KNOWNPLUGINS form. A missing or
