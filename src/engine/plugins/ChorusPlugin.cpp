@@ -20,6 +20,11 @@ ChorusPlugin::ChorusPlugin (const PluginCreationInfo& info)
     bindProperty (speedHz, IDs::speedHz, 1.0f);
     bindProperty (width, IDs::width, 0.5f);
     bindProperty (mixProportion, IDs::mixProportion, 0.5f);
+
+    bindAtomicCopy<float> (depthMs, [this] (float) { depthForAudio = getDepthMs(); });
+    bindAtomicCopy<float> (speedHz, [this] (float) { speedForAudio = getSpeedHz(); });
+    bindAtomicCopy<float> (width, [this] (float) { widthForAudio = getWidth(); });
+    bindAtomicCopy<float> (mixProportion, [this] (float) { mixForAudio = getMixProportion(); });
 }
 
 ChorusPlugin::~ChorusPlugin()
@@ -66,6 +71,66 @@ void ChorusPlugin::setMixProportion (float v)
 {
     if (isPartOfEdit() && std::isfinite (v))
         mixProportion = juce::jlimit (0.0f, 1.0f, v);
+}
+
+void ChorusPlugin::initialise (const PluginInitialisationInfo& info)
+{
+    Plugin::initialise (info);
+    line.setMaximumDelayInSamples ((int)std::ceil ((baseDelayMs + 10.0f) * 0.001 * getSampleRate()) + 8);
+    line.prepare ({getSampleRate(), (juce::uint32)getBlockSize(), 2});
+    depthSamples.prepare (getSampleRate(), 0.05, 0.0f);
+    widthSmoothed.prepare (getSampleRate(), 0.05, 0.0f);
+    mixSmoothed.prepare (getSampleRate(), 0.02, 0.0f);
+    reset();
+}
+
+void ChorusPlugin::reset()
+{
+    line.reset();
+    phase = 0.0;
+    depthSamples.snap ((float)(depthForAudio.load() * 0.001 * getSampleRate()));
+    widthSmoothed.snap (widthForAudio.load());
+    mixSmoothed.snap (mixForAudio.load());
+}
+
+void ChorusPlugin::applyToBuffer (const PluginRenderContext& context)
+{
+    if (!fx::hasAudio (context))
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+    depthSamples.setTarget ((float)(depthForAudio.load (std::memory_order_relaxed) * 0.001 * getSampleRate()));
+    widthSmoothed.setTarget (widthForAudio.load (std::memory_order_relaxed));
+    mixSmoothed.setTarget (mixForAudio.load (std::memory_order_relaxed));
+
+    const auto phaseStep =
+        juce::MathConstants<double>::twoPi * speedForAudio.load (std::memory_order_relaxed) / getSampleRate();
+    const auto baseSamples = (float)(baseDelayMs * 0.001 * getSampleRate());
+    auto& buffer = *context.destBuffer;
+    const auto numChannels = fx::channelsToProcess (context);
+    const auto start = context.bufferStartSample, n = context.bufferNumSamples;
+    float* data[2]{buffer.getWritePointer (0, start), numChannels > 1 ? buffer.getWritePointer (1, start) : nullptr};
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto depth = depthSamples.next();
+        const auto offset = widthSmoothed.next() * juce::MathConstants<float>::halfPi;
+        const auto m = mixSmoothed.next();
+        const float lfo[2]{(float)std::sin (phase), std::sin ((float)phase + offset)};
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto x = data[ch][i];
+            line.pushSample (ch, x);
+            const auto wet = line.popSample (ch, baseSamples + depth * 0.5f * (1.0f + lfo[ch]));
+            data[ch][i] = x * (1.0f - m) + wet * m;
+        }
+
+        phase += phaseStep;
+
+        if (phase >= juce::MathConstants<double>::twoPi)
+            phase -= juce::MathConstants<double>::twoPi;
+    }
 }
 
 } // namespace engine

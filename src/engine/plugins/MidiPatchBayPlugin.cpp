@@ -9,6 +9,48 @@ MidiPatchBayPlugin::MidiPatchBayPlugin (const PluginCreationInfo& info)
     : Plugin (info)
 {
     bindProperty (mappings, IDs::mappings, juce::String());
+    bindAtomicCopy<juce::String> (mappings,
+                                  [this] (const juce::String&)
+                                  {
+                                      const auto m = getMapping();
+
+                                      for (size_t c = 0; c < m.size(); ++c)
+                                          mappingForAudio[c] = m[c];
+                                  });
+}
+
+void MidiPatchBayPlugin::applyToBuffer (const PluginRenderContext& context)
+{
+    auto* midi = context.bufferForMidiMessages;
+
+    if (midi == nullptr || midi->isEmpty())
+        return;
+
+    scratch.clear();
+
+    for (const auto& e : *midi)
+    {
+        const auto status = e.data[0];
+
+        if (e.size == 0 || status < 0x80 || status >= 0xf0)
+        {
+            scratch.addRaw (e.data, e.size, e.sampleOffset, e.source);
+            continue;
+        }
+
+        const auto channel = mappingForAudio[(size_t)e.getChannel()].load (std::memory_order_relaxed);
+
+        if (channel < 1 || channel > 16)
+            continue;
+
+        juce::uint8 data[3]{(juce::uint8) ((status & 0xf0) | (channel - 1)), e.data[1], e.data[2]};
+        scratch.addRaw (data, e.size, e.sampleOffset, e.source);
+    }
+
+    midi->clear();
+
+    for (const auto& e : scratch)
+        midi->addRaw (e.data, e.size, e.sampleOffset, e.source);
 }
 
 MidiPatchBayPlugin::~MidiPatchBayPlugin()

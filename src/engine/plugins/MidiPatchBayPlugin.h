@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/plugins/MidiMessageArray.h"
 #include "engine/plugins/Plugin.h"
 
 #include <array>
@@ -8,7 +9,8 @@ namespace engine
 {
 
 /** Remaps or drops MIDI channels: prop mappings, 17 comma-separated numbers where entry c (1..16) is the output
-    channel of input channel c and 0 blocks it (entry 0 unused). Type "midipatchbay". Message thread only. */
+    channel of input channel c and 0 blocks it (entry 0 unused). It acts at its place in the chain, so on live
+    input too; system messages pass. Type "midipatchbay". Message thread only, except applyToBuffer [audio]. */
 class MidiPatchBayPlugin : public Plugin
 {
 public:
@@ -23,6 +25,8 @@ public:
 
     bool takesMidiInput() override { return true; }
 
+    void applyToBuffer (const PluginRenderContext&) override;
+
     using Mapping = std::array<int, 17>;
 
     /** The stored mapping; missing or invalid entries read as the identity. */
@@ -35,6 +39,8 @@ public:
 
 private:
     juce::CachedValue<juce::String> mappings;
+    std::array<std::atomic<int>, 17> mappingForAudio;
+    MidiMessageArray scratch;
 
     void setMapping (const Mapping&);
 

@@ -116,6 +116,16 @@ juce::Identifier Plugin::propertyNameForParameter (const juce::String& paramID)
     return camel.isNotEmpty() ? camel : juce::String ("param");
 }
 
+juce::Array<juce::Identifier> Plugin::getPropertyNames() const
+{
+    auto names = boundProperties;
+
+    for (auto* p : parameters)
+        names.removeFirstMatchingValue (p->getBackingProperty());
+
+    return names;
+}
+
 AutomatableParameter* Plugin::addParam (const juce::String& paramID, const juce::String& name,
                                         juce::NormalisableRange<float> range, float defaultValue,
                                         juce::CachedValue<float>* backing)
@@ -181,6 +191,10 @@ void Plugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identi
         for (auto* p : parameters)
             if (p->getBackingProperty() == property)
                 p->backingPropertyChanged();
+
+        for (auto& [name, refresh] : propertyRefreshers)
+            if (name == property)
+                refresh();
 
         return;
     }

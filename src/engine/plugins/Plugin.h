@@ -5,6 +5,9 @@
 #include "engine/plugins/AutomatableParameter.h"
 #include "engine/plugins/PluginCreationInfo.h"
 
+#include <functional>
+#include <vector>
+
 namespace engine
 {
 class Clip;
@@ -90,6 +93,10 @@ public:
         its words joined in camelCase ("room size" -> "roomSize"). */
     static juce::Identifier propertyNameForParameter (const juce::String& paramID);
 
+    /** The plain properties the plugin reads from its tree (bound with bindProperty), parameters' backing
+        properties excluded. */
+    juce::Array<juce::Identifier> getPropertyNames() const;
+
 protected:
     /** Adds a parameter; with no backing value, one is made for the property named after the id. */
     AutomatableParameter* addParam (const juce::String& paramID, const juce::String& name,
@@ -101,6 +108,22 @@ protected:
     void bindProperty (juce::CachedValue<Type>& value, const juce::Identifier& property, const Type& defaultValue)
     {
         value.referTo (state, property, getUndoManager(), defaultValue);
+        boundProperties.addIfNotAlreadyThere (property);
+    }
+
+    /** Keeps a copy of a plain property for the audio thread: store gets the value now and, on the message thread,
+        whenever the property changes in the tree (undo, load and preset restores included). */
+    template <typename Type>
+    void bindAtomicCopy (juce::CachedValue<Type>& value, std::function<void (const Type&)> store)
+    {
+        auto refresh = [&value, store = std::move (store)]
+        {
+            value.forceUpdateOfCachedValue();
+            store (value.get());
+        };
+
+        refresh();
+        propertyRefreshers.push_back ({value.getPropertyID(), std::move (refresh)});
     }
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
@@ -110,6 +133,8 @@ protected:
 private:
     juce::CachedValue<bool> enabled, processing;
     juce::ReferenceCountedArray<AutomatableParameter> parameters;
+    juce::Array<juce::Identifier> boundProperties;
+    std::vector<std::pair<juce::Identifier, std::function<void()>>> propertyRefreshers;
     double sampleRate = 44100.0;
     int blockSize = 512;
     bool initialised = false;

@@ -30,4 +30,61 @@ ReverbPlugin::~ReverbPlugin()
     notifyListenersOfDeletion();
 }
 
+juce::Reverb::Parameters ReverbPlugin::getReverbParameters() const noexcept
+{
+    juce::Reverb::Parameters p;
+    p.roomSize = roomSizeParam->getCurrentValue();
+    p.damping = dampingParam->getCurrentValue();
+    p.wetLevel = wetLevelParam->getCurrentValue();
+    p.dryLevel = dryLevelParam->getCurrentValue();
+    p.width = widthParam->getCurrentValue();
+    p.freezeMode = modeParam->getCurrentValue();
+    return p;
+}
+
+static bool sameParameters (const juce::Reverb::Parameters& a, const juce::Reverb::Parameters& b) noexcept
+{
+    return a.roomSize == b.roomSize && a.damping == b.damping && a.wetLevel == b.wetLevel && a.dryLevel == b.dryLevel &&
+           a.width == b.width && a.freezeMode == b.freezeMode;
+}
+
+void ReverbPlugin::initialise (const PluginInitialisationInfo& info)
+{
+    Plugin::initialise (info);
+    lastParameters = getReverbParameters();
+    reverb.setParameters (lastParameters);
+    reverb.setSampleRate (getSampleRate()); // allocates, and starts the gains at their targets
+    reverb.reset();
+}
+
+void ReverbPlugin::reset()
+{
+    lastParameters = getReverbParameters();
+    reverb.setParameters (lastParameters);
+    reverb.reset();
+}
+
+void ReverbPlugin::applyToBuffer (const PluginRenderContext& context)
+{
+    auto* buffer = context.destBuffer;
+
+    if (buffer == nullptr || context.bufferNumSamples <= 0 || buffer->getNumChannels() == 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    if (const auto p = getReverbParameters(); !sameParameters (p, lastParameters))
+    {
+        lastParameters = p;
+        reverb.setParameters (p); // the reverb glides its gains and damping itself
+    }
+
+    const auto start = context.bufferStartSample, n = context.bufferNumSamples;
+
+    if (buffer->getNumChannels() > 1)
+        reverb.processStereo (buffer->getWritePointer (0, start), buffer->getWritePointer (1, start), n);
+    else
+        reverb.processMono (buffer->getWritePointer (0, start), n);
+}
+
 } // namespace engine
