@@ -22,6 +22,7 @@ struct OfflineRenderOptions
     int blockSize = 512;
     TimeRange time;
     bool usePlugins = true, useMasterPlugins = true;
+    EditItemID freezeTrack; // a freeze: only this track, its chain up to its fader, nothing of the master
 };
 
 /** Steps the same playback graph the device plays, as fast as it can, for an offline render.
