@@ -26,7 +26,7 @@ float dbToGain (float db)
     return db <= AudioClipBase::minGainDb ? 0.0f : juce::Decibels::decibelsToGain (db, -1000.0f);
 }
 
-GraphPlugin makeGraphPlugin (Plugin& p, double sampleRate)
+GraphPlugin makeGraphPlugin (Plugin& p)
 {
     GraphPlugin g;
     g.plugin = &p;
@@ -41,10 +41,6 @@ GraphPlugin makeGraphPlugin (Plugin& p, double sampleRate)
     else if (auto* ret = dynamic_cast<AuxReturnPlugin*> (&p))
     {
         g.returnBus = ret->getBusNumber();
-    }
-    else
-    {
-        g.latencySamples = std::max (0, juce::roundToInt (p.getLatencySeconds() * sampleRate));
     }
 
     return g;
@@ -266,7 +262,7 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
                 if (!plugin->isProcessingEnabled())
                     continue;
 
-                node->plugins.push_back (makeGraphPlugin (*plugin, options.sampleRate));
+                node->plugins.push_back (makeGraphPlugin (*plugin));
 
                 if (plugin->isSynth() || plugin->takesMidiInput())
                     node->hasInstrument = true;
@@ -301,7 +297,7 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
     {
         for (auto* plugin : edit.getMasterPluginList().getPlugins())
             if (plugin->isProcessingEnabled())
-                graph->masterPlugins.push_back (makeGraphPlugin (*plugin, options.sampleRate));
+                graph->masterPlugins.push_back (makeGraphPlugin (*plugin));
 
         graph->masterVolume = edit.getMasterVolumePlugin();
     }
@@ -317,13 +313,27 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
                 graph->buses.buffers[(size_t)p.returnBus].clear();
             }
 
-    GraphRouting::compensateLatency (*graph);
-
     const PluginInitialisationInfo info{options.sampleRate, options.blockSize, 0.0};
 
     for (auto& p : graph->getPlugins())
         if (!p->isInitialised() || p->getSampleRate() != options.sampleRate || p->getBlockSize() != options.blockSize)
             p->initialise (info);
+
+    // Latency is read once the plugins know the rate.
+    auto readLatency = [&options] (GraphPlugin& g)
+    {
+        if (g.sendBus < 0 && g.returnBus < 0)
+            g.latencySamples = std::max (0, juce::roundToInt (g.plugin->getLatencySeconds() * options.sampleRate));
+    };
+
+    for (auto& node : graph->tracks)
+        for (auto& g : node->plugins)
+            readLatency (g);
+
+    for (auto& g : graph->masterPlugins)
+        readLatency (g);
+
+    GraphRouting::compensateLatency (*graph);
 
     graph->acquirePlugins();
 
