@@ -61,8 +61,8 @@ private:
         AutomatableParameter::Ptr param;
         AutomationMode mode = AutomationMode::read;
         std::vector<std::vector<AutomationPoint>> segments; // a jump back (loop wrap) starts a new one
-        bool touching = false;                               // a gesture is held
-        bool moved = false;                                  // the control moved during the pass
+        bool touching = false;                              // a gesture is held
+        bool moved = false;                                 // the control moved during the pass
     };
 
     juce::ValueTree state;

@@ -16,8 +16,8 @@ class PlaybackGraph;
 struct OfflineRenderOptions
 {
     Edit* edit = nullptr;
-    juce::BigInteger tracksToDo;           // bits over Edit::getAllTracks(); empty = every track
-    juce::Array<EditItemID> allowedClips;  // empty = every clip; otherwise every other clip is muted
+    juce::BigInteger tracksToDo;          // bits over Edit::getAllTracks(); empty = every track
+    juce::Array<EditItemID> allowedClips; // empty = every clip; otherwise every other clip is muted
     double sampleRate = 44100.0;
     int blockSize = 512;
     TimeRange time;

@@ -173,8 +173,8 @@ void TrackNode::process (juce::AudioBuffer<float>& master, GraphBuses& buses, co
     audibleCurrent = next;
 }
 
-void TrackNode::runChain (GraphBuses& buses, const PluginRenderContext& context, bool resetPlugins,
-                          float audibleFrom, float audibleTo) noexcept
+void TrackNode::runChain (GraphBuses& buses, const PluginRenderContext& context, bool resetPlugins, float audibleFrom,
+                          float audibleTo) noexcept
 {
     const auto start = context.bufferStartSample, n = context.bufferNumSamples;
 

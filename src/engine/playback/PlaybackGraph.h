@@ -152,8 +152,8 @@ struct GraphPlugin
 {
     Plugin::Ptr plugin;
     bool enabled = true;
-    bool clearsInput = false;        // an instrument: MIDI in, no audio in
-    int latencySamples = 0;          // kept as a delay when bypassed
+    bool clearsInput = false;         // an instrument: MIDI in, no audio in
+    int latencySamples = 0;           // kept as a delay when bypassed
     int sendBus = -1, returnBus = -1; // an active aux send or return
     AutomatableParameter* sendGain = nullptr;
     float lastSendGain = -1.0f;
@@ -184,9 +184,9 @@ public:
     TrackNode* destination = nullptr; // null: the master
     bool hasInstrument = false, playsFreezeFile = false;
 
-    int latencySamples = 0;        // of the chain alone
-    int inputLatency = 0;          // what arrives from the nodes routed here (the own content is delayed to it)
-    int outputLatency = 0;         // at the node's output, before the alignment to its destination
+    int latencySamples = 0; // of the chain alone
+    int inputLatency = 0;   // what arrives from the nodes routed here (the own content is delayed to it)
+    int outputLatency = 0;  // at the node's output, before the alignment to its destination
     DelayLine contentDelay, outputDelay;
 
     /** [any] 0 or 1; the audio thread ramps towards it. */

@@ -35,8 +35,8 @@ struct SincTable
             const auto u = (double)i / pointsPerCrossing;
             const auto r = u / SincResampler::zeroCrossings;
             const auto window = r >= 1.0 ? 0.0 : besselI0 (beta * std::sqrt (1.0 - r * r)) / besselI0 (beta);
-            const auto sinc = u == 0.0 ? 1.0 : std::sin (juce::MathConstants<double>::pi * u) /
-                                                   (juce::MathConstants<double>::pi * u);
+            const auto sinc =
+                u == 0.0 ? 1.0 : std::sin (juce::MathConstants<double>::pi * u) / (juce::MathConstants<double>::pi * u);
             values[(size_t)i] = (float)(sinc * window);
         }
     }
@@ -227,8 +227,8 @@ void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart,
 
         for (int i = 0; i < num; ++i)
         {
-            const auto x = juce::jlimit ((double)halfWidth, (double)(count - 1 - halfWidth),
-                                         p0 + i * step - (double)first);
+            const auto x =
+                juce::jlimit ((double)halfWidth, (double)(count - 1 - halfWidth), p0 + i * step - (double)first);
 
             SincResampler::interpolate (src[0], src[1], x, step, out[0][i], out[1][i]);
         }

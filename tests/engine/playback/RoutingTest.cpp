@@ -33,7 +33,8 @@ TEST_F (RoutingTest, DelayCompensationNullsAClipAgainstItsInvertedCopy)
         {"latency plugin on the track", -1.0f,
          [] (RoutingTest& f, Edit&, AudioTrack& t) { f.insert<TestLatencyPlugin> (t, "testLatency", 0); }},
         {"the plugin bypassed", -1.0f,
-         [] (RoutingTest& f, Edit&, AudioTrack& t) { f.insert<TestLatencyPlugin> (t, "testLatency", 0)->setEnabled (false); }},
+         [] (RoutingTest& f, Edit&, AudioTrack& t)
+         { f.insert<TestLatencyPlugin> (t, "testLatency", 0)->setEnabled (false); }},
         {"routed into a track with the plugin", -1.0f,
          [] (RoutingTest& f, Edit& e, AudioTrack& t)
          {
