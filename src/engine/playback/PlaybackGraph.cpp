@@ -129,6 +129,12 @@ void TrackNode::process (juce::AudioBuffer<float>& master, GraphBuses& buses, co
 
     midi.sortByTimestamp();
 
+    if (seg.resetPlugins) // a relocation: nothing from before it comes out of the alignment delays
+    {
+        contentDelay.clear();
+        outputDelay.clear();
+    }
+
     // The own content waits for what the routed tracks bring with their latency.
     contentDelay.process (buffer, start, n);
 
