@@ -1,6 +1,7 @@
 // The live callback of a 16-track edit at 48 kHz and 256-sample blocks: each track plays a looped stereo wave clip
-// (every other one resampled from 44.1 kHz) through its fader, pan and meter, inside a 10 s transport loop. The counter
-// budget_share is the callback's cost as a share of the block's real-time period (0.05 = 5 %).
+// (every other one resampled from 44.1 kHz) through its fader, pan and meter, inside a 10 s transport loop. With the
+// argument 1, every track also sends post-fader to one of two buses, returned by a reverb and a delay track. The
+// counter budget_share is the callback's cost as a share of the block's real-time period (0.05 = 5 %).
 
 #include "engine/Engine.h"
 #include "engine/EngineBehaviour.h"
@@ -9,7 +10,11 @@
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/audio/ClipStreamReader.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/PluginCache.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "engine/PluginManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +56,8 @@ void liveCallback16Tracks (benchmark::State& state)
 {
     juce::MessageManager::getInstance();
     engine::Engine engine (nullptr, nullptr, std::make_unique<NoDevices>());
+    engine.getPluginManager().registerEngineBuiltInTypes();
+    const bool withSends = state.range (0) != 0;
 
     {
         engine::Edit::Options options{engine, engine::Edit::createEmptyEditState ("0.1.0"), {}};
@@ -66,7 +73,25 @@ void liveCallback16Tracks (benchmark::State& state)
             clip->setFadeIn (0.05);
             track->getVolumePlugin()->setVolumeDb (-12.0f);
             track->getVolumePlugin()->setPan (t % 2 == 0 ? -0.3f : 0.3f);
+
+            if (withSends)
+            {
+                auto send = track->pluginList.insertPlugin (
+                    edit->getPluginCache().createNewPlugin (engine::AuxSendPlugin::xmlTypeName, {}), -1);
+                dynamic_cast<engine::AuxSendPlugin&> (*send).setBusNumber (t % 2);
+            }
         }
+
+        if (withSends)
+            for (const auto* type : {"reverb", "delay"})
+            {
+                const auto bus = edit->getAudioTracks().size() - numTracks;
+                auto track = edit->insertNewAudioTrack ({nullptr, edit->getAudioTracks().getLast()});
+                auto ret = track->pluginList.insertPlugin (
+                    edit->getPluginCache().createNewPlugin (engine::AuxReturnPlugin::xmlTypeName, {}), 0);
+                dynamic_cast<engine::AuxReturnPlugin&> (*ret).setBusNumber (bus);
+                track->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (type, {}), 1);
+            }
 
         auto& transport = edit->getTransport();
         transport.setLoopRange ({0.0, 10.0}); // the clips play for as long as the benchmark runs
@@ -112,4 +137,4 @@ void liveCallback16Tracks (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (liveCallback16Tracks)->Unit (benchmark::kMicrosecond);
+BENCHMARK (liveCallback16Tracks)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

@@ -2,6 +2,8 @@
 
 #include "engine/Identifiers.h"
 #include "engine/model/Edit.h"
+#include "engine/playback/TrackFreezer.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
@@ -56,6 +58,30 @@ bool AudioTrack::hasInstrument() const
 bool AudioTrack::isFrozen (FreezeType) const
 {
     return frozen.get();
+}
+
+void AudioTrack::setFrozen (bool shouldFreeze, FreezeType)
+{
+    if (shouldFreeze == frozen.get())
+        return;
+
+    if (shouldFreeze)
+    {
+        if (edit.getTransport().isPlaying() || edit.getCurrentPlaybackContext() != nullptr)
+        {
+            juce::Logger::writeToLog ("Freeze of \"" + getName() +
+                                      "\" refused: stop the transport and free the playback context first.");
+            return;
+        }
+
+        if (const auto result = TrackFreezer::render (*this); result.failed())
+        {
+            juce::Logger::writeToLog (result.getErrorMessage());
+            return;
+        }
+    }
+
+    frozen = shouldFreeze;
 }
 
 bool AudioTrack::injectLiveMidiMessage (const juce::MidiMessage& message, MPESourceID source)

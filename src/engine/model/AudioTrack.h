@@ -38,6 +38,11 @@ public:
 
     bool isFrozen (FreezeType) const;
 
+    /** Freezing renders the clips and the plugins before the fader into <edit temp>/freeze_<trackid>.wav, which then
+        plays in their place. It needs a stopped transport with the live context freed, and something to render;
+        otherwise it logs why and leaves the track as it was. Unfreezing plays the track live again. */
+    void setFrozen (bool, FreezeType);
+
     /** [any] Queues a message for the track's instrument; it is heard in the next block, playing or not. False when
         the track's live FIFO is full (the message is dropped and counted). */
     bool injectLiveMidiMessage (const juce::MidiMessage&, MPESourceID);

@@ -7,6 +7,7 @@
 #include "engine/model/MarkerManager.h"
 #include "engine/model/TrackList.h"
 #include "engine/model/UndoBoundaryTimer.h"
+#include "engine/playback/AutomationRecordManager.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/PluginCache.h"
@@ -79,6 +80,7 @@ Edit::Edit (const Options& options)
     , editFileRetriever (options.editFileRetriever)
     , filePathResolver (options.filePathResolver)
 {
+    automationRecordManager = std::make_unique<AutomationRecordManager> (*this);
     pluginCache = std::make_unique<PluginCache> (*this);
     undoBoundaryTimer = std::make_unique<UndoBoundaryTimer> (undoManager, engine.getUIBehaviour());
     markerManager = std::make_unique<MarkerManager> (*this);
@@ -124,6 +126,7 @@ Edit::~Edit()
     undoBoundaryTimer.reset();
     pluginCache->releaseAll();
     pluginCache.reset();
+    automationRecordManager.reset();
 }
 
 juce::StringArray Edit::repairForLoad (const Options& options)

@@ -17,6 +17,7 @@
 
 namespace engine
 {
+class AutomationRecordManager;
 class EditPlaybackContext;
 class Engine;
 class MarkerManager;
@@ -189,6 +190,9 @@ public:
     /** Play, stop, position, loop and click; it owns the live playback context. */
     TransportControl& getTransport() const noexcept { return *transport; }
 
+    /** Automation reading and writing, and the recording of parameter moves. */
+    AutomationRecordManager& getAutomationRecordManager() const noexcept { return *automationRecordManager; }
+
     /** Asks the live graph to be rebuilt (coalesced). Harmless when nothing plays. */
     void restartPlayback();
 
@@ -244,6 +248,7 @@ private:
 
     EditItemCache<Track> trackCache;
     EditItemCache<Clip> clipCache;
+    std::unique_ptr<AutomationRecordManager> automationRecordManager;
     std::unique_ptr<PluginCache> pluginCache;
     std::unique_ptr<UndoBoundaryTimer> undoBoundaryTimer;
     std::unique_ptr<MarkerManager> markerManager;

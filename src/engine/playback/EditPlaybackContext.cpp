@@ -3,6 +3,7 @@
 #include "engine/Identifiers.h"
 #include "engine/audio/ClipStreamReader.h"
 #include "engine/model/Edit.h"
+#include "engine/model/WaveAudioClip.h"
 #include "engine/playback/GraphBuilder.h"
 #include "engine/playback/TransportControl.h"
 
@@ -424,10 +425,34 @@ void EditPlaybackContext::valueTreePropertyChanged (juce::ValueTree& tree, const
         if (v.hasType (IDs::AUTOMATIONCURVE))
             return;
 
+    // Clip gain and fade lengths reach the playing clip through its atomics.
+    if (tree.hasType (IDs::AUDIOCLIP) && (property == IDs::gain || property == IDs::fadeIn || property == IDs::fadeOut))
+        if (updateClipValues (tree))
+            return;
+
     if (property == IDs::name || property == IDs::colour)
         return;
 
     triggerRebuild();
+}
+
+bool EditPlaybackContext::updateClipValues (const juce::ValueTree& clipState)
+{
+    const auto graph = graphs.get();
+    auto* clip = dynamic_cast<WaveAudioClip*> (edit.getClipCache().findFor (clipState));
+
+    if (graph == nullptr || clip == nullptr)
+        return false;
+
+    auto* node = graph->findWaveClip (clip->itemID);
+
+    if (node == nullptr)
+        return false; // not playing (muted, missing file): a rebuild sorts it out
+
+    const auto db = clip->getGainDB();
+    node->setGain (db <= AudioClipBase::minGainDb ? 0.0f : juce::Decibels::decibelsToGain (db, -1000.0f));
+    node->setFades (clip->getFadeIn(), clip->getFadeOut());
+    return true;
 }
 
 void EditPlaybackContext::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)

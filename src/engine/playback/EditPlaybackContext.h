@@ -146,6 +146,7 @@ private:
     void applyCommands() noexcept;
     void renderChunk (const DeviceBlock&, int chunkStart, int numSamples, PlaybackGraph&, const TempoMap&) noexcept;
     void releaseGraph();
+    bool updateClipValues (const juce::ValueTree& clipState);
 
     void handleAsyncUpdate() override;
     void timerCallback() override;

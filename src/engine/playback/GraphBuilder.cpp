@@ -6,7 +6,15 @@
 #include "engine/model/Edit.h"
 #include "engine/model/MidiClip.h"
 #include "engine/model/WaveAudioClip.h"
+#include "engine/model/FolderTrack.h"
+#include "engine/playback/AutomationRecordManager.h"
+#include "engine/playback/GraphRouting.h"
+#include "engine/playback/TrackFreezer.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+
+#include <unordered_map>
 
 namespace engine
 {
@@ -20,7 +28,22 @@ float dbToGain (float db)
 
 GraphPlugin makeGraphPlugin (Plugin& p)
 {
-    return {&p, p.isEnabled(), p.isSynth() && !p.takesAudioInput()};
+    GraphPlugin g;
+    g.plugin = &p;
+    g.enabled = p.isEnabled();
+    g.clearsInput = p.isSynth() && !p.takesAudioInput();
+
+    if (auto* send = dynamic_cast<AuxSendPlugin*> (&p))
+    {
+        g.sendBus = send->getBusNumber();
+        g.sendGain = send->gainParam;
+    }
+    else if (auto* ret = dynamic_cast<AuxReturnPlugin*> (&p))
+    {
+        g.returnBus = ret->getBusNumber();
+    }
+
+    return g;
 }
 
 std::unique_ptr<WaveClipNode> makeWaveNode (Edit& edit, WaveAudioClip& clip, const GraphOptions& options)
@@ -59,6 +82,25 @@ std::unique_ptr<WaveClipNode> makeWaveNode (Edit& edit, WaveAudioClip& clip, con
     d.fadeOutSeconds = clip.getFadeOut();
     d.fadeInType = clip.getFadeInType();
     d.fadeOutType = clip.getFadeOutType();
+    return std::make_unique<WaveClipNode> (d, std::move (reader), options.sampleRate, options.blockSize);
+}
+
+/** The freeze file of a frozen track as a clip from 0 to the file's end; null when the file is missing. */
+std::unique_ptr<WaveClipNode> makeFreezeNode (Edit& edit, AudioTrack& track, const GraphOptions& options)
+{
+    const auto file = TrackFreezer::getFreezeFile (track);
+
+    if (!file.existsAsFile())
+        return {};
+
+    auto reader = std::make_shared<ClipStreamReader> (edit.engine.getAudioFileManager(), file, options.isRendering);
+
+    if (!reader->isValid() || reader->getInfo().sampleRate <= 0.0)
+        return {};
+
+    WaveClipNode::Description d;
+    d.clipID = track.itemID;
+    d.endSeconds = (double)reader->getInfo().lengthInSamples / reader->getInfo().sampleRate;
     return std::make_unique<WaveClipNode> (d, std::move (reader), options.sampleRate, options.blockSize);
 }
 
@@ -152,63 +194,106 @@ std::vector<MidiClipNode::Event> GraphBuilder::compileMidiClip (const MidiClip& 
 std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptions& options)
 {
     auto graph = std::make_unique<PlaybackGraph> (options.sampleRate, options.blockSize, options.isRendering);
-    int maxTrackLatency = 0;
+    const bool freezing = options.freezeTrack.isValid();
+    std::unordered_map<const Track*, TrackNode*> nodeFor;
 
-    for (auto* track : edit.getAudioTracks())
+    for (auto* track : edit.getAllTracks())
     {
-        auto node = std::make_unique<TrackNode> (AudioTrack::Ptr (track), options.blockSize);
+        auto* audio = dynamic_cast<AudioTrack*> (track);
+        auto* folder = dynamic_cast<FolderTrack*> (track);
+
+        if (freezing ? (audio == nullptr || audio->itemID != options.freezeTrack)
+                     : (audio == nullptr && (folder == nullptr || !folder->isSubmixFolder())))
+            continue;
+
+        auto node = std::make_unique<TrackNode> (Track::Ptr (track), options.blockSize);
+        auto plugins = (audio != nullptr ? audio->pluginList : folder->pluginList).getPlugins();
         bool hasNotes = false;
 
-        for (auto* clip : track->getClips())
-        {
-            if (clip->isMuted() || (!options.allowedClips.isEmpty() && !options.allowedClips.contains (clip->itemID)))
-                continue;
+        // A frozen track plays its freeze file from the fader on; the freeze itself renders up to the fader.
+        const auto faderIndex = audio != nullptr ? plugins.indexOf (audio->getVolumePlugin()) : -1;
+        int firstPlugin = 0, endPlugin = plugins.size();
 
-            if (auto* wave = dynamic_cast<WaveAudioClip*> (clip))
+        if (freezing)
+            endPlugin = faderIndex >= 0 ? faderIndex : plugins.size();
+        else if (audio != nullptr && audio->isFrozen (FreezeType::individual))
+            if (auto freezeNode = makeFreezeNode (edit, *audio, options))
             {
-                if (auto waveNode = makeWaveNode (edit, *wave, options))
+                node->waveClips.push_back (std::move (freezeNode));
+                node->playsFreezeFile = true;
+                graph->hasAudioSource = true;
+                firstPlugin = faderIndex >= 0 ? faderIndex : plugins.size();
+            }
+
+        if (audio != nullptr && !node->playsFreezeFile)
+            for (auto* clip : audio->getClips())
+            {
+                if (clip->isMuted() ||
+                    (!options.allowedClips.isEmpty() && !options.allowedClips.contains (clip->itemID)))
+                    continue;
+
+                if (auto* wave = dynamic_cast<WaveAudioClip*> (clip))
                 {
-                    node->waveClips.push_back (std::move (waveNode));
-                    graph->hasAudioSource = true;
+                    if (auto waveNode = makeWaveNode (edit, *wave, options))
+                    {
+                        node->waveClips.push_back (std::move (waveNode));
+                        graph->hasAudioSource = true;
+                    }
+                }
+                else if (auto* midi = dynamic_cast<MidiClip*> (clip))
+                {
+                    juce::uint16 channels = 0;
+                    auto events = compileMidiClip (*midi, channels);
+
+                    if (!events.empty())
+                    {
+                        hasNotes = true;
+                        node->midiClips.push_back (
+                            std::make_unique<MidiClipNode> (midi->itemID, std::move (events), channels));
+                    }
                 }
             }
-            else if (auto* midi = dynamic_cast<MidiClip*> (clip))
-            {
-                juce::uint16 channels = 0;
-                auto events = compileMidiClip (*midi, channels);
-
-                if (!events.empty())
-                {
-                    hasNotes = true;
-                    node->midiClips.push_back (
-                        std::make_unique<MidiClipNode> (midi->itemID, std::move (events), channels));
-                }
-            }
-        }
 
         if (options.usePlugins)
-        {
-            double latencySeconds = 0.0;
-
-            for (auto* plugin : track->pluginList.getPlugins())
+            for (int i = firstPlugin; i < endPlugin; ++i)
             {
+                auto* plugin = plugins[i];
+
                 if (!plugin->isProcessingEnabled())
                     continue;
 
                 node->plugins.push_back (makeGraphPlugin (*plugin));
-                latencySeconds += plugin->getLatencySeconds();
+
+                if (plugin->isSynth() || plugin->takesMidiInput())
+                    node->hasInstrument = true;
 
                 if (plugin->isSynth() && plugin->isEnabled() && hasNotes)
                     graph->hasAudioSource = true;
             }
 
-            node->latencySamples = juce::roundToInt (latencySeconds * options.sampleRate);
-        }
-
+        nodeFor[track] = node.get();
         graph->tracks.push_back (std::move (node));
     }
 
-    if (options.useMasterPlugins)
+    // Explicit output routing wins; otherwise the nearest submix folder, otherwise the master.
+    if (!freezing)
+        for (auto& node : graph->tracks)
+        {
+            Track* target = nullptr;
+
+            if (node->audioTrack != nullptr)
+                target = node->audioTrack->getOutput().getDestinationTrack();
+
+            for (auto* parent = node->track->getParentTrack(); target == nullptr && parent != nullptr;
+                 parent = parent->getParentTrack())
+                if (auto* folder = dynamic_cast<FolderTrack*> (parent); folder != nullptr && folder->isSubmixFolder())
+                    target = folder;
+
+            if (auto it = nodeFor.find (target); target != nullptr && it != nodeFor.end() && it->second != node.get())
+                node->destination = it->second;
+        }
+
+    if (options.useMasterPlugins && !freezing)
     {
         for (auto* plugin : edit.getMasterPluginList().getPlugins())
             if (plugin->isProcessingEnabled())
@@ -217,16 +302,16 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
         graph->masterVolume = edit.getMasterVolumePlugin();
     }
 
-    // A plain sum for now: the slowest track plus the master chain.
-    int masterLatency = 0;
+    GraphRouting::order (*graph);
 
-    for (auto& p : graph->masterPlugins)
-        masterLatency += juce::roundToInt (p.plugin->getLatencySeconds() * options.sampleRate);
-
-    for (auto& t : graph->tracks)
-        maxTrackLatency = std::max (maxTrackLatency, t->latencySamples);
-
-    graph->latencySamples = maxTrackLatency + masterLatency;
+    for (auto& node : graph->tracks)
+        for (auto& p : node->plugins)
+            if (p.returnBus >= 0 && !graph->buses.used[(size_t)p.returnBus])
+            {
+                graph->buses.used[(size_t)p.returnBus] = true;
+                graph->buses.buffers[(size_t)p.returnBus].setSize (2, options.blockSize);
+                graph->buses.buffers[(size_t)p.returnBus].clear();
+            }
 
     const PluginInitialisationInfo info{options.sampleRate, options.blockSize, 0.0};
 
@@ -234,7 +319,40 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
         if (!p->isInitialised() || p->getSampleRate() != options.sampleRate || p->getBlockSize() != options.blockSize)
             p->initialise (info);
 
-    updateAudibleGains (edit, *graph, options.tracksToDo);
+    // Latency is read once the plugins know the rate.
+    auto readLatency = [&options] (GraphPlugin& g)
+    {
+        if (g.sendBus < 0 && g.returnBus < 0)
+            g.latencySamples = std::max (0, juce::roundToInt (g.plugin->getLatencySeconds() * options.sampleRate));
+    };
+
+    for (auto& node : graph->tracks)
+        for (auto& g : node->plugins)
+            readLatency (g);
+
+    for (auto& g : graph->masterPlugins)
+        readLatency (g);
+
+    GraphRouting::compensateLatency (*graph);
+
+    graph->acquirePlugins();
+
+    for (auto& p : graph->getPlugins())
+        for (auto* param : p->getAutomatableParameters())
+            if (param->isAutomationActive())
+                graph->automatedParameters.push_back (param);
+
+    graph->readAutomation = &edit.getAutomationRecordManager().getReadingFlag();
+
+    if (freezing)
+    {
+        for (auto& t : graph->tracks)
+            t->audibleTarget.store (1.0f);
+    }
+    else
+    {
+        updateAudibleGains (edit, *graph, options.tracksToDo);
+    }
 
     for (auto& t : graph->tracks)
         t->jumpToTarget();

@@ -17,13 +17,16 @@ struct GraphOptions
     juce::Array<EditItemID> allowedClips; // empty = every clip
     bool usePlugins = true, useMasterPlugins = true;
     const PlaybackGraph* previous = nullptr; // the graph being replaced: its file readers are kept
+    EditItemID freezeTrack;                  // a freeze render: only this track, its chain up to its fader
 };
 
 /** Compiles an edit into a PlaybackGraph. Message thread only.
 
-    Walks the audio tracks in tree order (every track sums into the master for now), turns each clip into a node,
-    collects the plugin chains (skipping plugins whose "process" is off), allocates every buffer and initialises each
-    plugin that is not yet running at the graph's rate and block size.
+    Makes a node for each audio track and submix folder, turns each clip into a node (a frozen track plays its freeze
+    file instead of its clips and the plugins before its fader), collects the plugin chains (skipping plugins whose
+    "process" is off), routes every node to its output track, submix folder or the master, orders the nodes and
+    compensates their latencies (GraphRouting), allocates every buffer and initialises each plugin that is not yet
+    running at the graph's rate and block size.
 */
 class GraphBuilder
 {

@@ -20,10 +20,7 @@ struct OfflineGraphRenderer::Pimpl
 
     ~Pimpl()
     {
-        if (graph != nullptr)
-            for (auto& p : graph->getPlugins())
-                if (p->isInitialised())
-                    p->deinitialise();
+        graph.reset(); // deinitialises the plugins no other graph holds
 
         if (streamStarted)
             RealtimeSnapshotClock::getInstance().streamStopped();
@@ -86,6 +83,7 @@ std::unique_ptr<OfflineGraphRenderer> OfflineGraphRenderer::create (const Offlin
     graphOptions.allowedClips = options.allowedClips;
     graphOptions.usePlugins = options.usePlugins;
     graphOptions.useMasterPlugins = options.useMasterPlugins;
+    graphOptions.freezeTrack = options.freezeTrack;
 
     pimpl->graph = GraphBuilder::build (*options.edit, graphOptions);
     pimpl->tempoMap = options.edit->tempoSequence.getTempoMap();

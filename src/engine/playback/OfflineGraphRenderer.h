@@ -16,12 +16,13 @@ class PlaybackGraph;
 struct OfflineRenderOptions
 {
     Edit* edit = nullptr;
-    juce::BigInteger tracksToDo;           // bits over Edit::getAllTracks(); empty = every track
-    juce::Array<EditItemID> allowedClips;  // empty = every clip; otherwise every other clip is muted
+    juce::BigInteger tracksToDo;          // bits over Edit::getAllTracks(); empty = every track
+    juce::Array<EditItemID> allowedClips; // empty = every clip; otherwise every other clip is muted
     double sampleRate = 44100.0;
     int blockSize = 512;
     TimeRange time;
     bool usePlugins = true, useMasterPlugins = true;
+    EditItemID freezeTrack; // a freeze: only this track, its chain up to its fader, nothing of the master
 };
 
 /** Steps the same playback graph the device plays, as fast as it can, for an offline render.

@@ -3,178 +3,65 @@
 #include "engine/audio/ClipStreamReader.h"
 #include "engine/model/TempoMap.h"
 #include "engine/playback/LiveMidiFifo.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+#include <unordered_map>
 
 namespace engine
 {
 
 namespace
 {
-/** 4-point, 3rd-order Hermite interpolation between y0 and y1 (ym1 and y2 are the outer neighbours). */
-inline float hermite (float ym1, float y0, float y1, float y2, float x) noexcept
-{
-    const auto c1 = 0.5f * (y1 - ym1);
-    const auto c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const auto c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
-    return ((c3 * x + c2) * x + c1) * x + y0;
-}
-
 constexpr double muteRampSeconds = 0.005;
+
+/** How many graphs hold each plugin; message thread only. */
+std::unordered_map<const Plugin*, int>& getGraphUsers()
+{
+    static std::unordered_map<const Plugin*, int> users;
+    return users;
+}
 } // namespace
 
 //======================================================================================================================
-WaveClipNode::WaveClipNode (const Description& d, std::shared_ptr<ClipStreamReader> r, double rate, int blockSize)
-    : desc (d)
-    , reader (std::move (r))
-    , sampleRate (rate)
+void DelayLine::prepare (int delaySamples)
 {
-    fileRate = reader != nullptr && reader->isValid() ? reader->getInfo().sampleRate : sampleRate;
-    step = juce::jlimit (0.1, 10.0, desc.speedRatio) * fileRate / sampleRate;
-    loopStartFrame = desc.loopStartSeconds * fileRate;
-    loopLengthFrames = desc.loopLengthSeconds * fileRate;
-    clipEndSample = (juce::int64)std::llround (desc.endSeconds * sampleRate);
-    clipStartSample = (juce::int64)std::llround (desc.startSeconds * sampleRate);
-    maxChunk = std::max (1, blockSize);
-    scratch.setSize (2, maxChunk + (int)std::ceil (maxChunk * step) + 8); // output, then source frames
+    delay = std::max (0, delaySamples);
+    writePos = 0;
+    ring.setSize (2, std::max (1, delay));
+    ring.clear();
 }
 
-float WaveClipNode::fadeGain (AudioFadeCurve curve, double x) noexcept
+void DelayLine::clear() noexcept
 {
-    x = juce::jlimit (0.0, 1.0, x);
-
-    switch (curve)
-    {
-    case AudioFadeCurve::convex:
-        return (float)std::sin (x * juce::MathConstants<double>::halfPi);
-    case AudioFadeCurve::concave:
-        return (float)(1.0 - std::cos (x * juce::MathConstants<double>::halfPi));
-    case AudioFadeCurve::sCurve:
-        return (float)(0.5 - 0.5 * std::cos (x * juce::MathConstants<double>::pi));
-    case AudioFadeCurve::linear:
-    default:
-        return (float)x;
-    }
+    ring.clear();
+    writePos = 0;
 }
 
-double WaveClipNode::sourceFrameAt (juce::int64 editSample) const noexcept
+void DelayLine::process (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
 {
-    // Worked in samples, so a clip at speed 1 on a sample boundary maps to whole source frames exactly.
-    const auto contentFrames = ((double)editSample - desc.startSeconds * sampleRate) * step;
-    const auto phase = desc.offsetSeconds * fileRate + contentFrames;
-
-    if (loopLengthFrames <= 0.0)
-        return phase;
-
-    auto inLoop = std::fmod (phase, loopLengthFrames);
-
-    if (inLoop < 0.0)
-        inLoop += loopLengthFrames;
-
-    return loopStartFrame + inLoop;
-}
-
-juce::int64 WaveClipNode::getSourceFrameFor (double editSeconds) const noexcept
-{
-    const auto s = std::max<juce::int64> (clipStartSample, (juce::int64)std::llround (editSeconds * sampleRate));
-    return (juce::int64)std::floor (sourceFrameAt (s));
-}
-
-void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment& seg) noexcept
-{
-    if (reader == nullptr || !reader->isValid() || !seg.playing)
+    if (delay <= 0)
         return;
 
-    const auto segEnd = seg.editSample + seg.numSamples;
-    const auto loopHint = loopLengthFrames > 0.0 ? (juce::int64)loopStartFrame : (juce::int64)-1;
+    int pos = writePos;
 
-    if (segEnd <= clipStartSample)
+    for (int ch = 0; ch < std::min (2, buffer.getNumChannels()); ++ch)
     {
-        reader->setReadPosition ((juce::int64)sourceFrameAt (clipStartSample), loopHint);
-        return;
-    }
+        auto* samples = buffer.getWritePointer (ch, start);
+        auto* r = ring.getWritePointer (ch);
+        pos = writePos;
 
-    const auto s0 = std::max (seg.editSample, clipStartSample);
-    const auto s1 = std::min (segEnd, clipEndSample);
-
-    auto s = s0;
-
-    while (s < s1)
-    {
-        auto num = (int)std::min<juce::int64> (s1 - s, maxChunk);
-
-        if (loopLengthFrames > 0.0)
+        for (int i = 0; i < numSamples; ++i)
         {
-            const auto remaining = loopStartFrame + loopLengthFrames - sourceFrameAt (s);
-            num =
-                (int)std::min<juce::int64> (num, std::max<juce::int64> (1, (juce::int64)std::ceil (remaining / step)));
-        }
+            const auto delayed = r[pos];
+            r[pos] = samples[i];
+            samples[i] = delayed;
 
-        renderChunk (buffer, seg.startSample + (int)(s - seg.editSample), num, s);
-        s += num;
-    }
-
-    if (s1 > s0)
-        reader->setReadPosition ((juce::int64)sourceFrameAt (s1), loopHint);
-}
-
-void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart, int num,
-                                juce::int64 editSample) noexcept
-{
-    const auto p0 = sourceFrameAt (editSample);
-    float* tmp[2]{scratch.getWritePointer (0), scratch.getWritePointer (1)};
-    const bool aligned = std::abs (step - 1.0) < 1.0e-9 && std::abs (p0 - std::round (p0)) < 1.0e-6;
-    float* out[2]{tmp[0], tmp[1]};
-
-    if (aligned)
-    {
-        reader->readFrames ((juce::int64)std::llround (p0), num, tmp);
-    }
-    else
-    {
-        const auto first = (juce::int64)std::floor (p0) - 1;
-        const auto last = (juce::int64)std::floor (p0 + (num - 1) * step) + 2;
-        const auto count = (int)std::min<juce::int64> (last - first + 1, scratch.getNumSamples() - num);
-        float* src[2]{tmp[0] + num, tmp[1] + num}; // the interpolated output goes in front of the source frames
-        reader->readFrames (first, count, src);
-
-        for (int i = 0; i < num; ++i)
-        {
-            const auto x = p0 + i * step - (double)first;
-            const auto index = juce::jlimit (1, count - 3, (int)x);
-            const auto frac = (float)(x - index);
-
-            for (int ch = 0; ch < 2; ++ch)
-                out[ch][i] = hermite (src[ch][index - 1], src[ch][index], src[ch][index + 1], src[ch][index + 2], frac);
+            if (++pos == delay)
+                pos = 0;
         }
     }
 
-    const auto relStart = (double)editSample - desc.startSeconds * sampleRate; // samples into the clip
-    const auto fadeInSamples = desc.fadeInSeconds * sampleRate;
-    const auto fadeOutSamples = desc.fadeOutSeconds * sampleRate;
-    const auto clipSamples = (desc.endSeconds - desc.startSeconds) * sampleRate;
-    const bool inFade = relStart < fadeInSamples || relStart + num > clipSamples - fadeOutSamples;
-
-    if (!inFade)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.addFrom (ch, destStart, out[ch], num, desc.gain);
-
-        return;
-    }
-
-    for (int i = 0; i < num; ++i)
-    {
-        const auto r = relStart + i;
-        auto g = desc.gain;
-
-        if (r < fadeInSamples)
-            g *= fadeGain (desc.fadeInType, r / fadeInSamples);
-
-        if (r > clipSamples - fadeOutSamples)
-            g *= fadeGain (desc.fadeOutType, (clipSamples - r) / fadeOutSamples);
-
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.addSample (ch, destStart + i, out[ch][i] * g);
-    }
+    writePos = pos;
 }
 
 //======================================================================================================================
@@ -189,11 +76,6 @@ void MidiClipNode::process (MidiMessageArray& midi, const GraphSegment& seg, dou
 {
     if (!seg.playing || seg.tempoMap == nullptr)
         return;
-
-    if (seg.jumped)
-        for (int ch = 1; ch <= 16; ++ch)
-            if ((channels & (1u << (ch - 1))) != 0)
-                midi.addController (ch, 123, 0, 0.0);
 
     const auto& map = *seg.tempoMap;
     const auto b0 = map.toBeats ((double)seg.editSample / sampleRate);
@@ -210,23 +92,29 @@ void MidiClipNode::process (MidiMessageArray& midi, const GraphSegment& seg, dou
 }
 
 //======================================================================================================================
-TrackNode::TrackNode (AudioTrack::Ptr t, int blockSize)
+TrackNode::TrackNode (Track::Ptr t, int blockSize)
     : track (std::move (t))
+    , audioTrack (dynamic_cast<AudioTrack*> (track.get()))
     , buffer (2, std::max (1, blockSize))
+    , input (2, std::max (1, blockSize))
+    , scratch (2, std::max (1, blockSize))
 {
+    buffer.clear();
+    input.clear();
 }
 
-void TrackNode::process (juce::AudioBuffer<float>& dest, const GraphSegment& seg, double sampleRate,
-                         bool isRendering) noexcept
+void TrackNode::process (juce::AudioBuffer<float>& master, GraphBuses& buses, const GraphSegment& seg,
+                         double sampleRate, bool isRendering) noexcept
 {
     const auto start = seg.startSample, n = seg.numSamples;
     buffer.clear (start, n);
     midi.clear();
 
-    if (seg.drainLiveMidi && track != nullptr)
-        track->getLiveMidiFifo().drainInto (midi, 0.0);
+    if (seg.drainLiveMidi && audioTrack != nullptr)
+        audioTrack->getLiveMidiFifo().drainInto (midi, 0.0);
 
-    if (seg.allNotesOff)
+    // Stop and every jump (start, relocation, loop wrap) release held notes and the sustain pedal.
+    if (hasInstrument && (seg.allNotesOff || seg.jumped))
         for (int ch = 1; ch <= 16; ++ch)
         {
             midi.addController (ch, 123, 0, 0.0);
@@ -241,6 +129,28 @@ void TrackNode::process (juce::AudioBuffer<float>& dest, const GraphSegment& seg
 
     midi.sortByTimestamp();
 
+    if (seg.resetPlugins) // a relocation: nothing from before it comes out of the alignment delays
+    {
+        contentDelay.clear();
+        outputDelay.clear();
+    }
+
+    // The own content waits for what the routed tracks bring with their latency.
+    contentDelay.process (buffer, start, n);
+
+    for (int ch = 0; ch < 2; ++ch)
+        buffer.addFrom (ch, start, input, ch, start, n);
+
+    const auto target = audibleTarget.load (std::memory_order_relaxed);
+    auto next = target;
+
+    if (audibleCurrent != target)
+    {
+        const auto maxChange = (float)(n / (muteRampSeconds * sampleRate));
+        next = target > audibleCurrent ? std::min (target, audibleCurrent + maxChange)
+                                       : std::max (target, audibleCurrent - maxChange);
+    }
+
     PluginRenderContext context;
     context.destBuffer = &buffer;
     context.bufferStartSample = start;
@@ -249,40 +159,114 @@ void TrackNode::process (juce::AudioBuffer<float>& dest, const GraphSegment& seg
     context.editTime = {(double)seg.editSample / sampleRate, (double)(seg.editSample + n) / sampleRate};
     context.isPlaying = seg.playing;
     context.isRendering = isRendering;
+    runChain (buses, context, seg.resetPlugins, audibleCurrent, next);
+
+    outputDelay.process (buffer, start, n);
+    auto& dest = destination != nullptr ? destination->input : master;
+
+    if (audibleCurrent == next)
+    {
+        if (next > 0.0f)
+            for (int ch = 0; ch < 2; ++ch)
+                dest.addFrom (ch, start, buffer, ch, start, n, next);
+    }
+    else
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            dest.addFromWithRamp (ch, start, buffer.getReadPointer (ch, start), n, audibleCurrent, next);
+    }
+
+    audibleCurrent = next;
+}
+
+void TrackNode::runChain (GraphBuses& buses, const PluginRenderContext& context, bool resetPlugins, float audibleFrom,
+                          float audibleTo) noexcept
+{
+    const auto start = context.bufferStartSample, n = context.bufferNumSamples;
 
     for (auto& p : plugins)
     {
-        if (seg.resetPlugins)
+        if (resetPlugins)
+        {
             p.plugin->reset();
 
-        if (!p.enabled)
+            if (p.delay != nullptr)
+                p.delay->clear();
+
+            if (p.ownDelay != nullptr)
+                p.ownDelay->clear();
+        }
+
+        if (p.sendBus >= 0)
+        {
+            // A send taps the signal here; a muted or unsoloed track sends nothing.
+            const auto db = VolumeAndPanPlugin::positionToDb (p.sendGain->getCurrentValue());
+            const auto gain = p.enabled && db > -90.0f ? juce::Decibels::decibelsToGain (db) : 0.0f;
+
+            if (p.lastSendGain < 0.0f)
+                p.lastSendGain = gain;
+
+            const auto g0 = p.lastSendGain * audibleFrom, g1 = gain * audibleTo;
+            p.lastSendGain = gain;
+
+            if (g0 == 0.0f && g1 == 0.0f && p.delay == nullptr)
+                continue;
+
+            for (int ch = 0; ch < 2; ++ch)
+                scratch.copyFromWithRamp (ch, start, buffer.getReadPointer (ch, start), n, g0, g1);
+
+            if (p.delay != nullptr)
+                p.delay->process (scratch, start, n);
+
+            auto& bus = buses.buffers[(size_t)p.sendBus];
+
+            for (int ch = 0; ch < 2; ++ch)
+                bus.addFrom (ch, start, scratch, ch, start, n);
+
             continue;
+        }
+
+        if (p.returnBus >= 0)
+        {
+            if (p.ownDelay != nullptr)
+                p.ownDelay->process (buffer, start, n);
+
+            auto& bus = buses.buffers[(size_t)p.returnBus];
+
+            if (p.delay != nullptr)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    scratch.copyFrom (ch, start, bus, ch, start, n);
+
+                p.delay->process (scratch, start, n);
+
+                if (p.enabled)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.addFrom (ch, start, scratch, ch, start, n);
+            }
+            else if (p.enabled)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.addFrom (ch, start, bus, ch, start, n);
+            }
+
+            continue;
+        }
+
+        if (!p.enabled)
+        {
+            // Bypass keeps the plugin's latency, so timing never shifts.
+            if (p.delay != nullptr)
+                p.delay->process (buffer, start, n);
+
+            continue;
+        }
 
         if (p.clearsInput)
             buffer.clear (start, n);
 
         p.plugin->applyToBuffer (context);
     }
-
-    const auto target = audibleTarget.load (std::memory_order_relaxed);
-
-    if (audibleCurrent == target)
-    {
-        if (target > 0.0f)
-            for (int ch = 0; ch < 2; ++ch)
-                dest.addFrom (ch, start, buffer, ch, start, n, target);
-
-        return;
-    }
-
-    const auto maxChange = (float)(n / (muteRampSeconds * sampleRate));
-    const auto next = target > audibleCurrent ? std::min (target, audibleCurrent + maxChange)
-                                              : std::max (target, audibleCurrent - maxChange);
-
-    for (int ch = 0; ch < 2; ++ch)
-        dest.addFromWithRamp (ch, start, buffer.getReadPointer (ch, start), n, audibleCurrent, next);
-
-    audibleCurrent = next;
 }
 
 //======================================================================================================================
@@ -294,7 +278,34 @@ PlaybackGraph::PlaybackGraph (double rate, int block, bool rendering)
 {
 }
 
-PlaybackGraph::~PlaybackGraph() = default;
+PlaybackGraph::~PlaybackGraph()
+{
+    if (!pluginsAcquired)
+        return;
+
+    auto& users = getGraphUsers();
+
+    for (auto& p : getPlugins())
+        if (auto it = users.find (p.get()); it != users.end() && --it->second <= 0)
+        {
+            users.erase (it);
+
+            if (p->isInitialised())
+                p->deinitialise();
+        }
+}
+
+void PlaybackGraph::acquirePlugins()
+{
+    if (pluginsAcquired)
+        return;
+
+    pluginsAcquired = true;
+    auto& users = getGraphUsers();
+
+    for (auto& p : getPlugins())
+        ++users[p.get()];
+}
 
 void PlaybackGraph::process (juce::AudioBuffer<float>& output, const GraphSegment& seg) noexcept
 {
@@ -303,8 +314,24 @@ void PlaybackGraph::process (juce::AudioBuffer<float>& output, const GraphSegmen
     for (int ch = 0; ch < std::min (2, output.getNumChannels()); ++ch)
         output.clear (ch, start, n);
 
+    // Curves are read at the segment's end; the faders ramp to it across the segment.
+    if (readAutomation == nullptr || readAutomation->load (std::memory_order_relaxed))
+    {
+        const auto time = (double)(seg.editSample + n) / sampleRate;
+
+        for (auto& param : automatedParameters)
+            param->applyAutomation (time);
+    }
+
+    for (size_t bus = 0; bus < buses.buffers.size(); ++bus)
+        if (buses.used[bus])
+            buses.buffers[bus].clear (start, n);
+
     for (auto& track : tracks)
-        track->process (output, seg, sampleRate, isRendering);
+        track->clearInput (start, n);
+
+    for (auto& track : tracks)
+        track->process (output, buses, seg, sampleRate, isRendering);
 
     masterMidi.clear();
     PluginRenderContext context;
@@ -319,10 +346,17 @@ void PlaybackGraph::process (juce::AudioBuffer<float>& output, const GraphSegmen
     for (auto& p : masterPlugins)
     {
         if (seg.resetPlugins)
+        {
             p.plugin->reset();
+
+            if (p.delay != nullptr)
+                p.delay->clear();
+        }
 
         if (p.enabled)
             p.plugin->applyToBuffer (context);
+        else if (p.delay != nullptr)
+            p.delay->process (output, start, n);
     }
 
     if (masterVolume != nullptr)
@@ -364,11 +398,21 @@ std::shared_ptr<ClipStreamReader> PlaybackGraph::findReader (EditItemID clip, co
     return {};
 }
 
-TrackNode* PlaybackGraph::findTrackNode (const AudioTrack& track) const
+TrackNode* PlaybackGraph::findTrackNode (const Track& track) const
 {
     for (auto& t : tracks)
         if (t->track.get() == &track)
             return t.get();
+
+    return nullptr;
+}
+
+WaveClipNode* PlaybackGraph::findWaveClip (EditItemID clip) const
+{
+    for (auto& t : tracks)
+        for (auto& w : t->waveClips)
+            if (w->getDescription().clipID == clip)
+                return w.get();
 
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include "engine/playback/LevelMeasurer.h"
 #include "engine/plugins/MidiMessageArray.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -30,8 +31,44 @@ struct GraphSegment
 };
 
 //======================================================================================================================
-/** Plays one wave clip into a track buffer: offset, speed ratio (resampled by 4-point interpolation, or copied when
-    the source lines up with the output), time loops, gain and fades. Audio thread only after construction. */
+/** A fixed delay of a stereo signal, in place: delay compensation at summing points and for bypassed plugins.
+    prepare on the message thread; process and clear on the audio thread. */
+class DelayLine
+{
+public:
+    void prepare (int delaySamples);
+    int getDelay() const noexcept { return delay; }
+
+    void process (juce::AudioBuffer<float>&, int start, int numSamples) noexcept;
+    void clear() noexcept;
+
+private:
+    juce::AudioBuffer<float> ring;
+    int delay = 0, writePos = 0;
+};
+
+//======================================================================================================================
+/** A band-limited interpolator for a clip played at another rate than its file: windowed-sinc taps whose cut-off
+    follows the ratio, so a clip played faster does not alias. The tap table is made once for the process. Any
+    thread, no allocation. */
+class SincResampler
+{
+public:
+    /** How many source frames each side of an output sample a step (source frames per output frame) reads. */
+    static int getHalfWidth (double step) noexcept;
+
+    /** The stereo output sample at source position x (relative to the arrays' start) for a step; the arrays must
+        hold the half-width on each side of x. */
+    static void interpolate (const float* left, const float* right, double x, double step, float& outLeft,
+                             float& outRight) noexcept;
+
+    static constexpr int zeroCrossings = 8;
+};
+
+//======================================================================================================================
+/** Plays one wave clip into a track buffer: offset, speed ratio (band-limited resampling, or copied when the source
+    lines up with the output), time loops, gain and fades. Gain and fade lengths are atomics, so a change reaches
+    the running graph without a rebuild. Audio thread only after construction, except the setters [message]. */
 class WaveClipNode
 {
 public:
@@ -54,6 +91,10 @@ public:
     /** [message] Where the reader should be loaded for a transport position. */
     juce::int64 getSourceFrameFor (double editSeconds) const noexcept;
 
+    /** [message] Continuous values, heard from the next block (gain ramps over it). */
+    void setGain (float linearGain) noexcept { gainTarget.store (linearGain); }
+    void setFades (double fadeInSeconds, double fadeOutSeconds) noexcept;
+
     const Description& getDescription() const noexcept { return desc; }
     const std::shared_ptr<ClipStreamReader>& getReader() const noexcept { return reader; }
 
@@ -66,11 +107,15 @@ private:
     const double sampleRate;
     double fileRate = 0.0, step = 1.0, loopStartFrame = 0.0, loopLengthFrames = 0.0;
     juce::int64 clipStartSample = 0, clipEndSample = 0;
-    int maxChunk = 0;
+    int maxChunk = 0, halfWidth = 1;
     juce::AudioBuffer<float> scratch;
+    std::atomic<float> gainTarget{1.0f};
+    std::atomic<double> fadeIn{0.0}, fadeOut{0.0};
+    float gainNow = 1.0f;
 
     double sourceFrameAt (juce::int64 editSample) const noexcept;
-    void renderChunk (juce::AudioBuffer<float>&, int destStart, int num, juce::int64 editSample) noexcept;
+    void renderChunk (juce::AudioBuffer<float>&, int destStart, int num, juce::int64 editSample, float gainFrom,
+                      float gainTo) noexcept;
 };
 
 //======================================================================================================================
@@ -101,31 +146,58 @@ private:
 };
 
 //======================================================================================================================
-/** One plugin of a chain as the graph runs it. */
+/** One plugin of a chain as the graph runs it. Aux sends and returns are run by the graph itself: a send adds the
+    signal at its place into its bus, a return adds its bus. */
 struct GraphPlugin
 {
     Plugin::Ptr plugin;
     bool enabled = true;
-    bool clearsInput = false; // an instrument: MIDI in, no audio in
+    bool clearsInput = false;         // an instrument: MIDI in, no audio in
+    int latencySamples = 0;           // kept as a delay when bypassed
+    int sendBus = -1, returnBus = -1; // an active aux send or return
+    AutomatableParameter* sendGain = nullptr;
+    float lastSendGain = -1.0f;
+    std::unique_ptr<DelayLine> delay;    // bypass latency, a send's alignment to its bus, or a return's bus alignment
+    std::unique_ptr<DelayLine> ownDelay; // a return whose bus comes later than the track's own signal
 };
 
-/** One audio track: its clips, its chain and its audible gain (mute and solo, ramped over 5 ms). */
+/** The aux buses of a graph: one stereo buffer per bus that something returns. */
+struct GraphBuses
+{
+    std::array<juce::AudioBuffer<float>, 32> buffers;
+    std::array<int, 32> latency{};
+    std::array<bool, 32> used{};
+};
+
+/** One audio track or submix folder: its clips (or freeze file), what other nodes route into it, its chain and its
+    audible gain (mute and solo, ramped over 5 ms), summed into its destination or the master. */
 class TrackNode
 {
 public:
-    TrackNode (AudioTrack::Ptr, int blockSize);
+    TrackNode (Track::Ptr, int blockSize);
 
-    AudioTrack::Ptr track;
+    Track::Ptr track;
+    AudioTrack* audioTrack = nullptr; // null for a submix folder
     std::vector<std::unique_ptr<WaveClipNode>> waveClips;
     std::vector<std::unique_ptr<MidiClipNode>> midiClips;
     std::vector<GraphPlugin> plugins;
-    int latencySamples = 0;
+    TrackNode* destination = nullptr; // null: the master
+    bool hasInstrument = false, playsFreezeFile = false;
+
+    int latencySamples = 0; // of the chain alone
+    int inputLatency = 0;   // what arrives from the nodes routed here (the own content is delayed to it)
+    int outputLatency = 0;  // at the node's output, before the alignment to its destination
+    DelayLine contentDelay, outputDelay;
 
     /** [any] 0 or 1; the audio thread ramps towards it. */
     std::atomic<float> audibleTarget{1.0f};
 
-    /** [audio] Renders the track's segment into its buffer and adds it into dest. */
-    void process (juce::AudioBuffer<float>& dest, const GraphSegment&, double sampleRate, bool isRendering) noexcept;
+    /** [audio] Clears the input the feeding nodes add into. */
+    void clearInput (int start, int numSamples) noexcept { input.clear (start, numSamples); }
+
+    /** [audio] Renders the track's segment and adds it into its destination's input, or into master. */
+    void process (juce::AudioBuffer<float>& master, GraphBuses&, const GraphSegment&, double sampleRate,
+                  bool isRendering) noexcept;
 
     /** [audio] The track's own signal of the last segment (before the audible gain). */
     const juce::AudioBuffer<float>& getBuffer() const noexcept { return buffer; }
@@ -133,9 +205,12 @@ public:
     void jumpToTarget() noexcept { audibleCurrent = audibleTarget.load(); }
 
 private:
-    juce::AudioBuffer<float> buffer;
+    juce::AudioBuffer<float> buffer, input, scratch;
     MidiMessageArray midi;
     float audibleCurrent = 1.0f;
+
+    void runChain (GraphBuses&, const PluginRenderContext&, bool resetPlugins, float audibleFrom,
+                   float audibleTo) noexcept;
 };
 
 //======================================================================================================================
@@ -158,8 +233,17 @@ public:
     std::vector<std::unique_ptr<TrackNode>> tracks;
     std::vector<GraphPlugin> masterPlugins;
     Plugin::Ptr masterVolume;
+    GraphBuses buses;
     int latencySamples = 0;
     bool hasAudioSource = false;
+
+    /** Parameters with curves, evaluated at each segment's end while reading is on. */
+    std::vector<AutomatableParameter::Ptr> automatedParameters;
+    const std::atomic<bool>* readAutomation = nullptr;
+
+    /** [message] Takes the graph's share of its plugins: a plugin is deinitialised when the last graph holding it
+        is destroyed. Called once the plugin lists are complete. */
+    void acquirePlugins();
 
     /** Where master levels go (post master volume); may be null. Set before the graph is published. */
     LevelMeasurer* masterLevels = nullptr;
@@ -173,11 +257,15 @@ public:
     /** [message] The live reader of a clip's file, for the next graph to keep. */
     std::shared_ptr<ClipStreamReader> findReader (EditItemID clip, const juce::File&) const;
 
-    /** [message] The track node of an audio track, or null. */
-    TrackNode* findTrackNode (const AudioTrack&) const;
+    /** [message] The node of an audio track or submix folder, or null. */
+    TrackNode* findTrackNode (const Track&) const;
+
+    /** [message] The node playing a clip, or null. */
+    WaveClipNode* findWaveClip (EditItemID) const;
 
 private:
     MidiMessageArray masterMidi;
+    bool pluginsAcquired = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaybackGraph)
 };

@@ -5,6 +5,7 @@
 #include "engine/Identifiers.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/Edit.h"
+#include "engine/playback/AutomationRecordManager.h"
 #include "engine/playback/EditPlaybackContext.h"
 
 namespace engine
@@ -94,6 +95,7 @@ void TransportControl::playFrom (double startSeconds, bool countIn, double recor
     playing = true;
     context->primeReaders (std::max (0.0, startSeconds), primeTimeoutMs);
     lastCommand = context->postPlay (startSeconds, countIn, recordSeconds);
+    edit.getAutomationRecordManager().transportStarted (startSeconds);
     sendChangeMessage();
 }
 
@@ -151,6 +153,9 @@ void TransportControl::stop (bool, bool clearDevices, bool)
 
     if (playing && contextHasCaughtUp())
         position = clampPosition (context->getAudiblePosition());
+
+    if (wasActive)
+        edit.getAutomationRecordManager().transportStopped (position);
 
     playing = recording = countInRequested = false;
 

@@ -1,6 +1,8 @@
 #include "AutomatableParameter.h"
 
 #include "engine/EngineAssert.h"
+#include "engine/model/Edit.h"
+#include "engine/playback/AutomationRecordManager.h"
 #include "engine/plugins/Plugin.h"
 
 namespace engine
@@ -26,9 +28,42 @@ AutomatableParameter::AutomatableParameter (Plugin& owner, const juce::String& i
     }
 
     currentValue = readBacking();
+    publishCurve();
 }
 
 AutomatableParameter::~AutomatableParameter() = default;
+
+void AutomatableParameter::publishCurve()
+{
+    auto points = curve.getPoints();
+    curveSnapshot.publish (points.empty() ? nullptr
+                                          : std::make_shared<const std::vector<AutomationPoint>> (std::move (points)));
+}
+
+void AutomatableParameter::applyAutomation (double editTime) noexcept
+{
+    const auto* points = curveSnapshot.getForAudioThread();
+
+    if (points == nullptr || points->empty() || recordingOverride.load (std::memory_order_relaxed))
+    {
+        automationPlaying.store (false, std::memory_order_relaxed);
+        return;
+    }
+
+    currentValue.store (AutomationCurve::valueAt (points->data(), points->size(), editTime), std::memory_order_relaxed);
+    automationPlaying.store (true, std::memory_order_relaxed);
+}
+
+void AutomatableParameter::setRecordingOverride (bool shouldOverride) noexcept
+{
+    recordingOverride.store (shouldOverride);
+}
+
+void AutomatableParameter::restoreStoredValue()
+{
+    automationPlaying = false;
+    currentValue = readBacking();
+}
 
 float AutomatableParameter::readBacking() const
 {
@@ -47,6 +82,7 @@ void AutomatableParameter::setParameter (float value, juce::NotificationType not
     value = valueRange.snapToLegalValue (juce::jlimit (valueRange.start, valueRange.end, value));
     backing->setValue (value, plugin.getUndoManager());
     currentValue = value;
+    plugin.edit.getAutomationRecordManager().parameterValueChanged (*this, value);
 
     if (notification != juce::dontSendNotification)
         listeners.call ([this, value] (Listener& l) { l.parameterChanged (*this, value); });
@@ -58,6 +94,7 @@ void AutomatableParameter::parameterChangeGestureBegin()
         um->beginNewTransaction (paramName);
 
     gestureActive = true;
+    plugin.edit.getAutomationRecordManager().gestureBegan (*this);
     listeners.call ([] (Listener& l) { l.gestureBegin(); });
 }
 
@@ -67,6 +104,7 @@ void AutomatableParameter::parameterChangeGestureEnd()
         um->beginNewTransaction();
 
     gestureActive = false;
+    plugin.edit.getAutomationRecordManager().gestureEnded (*this);
     listeners.call ([] (Listener& l) { l.gestureEnd(); });
 }
 
@@ -102,6 +140,11 @@ void AutomatableParameter::backingPropertyChanged()
 
 void AutomatableParameter::curveChanged()
 {
+    publishCurve();
+
+    if (!curve.exists() || curve.getNumPoints() == 0)
+        restoreStoredValue();
+
     listeners.call ([] (Listener& l) { l.curveHasChanged(); });
 }
 

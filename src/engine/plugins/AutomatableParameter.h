@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RealtimeSnapshot.h"
 #include "engine/plugins/AutomationCurve.h"
 
 #include <atomic>
@@ -50,6 +51,20 @@ public:
     bool hasAutomationPoints() const { return curve.getNumPoints() > 0; }
     float getValueAt (double time) const { return curve.getValueAt (time); }
 
+    /** [audio] Writes the curve's value at an edit time into the current value. Does nothing when the curve has no
+        points or while a recording holds the parameter. */
+    void applyAutomation (double editTime) noexcept;
+
+    /** [any] Whether the last applyAutomation took its value from the curve. */
+    bool isAutomationPlaying() const noexcept { return automationPlaying.load (std::memory_order_relaxed); }
+
+    /** [any] While set, the control's own value wins over the curve (a recording pass holds it). */
+    void setRecordingOverride (bool shouldOverride) noexcept;
+    bool isRecordingOverride() const noexcept { return recordingOverride.load(); }
+
+    /** Puts the stored value back as the current value, after reading stops or the curve goes. */
+    void restoreStoredValue();
+
     /** The property the value is stored in. */
     const juce::Identifier& getBackingProperty() const noexcept { return backingProperty; }
 
@@ -79,7 +94,12 @@ private:
     juce::ListenerList<Listener> listeners;
     bool gestureActive = false;
 
+    // The curve's points as the audio thread reads them, republished on every change.
+    RealtimeSnapshot<std::vector<AutomationPoint>> curveSnapshot;
+    std::atomic<bool> recordingOverride{false}, automationPlaying{false};
+
     float readBacking() const;
+    void publishCurve();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomatableParameter)
 };

@@ -183,13 +183,18 @@ float AutomationCurve::getValueAt (double time) const
     if (points.empty())
         return currentValue != nullptr ? currentValue() : range.start;
 
-    if (time <= points.front().time)
-        return points.front().value;
+    return valueAt (points.data(), points.size(), time);
+}
 
-    if (time >= points.back().time)
-        return points.back().value;
+float AutomationCurve::valueAt (const AutomationPoint* points, size_t numPoints, double time) noexcept
+{
+    if (time <= points[0].time)
+        return points[0].value;
 
-    auto next = std::upper_bound (points.begin(), points.end(), time,
+    if (time >= points[numPoints - 1].time)
+        return points[numPoints - 1].value;
+
+    auto next = std::upper_bound (points, points + numPoints, time,
                                   [] (double t, const AutomationPoint& p) { return t < p.time; });
     const auto& p1 = *next;
     const auto& p0 = *(next - 1);
@@ -200,6 +205,11 @@ float AutomationCurve::getValueAt (double time) const
 
     const auto s = shapeAt ((time - p0.time) / span, p0.curve);
     return (float)(p0.value + (p1.value - p0.value) * s);
+}
+
+std::vector<AutomationPoint> AutomationCurve::getPoints() const
+{
+    return getSortedPoints();
 }
 
 void AutomationCurve::clear (juce::UndoManager* um)

@@ -59,6 +59,12 @@ public:
         closeGap, later points move earlier by the range's length. */
     void removeRegion (TimeRange, bool closeGap, juce::UndoManager*);
 
+    /** The points in time order, values clamped to the range. */
+    std::vector<AutomationPoint> getPoints() const;
+
+    /** The value of a sorted, non-empty point array at a time, as getValueAt reads it. Any thread. */
+    static float valueAt (const AutomationPoint* points, size_t numPoints, double time) noexcept;
+
     /** The shape of a curve segment: the fraction (0..1) of the way from one value to the next at x (0..1). */
     static double shapeAt (double x, float curve);
 

@@ -72,6 +72,24 @@ void VolumeAndPanPlugin::applyToBuffer (const PluginRenderContext& context)
     const auto start = context.bufferStartSample, n = context.bufferNumSamples;
     juce::LinearSmoothedValue<float>* gains[2]{&leftGain, &rightGain};
 
+    // Automation gives the value at the block's end: ramping across the block follows the curve without the lag of
+    // the 20 ms smoothing.
+    if (volParam->isAutomationPlaying() || panParam->isAutomationPlaying())
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& g = *gains[ch];
+            const auto from = g.getCurrentValue(), to = g.getTargetValue();
+
+            if (ch < buffer->getNumChannels() && !(from == 1.0f && to == 1.0f))
+                buffer->applyGainRamp (ch, start, n, from, to);
+
+            g.setCurrentAndTargetValue (to);
+        }
+
+        return;
+    }
+
     for (int ch = 0; ch < 2; ++ch)
     {
         auto& g = *gains[ch];

@@ -1,5 +1,5 @@
 #include "engine/AllocationCounter.h"
-#include "engine/playback/LivePlaybackFixture.h"
+#include "engine/playback/RoutingTestSupport.h"
 
 namespace engine::test
 {
@@ -55,6 +55,69 @@ TEST_F (PlaybackAllocationTest, TheAudioThreadAllocatesNothingAfterItsFirstBlock
     const ScopedAllocationCounter counter;
     std::unique_ptr<int> probe (new int (1)); // the counter does count
     EXPECT_EQ (counter.getCount(), 1);
+}
+
+struct RoutingAllocationTest : public RoutingFixture
+{
+};
+
+TEST_F (RoutingAllocationTest, RoutingSendsAutomationAndDelayCompensationAllocateNothing)
+{
+    auto& edit = createEdit();
+    auto source = addTrack (edit);
+    auto clip = addWaveClip (*source, makeSine ("alloc-route", 440.0, 2.0, 44100), 0.0, 2.0);
+    clip->setSpeedRatio (1.5); // band-limited resampling
+    insert<TestLatencyPlugin> (*source, "testLatency", 0);
+    addSend (*source, 4);
+
+    auto bus = addTrack (edit);
+    auto* bypassed = insert<TestLatencyPlugin> (*bus, "testLatency", 0);
+    bypassed->setEnabled (false);
+    ASSERT_TRUE (source->getOutput().setOutputToTrack (bus.get()));
+
+    auto ret = addTrack (edit);
+    addReturn (*ret, 4);
+    insert<Plugin> (*ret, "reverb", 1);
+
+    auto folder = edit.insertNewFolderTrack ({}, true);
+    auto child = addTrack (edit);
+    edit.moveTrack (child, {folder.get(), nullptr});
+    addWaveClip (*child, makeSine ("alloc-child", 220.0, 2.0, 48000), 0.0, 2.0);
+
+    auto& curve = bus->getVolumePlugin()->volParam->getCurve();
+    curve.addPoint (0.0, 0.2f, 0.0f, nullptr);
+    curve.addPoint (1.0, 0.8f, 0.0f, nullptr);
+
+    auto& transport = edit.getTransport();
+    transport.setLoopRange ({0.25, 1.0});
+    transport.setLooping (true);
+    source->setAutomationMode (AutomationMode::touch);
+    auto& context = startLive (edit);
+    transport.play();
+    context.primeReaders (0.0, 2000);
+    runBlocks (1);
+
+    long long allocations = 0;
+    auto* fader = source->getVolumePlugin()->volParam;
+
+    for (int b = 0; b < 400; ++b)
+    {
+        if (b % 50 == 0) // clip gain, mutes and a recorded gesture while it plays
+        {
+            clip->setGainDB (b % 100 == 0 ? -6.0f : 0.0f);
+            bus->setMute (b % 100 == 0);
+            fader->parameterChangeGestureBegin();
+            fader->setParameter (b % 100 == 0 ? 0.3f : 0.6f, juce::sendNotification);
+            fader->parameterChangeGestureEnd();
+        }
+
+        const ScopedAllocationCounter counter;
+        ASSERT_EQ (device->processBlocks (1), 1);
+        allocations += counter.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (device->getLastOutput().getMagnitude (0, 0, blockSize), 0.0f);
 }
 
 } // namespace engine::test

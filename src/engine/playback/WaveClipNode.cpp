@@ -1,0 +1,274 @@
+#include "engine/playback/PlaybackGraph.h"
+
+#include "engine/audio/ClipStreamReader.h"
+
+namespace engine
+{
+
+namespace
+{
+/** sinc (u) under a Kaiser window reaching zero at the last zero crossing, tabulated over 0..zeroCrossings. */
+struct SincTable
+{
+    static constexpr int pointsPerCrossing = 512;
+    static constexpr int size = SincResampler::zeroCrossings * pointsPerCrossing + 2;
+    std::array<float, (size_t)size> values{};
+
+    SincTable()
+    {
+        constexpr double beta = 8.0;
+        const auto besselI0 = [] (double x)
+        {
+            double sum = 1.0, term = 1.0;
+
+            for (int k = 1; k < 32; ++k)
+            {
+                term *= (x / (2.0 * k)) * (x / (2.0 * k));
+                sum += term;
+            }
+
+            return sum;
+        };
+
+        for (int i = 0; i < size; ++i)
+        {
+            const auto u = (double)i / pointsPerCrossing;
+            const auto r = u / SincResampler::zeroCrossings;
+            const auto window = r >= 1.0 ? 0.0 : besselI0 (beta * std::sqrt (1.0 - r * r)) / besselI0 (beta);
+            const auto sinc =
+                u == 0.0 ? 1.0 : std::sin (juce::MathConstants<double>::pi * u) / (juce::MathConstants<double>::pi * u);
+            values[(size_t)i] = (float)(sinc * window);
+        }
+    }
+
+    float at (double u) const noexcept
+    {
+        const auto x = std::abs (u) * pointsPerCrossing;
+        const auto i = (int)x;
+
+        if (i >= size - 1)
+            return 0.0f;
+
+        const auto f = (float)(x - i);
+        return values[(size_t)i] + f * (values[(size_t)i + 1] - values[(size_t)i]);
+    }
+};
+
+const SincTable& getSincTable()
+{
+    static const SincTable table;
+    return table;
+}
+
+// Made before any audio thread needs it.
+[[maybe_unused]] const SincTable& sincTableAtStart = getSincTable();
+} // namespace
+
+int SincResampler::getHalfWidth (double step) noexcept
+{
+    return (int)std::ceil (zeroCrossings * std::max (1.0, step)) + 1;
+}
+
+void SincResampler::interpolate (const float* left, const float* right, double x, double step, float& outLeft,
+                                 float& outRight) noexcept
+{
+    // Playing faster than the file, the cut-off falls to the output's Nyquist frequency.
+    const auto cutoff = step > 1.0 ? 1.0 / step : 1.0;
+    const auto& table = getSincTable();
+    const auto reach = zeroCrossings / cutoff;
+    const auto first = (int)std::ceil (x - reach), last = (int)std::floor (x + reach);
+    float sumLeft = 0.0f, sumRight = 0.0f;
+
+    for (int j = first; j <= last; ++j)
+    {
+        const auto tap = table.at ((x - j) * cutoff);
+        sumLeft += left[j] * tap;
+        sumRight += right[j] * tap;
+    }
+
+    outLeft = sumLeft * (float)cutoff;
+    outRight = sumRight * (float)cutoff;
+}
+
+//======================================================================================================================
+WaveClipNode::WaveClipNode (const Description& d, std::shared_ptr<ClipStreamReader> r, double rate, int blockSize)
+    : desc (d)
+    , reader (std::move (r))
+    , sampleRate (rate)
+{
+    fileRate = reader != nullptr && reader->isValid() ? reader->getInfo().sampleRate : sampleRate;
+    step = juce::jlimit (0.1, 10.0, desc.speedRatio) * fileRate / sampleRate;
+    loopStartFrame = desc.loopStartSeconds * fileRate;
+    loopLengthFrames = desc.loopLengthSeconds * fileRate;
+    clipEndSample = (juce::int64)std::llround (desc.endSeconds * sampleRate);
+    clipStartSample = (juce::int64)std::llround (desc.startSeconds * sampleRate);
+    maxChunk = std::max (1, blockSize);
+    halfWidth = SincResampler::getHalfWidth (step);
+    scratch.setSize (2, maxChunk + (int)std::ceil (maxChunk * step) + 2 * halfWidth + 8); // output, then source
+    gainNow = desc.gain;
+    gainTarget = desc.gain;
+    fadeIn = desc.fadeInSeconds;
+    fadeOut = desc.fadeOutSeconds;
+}
+
+void WaveClipNode::setFades (double fadeInSeconds, double fadeOutSeconds) noexcept
+{
+    fadeIn.store (std::max (0.0, fadeInSeconds));
+    fadeOut.store (std::max (0.0, fadeOutSeconds));
+}
+
+float WaveClipNode::fadeGain (AudioFadeCurve curve, double x) noexcept
+{
+    x = juce::jlimit (0.0, 1.0, x);
+
+    switch (curve)
+    {
+    case AudioFadeCurve::convex:
+        return (float)std::sin (x * juce::MathConstants<double>::halfPi);
+    case AudioFadeCurve::concave:
+        return (float)(1.0 - std::cos (x * juce::MathConstants<double>::halfPi));
+    case AudioFadeCurve::sCurve:
+        return (float)(0.5 - 0.5 * std::cos (x * juce::MathConstants<double>::pi));
+    case AudioFadeCurve::linear:
+    default:
+        return (float)x;
+    }
+}
+
+double WaveClipNode::sourceFrameAt (juce::int64 editSample) const noexcept
+{
+    // Worked in samples, so a clip at speed 1 on a sample boundary maps to whole source frames exactly.
+    const auto contentFrames = ((double)editSample - desc.startSeconds * sampleRate) * step;
+    const auto phase = desc.offsetSeconds * fileRate + contentFrames;
+
+    if (loopLengthFrames <= 0.0)
+        return phase;
+
+    auto inLoop = std::fmod (phase, loopLengthFrames);
+
+    if (inLoop < 0.0)
+        inLoop += loopLengthFrames;
+
+    return loopStartFrame + inLoop;
+}
+
+juce::int64 WaveClipNode::getSourceFrameFor (double editSeconds) const noexcept
+{
+    const auto s = std::max<juce::int64> (clipStartSample, (juce::int64)std::llround (editSeconds * sampleRate));
+    return (juce::int64)std::floor (sourceFrameAt (s));
+}
+
+void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment& seg) noexcept
+{
+    if (reader == nullptr || !reader->isValid() || !seg.playing)
+        return;
+
+    const auto segEnd = seg.editSample + seg.numSamples;
+    const auto loopHint = loopLengthFrames > 0.0 ? (juce::int64)loopStartFrame : (juce::int64)-1;
+
+    if (segEnd <= clipStartSample)
+    {
+        reader->setReadPosition ((juce::int64)sourceFrameAt (clipStartSample), loopHint);
+        return;
+    }
+
+    const auto s0 = std::max (seg.editSample, clipStartSample);
+    const auto s1 = std::min (segEnd, clipEndSample);
+    const auto target = gainTarget.load (std::memory_order_relaxed);
+    const auto gainFrom = gainNow;
+    const auto span = (double)std::max<juce::int64> (1, s1 - s0);
+
+    auto s = s0;
+
+    while (s < s1)
+    {
+        auto num = (int)std::min<juce::int64> (s1 - s, maxChunk);
+
+        if (loopLengthFrames > 0.0)
+        {
+            const auto remaining = loopStartFrame + loopLengthFrames - sourceFrameAt (s);
+            num =
+                (int)std::min<juce::int64> (num, std::max<juce::int64> (1, (juce::int64)std::ceil (remaining / step)));
+        }
+
+        // A gain change ramps over the segment.
+        const auto g0 = gainFrom + (target - gainFrom) * (float)((double)(s - s0) / span);
+        const auto g1 = gainFrom + (target - gainFrom) * (float)((double)(s + num - s0) / span);
+        renderChunk (buffer, seg.startSample + (int)(s - seg.editSample), num, s, g0, g1);
+        s += num;
+    }
+
+    if (s1 > s0)
+    {
+        gainNow = target;
+        reader->setReadPosition ((juce::int64)sourceFrameAt (s1), loopHint);
+    }
+}
+
+void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart, int num, juce::int64 editSample,
+                                float gainFrom, float gainTo) noexcept
+{
+    const auto p0 = sourceFrameAt (editSample);
+    float* tmp[2]{scratch.getWritePointer (0), scratch.getWritePointer (1)};
+    const bool aligned = std::abs (step - 1.0) < 1.0e-9 && std::abs (p0 - std::round (p0)) < 1.0e-6;
+    float* out[2]{tmp[0], tmp[1]};
+
+    if (aligned)
+    {
+        reader->readFrames ((juce::int64)std::llround (p0), num, tmp);
+    }
+    else
+    {
+        const auto first = (juce::int64)std::floor (p0) - halfWidth;
+        const auto last = (juce::int64)std::floor (p0 + (num - 1) * step) + halfWidth + 1;
+        const auto count = (int)std::min<juce::int64> (last - first + 1, scratch.getNumSamples() - num);
+        float* src[2]{tmp[0] + num, tmp[1] + num}; // the interpolated output goes in front of the source frames
+        reader->readFrames (first, count, src);
+
+        for (int i = 0; i < num; ++i)
+        {
+            const auto x =
+                juce::jlimit ((double)halfWidth, (double)(count - 1 - halfWidth), p0 + i * step - (double)first);
+
+            SincResampler::interpolate (src[0], src[1], x, step, out[0][i], out[1][i]);
+        }
+    }
+
+    const auto relStart = (double)editSample - desc.startSeconds * sampleRate; // samples into the clip
+    const auto fadeInSamples = fadeIn.load (std::memory_order_relaxed) * sampleRate;
+    const auto fadeOutSamples = fadeOut.load (std::memory_order_relaxed) * sampleRate;
+    const auto clipSamples = (desc.endSeconds - desc.startSeconds) * sampleRate;
+    const bool inFade = relStart < fadeInSamples || relStart + num > clipSamples - fadeOutSamples;
+
+    if (!inFade)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (gainFrom == gainTo)
+                buffer.addFrom (ch, destStart, out[ch], num, gainTo);
+            else
+                buffer.addFromWithRamp (ch, destStart, out[ch], num, gainFrom, gainTo);
+        }
+
+        return;
+    }
+
+    const auto gainStep = (gainTo - gainFrom) / (float)num;
+
+    for (int i = 0; i < num; ++i)
+    {
+        const auto r = relStart + i;
+        auto g = gainFrom + gainStep * (float)i;
+
+        if (r < fadeInSamples)
+            g *= fadeGain (desc.fadeInType, r / fadeInSamples);
+
+        if (r > clipSamples - fadeOutSamples)
+            g *= fadeGain (desc.fadeOutType, (clipSamples - r) / fadeOutSamples);
+
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.addSample (ch, destStart + i, out[ch][i] * g);
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,232 @@
+#include "engine/model/FolderTrack.h"
+#include "engine/playback/GraphBuilder.h"
+#include "engine/playback/RoutingTestSupport.h"
+#include "engine/plugins/ReverbPlugin.h"
+
+namespace engine::test
+{
+
+struct RoutingTest : public RoutingFixture
+{
+    static constexpr double offlineRate = 44100.0;
+
+    int graphLatency (Edit& edit)
+    {
+        GraphOptions options;
+        options.sampleRate = offlineRate;
+        return GraphBuilder::build (edit, options)->latencySamples;
+    }
+};
+
+TEST_F (RoutingTest, DelayCompensationNullsAClipAgainstItsInvertedCopy)
+{
+    const auto sine = makeSine ("pdc", 441.0, 1.0);
+
+    struct Case
+    {
+        const char* name;
+        float copyPolarity;
+        std::function<void (RoutingTest&, Edit&, AudioTrack& delayed)> route;
+    };
+
+    const Case cases[] = {
+        {"latency plugin on the track", -1.0f,
+         [] (RoutingTest& f, Edit&, AudioTrack& t) { f.insert<TestLatencyPlugin> (t, "testLatency", 0); }},
+        {"the plugin bypassed", -1.0f,
+         [] (RoutingTest& f, Edit&, AudioTrack& t)
+         { f.insert<TestLatencyPlugin> (t, "testLatency", 0)->setEnabled (false); }},
+        {"routed into a track with the plugin", -1.0f,
+         [] (RoutingTest& f, Edit& e, AudioTrack& t)
+         {
+             auto bus = f.addTrack (e);
+             f.insert<TestLatencyPlugin> (*bus, "testLatency", 0);
+             ASSERT_TRUE (t.getOutput().setOutputToTrack (bus.get()));
+         }},
+        {"in a submix folder with the plugin", -1.0f,
+         [] (RoutingTest&, Edit& e, AudioTrack& t)
+         {
+             auto folder = e.insertNewFolderTrack ({}, true);
+             folder->pluginList.insertPlugin (e.getPluginCache().createNewPlugin ("testLatency", {}), 0);
+             e.moveTrack (&t, {folder.get(), nullptr});
+         }},
+        {"direct and through a send to a return with the plugin", -2.0f,
+         [] (RoutingTest& f, Edit& e, AudioTrack& t)
+         {
+             f.addSend (t, 2);
+             auto ret = f.addTrack (e);
+             f.addReturn (*ret, 2);
+             f.insert<TestLatencyPlugin> (*ret, "testLatency", 1);
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& edit = createEdit();
+        auto delayed = addTrack (edit);
+        auto copy = addTrack (edit);
+        addWaveClip (*delayed, sine, 0.1, 0.5);
+        addWaveClip (*copy, sine, 0.1, 0.5);
+        auto* invert = insert<TestLatencyPlugin> (*copy, "testLatency", 0);
+        invert->delaySamples = 0;
+        invert->polarity = c.copyPolarity;
+        c.route (*this, edit, *delayed);
+
+        const auto sum = renderOffline (edit, {0.0, 0.8}, offlineRate);
+        ASSERT_GT (sum.getNumSamples(), 0);
+        EXPECT_LT (toDb (sum.getMagnitude (0, 0, sum.getNumSamples())), -100.0);
+        EXPECT_EQ (graphLatency (edit), 1000);
+
+        copy->setMute (true);
+        const auto alone = renderOffline (edit, {0.0, 0.8}, offlineRate);
+        EXPECT_GT (peakBetween (alone, offlineRate, 0.1, 0.6), 0.5f) << "the delayed path sounds";
+        EXPECT_LT (peakBetween (alone, offlineRate, 0.0, 0.099), 1.0e-6f) << "and starts where its clip starts";
+    }
+}
+
+TEST_F (RoutingTest, SendsFeedReturnsAndMutedBusesSilenceTheMaster)
+{
+    const auto sine = makeSine ("send", 440.0, 1.0);
+
+    struct Case
+    {
+        const char* name;
+        bool throughSend, muteBus, expectSound;
+    };
+
+    const Case cases[] = {
+        {"pre-fader send to a wet reverb return", true, false, true},
+        {"the same with the return muted", true, true, false},
+        {"output routed into a bus", false, false, true},
+        {"output routed into a muted bus", false, true, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& edit = createEdit();
+        auto source = addTrack (edit);
+        auto bus = addTrack (edit);
+        addWaveClip (*source, sine, 0.1, 0.5);
+
+        if (c.throughSend)
+        {
+            addSend (*source, 3, 0);
+            source->getVolumePlugin()->setVolumeDb (-100.0f); // only the send is heard
+            addReturn (*bus, 3);
+            auto* reverb = insert<ReverbPlugin> (*bus, "reverb", 1);
+            reverb->getAutomatableParameterByID ("wet level")->setParameter (1.0f, juce::sendNotification);
+            reverb->getAutomatableParameterByID ("dry level")->setParameter (0.0f, juce::sendNotification);
+        }
+        else
+        {
+            ASSERT_TRUE (source->getOutput().setOutputToTrack (bus.get()));
+        }
+
+        bus->setMute (c.muteBus);
+        const auto out = renderOffline (edit, {0.0, 1.5}, offlineRate);
+
+        if (!c.expectSound)
+        {
+            EXPECT_EQ (out.getMagnitude (0, 0, out.getNumSamples()), 0.0f);
+            continue;
+        }
+
+        EXPECT_GT (rmsBetween (out, offlineRate, 0.2, 0.6), 0.01);
+
+        if (c.throughSend)
+            EXPECT_GT (rmsBetween (out, offlineRate, 0.7, 1.0), 1.0e-4) << "the reverb's tail outlasts the clip";
+        else
+            EXPECT_LT (peakBetween (out, offlineRate, 0.62, 1.5), 1.0e-6f);
+    }
+}
+
+TEST_F (RoutingTest, SendsThatWouldFeedTheirOwnTrackAreDropped)
+{
+    const auto sine = makeSine ("cycle", 440.0, 1.0);
+    auto& edit = createEdit();
+    auto a = addTrack (edit);
+    auto b = addTrack (edit);
+    addWaveClip (*a, sine, 0.0, 0.5);
+
+    addReturn (*a, 0);
+    auto* selfSend = addSend (*a, 0); // into its own return
+    auto* loopSend = addSend (*a, 1);
+    addReturn (*b, 1);
+    ASSERT_TRUE (b->getOutput().setOutputToTrack (a.get())); // b feeds a, so a's send to b closes a loop
+
+    GraphOptions options;
+    auto graph = GraphBuilder::build (edit, options);
+    auto* node = graph->findTrackNode (*a);
+    ASSERT_NE (node, nullptr);
+
+    for (auto& p : node->plugins)
+        if (p.plugin.get() == selfSend || p.plugin.get() == loopSend)
+            EXPECT_EQ (p.sendBus, -1) << p.plugin->getName();
+
+    graph.reset();
+    const auto out = renderOffline (edit, {0.0, 0.5});
+    EXPECT_NEAR (peakBetween (out, 44100.0, 0.1, 0.4), 1.0f, 0.01f) << "the track still plays, once";
+}
+
+TEST_F (RoutingTest, APluginLeavingTheGraphIsDeinitialisedOnceTheLastGraphHoldingItGoes)
+{
+    auto& edit = createEdit();
+    auto track = addTrack (edit);
+    Plugin::Ptr plugin = insert<TestLatencyPlugin> (*track, "testLatency", 0);
+    auto& context = startLive (edit);
+    EXPECT_TRUE (plugin->isInitialised());
+
+    context.rebuildGraphNow(); // a second graph holding it: still running
+    runBlocks (4);
+    context.rebuildGraphNow();
+    EXPECT_TRUE (plugin->isInitialised());
+
+    plugin->deleteFromParent();
+    context.rebuildGraphNow();
+    runBlocks (4);
+    context.rebuildGraphNow(); // collects the graphs that held it
+    EXPECT_FALSE (plugin->isInitialised());
+    EXPECT_TRUE (track->getVolumePlugin()->isInitialised());
+}
+
+TEST_F (RoutingTest, JumpsReleaseNotesAndTheSustainPedalOnEveryChannel)
+{
+    auto& edit = createEdit();
+    auto track = addTrack (edit);
+    auto* probe = insert<TestMidiProbePlugin> (*track, "testMidiProbe", 0);
+    auto& transport = edit.getTransport();
+    transport.setLoopRange ({0.0, 0.1});
+    transport.setLooping (true);
+    startLive (edit);
+
+    auto countReleases = [probe]
+    {
+        int cc123 = 0, cc64 = 0;
+
+        for (int i = 0; i < probe->count.load(); ++i)
+        {
+            const auto& c = probe->controllers[(size_t)i];
+            cc123 += c.number == 123;
+            cc64 += c.number == 64 && c.value == 0;
+        }
+
+        return std::pair{cc123, cc64};
+    };
+
+    transport.play();
+    runBlocks (1); // the start
+    EXPECT_EQ (countReleases(), std::pair (16, 16));
+
+    runBlocks (20); // 0.1 s of loop is under 19 blocks: at least one wrap
+    const auto afterWrap = countReleases();
+    EXPECT_GE (afterWrap.first, 32);
+    EXPECT_EQ (afterWrap.first, afterWrap.second);
+
+    transport.setLooping (false);
+    transport.setPosition (2.0);
+    runBlocks (1);
+    EXPECT_EQ (countReleases().first, afterWrap.first + 16) << "a relocation";
+}
+
+} // namespace engine::test
