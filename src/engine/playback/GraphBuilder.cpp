@@ -293,6 +293,9 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
                 node->destination = it->second;
         }
 
+    if (!freezing)
+        chooseRenderedTracks (edit, *graph, options.tracksToDo);
+
     if (options.useMasterPlugins && !freezing)
     {
         for (auto* plugin : edit.getMasterPluginList().getPlugins())
@@ -360,16 +363,15 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
     return graph;
 }
 
-void GraphBuilder::updateAudibleGains (Edit& edit, PlaybackGraph& graph, const juce::BigInteger& tracksToDo)
+void GraphBuilder::chooseRenderedTracks (Edit& edit, PlaybackGraph& graph, const juce::BigInteger& tracksToDo)
 {
+    if (tracksToDo.isZero())
+        return;
+
     const auto allTracks = edit.getAllTracks();
-    const bool anySolo = std::any_of (allTracks.begin(), allTracks.end(), [] (Track* t) { return t->isSolo (false); });
 
-    auto isRendered = [&] (const Track& track)
+    auto isChosen = [&] (const Track& track)
     {
-        if (tracksToDo.isZero())
-            return true;
-
         for (auto* t = &track; t != nullptr; t = t->getParentTrack())
             if (tracksToDo[allTracks.indexOf (const_cast<Track*> (t))])
                 return true;
@@ -378,10 +380,58 @@ void GraphBuilder::updateAudibleGains (Edit& edit, PlaybackGraph& graph, const j
     };
 
     for (auto& node : graph.tracks)
+        node->inRender = isChosen (*node->track);
+
+    // A chosen track brings in what feeds it: tracks routed into it (a submix's children included) and tracks that
+    // send to a bus it returns, and so on until nothing more is added.
+    for (bool added = true; added;)
+    {
+        added = false;
+
+        for (auto& node : graph.tracks)
+        {
+            if (node->inRender)
+                continue;
+
+            const bool routed = node->destination != nullptr && node->destination->inRender;
+            bool sends = false;
+
+            for (const auto& send : node->plugins)
+                if (! routed && ! sends && send.sendBus >= 0)
+                    for (const auto& other : graph.tracks)
+                        if (other->inRender)
+                            for (const auto& ret : other->plugins)
+                                sends = sends || ret.returnBus == send.sendBus;
+
+            if (routed || sends)
+            {
+                node->inRender = added = true;
+                node->sendsOnly = ! routed;
+            }
+        }
+    }
+
+    // A send-only feeder that something is routed into still sums that into its sends, never into the master.
+    for (auto& node : graph.tracks)
+        if (node->sendsOnly)
+            node->destination = nullptr;
+
+    // A rendered track whose destination is left out sums straight into the master.
+    for (auto& node : graph.tracks)
+        if (node->inRender && ! node->sendsOnly && node->destination != nullptr && ! node->destination->inRender)
+            node->destination = nullptr;
+}
+
+void GraphBuilder::updateAudibleGains (Edit& edit, PlaybackGraph& graph, const juce::BigInteger&)
+{
+    const auto allTracks = edit.getAllTracks();
+    const bool anySolo = std::any_of (allTracks.begin(), allTracks.end(), [] (Track* t) { return t->isSolo (false); });
+
+    for (auto& node : graph.tracks)
     {
         const auto& track = *node->track;
         const bool audible =
-            track.isPartOfEdit() && !track.isMuted (true) && (!anySolo || track.isSolo (true)) && isRendered (track);
+            track.isPartOfEdit() && !track.isMuted (true) && (!anySolo || track.isSolo (true)) && node->inRender;
         node->audibleTarget.store (audible ? 1.0f : 0.0f);
     }
 }

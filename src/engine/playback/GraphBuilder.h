@@ -36,6 +36,10 @@ public:
     /** Recomputes every track's audible gain from mute, solo and the tracks to render. */
     static void updateAudibleGains (Edit&, PlaybackGraph&, const juce::BigInteger& tracksToDo);
 
+    /** For a render of chosen tracks: marks the nodes it plays (the chosen ones and everything feeding them) and
+        sends a rendered node whose destination is left out straight to the master. Nothing to do for all tracks. */
+    static void chooseRenderedTracks (Edit&, PlaybackGraph&, const juce::BigInteger& tracksToDo);
+
     /** The MIDI of a clip as the graph plays it: edit beats, note-offs forced at the clip end, sorted. */
     static std::vector<MidiClipNode::Event> compileMidiClip (const MidiClip&, juce::uint16& channelsUsed);
 };

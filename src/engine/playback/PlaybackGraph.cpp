@@ -164,16 +164,19 @@ void TrackNode::process (juce::AudioBuffer<float>& master, GraphBuses& buses, co
     outputDelay.process (buffer, start, n);
     auto& dest = destination != nullptr ? destination->input : master;
 
-    if (audibleCurrent == next)
+    if (! sendsOnly)
     {
-        if (next > 0.0f)
+        if (audibleCurrent == next)
+        {
+            if (next > 0.0f)
+                for (int ch = 0; ch < 2; ++ch)
+                    dest.addFrom (ch, start, buffer, ch, start, n, next);
+        }
+        else
+        {
             for (int ch = 0; ch < 2; ++ch)
-                dest.addFrom (ch, start, buffer, ch, start, n, next);
-    }
-    else
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            dest.addFromWithRamp (ch, start, buffer.getReadPointer (ch, start), n, audibleCurrent, next);
+                dest.addFromWithRamp (ch, start, buffer.getReadPointer (ch, start), n, audibleCurrent, next);
+        }
     }
 
     audibleCurrent = next;

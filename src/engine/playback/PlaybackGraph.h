@@ -183,6 +183,8 @@ public:
     std::vector<GraphPlugin> plugins;
     TrackNode* destination = nullptr; // null: the master
     bool hasInstrument = false, playsFreezeFile = false;
+    bool inRender = true;   // false for a node a render of chosen tracks leaves out
+    bool sendsOnly = false; // in a render only for its sends: its own output is not summed
 
     int latencySamples = 0; // of the chain alone
     int inputLatency = 0;   // what arrives from the nodes routed here (the own content is delayed to it)

@@ -141,6 +141,71 @@ TEST_F (RoutingTest, SendsFeedReturnsAndMutedBusesSilenceTheMaster)
     }
 }
 
+TEST_F (RoutingTest, RenderingChosenTracksBringsInWhatFeedsThem)
+{
+    // Each source plays in a window of its own: A routed into the bus B (which has a clip of its own), C inside a
+    // submix folder F, D sending 20 dB down to bus 5, which R returns. D's own output goes to the master.
+    const auto sine = makeSine ("stems", 440.0, 1.0);
+    auto& edit = createEdit();
+    auto a = addTrack (edit);
+    auto b = addTrack (edit);
+    auto folder = edit.insertNewFolderTrack ({}, true);
+    auto c = addTrack (edit);
+    edit.moveTrack (c.get(), {folder.get(), nullptr});
+    auto d = addTrack (edit);
+    auto r = addTrack (edit);
+
+    addWaveClip (*a, sine, 0.0, 0.1);
+    addWaveClip (*b, sine, 0.2, 0.1);
+    addWaveClip (*c, sine, 0.4, 0.1);
+    addWaveClip (*d, sine, 0.6, 0.1);
+    ASSERT_TRUE (a->getOutput().setOutputToTrack (b.get()));
+    addSend (*d, 5, 0)->setGainDb (-20.0f);
+    addReturn (*r, 5);
+
+    const auto full = renderOffline (edit, {0.0, 0.8}, offlineRate);
+    const float direct = peakBetween (full, offlineRate, 0.0, 0.1);
+    ASSERT_GT (direct, 0.1f);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Track*> chosen;
+        float a, b, c, d; // expected peak in each window, as a share of a direct clip's
+    };
+
+    const Case cases[] = {
+        {"a track routed into a bus left out plays into the master", {a.get()}, 1, 0, 0, 0},
+        {"a bus brings in what is routed into it", {b.get()}, 1, 1, 0, 0},
+        {"a submix folder brings in its children", {folder.get()}, 0, 0, 1, 0},
+        {"a track inside a folder left out plays into the master", {c.get()}, 0, 0, 1, 0},
+        {"a return brings in only the sends to it", {r.get()}, 0, 0, 0, 0.1f},
+        {"a sending track alone is its dry sound", {d.get()}, 0, 0, 0, 1},
+        {"everything", {a.get(), b.get(), folder.get(), d.get(), r.get()}, 1, 1, 1, 1.1f},
+    };
+
+    const auto allTracks = edit.getAllTracks();
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.name);
+        OfflineRenderOptions options;
+
+        for (auto* t : test.chosen)
+            options.tracksToDo.setBit (allTracks.indexOf (t));
+
+        const auto out = renderOffline (edit, {0.0, 0.8}, offlineRate, 512, options);
+        const float windows[] = {test.a, test.b, test.c, test.d};
+
+        for (int w = 0; w < 4; ++w)
+        {
+            SCOPED_TRACE (w);
+            const auto start = 0.2 * w;
+            EXPECT_NEAR (peakBetween (out, offlineRate, start + 0.01, start + 0.09) / direct, windows[w], 0.02);
+        }
+    }
+}
+
 TEST_F (RoutingTest, SendsThatWouldFeedTheirOwnTrackAreDropped)
 {
     const auto sine = makeSine ("cycle", 440.0, 1.0);
