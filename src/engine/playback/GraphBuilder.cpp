@@ -188,21 +188,16 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
 
         if (options.usePlugins)
         {
-            double latencySeconds = 0.0;
-
             for (auto* plugin : track->pluginList.getPlugins())
             {
                 if (!plugin->isProcessingEnabled())
                     continue;
 
                 node->plugins.push_back (makeGraphPlugin (*plugin));
-                latencySeconds += plugin->getLatencySeconds();
 
                 if (plugin->isSynth() && plugin->isEnabled() && hasNotes)
                     graph->hasAudioSource = true;
             }
-
-            node->latencySamples = juce::roundToInt (latencySeconds * options.sampleRate);
         }
 
         graph->tracks.push_back (std::move (node));
@@ -217,22 +212,31 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
         graph->masterVolume = edit.getMasterVolumePlugin();
     }
 
-    // A plain sum for now: the slowest track plus the master chain.
-    int masterLatency = 0;
-
-    for (auto& p : graph->masterPlugins)
-        masterLatency += juce::roundToInt (p.plugin->getLatencySeconds() * options.sampleRate);
-
-    for (auto& t : graph->tracks)
-        maxTrackLatency = std::max (maxTrackLatency, t->latencySamples);
-
-    graph->latencySamples = maxTrackLatency + masterLatency;
-
     const PluginInitialisationInfo info{options.sampleRate, options.blockSize, 0.0};
 
     for (auto& p : graph->getPlugins())
         if (!p->isInitialised() || p->getSampleRate() != options.sampleRate || p->getBlockSize() != options.blockSize)
             p->initialise (info);
+
+    // Latency is read after initialising, as it can depend on the rate. A plain sum for now: the slowest track plus
+    // the master chain.
+    for (auto& t : graph->tracks)
+    {
+        double latencySeconds = 0.0;
+
+        for (auto& p : t->plugins)
+            latencySeconds += p.plugin->getLatencySeconds();
+
+        t->latencySamples = juce::roundToInt (latencySeconds * options.sampleRate);
+        maxTrackLatency = std::max (maxTrackLatency, t->latencySamples);
+    }
+
+    int masterLatency = 0;
+
+    for (auto& p : graph->masterPlugins)
+        masterLatency += juce::roundToInt (p.plugin->getLatencySeconds() * options.sampleRate);
+
+    graph->latencySamples = maxTrackLatency + masterLatency;
 
     updateAudibleGains (edit, *graph, options.tracksToDo);
 
