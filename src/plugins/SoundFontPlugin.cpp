@@ -187,7 +187,8 @@ void SoundFontPlugin::initialise (const engine::PluginInitialisationInfo& info)
     const bool sameFont = synth != nullptr && loadedPath == path;
 
     // A new rate means a new synthesiser, built here rather than retuned under the audio thread.
-    if (!sameFont || synth->getSampleRate() != SoundFontSynth::playableRate (renderRate))
+    if (!sameFont || synth->getSampleRate() != SoundFontSynth::playableRate (renderRate) ||
+        synth->getUpsamplingFactor() != SoundFontSynth::upsamplingFactor (renderRate))
         if (auto font = sameFont ? synth->getFont() : loadSharedFont (path))
             if (auto replacement = SoundFontSynth::create (font, renderRate))
                 installSynth (std::move (replacement), path);
@@ -198,6 +199,11 @@ void SoundFontPlugin::initialise (const engine::PluginInitialisationInfo& info)
     const juce::SpinLock::ScopedLockType sl (synthLock);
     appliedDrumKit = -1;
     appliedInstrument = -2;
+}
+
+double SoundFontPlugin::getLatencySeconds()
+{
+    return SoundFontSynth::latencySamplesAt (renderRate) / renderRate;
 }
 
 void SoundFontPlugin::deinitialise()

@@ -34,6 +34,9 @@ public:
     void deinitialise() override;
     void applyToBuffer (const engine::PluginRenderContext&) override;
 
+    /** The upsampling delay above 96 kHz, for the rate the plugin was last initialised at. */
+    double getLatencySeconds() override;
+
     int getNumOutputChannelsGivenInputs (int) override { return 2; }
     bool producesAudioWhenNoAudioInput() override { return true; }
     bool takesMidiInput() override { return true; }

@@ -75,9 +75,19 @@ void silenceFluidSynthLog()
 constexpr double lowestRate = 8000.0, highestRate = 96000.0;
 } // namespace
 
+int SoundFontSynth::upsamplingFactor (double rate) noexcept
+{
+    return rate > 2.0 * highestRate ? 4 : rate > highestRate ? 2 : 1;
+}
+
 double SoundFontSynth::playableRate (double rate) noexcept
 {
-    return juce::jlimit (lowestRate, highestRate, rate > 0.0 ? rate : 44100.0);
+    return juce::jlimit (lowestRate, highestRate, rate > 0.0 ? rate / upsamplingFactor (rate) : 44100.0);
+}
+
+int SoundFontSynth::latencySamplesAt (double rate) noexcept
+{
+    return SoundFontUpsampler::latencyFor (upsamplingFactor (rate));
 }
 
 std::unique_ptr<SoundFontSynth> SoundFontSynth::create (SharedSoundFontPtr font, double rate)
@@ -90,6 +100,16 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::create (SharedSoundFontPtr font,
     std::unique_ptr<SoundFontSynth> s (new SoundFontSynth());
     s->font = std::move (font);
     s->sampleRate = playableRate (rate);
+
+    if (const auto factor = upsamplingFactor (rate); factor > 1)
+    {
+        s->upsampler = std::make_unique<SoundFontUpsampler> (factor);
+        s->synthLeft.assign ((size_t)synthChunk, 0.0f);
+        s->synthRight.assign ((size_t)synthChunk, 0.0f);
+        s->upLeft.assign ((size_t)(synthChunk * factor), 0.0f);
+        s->upRight.assign ((size_t)(synthChunk * factor), 0.0f);
+    }
+
     s->settings = new_fluid_settings();
 
     if (s->settings == nullptr)
@@ -174,7 +194,36 @@ void SoundFontSynth::releaseNotes (int channel) noexcept
 
 void SoundFontSynth::render (float* left, float* right, int numFrames) noexcept
 {
-    fluid_synth_write_float (synth, numFrames, left, 0, 1, right, 0, 1);
+    if (upsampler != nullptr)
+        renderUpsampled (left, right, numFrames);
+    else
+        fluid_synth_write_float (synth, numFrames, left, 0, 1, right, 0, 1);
+}
+
+void SoundFontSynth::renderUpsampled (float* left, float* right, int numFrames) noexcept
+{
+    const auto factor = upsampler->getFactor();
+
+    while (numFrames > 0)
+    {
+        if (pendingStart == pendingEnd)
+        {
+            // Only as many of FluidSynth's frames as this call needs, so that events keep their time.
+            const auto frames = std::min (synthChunk, (numFrames + factor - 1) / factor);
+            fluid_synth_write_float (synth, frames, synthLeft.data(), 0, 1, synthRight.data(), 0, 1);
+            upsampler->process (synthLeft.data(), synthRight.data(), frames, upLeft.data(), upRight.data());
+            pendingStart = 0;
+            pendingEnd = frames * factor;
+        }
+
+        const auto n = std::min (numFrames, pendingEnd - pendingStart);
+        std::copy_n (upLeft.data() + pendingStart, n, left);
+        std::copy_n (upRight.data() + pendingStart, n, right);
+        pendingStart += n;
+        left += n;
+        right += n;
+        numFrames -= n;
+    }
 }
 
 void SoundFontSynth::forEachPreset (const std::function<void (int, int, const char*)>& callback) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/SoundFontCache.h"
+#include "plugins/SoundFontUpsampler.h"
 
 #include <functional>
 
@@ -12,6 +13,8 @@ namespace zell
 
 /** One FluidSynth synthesiser playing a shared SoundFont: its own voices and channels, the font's samples shared
     with every other synthesiser of the same font. Its reverb and chorus are off and its output gain is fixed.
+    FluidSynth plays at 96 kHz at most, so above that it runs at a half or a quarter of the requested rate and its
+    output is upsampled to the requested rate (with a short, fixed delay: latencySamplesAt).
     Made and deleted off the audio thread; once live only one audio thread uses it, through the calls marked
     [audio], which are FluidSynth's real-time calls (its thread-safe API is off: no locks). */
 class SoundFontSynth
@@ -29,11 +32,22 @@ public:
     /** The MIDI channel index (0-based) that always plays the percussion bank. */
     static constexpr int drumChannel = 9;
 
-    /** The rate a synthesiser plays at for a requested rate: FluidSynth's range is 8 to 96 kHz. */
+    /** The rate FluidSynth plays at for a requested rate: FluidSynth's range is 8 to 96 kHz. */
     static double playableRate (double requestedRate) noexcept;
 
+    /** How many output samples one of FluidSynth's frames makes at a requested rate: 1, or 2 or 4 above 96 kHz. */
+    static int upsamplingFactor (double requestedRate) noexcept;
+
+    /** The delay the upsampling adds at a requested rate, in samples of that rate (0 at 96 kHz and below). */
+    static int latencySamplesAt (double requestedRate) noexcept;
+
     const SharedSoundFontPtr& getFont() const noexcept { return font; }
+
+    /** The rate FluidSynth plays at. */
     double getSampleRate() const noexcept { return sampleRate; }
+
+    /** How many output samples render writes for each frame FluidSynth plays. */
+    int getUpsamplingFactor() const noexcept { return upsampler != nullptr ? upsampler->getFactor() : 1; }
 
     // [audio] Channels are 0..15.
     void noteOn (int channel, int key, int velocity) noexcept;
@@ -48,7 +62,8 @@ public:
     /** [audio] Releases the voices of a channel, or of every channel for -1; the sustain pedal still holds. */
     void releaseNotes (int channel) noexcept;
 
-    /** [audio] Renders frames of stereo, replacing the contents of left and right. */
+    /** [audio] Renders frames of stereo at the requested rate, replacing the contents of left and right. When
+        upsampling, an event takes effect at the next of FluidSynth's own frames. */
     void render (float* left, float* right, int numFrames) noexcept;
 
     /** Calls back with the bank, program number and name of every preset of the loaded font, in its order. */
@@ -65,6 +80,15 @@ private:
     fluid_synth_t* synth = nullptr;
     int fontID = -1;
     double sampleRate = 44100.0;
+
+    // Only when upsampling: FluidSynth's frames before upsampling, and the output of the last frame not yet
+    // handed out.
+    static constexpr int synthChunk = 256;
+    std::unique_ptr<SoundFontUpsampler> upsampler;
+    std::vector<float> synthLeft, synthRight, upLeft, upRight;
+    int pendingStart = 0, pendingEnd = 0;
+
+    void renderUpsampled (float* left, float* right, int numFrames) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundFontSynth)
 };

@@ -1,7 +1,11 @@
 #include "plugins/OwnPluginTestSupport.h"
 
+#include "engine/AllocationCounter.h"
+
 #include "plugins/PluginIdentifiers.h"
 #include "plugins/SoundFontPlugin.h"
+
+#include <map>
 
 namespace zell::test
 {
@@ -427,23 +431,135 @@ TEST_F (SoundFontPluginTest, ANewRateRebuildsTheSynthesiserInTune)
 
     struct Case
     {
-        double rate;
+        double rate, synthRate;
+        int latency; // in samples of the rate
     };
 
-    for (const auto& c : {Case{44100.0}, Case{48000.0}, Case{22050.0}})
+    // Above 96 kHz FluidSynth plays at half the rate and is upsampled; back at 96 kHz it plays straight again.
+    const Case cases[] = {{48000.0, 48000.0, 0},   {44100.0, 44100.0, 0}, {22050.0, 22050.0, 0},
+                          {88200.0, 88200.0, 0},   {96000.0, 96000.0, 0}, {176400.0, 88200.0, 64},
+                          {192000.0, 96000.0, 64}, {96000.0, 96000.0, 0}};
+    std::map<double, double> pitchAt; // Hz by rate
+
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rate);
         const auto rendered = renderOffline (edit, {0.0, 1.0}, c.rate);
-        EXPECT_EQ (plugin.getSynthSampleRate(), c.rate);
+        EXPECT_EQ (plugin.getSynthSampleRate(), c.synthRate);
+        EXPECT_EQ (juce::roundToInt (plugin.getLatencySeconds() * c.rate), c.latency);
 
         auto file = getTempFolder ("renders").getChildFile ("rate-" + juce::String ((int)c.rate) + ".wav");
         ASSERT_TRUE (writeWav (rendered, file, c.rate));
-        const auto words = analyseWav (file, "x = s[:, 0]\n"
-                                             "f = np.abs(np.fft.rfft(x))\n"
-                                             "print(int(round(np.fft.rfftfreq(len(x), 1.0 / rate)[np.argmax(f)])))");
+        // The loudest frequency to a small fraction of a hertz: a Hann window, 16 times zero padding and a parabola
+        // through the peak bin and its neighbours.
+        const auto words = analyseWav (file, "x = s[:, 0] * np.hanning(len(s))\n"
+                                             "f = np.abs(np.fft.rfft(x, 16 * len(x)))\n"
+                                             "k = int(np.argmax(f))\n"
+                                             "d = 0.5 * (f[k-1] - f[k+1]) / (f[k-1] - 2 * f[k] + f[k+1])\n"
+                                             "print(round((k + d) * rate / (16 * len(x)), 4))");
         ASSERT_EQ (words.size(), 1);
-        EXPECT_NEAR (words[0].getIntValue(), 440, 3);
+        const auto hz = words[0].getDoubleValue();
+        EXPECT_NEAR (hz, 440.0, 3.0);
+        pitchAt.emplace (c.rate, hz);
+
+        auto cents = [hz] (double reference) { return 1200.0 * std::log2 (hz / reference); };
+
+        // FluidSynth itself plays this note 4 cents flatter at 88.2 and 96 kHz than at 48 kHz; upsampled, it must
+        // play exactly as at its own rate.
+        EXPECT_NEAR (cents (pitchAt[48000.0]), 0.0, 5.0) << hz;
+        EXPECT_NEAR (cents (pitchAt[c.synthRate]), 0.0, 0.05) << hz;
     }
+}
+
+TEST_F (SoundFontPluginTest, Above96kHzNotesStartOnTimeAndTheGraphAllowsForTheDelay)
+{
+    auto& edit = createEdit();
+    auto& plugin = addSoundFontTrack (edit, 10, {{76, 1.0, 0.5}, {77, 3.0, 0.5}});
+
+    /** Where the wood blocks at 0.5 s and 1.5 s start, in seconds. */
+    auto onsetsAt = [&] (double renderRate)
+    {
+        const auto rendered = renderOffline (edit, {0.0, 2.0}, renderRate);
+        const auto threshold = 0.02f * rendered.getMagnitude (0, rendered.getNumSamples());
+        std::vector<double> onsets;
+
+        for (const auto seconds : {0.0, 0.4, 1.4})
+            onsets.push_back (onsetAfter (rendered, (int)(seconds * renderRate), threshold) / renderRate);
+
+        return onsets;
+    };
+
+    for (const auto renderRate : {176400.0, 192000.0})
+    {
+        SCOPED_TRACE (renderRate);
+        const auto synthRate = renderRate / 2;
+        const auto direct = onsetsAt (synthRate);
+
+        // Built after a render at the lower rate: the graph must read the delay for its own rate.
+        engine::OfflineRenderOptions options;
+        options.edit = &edit;
+        options.time = {0.0, 2.0};
+        options.sampleRate = renderRate;
+        juce::String error;
+        EXPECT_EQ (engine::OfflineGraphRenderer::create (options, error)->getLatencySamples(), 64);
+
+        const auto upsampled = onsetsAt (renderRate);
+        EXPECT_EQ (plugin.getSynthSampleRate(), synthRate);
+        EXPECT_NEAR (upsampled[0], 0.5, 0.003); // nothing before the first note
+
+        for (size_t i = 1; i < direct.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            // Where FluidSynth starts it at its own rate (within 3 ms of the beat), to a couple of samples.
+            EXPECT_NEAR (direct[i], i == 1 ? 0.5 : 1.5, 0.003);
+            EXPECT_NEAR (upsampled[i], direct[i], 2.0 / renderRate);
+        }
+    }
+}
+
+TEST_F (SoundFontPluginTest, Above96kHzBlocksAllocateNothingAfterTheFirst)
+{
+    auto& edit = createEdit();
+    auto plugin = makePlugin<SoundFontPlugin> (edit);
+    plugin->initialise ({192000.0, 512, 0.0});
+    ASSERT_EQ (plugin->getSynthSampleRate(), 96000.0);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    engine::MidiMessageArray midi;
+    long long allocations = 0;
+    float peak = 0.0f;
+
+    for (int b = 0; b < 300; ++b)
+    {
+        buffer.clear();
+        midi.clear();
+
+        // Notes at odd offsets into blocks of odd lengths, so that FluidSynth's frames straddle the blocks.
+        if (b % 10 == 0)
+            midi.addNoteOn (1, 48 + b / 10, 110, 1 + b % 7);
+
+        if (b % 10 == 5)
+            midi.addNoteOff (1, 48 + b / 10, 3);
+
+        engine::PluginRenderContext context;
+        context.destBuffer = &buffer;
+        context.bufferStartSample = b % 3;
+        context.bufferNumSamples = 512 - b % 3 - (b % 2) * 101;
+        context.bufferForMidiMessages = &midi;
+        context.editTime = {b * 512 / 192000.0, (b + 1) * 512 / 192000.0};
+        context.isPlaying = true;
+
+        const engine::test::ScopedAllocationCounter counter;
+        plugin->applyToBuffer (context);
+
+        if (b > 0)
+            allocations += counter.getCount();
+
+        peak = std::max (peak, buffer.getMagnitude (0, 0, 512));
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (peak, 0.01f);
 }
 
 TEST_F (SoundFontPluginTest, AFullSixLaneBandDoesNotClip)
