@@ -27,6 +27,15 @@ static std::filesystem::path makeIsolatedHome()
     unsetenv ("ZELLBOX_UPDATE_FEED");
     unsetenv ("ZELLBOX_TEST_CRASH");
     unsetenv ("ZELLBOX_TEST_FREEZE");
+
+    // Opening any audio device scans JACK, so every engine in every parallel test would knock on the test server.
+    // Only the JACK tests use it: they take its name back from ZELLBOX_TEST_JACK_SERVER.
+    if (const char* server = std::getenv ("JACK_DEFAULT_SERVER"); server != nullptr && *server != 0)
+        setenv ("ZELLBOX_TEST_JACK_SERVER", server, 1);
+    else
+        unsetenv ("ZELLBOX_TEST_JACK_SERVER");
+
+    setenv ("JACK_DEFAULT_SERVER", "zellbox-no-server", 1);
     return home;
 }
 

@@ -167,9 +167,15 @@ struct NullDeviceFixture : public ::testing::Test
     DeviceManager& devices;
 };
 
-/** Whether a JACK server answers (JACK_DEFAULT_SERVER names it). */
+/** Whether the test JACK server answers. The test runner hides it from every other test; this points
+    JACK_DEFAULT_SERVER back at it for this process and the JACK tools it starts. */
 inline bool jackServerAnswers()
 {
+    if (const char* server = std::getenv ("ZELLBOX_TEST_JACK_SERVER"); server != nullptr && *server != 0)
+        setenv ("JACK_DEFAULT_SERVER", server, 1);
+    else
+        unsetenv ("JACK_DEFAULT_SERVER");
+
     std::unique_ptr<juce::AudioIODeviceType> type (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
 
     if (type == nullptr)

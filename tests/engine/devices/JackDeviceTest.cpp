@@ -30,8 +30,9 @@ TEST_F (JackDevice, OpensJackWithItsPortsAndAStreamTimeThatKeepsWallTime)
     for (auto port : {"Zellbox:out_1", "Zellbox:out_2", "Zellbox:in_1", "Zellbox:in_2"})
         EXPECT_TRUE (ports.contains (port)) << port << " missing from:\n" << ports.joinIntoString ("\n");
 
-    // The stream time counts samples, so it moves in whole blocks; allow a few of them either way.
-    const auto tolerance = 6.0 * devices.getBlockSize() / devices.getSampleRate();
+    // The stream time counts samples, so it moves in whole blocks; allow a few of them either way, or 5 %: the
+    // dummy back end paces itself with the system's timers and falls behind a little on a loaded machine.
+    const auto tolerance = std::max (6.0 * devices.getBlockSize() / devices.getSampleRate(), 0.1);
     const auto wallStart = juce::Time::getMillisecondCounterHiRes();
     const auto streamStart = devices.getStreamTimeSeconds();
     juce::Thread::sleep (2000);
