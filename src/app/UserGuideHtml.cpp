@@ -702,7 +702,7 @@ works.</li>
 <p class="back"><a href="#top">Back to contents</a></p>
 
 <h2 id="credits">19. Credits and licences</h2>
-<p>Zellbox is built on the JUCE framework and Tracktion Engine, and plays its sounds with FluidSynth; Rubber Band
+<p>Zellbox is built on the JUCE framework with an audio engine of its own, and plays its sounds with FluidSynth; Rubber Band
 stretches audio and aubio listens for beats and pitches. FLAC, Ogg Vorbis and LAME handle the audio formats. Thanks to
 everyone who builds and shares these projects.</p>
 <p>%%NOTICES%%</p>
