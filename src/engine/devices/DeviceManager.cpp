@@ -679,7 +679,7 @@ void DeviceManager::rebuildWaveInputs (juce::AudioIODevice* device)
 
             if (previous != nullptr)
                 for (auto& old : *previous)
-                    if (old->getDeviceID() == id)
+                    if (old->getDeviceID() == id && old->readsCallbackInputs (leftIndex, rightIndex))
                         input = old;
 
             // Callback indices are fixed per object; a different active set needs a new one.

@@ -293,6 +293,46 @@ TEST_F (DeviceHub, WaveInputsApplyTheirGainAndFeedTheirMeters)
     EXPECT_NEAR (devices.findWaveInputDevice ("wavein:0+1")->getLastBlock().getSample (1, 0), 0.5f, 1e-6f);
 }
 
+TEST_F (DeviceHub, AWaveInputFollowsItsChannelsWhenTheActiveInputsChange)
+{
+    auto& device = openNull (48000.0, 256, 4, 2);
+
+    // The device hands over only its active inputs, packed; each carries a level of its own place.
+    device.setInputGenerator (
+        [] (float* const* channels, int numChannels, int numSamples, juce::int64)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::fill (channels[ch], 0.1f * (float)(ch + 1), numSamples);
+        });
+
+    struct Case
+    {
+        int activeInputs; // bits over the device's channels
+        float left, right; // what the input on channels 3 and 4 reads
+    };
+
+    const Case cases[] = {
+        {0b1111, 0.3f, 0.4f},
+        {0b1100, 0.1f, 0.2f}, // channels 1 and 2 switched off: 3 and 4 arrive first
+        {0b1111, 0.3f, 0.4f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.activeInputs);
+        auto setup = devices.deviceManager.getAudioDeviceSetup();
+        setup.useDefaultInputChannels = false;
+        setup.inputChannels = c.activeInputs;
+        ASSERT_TRUE (devices.deviceManager.setAudioDeviceSetup (setup, true).isEmpty());
+        ASSERT_EQ (devices.getNullDevice()->processBlocks (1), 1);
+
+        auto* input = devices.findWaveInputDevice ("wavein:2+3");
+        ASSERT_NE (input, nullptr);
+        EXPECT_NEAR (input->getLastBlock().getSample (0, 10), c.left, 1e-6f);
+        EXPECT_NEAR (input->getLastBlock().getSample (1, 10), c.right, 1e-6f);
+    }
+}
+
 TEST_F (DeviceHub, WorksWithoutADevice)
 {
     ConstantRenderer renderer ({1.0f});
