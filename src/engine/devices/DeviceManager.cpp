@@ -430,6 +430,7 @@ void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputs
                                                       const juce::AudioIODeviceCallbackContext& context)
 {
     blockCounter.fetch_add (1);
+    hubClock.blockStarted();
     RealtimeSnapshotClock::getInstance().blockStarted();
 
     numInputs = juce::jlimit (0, maxHubChannels, numInputs);
@@ -544,6 +545,7 @@ void DeviceManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
     if (!streamRunning)
     {
+        hubClock.streamStarted();
         RealtimeSnapshotClock::getInstance().streamStarted();
         streamRunning = true;
     }
@@ -582,6 +584,7 @@ void DeviceManager::audioDeviceStopped()
 
     if (streamRunning)
     {
+        hubClock.streamStopped();
         RealtimeSnapshotClock::getInstance().streamStopped();
         streamRunning = false;
     }

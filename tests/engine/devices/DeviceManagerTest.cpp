@@ -333,6 +333,66 @@ TEST_F (DeviceHub, AWaveInputFollowsItsChannelsWhenTheActiveInputsChange)
     }
 }
 
+/** Holds the audio thread inside its first block until released, and notes whether it was deleted meanwhile. */
+struct HoldingProcessor : public MonoSumProcessor
+{
+    struct State
+    {
+        std::atomic<bool> inside{false}, deletedWhileInside{false};
+        juce::WaitableEvent release;
+    };
+
+    explicit HoldingProcessor (std::shared_ptr<State> s)
+        : state (std::move (s))
+    {
+    }
+
+    ~HoldingProcessor() override { state->deletedWhileInside = state->inside.load(); }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        if (!held.exchange (true))
+        {
+            state->inside = true;
+            state->release.wait (10000);
+            state->inside = false;
+        }
+
+        MonoSumProcessor::processBlock (buffer, midi);
+    }
+
+    std::shared_ptr<State> state;
+    std::atomic<bool> held{false};
+};
+
+TEST_F (DeviceHub, AReplacedProcessorOutlivesTheBlockUsingItWhileOtherStreamsRun)
+{
+    auto& device = openNull();
+    device.setManualMode (false);
+
+    auto state = std::make_shared<HoldingProcessor::State>();
+    devices.setGlobalOutputAudioProcessor (std::make_unique<HoldingProcessor> (state));
+
+    for (int i = 0; i < 1000 && !state->inside; ++i)
+        juce::Thread::sleep (5);
+
+    ASSERT_TRUE (state->inside);
+
+    // Replaced twice while the hub is still inside it, with another stream (an offline render) running blocks
+    // meanwhile: those blocks say nothing about where the device's thread is.
+    devices.setGlobalOutputAudioProcessor (std::make_unique<MonoSumProcessor>());
+    auto& clock = RealtimeSnapshotClock::getInstance();
+    clock.streamStarted();
+    clock.blockStarted();
+    clock.blockStarted();
+    devices.setGlobalOutputAudioProcessor (std::make_unique<MonoSumProcessor>());
+    clock.streamStopped();
+
+    EXPECT_FALSE (state->deletedWhileInside);
+    state->release.signal();
+    devices.closeDevices();
+}
+
 TEST_F (DeviceHub, WorksWithoutADevice)
 {
     ConstantRenderer renderer ({1.0f});
