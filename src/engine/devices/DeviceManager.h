@@ -173,6 +173,7 @@ private:
     std::atomic<double> streamRate{0.0};
     std::atomic<juce::int64> streamSamples{0};
     std::atomic<uint64_t> blockCounter{0};
+    std::atomic<bool> insideCallback{false};
 
     // The hub's own lists retire by the hub's own blocks: the shared clock also counts the blocks of other streams
     // (playback contexts, offline renders), which say nothing about where this callback is.

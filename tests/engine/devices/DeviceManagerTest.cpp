@@ -3,6 +3,8 @@
 #include "engine/devices/VirtualMidiInputDevice.h"
 #include "engine/devices/WaveInputDevice.h"
 
+#include <thread>
+
 using namespace engine;
 using namespace engine::test;
 
@@ -159,6 +161,51 @@ TEST_F (DeviceHub, RemovalWaitsUntilTheAudioThreadHasLeft)
         EXPECT_EQ (callback->stops, 1);
         EXPECT_EQ (renderer->stops, 1);
     }
+}
+
+TEST_F (DeviceHub, RemovalWaitsOutABlockThatTakesLong)
+{
+    // A block that runs long (a slow device, large buffers, a heavy plugin) is still inside the renderer.
+    struct SlowRenderer : public ConstantRenderer
+    {
+        SlowRenderer()
+            : ConstantRenderer ({0.1f})
+        {
+        }
+
+        void renderBlock (const DeviceBlock& block) noexcept override
+        {
+            if (!held.exchange (true))
+            {
+                inside = true;
+                release.wait (10000);
+                inside = false;
+            }
+
+            ConstantRenderer::renderBlock (block);
+        }
+
+        std::atomic<bool> held{false}, inside{false};
+        juce::WaitableEvent release;
+    };
+
+    auto& device = openNull();
+    device.setManualMode (false);
+    SlowRenderer renderer;
+    devices.addBlockRenderer (renderer);
+    ASSERT_TRUE (spinUntil ([&] { return renderer.inside.load(); }));
+
+    std::thread releaser (
+        [&]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (600));
+            renderer.release.signal();
+        });
+
+    devices.removeBlockRenderer (renderer);
+    EXPECT_FALSE (renderer.inside.load());
+    releaser.join();
+    devices.closeDevices();
 }
 
 TEST_F (DeviceHub, SettingsSurviveANewEngine)
