@@ -16,7 +16,10 @@ struct AudioFileInfo
     bool isFloatingPoint = false;
     juce::StringPairArray metadata;
 
-    bool isValid() const noexcept { return sampleRate > 0.0 && numChannels > 0; }
+    /** Above this a header is taken to be corrupt: no real file has such a rate, and the reader's pool grows with it. */
+    static constexpr double maxSampleRate = 768000.0;
+
+    bool isValid() const noexcept { return sampleRate > 0.0 && sampleRate <= maxSampleRate && numChannels > 0; }
     double getLengthSeconds() const noexcept { return isValid() ? (double)lengthInSamples / sampleRate : 0.0; }
 };
 

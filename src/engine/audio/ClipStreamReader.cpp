@@ -22,7 +22,8 @@ ClipStreamReader::ClipStreamReader (AudioFileManager& m, const juce::File& f, bo
 {
     reader = manager.createReaderFor (file);
 
-    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0)
+    if (reader == nullptr || !(reader->sampleRate > 0.0 && reader->sampleRate <= AudioFileInfo::maxSampleRate) ||
+        reader->numChannels == 0)
     {
         reader.reset();
         return;
@@ -145,6 +146,10 @@ bool ClipStreamReader::prime (juce::int64 frame, int timeoutMs)
 {
     if (reader == nullptr || synchronous)
         return reader != nullptr;
+
+    // An empty file has no block to wait for.
+    if (numBlocks == 0)
+        return true;
 
     readPosition.store (frame);
     manager.wakeReaderThread();

@@ -405,12 +405,14 @@ bool DeviceManager::isAudioThreadRunning() const
 
 void DeviceManager::waitForAudioThread()
 {
+    // Only a callback already running can hold what was just replaced; a later one loads the new lists. So wait for
+    // that one to return however long it takes, rather than for a fixed time.
     if (isAudioThreadRunning())
     {
         const auto start = blockCounter.load();
 
-        for (int i = 0; i < 50 && blockCounter.load() < start + 2; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        while (insideCallback.load() && blockCounter.load() == start)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
     collectRetired();
@@ -429,7 +431,9 @@ void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputs
                                                       int numOutputs, int numSamples,
                                                       const juce::AudioIODeviceCallbackContext& context)
 {
+    insideCallback.store (true);
     blockCounter.fetch_add (1);
+    hubClock.blockStarted();
     RealtimeSnapshotClock::getInstance().blockStarted();
 
     numInputs = juce::jlimit (0, maxHubChannels, numInputs);
@@ -439,6 +443,7 @@ void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputs
     if (numSamples <= chunk)
     {
         processChunk (inputs, numInputs, outputs, numOutputs, numSamples, context);
+        insideCallback.store (false);
         return;
     }
 
@@ -459,6 +464,8 @@ void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputs
         processChunk (ins.data(), numInputs, outs.data(), numOutputs, n, context);
         done += n;
     }
+
+    insideCallback.store (false);
 }
 
 void DeviceManager::processChunk (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
@@ -544,6 +551,7 @@ void DeviceManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
     if (!streamRunning)
     {
+        hubClock.streamStarted();
         RealtimeSnapshotClock::getInstance().streamStarted();
         streamRunning = true;
     }
@@ -582,6 +590,7 @@ void DeviceManager::audioDeviceStopped()
 
     if (streamRunning)
     {
+        hubClock.streamStopped();
         RealtimeSnapshotClock::getInstance().streamStopped();
         streamRunning = false;
     }
@@ -679,7 +688,7 @@ void DeviceManager::rebuildWaveInputs (juce::AudioIODevice* device)
 
             if (previous != nullptr)
                 for (auto& old : *previous)
-                    if (old->getDeviceID() == id)
+                    if (old->getDeviceID() == id && old->readsCallbackInputs (leftIndex, rightIndex))
                         input = old;
 
             // Callback indices are fixed per object; a different active set needs a new one.

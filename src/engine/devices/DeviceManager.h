@@ -173,11 +173,15 @@ private:
     std::atomic<double> streamRate{0.0};
     std::atomic<juce::int64> streamSamples{0};
     std::atomic<uint64_t> blockCounter{0};
+    std::atomic<bool> insideCallback{false};
 
-    RealtimeSnapshot<RendererList> renderers;
-    RealtimeSnapshot<CallbackList> callbacks;
-    RealtimeSnapshot<GlobalProcessor> globalProcessor;
-    RealtimeSnapshot<WaveInputList> waveInputs;
+    // The hub's own lists retire by the hub's own blocks: the shared clock also counts the blocks of other streams
+    // (playback contexts, offline renders), which say nothing about where this callback is.
+    RealtimeSnapshotClock hubClock;
+    RealtimeSnapshot<RendererList> renderers{hubClock};
+    RealtimeSnapshot<CallbackList> callbacks{hubClock};
+    RealtimeSnapshot<GlobalProcessor> globalProcessor{hubClock};
+    RealtimeSnapshot<WaveInputList> waveInputs{hubClock};
 
     mutable juce::ReadWriteLock midiLock;
     std::vector<std::unique_ptr<MidiInputDevice>> midiInputs;

@@ -42,6 +42,9 @@ public:
     int getRightChannel() const noexcept { return rightChannel; }
     int getNumChannels() const noexcept { return rightChannel >= 0 ? 2 : 1; }
 
+    /** Where its channels sit among the inputs the device hands over. */
+    bool readsCallbackInputs (int left, int right) const noexcept { return leftIndex == left && rightIndex == right; }
+
     bool isEnabled() const noexcept { return enabled.load(); }
     void setEnabled (bool);
 

@@ -30,24 +30,27 @@ bool LiveMidiFifo::push (const juce::MidiMessage& message, MPESourceID source) n
 
     m.size = (juce::uint8)size;
     m.source = source;
+    ++numPushed;
     return true;
 }
 
 void LiveMidiFifo::drainInto (MidiMessageArray& dest, double sampleOffset) noexcept
 {
+    const auto skip = skipBefore.load (std::memory_order_acquire);
     const auto scope = fifo.read (fifo.getNumReady());
     scope.forEach (
         [&] (int index)
         {
-            dest.addRaw (messages[(size_t)index].data, messages[(size_t)index].size, sampleOffset,
-                         messages[(size_t)index].source);
+            if (numDrained++ >= skip)
+                dest.addRaw (messages[(size_t)index].data, messages[(size_t)index].size, sampleOffset,
+                             messages[(size_t)index].source);
         });
 }
 
 void LiveMidiFifo::clear() noexcept
 {
     const juce::SpinLock::ScopedLockType lock (producerLock);
-    fifo.reset();
+    skipBefore.store (numPushed, std::memory_order_release);
 }
 
 } // namespace engine

@@ -25,7 +25,7 @@ public:
     /** [audio] Moves every queued message into dest at the given sample offset. */
     void drainInto (MidiMessageArray& dest, double sampleOffset) noexcept;
 
-    /** [message] Forgets every queued message. Only while the audio thread does not drain. */
+    /** [any but audio] Forgets every message queued so far; safe while the audio thread drains, which skips them. */
     void clear() noexcept;
 
     int getNumDropped() const noexcept { return numDropped.load(); }
@@ -43,6 +43,11 @@ private:
     std::array<Message, (size_t)capacity> messages{};
     juce::SpinLock producerLock;
     std::atomic<int> numDropped{0};
+
+    // Only the reader may move the FIFO's read end, so a clear marks how many messages the reader is to skip.
+    juce::int64 numPushed = 0;             // under producerLock
+    std::atomic<juce::int64> skipBefore{0}; // messages numbered below this are dropped
+    juce::int64 numDrained = 0;            // audio thread only
 
     JUCE_DECLARE_NON_COPYABLE (LiveMidiFifo)
 };

@@ -80,4 +80,82 @@ TEST_F (ClipStreamReaderTest, UnreadableFilesGiveInvalidReadersAndNoHeader)
     EXPECT_NEAR (AudioFile (engine, sine).getLength(), 0.5, 1.0e-6);
 }
 
+/** A 16-bit mono WAV whose header claims the given rate and data size, followed by the samples really there. */
+static juce::File writeWavHeader (const juce::File& file, juce::uint32 rate, juce::uint32 claimedDataBytes,
+                                  int framesPresent)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int)(36 + claimedDataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1); // PCM
+    out.writeShort (1); // mono
+    out.writeInt ((int)rate);
+    out.writeInt ((int)(rate * 2));
+    out.writeShort (2);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt ((int)claimedDataBytes);
+
+    for (int i = 0; i < framesPresent; ++i)
+        out.writeShort (8192);
+
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
+TEST_F (ClipStreamReaderTest, HeadersThatHoldNothingOrLieAreReadSafely)
+{
+    auto& files = engine.getAudioFileManager();
+    const auto folder = getTempFolder ("fixtures");
+
+    struct Case
+    {
+        const char* name;
+        juce::uint32 rate, claimedBytes;
+        int framesPresent;
+        bool valid;
+    };
+
+    const Case cases[] = {
+        {"empty", 44100, 0, 0, true},
+        {"truncated", 44100, 44100 * 2 * 2, 1000, true},
+        {"rate of zero", 0, 2000, 1000, false},
+        {"absurd rate", 2000000000u, 40000000u, 1000, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = writeWavHeader (folder.getChildFile (juce::String (c.name).replace (" ", "_") + ".wav"),
+                                          c.rate, c.claimedBytes, c.framesPresent);
+        EXPECT_EQ (files.getInfo (file).isValid(), c.valid);
+
+        for (const auto synchronous : {true, false})
+        {
+            ClipStreamReader reader (files, file, synchronous);
+            ASSERT_EQ (reader.isValid(), c.valid) << reader.getInfo().sampleRate;
+
+            if (!c.valid)
+                continue;
+
+            // Nothing to wait for beyond what is in the file: priming is quick and succeeds.
+            ASSERT_TRUE (reader.prime (0, 5000));
+
+            // What is there plays; what the header promised but the file lacks is silence.
+            juce::AudioBuffer<float> got (2, 2000);
+            read (reader, 0, got);
+
+            if (c.framesPresent > 0)
+            {
+                EXPECT_NEAR (got.getSample (0, 999), 0.25f, 1e-4f);
+                EXPECT_NEAR (got.getSample (1, 999), 0.25f, 1e-4f);
+            }
+
+            EXPECT_EQ (got.getMagnitude (0, c.framesPresent, 2000 - c.framesPresent), 0.0f);
+        }
+    }
+}
+
 } // namespace engine::test

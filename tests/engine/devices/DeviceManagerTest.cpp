@@ -3,6 +3,8 @@
 #include "engine/devices/VirtualMidiInputDevice.h"
 #include "engine/devices/WaveInputDevice.h"
 
+#include <thread>
+
 using namespace engine;
 using namespace engine::test;
 
@@ -161,6 +163,51 @@ TEST_F (DeviceHub, RemovalWaitsUntilTheAudioThreadHasLeft)
     }
 }
 
+TEST_F (DeviceHub, RemovalWaitsOutABlockThatTakesLong)
+{
+    // A block that runs long (a slow device, large buffers, a heavy plugin) is still inside the renderer.
+    struct SlowRenderer : public ConstantRenderer
+    {
+        SlowRenderer()
+            : ConstantRenderer ({0.1f})
+        {
+        }
+
+        void renderBlock (const DeviceBlock& block) noexcept override
+        {
+            if (!held.exchange (true))
+            {
+                inside = true;
+                release.wait (10000);
+                inside = false;
+            }
+
+            ConstantRenderer::renderBlock (block);
+        }
+
+        std::atomic<bool> held{false}, inside{false};
+        juce::WaitableEvent release;
+    };
+
+    auto& device = openNull();
+    device.setManualMode (false);
+    SlowRenderer renderer;
+    devices.addBlockRenderer (renderer);
+    ASSERT_TRUE (spinUntil ([&] { return renderer.inside.load(); }));
+
+    std::thread releaser (
+        [&]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (600));
+            renderer.release.signal();
+        });
+
+    devices.removeBlockRenderer (renderer);
+    EXPECT_FALSE (renderer.inside.load());
+    releaser.join();
+    devices.closeDevices();
+}
+
 TEST_F (DeviceHub, SettingsSurviveANewEngine)
 {
     openNull (88200.0, 1024, 4, 2);
@@ -291,6 +338,106 @@ TEST_F (DeviceHub, WaveInputsApplyTheirGainAndFeedTheirMeters)
 
     // The pair's right channel is the device's second input.
     EXPECT_NEAR (devices.findWaveInputDevice ("wavein:0+1")->getLastBlock().getSample (1, 0), 0.5f, 1e-6f);
+}
+
+TEST_F (DeviceHub, AWaveInputFollowsItsChannelsWhenTheActiveInputsChange)
+{
+    auto& device = openNull (48000.0, 256, 4, 2);
+
+    // The device hands over only its active inputs, packed; each carries a level of its own place.
+    device.setInputGenerator (
+        [] (float* const* channels, int numChannels, int numSamples, juce::int64)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::fill (channels[ch], 0.1f * (float)(ch + 1), numSamples);
+        });
+
+    struct Case
+    {
+        int activeInputs; // bits over the device's channels
+        float left, right; // what the input on channels 3 and 4 reads
+    };
+
+    const Case cases[] = {
+        {0b1111, 0.3f, 0.4f},
+        {0b1100, 0.1f, 0.2f}, // channels 1 and 2 switched off: 3 and 4 arrive first
+        {0b1111, 0.3f, 0.4f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.activeInputs);
+        auto setup = devices.deviceManager.getAudioDeviceSetup();
+        setup.useDefaultInputChannels = false;
+        setup.inputChannels = c.activeInputs;
+        ASSERT_TRUE (devices.deviceManager.setAudioDeviceSetup (setup, true).isEmpty());
+        ASSERT_EQ (devices.getNullDevice()->processBlocks (1), 1);
+
+        auto* input = devices.findWaveInputDevice ("wavein:2+3");
+        ASSERT_NE (input, nullptr);
+        EXPECT_NEAR (input->getLastBlock().getSample (0, 10), c.left, 1e-6f);
+        EXPECT_NEAR (input->getLastBlock().getSample (1, 10), c.right, 1e-6f);
+    }
+}
+
+/** Holds the audio thread inside its first block until released, and notes whether it was deleted meanwhile. */
+struct HoldingProcessor : public MonoSumProcessor
+{
+    struct State
+    {
+        std::atomic<bool> inside{false}, deletedWhileInside{false};
+        juce::WaitableEvent release;
+    };
+
+    explicit HoldingProcessor (std::shared_ptr<State> s)
+        : state (std::move (s))
+    {
+    }
+
+    ~HoldingProcessor() override { state->deletedWhileInside = state->inside.load(); }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        if (!held.exchange (true))
+        {
+            state->inside = true;
+            state->release.wait (10000);
+            state->inside = false;
+        }
+
+        MonoSumProcessor::processBlock (buffer, midi);
+    }
+
+    std::shared_ptr<State> state;
+    std::atomic<bool> held{false};
+};
+
+TEST_F (DeviceHub, AReplacedProcessorOutlivesTheBlockUsingItWhileOtherStreamsRun)
+{
+    auto& device = openNull();
+    device.setManualMode (false);
+
+    auto state = std::make_shared<HoldingProcessor::State>();
+    devices.setGlobalOutputAudioProcessor (std::make_unique<HoldingProcessor> (state));
+
+    for (int i = 0; i < 1000 && !state->inside; ++i)
+        juce::Thread::sleep (5);
+
+    ASSERT_TRUE (state->inside);
+
+    // Replaced twice while the hub is still inside it, with another stream (an offline render) running blocks
+    // meanwhile: those blocks say nothing about where the device's thread is.
+    devices.setGlobalOutputAudioProcessor (std::make_unique<MonoSumProcessor>());
+    auto& clock = RealtimeSnapshotClock::getInstance();
+    clock.streamStarted();
+    clock.blockStarted();
+    clock.blockStarted();
+    devices.setGlobalOutputAudioProcessor (std::make_unique<MonoSumProcessor>());
+    clock.streamStopped();
+
+    EXPECT_FALSE (state->deletedWhileInside);
+    state->release.signal();
+    devices.closeDevices();
 }
 
 TEST_F (DeviceHub, WorksWithoutADevice)
