@@ -39,24 +39,24 @@ TEST (RealtimeSnapshotTest, ReplacedObjectsLiveForTwoMoreBlocksWhileAStreamRuns)
     }
     EXPECT_EQ (snapshot.getForAudioThread()->value, 1);
 
-    clock.streamStarted();
-    clock.blockStarted();
+    const auto stream = clock.streamStarted();
+    clock.blockStarted (stream);
     snapshot.publish (std::make_shared<const Canary> (2));
     EXPECT_EQ (snapshot.getForAudioThread()->value, 2);
     EXPECT_EQ (snapshot.get()->value, 2);
 
     EXPECT_FALSE (first.expired()); // the block that may have loaded it is still running
-    clock.blockStarted();
+    clock.blockStarted (stream);
     snapshot.collectRetired();
     EXPECT_FALSE (first.expired()); // ... and a reader may keep it for the next block
-    clock.blockStarted();
+    clock.blockStarted (stream);
     snapshot.collectRetired();
     EXPECT_TRUE (first.expired());
     EXPECT_EQ (snapshot.getNumRetired(), 0u);
 
     // With no stream running nothing can be reading, so a replaced object goes at once.
     std::weak_ptr<const Canary> second = snapshot.get();
-    clock.streamStopped();
+    clock.streamStopped (stream);
     snapshot.publish (std::make_shared<const Canary> (3));
     EXPECT_TRUE (second.expired());
 
@@ -75,14 +75,14 @@ TEST (RealtimeSnapshotTest, AnAudioThreadNeverSeesAFreedObject)
 
     std::atomic<bool> stop{false};
     std::atomic<int> deadSeen{0}, blocks{0};
-    clock.streamStarted();
+    const auto stream = clock.streamStarted();
 
     std::thread audio (
         [&]
         {
             while (!stop.load())
             {
-                clock.blockStarted();
+                clock.blockStarted (stream);
                 const auto* object = snapshot.getForAudioThread();
 
                 for (int i = 0; i < 200; ++i)
@@ -106,7 +106,7 @@ TEST (RealtimeSnapshotTest, AnAudioThreadNeverSeesAFreedObject)
 
     stop = true;
     audio.join();
-    clock.streamStopped();
+    clock.streamStopped (stream);
     snapshot.collectRetired();
 
     EXPECT_EQ (deadSeen.load(), 0);

@@ -433,8 +433,8 @@ void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputs
 {
     insideCallback.store (true);
     blockCounter.fetch_add (1);
-    hubClock.blockStarted();
-    RealtimeSnapshotClock::getInstance().blockStarted();
+    hubClock.blockStarted (hubStream);
+    RealtimeSnapshotClock::getInstance().blockStarted (sharedStream);
 
     numInputs = juce::jlimit (0, maxHubChannels, numInputs);
     numOutputs = juce::jlimit (0, maxHubChannels, numOutputs);
@@ -551,8 +551,8 @@ void DeviceManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
     if (!streamRunning)
     {
-        hubClock.streamStarted();
-        RealtimeSnapshotClock::getInstance().streamStarted();
+        hubStream = hubClock.streamStarted();
+        sharedStream = RealtimeSnapshotClock::getInstance().streamStarted();
         streamRunning = true;
     }
 
@@ -590,8 +590,8 @@ void DeviceManager::audioDeviceStopped()
 
     if (streamRunning)
     {
-        hubClock.streamStopped();
-        RealtimeSnapshotClock::getInstance().streamStopped();
+        hubClock.streamStopped (hubStream);
+        RealtimeSnapshotClock::getInstance().streamStopped (sharedStream);
         streamRunning = false;
     }
 }

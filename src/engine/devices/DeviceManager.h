@@ -178,6 +178,8 @@ private:
     // The hub's own lists retire by the hub's own blocks: the shared clock also counts the blocks of other streams
     // (playback contexts, offline renders), which say nothing about where this callback is.
     RealtimeSnapshotClock hubClock;
+    RealtimeSnapshotClock::StreamID hubStream = RealtimeSnapshotClock::noStream,
+                                    sharedStream = RealtimeSnapshotClock::noStream;
     RealtimeSnapshot<RendererList> renderers{hubClock};
     RealtimeSnapshot<CallbackList> callbacks{hubClock};
     RealtimeSnapshot<GlobalProcessor> globalProcessor{hubClock};

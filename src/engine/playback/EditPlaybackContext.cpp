@@ -28,7 +28,7 @@ EditPlaybackContext::~EditPlaybackContext()
     releaseGraph();
 
     if (streamRunning)
-        RealtimeSnapshotClock::getInstance().streamStopped();
+        RealtimeSnapshotClock::getInstance().streamStopped (stream);
 
     masterReference.clear();
 }
@@ -60,7 +60,7 @@ void EditPlaybackContext::deviceAboutToStart (double newRate, int maxBlockSize, 
 
     if (!streamRunning)
     {
-        RealtimeSnapshotClock::getInstance().streamStarted();
+        stream = RealtimeSnapshotClock::getInstance().streamStarted();
         streamRunning = true;
     }
 
@@ -75,7 +75,7 @@ void EditPlaybackContext::deviceStopped()
 
     if (streamRunning)
     {
-        RealtimeSnapshotClock::getInstance().streamStopped();
+        RealtimeSnapshotClock::getInstance().streamStopped (stream);
         streamRunning = false;
     }
 
@@ -270,7 +270,7 @@ void EditPlaybackContext::applyCommands() noexcept
 
 void EditPlaybackContext::renderBlock (const DeviceBlock& block) noexcept
 {
-    RealtimeSnapshotClock::getInstance().blockStarted();
+    RealtimeSnapshotClock::getInstance().blockStarted (stream);
     applyCommands();
 
     const auto* map = edit.tempoSequence.getTempoMapForAudioThread();

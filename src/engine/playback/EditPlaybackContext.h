@@ -121,6 +121,7 @@ private:
 
     RealtimeSnapshot<PlaybackGraph> graphs;
     bool prepared = false, streamRunning = false;
+    RealtimeSnapshotClock::StreamID stream = RealtimeSnapshotClock::noStream;
     double sampleRate = 44100.0;
     int blockSize = 512, outputLatency = 0;
     int numRebuilds = 0;

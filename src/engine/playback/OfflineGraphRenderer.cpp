@@ -17,19 +17,20 @@ struct OfflineGraphRenderer::Pimpl
     juce::AudioBuffer<float> buffer;
     juce::int64 startSample = 0, totalSamples = 0, rendered = 0, pulled = 0;
     bool streamStarted = false;
+    RealtimeSnapshotClock::StreamID stream = RealtimeSnapshotClock::noStream;
 
     ~Pimpl()
     {
         graph.reset(); // deinitialises the plugins no other graph holds
 
         if (streamStarted)
-            RealtimeSnapshotClock::getInstance().streamStopped();
+            RealtimeSnapshotClock::getInstance().streamStopped (stream);
     }
 
     /** Renders the graph's next n samples (from the render position) into buffer. */
     void pull (int n)
     {
-        RealtimeSnapshotClock::getInstance().blockStarted();
+        RealtimeSnapshotClock::getInstance().blockStarted (stream);
 
         GraphSegment seg;
         seg.numSamples = n;
@@ -91,7 +92,7 @@ std::unique_ptr<OfflineGraphRenderer> OfflineGraphRenderer::create (const Offlin
     pimpl->startSample = (juce::int64)std::llround (options.time.start * options.sampleRate);
     pimpl->totalSamples = (juce::int64)std::llround (options.time.getLength() * options.sampleRate);
 
-    RealtimeSnapshotClock::getInstance().streamStarted();
+    pimpl->stream = RealtimeSnapshotClock::getInstance().streamStarted();
     pimpl->streamStarted = true;
 
     return std::unique_ptr<OfflineGraphRenderer> (new OfflineGraphRenderer (std::move (pimpl)));

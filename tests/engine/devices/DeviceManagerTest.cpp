@@ -429,11 +429,11 @@ TEST_F (DeviceHub, AReplacedProcessorOutlivesTheBlockUsingItWhileOtherStreamsRun
     // meanwhile: those blocks say nothing about where the device's thread is.
     devices.setGlobalOutputAudioProcessor (std::make_unique<MonoSumProcessor>());
     auto& clock = RealtimeSnapshotClock::getInstance();
-    clock.streamStarted();
-    clock.blockStarted();
-    clock.blockStarted();
+    const auto render = clock.streamStarted();
+    clock.blockStarted (render);
+    clock.blockStarted (render);
     devices.setGlobalOutputAudioProcessor (std::make_unique<MonoSumProcessor>());
-    clock.streamStopped();
+    clock.streamStopped (render);
 
     EXPECT_FALSE (state->deletedWhileInside);
     state->release.signal();
