@@ -1,5 +1,6 @@
 #include "riffmill/engine/BassPart.h"
 
+#include "LaneNotes.h"
 #include "UserRegistryGuard.h"
 
 #include <gtest/gtest.h>
@@ -8,37 +9,8 @@ namespace riffmill
 {
 namespace
 {
-struct Note
-{
-    double start = 0.0;
-    double end = 0.0;
-    int pitch = 0;
-    int velocity = 0;
-
-    bool operator== (const Note&) const = default;
-};
-
-std::ostream& operator<< (std::ostream& os, const Note& n)
-{
-    return os << "{" << n.start << "-" << n.end << " p" << n.pitch << " v" << n.velocity << "}";
-}
-
-/** Pairs every note-on with the note-off that directly follows it. */
-std::vector<Note> notesOf (const LaneEvents& events)
-{
-    std::vector<Note> notes;
-
-    for (size_t i = 0; i + 1 < events.size(); i += 2)
-    {
-        EXPECT_TRUE (events[i].on);
-        EXPECT_FALSE (events[i + 1].on);
-        EXPECT_EQ (events[i].note, events[i + 1].note);
-        notes.push_back ({events[i].tick, events[i + 1].tick, events[i].note, events[i].velocity});
-    }
-
-    EXPECT_EQ (events.size() % 2, 0u);
-    return notes;
-}
+using Note = test::LaneNote;
+using test::laneNotesOf;
 
 std::vector<Note> notesFrom (const std::vector<Note>& notes, double from, double to)
 {
@@ -103,7 +75,7 @@ int vel (int base, int step)
 
 std::vector<Note> render (const Song& song, const juce::String& bassId, bool natural = false)
 {
-    return notesOf (makeBassPart (makeChordTimeline (song), styleWith (bassId), false, natural ? &song : nullptr));
+    return laneNotesOf (makeBassPart (makeChordTimeline (song), styleWith (bassId), false, natural ? &song : nullptr));
 }
 } // namespace
 
@@ -407,7 +379,7 @@ TEST (BassPart, BadInputGivesSensibleParts)
     for (const auto* id : {"rootFifth", "walk", "twoStep"})
     {
         SCOPED_TRACE (id);
-        const auto notes = notesOf (makeBassPart (broken, styleWith (id), false, &song));
+        const auto notes = laneNotesOf (makeBassPart (broken, styleWith (id), false, &song));
         ASSERT_EQ (notes.size(), 1u) << "only the last slot sounds, as the held last note";
         EXPECT_EQ (notes[0], (Note{0, 1920, 36, 90}));
     }

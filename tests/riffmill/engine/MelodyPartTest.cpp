@@ -1,5 +1,6 @@
 #include "riffmill/engine/MelodyPart.h"
 
+#include "LaneNotes.h"
 #include "UserRegistryGuard.h"
 
 #include <gtest/gtest.h>
@@ -12,37 +13,8 @@ namespace riffmill
 {
 namespace
 {
-struct Note
-{
-    double start = 0.0;
-    double end = 0.0;
-    int pitch = 0;
-    int velocity = 0;
-
-    bool operator== (const Note&) const = default;
-};
-
-std::ostream& operator<< (std::ostream& os, const Note& n)
-{
-    return os << "{" << n.start << "-" << n.end << " p" << n.pitch << " v" << n.velocity << "}";
-}
-
-/** Pairs every note-on with the note-off that directly follows it. */
-std::vector<Note> notesOf (const LaneEvents& events)
-{
-    std::vector<Note> notes;
-
-    for (size_t i = 0; i + 1 < events.size(); i += 2)
-    {
-        EXPECT_TRUE (events[i].on && !events[i + 1].on);
-        EXPECT_EQ (events[i].note, events[i + 1].note);
-        EXPECT_EQ (events[i].mark, -1);
-        notes.push_back ({events[i].tick, events[i + 1].tick, events[i].note, events[i].velocity});
-    }
-
-    EXPECT_EQ (events.size() % 2, 0u);
-    return notes;
-}
+using Note = test::LaneNote;
+using test::laneNotesOf;
 
 /** The notes moved later by some ticks, for phrases and passes that repeat. */
 std::vector<Note> shifted (std::vector<Note> notes, double ticks)
@@ -132,7 +104,7 @@ double timelineTicks (const ChordTimeline& timeline)
 /** Every note lies inside the timeline, lasts some time and is a valid MIDI note. */
 void expectWellFormed (const LaneEvents& events, double endTick)
 {
-    for (const auto& n : notesOf (events))
+    for (const auto& n : laneNotesOf (events))
     {
         EXPECT_GE (n.start, 0.0) << n;
         EXPECT_LT (n.start, n.end) << n;
@@ -256,7 +228,7 @@ TEST_F (MelodyPartTest, PatternPhrasesAreScaleDegreesOfTheKeyRepeatingThroughThe
     {
         SCOPED_TRACE (c.name);
         setUserMelodyPatterns ({c.pattern});
-        EXPECT_EQ (notesOf (render (c.song, styleWith ("phrase", c.swing))), c.notes);
+        EXPECT_EQ (laneNotesOf (render (c.song, styleWith ("phrase", c.swing))), c.notes);
     }
 }
 
@@ -310,7 +282,7 @@ TEST (MelodyPart, SectionMelodiesPlayRelativeToTheKeyRootInEveryPass)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (notesOf (render (c.song, styleWith ("", c.swing))), c.notes);
+        EXPECT_EQ (laneNotesOf (render (c.song, styleWith ("", c.swing))), c.notes);
     }
 }
 
@@ -352,7 +324,7 @@ TEST_F (MelodyPartTest, SectionMelodyOrPatternByIdAndSong)
         SCOPED_TRACE (c.name);
         auto style = styleWith ("");
         style.sections["Verse"].melody = c.verseMelody;
-        EXPECT_EQ (notesOf (render (song, style, c.withSong)), c.notes);
+        EXPECT_EQ (laneNotesOf (render (song, style, c.withSong)), c.notes);
     }
 
     // The first section of an id decides: it has no notes, so both choruses play the pattern.
@@ -360,7 +332,7 @@ TEST_F (MelodyPartTest, SectionMelodyOrPatternByIdAndSong)
         songOf ({section ("Chorus", 1), section ("Bridge", 1), section ("Chorus", 1, 1, {{0, 0, 4}})});
     auto style = styleWith ("phrase");
     style.sections["Bridge"].melody = "off";
-    EXPECT_EQ (notesOf (render (choruses, style)), (std::vector<Note>{fifth, shifted ({fifth}, 3840)[0]}));
+    EXPECT_EQ (laneNotesOf (render (choruses, style)), (std::vector<Note>{fifth, shifted ({fifth}, 3840)[0]}));
 }
 
 TEST_F (MelodyPartTest, PhrasesLastFourBarsOfTheTimelinesBeatsInEveryMeter)
@@ -396,7 +368,7 @@ TEST_F (MelodyPartTest, PhrasesLastFourBarsOfTheTimelinesBeatsInEveryMeter)
         const double songTicks = timelineTicks (timeline);
         ASSERT_EQ (songTicks, 2 * c.phraseTicks);
 
-        const auto notes = notesOf (makeMelodyPart (timeline, style, song.key, song.mode, &song));
+        const auto notes = laneNotesOf (makeMelodyPart (timeline, style, song.key, song.mode, &song));
         ASSERT_EQ (notes.size(), 2u * (size_t)c.notesPerPhrase);
 
         for (int phraseIndex = 0; phraseIndex < 2; ++phraseIndex)
@@ -432,10 +404,10 @@ TEST_F (MelodyPartTest, FadeEndingTimelineWithoutASongPlaysThePattern)
     timeline = {timeline.back(), timeline.back()};
 
     const auto style = resolveStyle (song);
-    const auto fade = notesOf (makeMelodyPart (timeline, style, song.key, song.mode, nullptr));
+    const auto fade = laneNotesOf (makeMelodyPart (timeline, style, song.key, song.mode, nullptr));
     ASSERT_FALSE (fade.empty());
     EXPECT_EQ (fade.front().pitch, 69 + 7 + 12) << "\"call\" opens on the fifth of A";
-    EXPECT_NE (fade, notesOf (makeMelodyPart (timeline, style, song.key, song.mode, &song)));
+    EXPECT_NE (fade, laneNotesOf (makeMelodyPart (timeline, style, song.key, song.mode, &song)));
     expectWellFormed (makeMelodyPart (timeline, style, song.key, song.mode, nullptr), 3840);
 }
 
