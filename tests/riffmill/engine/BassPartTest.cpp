@@ -9,8 +9,8 @@ namespace riffmill
 {
 namespace
 {
-using Note = test::LaneNote;
-using test::laneNotesOf;
+using test::Note;
+using test::notesOf;
 
 std::vector<Note> notesFrom (const std::vector<Note>& notes, double from, double to)
 {
@@ -75,7 +75,7 @@ int vel (int base, int step)
 
 std::vector<Note> render (const Song& song, const juce::String& bassId, bool natural = false)
 {
-    return laneNotesOf (makeBassPart (makeChordTimeline (song), styleWith (bassId), false, natural ? &song : nullptr));
+    return notesOf (makeBassPart (makeChordTimeline (song), styleWith (bassId), false, natural ? &song : nullptr));
 }
 } // namespace
 
@@ -191,7 +191,7 @@ TEST (BassPart, IntervalCodesFollowTheChord)
         SCOPED_TRACE (juce::String (c.id) + " over " + c.chordText);
         std::vector<int> pitches;
         for (const auto& n : render (songOf ({section ("V", {chord (c.chordText)})}), c.id))
-            pitches.push_back (n.pitch);
+            pitches.push_back (n.note);
         EXPECT_EQ (pitches, c.pitches);
     }
 }
@@ -222,7 +222,7 @@ TEST (BassPart, WalkPlaysQuarterNotesThroughTheChord)
         std::vector<int> pitches;
         for (size_t i = 0; i < notes.size(); ++i)
         {
-            pitches.push_back (notes[i].pitch);
+            pitches.push_back (notes[i].note);
             EXPECT_EQ (notes[i].start, 480.0 * (double)i);
             EXPECT_EQ (notes[i].end, 480.0 * (double)(i + 1));
         }
@@ -275,7 +275,7 @@ TEST (BassPart, CompoundMeters)
     // Over A minor the second half's codes 9 give the minor seventh.
     const auto minor = render (songOf ({section ("V", {chord ("Am")})}, 6, true), "twelveEightBass");
     ASSERT_EQ (minor.size(), 8u);
-    EXPECT_EQ (minor[6].pitch, 45 + 10);
+    EXPECT_EQ (minor[6].note, 45 + 10);
 
     const auto sixEight = render (songOf ({section ("V", {chord ("C"), chord ("G")})}, 3, true), "sixEightBass");
     const std::vector<Note> expected68 = {
@@ -379,7 +379,7 @@ TEST (BassPart, BadInputGivesSensibleParts)
     for (const auto* id : {"rootFifth", "walk", "twoStep"})
     {
         SCOPED_TRACE (id);
-        const auto notes = laneNotesOf (makeBassPart (broken, styleWith (id), false, &song));
+        const auto notes = notesOf (makeBassPart (broken, styleWith (id), false, &song));
         ASSERT_EQ (notes.size(), 1u) << "only the last slot sounds, as the held last note";
         EXPECT_EQ (notes[0], (Note{0, 1920, 36, 90}));
     }

@@ -13,8 +13,8 @@ namespace riffmill
 {
 namespace
 {
-using Note = test::LaneNote;
-using test::laneNotesOf;
+using test::Note;
+using test::notesOf;
 
 /** The notes moved later by some ticks, for phrases and passes that repeat. */
 std::vector<Note> shifted (std::vector<Note> notes, double ticks)
@@ -104,12 +104,12 @@ double timelineTicks (const ChordTimeline& timeline)
 /** Every note lies inside the timeline, lasts some time and is a valid MIDI note. */
 void expectWellFormed (const LaneEvents& events, double endTick)
 {
-    for (const auto& n : laneNotesOf (events))
+    for (const auto& n : notesOf (events))
     {
         EXPECT_GE (n.start, 0.0) << n;
         EXPECT_LT (n.start, n.end) << n;
         EXPECT_LE (n.end, endTick) << n;
-        EXPECT_TRUE (n.pitch >= 0 && n.pitch <= 127) << n;
+        EXPECT_TRUE (n.note >= 0 && n.note <= 127) << n;
         EXPECT_TRUE (n.velocity >= 0 && n.velocity <= 127) << n;
     }
 }
@@ -228,7 +228,7 @@ TEST_F (MelodyPartTest, PatternPhrasesAreScaleDegreesOfTheKeyRepeatingThroughThe
     {
         SCOPED_TRACE (c.name);
         setUserMelodyPatterns ({c.pattern});
-        EXPECT_EQ (laneNotesOf (render (c.song, styleWith ("phrase", c.swing))), c.notes);
+        EXPECT_EQ (notesOf (render (c.song, styleWith ("phrase", c.swing))), c.notes);
     }
 }
 
@@ -282,7 +282,7 @@ TEST (MelodyPart, SectionMelodiesPlayRelativeToTheKeyRootInEveryPass)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (laneNotesOf (render (c.song, styleWith ("", c.swing))), c.notes);
+        EXPECT_EQ (notesOf (render (c.song, styleWith ("", c.swing))), c.notes);
     }
 }
 
@@ -324,7 +324,7 @@ TEST_F (MelodyPartTest, SectionMelodyOrPatternByIdAndSong)
         SCOPED_TRACE (c.name);
         auto style = styleWith ("");
         style.sections["Verse"].melody = c.verseMelody;
-        EXPECT_EQ (laneNotesOf (render (song, style, c.withSong)), c.notes);
+        EXPECT_EQ (notesOf (render (song, style, c.withSong)), c.notes);
     }
 
     // The first section of an id decides: it has no notes, so both choruses play the pattern.
@@ -332,7 +332,7 @@ TEST_F (MelodyPartTest, SectionMelodyOrPatternByIdAndSong)
         songOf ({section ("Chorus", 1), section ("Bridge", 1), section ("Chorus", 1, 1, {{0, 0, 4}})});
     auto style = styleWith ("phrase");
     style.sections["Bridge"].melody = "off";
-    EXPECT_EQ (laneNotesOf (render (choruses, style)), (std::vector<Note>{fifth, shifted ({fifth}, 3840)[0]}));
+    EXPECT_EQ (notesOf (render (choruses, style)), (std::vector<Note>{fifth, shifted ({fifth}, 3840)[0]}));
 }
 
 TEST_F (MelodyPartTest, PhrasesLastFourBarsOfTheTimelinesBeatsInEveryMeter)
@@ -368,7 +368,7 @@ TEST_F (MelodyPartTest, PhrasesLastFourBarsOfTheTimelinesBeatsInEveryMeter)
         const double songTicks = timelineTicks (timeline);
         ASSERT_EQ (songTicks, 2 * c.phraseTicks);
 
-        const auto notes = laneNotesOf (makeMelodyPart (timeline, style, song.key, song.mode, &song));
+        const auto notes = notesOf (makeMelodyPart (timeline, style, song.key, song.mode, &song));
         ASSERT_EQ (notes.size(), 2u * (size_t)c.notesPerPhrase);
 
         for (int phraseIndex = 0; phraseIndex < 2; ++phraseIndex)
@@ -389,7 +389,7 @@ TEST_F (MelodyPartTest, PhrasesLastFourBarsOfTheTimelinesBeatsInEveryMeter)
             }
 
             EXPECT_EQ (accented, c.accentedSteps);
-            EXPECT_EQ (notes[(size_t)(phraseIndex * c.notesPerPhrase)].pitch, 72);
+            EXPECT_EQ (notes[(size_t)(phraseIndex * c.notesPerPhrase)].note, 72);
             EXPECT_EQ (notes[(size_t)((phraseIndex + 1) * c.notesPerPhrase - 1)].end, u + c.phraseTicks);
         }
     }
@@ -404,10 +404,10 @@ TEST_F (MelodyPartTest, FadeEndingTimelineWithoutASongPlaysThePattern)
     timeline = {timeline.back(), timeline.back()};
 
     const auto style = resolveStyle (song);
-    const auto fade = laneNotesOf (makeMelodyPart (timeline, style, song.key, song.mode, nullptr));
+    const auto fade = notesOf (makeMelodyPart (timeline, style, song.key, song.mode, nullptr));
     ASSERT_FALSE (fade.empty());
-    EXPECT_EQ (fade.front().pitch, 69 + 7 + 12) << "\"call\" opens on the fifth of A";
-    EXPECT_NE (fade, laneNotesOf (makeMelodyPart (timeline, style, song.key, song.mode, &song)));
+    EXPECT_EQ (fade.front().note, 69 + 7 + 12) << "\"call\" opens on the fifth of A";
+    EXPECT_NE (fade, notesOf (makeMelodyPart (timeline, style, song.key, song.mode, &song)));
     expectWellFormed (makeMelodyPart (timeline, style, song.key, song.mode, nullptr), 3840);
 }
 
