@@ -20,6 +20,21 @@ std::unordered_map<const Plugin*, int>& getGraphUsers()
     static std::unordered_map<const Plugin*, int> users;
     return users;
 }
+
+/** What a plugin chain is given for a segment: the buffer and MIDI it works on, the segment's edit time. */
+PluginRenderContext contextFor (const GraphSegment& seg, juce::AudioBuffer<float>& buffer, MidiMessageArray& midi,
+                                double sampleRate, bool isRendering) noexcept
+{
+    PluginRenderContext context;
+    context.destBuffer = &buffer;
+    context.bufferStartSample = seg.startSample;
+    context.bufferNumSamples = seg.numSamples;
+    context.bufferForMidiMessages = &midi;
+    context.editTime = {(double)seg.editSample / sampleRate, (double)(seg.editSample + seg.numSamples) / sampleRate};
+    context.isPlaying = seg.playing;
+    context.isRendering = isRendering;
+    return context;
+}
 } // namespace
 
 //======================================================================================================================
@@ -151,20 +166,13 @@ void TrackNode::process (juce::AudioBuffer<float>& master, GraphBuses& buses, co
                                        : std::max (target, audibleCurrent - maxChange);
     }
 
-    PluginRenderContext context;
-    context.destBuffer = &buffer;
-    context.bufferStartSample = start;
-    context.bufferNumSamples = n;
-    context.bufferForMidiMessages = &midi;
-    context.editTime = {(double)seg.editSample / sampleRate, (double)(seg.editSample + n) / sampleRate};
-    context.isPlaying = seg.playing;
-    context.isRendering = isRendering;
+    const auto context = contextFor (seg, buffer, midi, sampleRate, isRendering);
     runChain (buses, context, seg.resetPlugins, audibleCurrent, next);
 
     outputDelay.process (buffer, start, n);
     auto& dest = destination != nullptr ? destination->input : master;
 
-    if (! sendsOnly)
+    if (!sendsOnly)
     {
         if (audibleCurrent == next)
         {
@@ -337,14 +345,7 @@ void PlaybackGraph::process (juce::AudioBuffer<float>& output, const GraphSegmen
         track->process (output, buses, seg, sampleRate, isRendering);
 
     masterMidi.clear();
-    PluginRenderContext context;
-    context.destBuffer = &output;
-    context.bufferStartSample = start;
-    context.bufferNumSamples = n;
-    context.bufferForMidiMessages = &masterMidi;
-    context.editTime = {(double)seg.editSample / sampleRate, (double)(seg.editSample + n) / sampleRate};
-    context.isPlaying = seg.playing;
-    context.isRendering = isRendering;
+    const auto context = contextFor (seg, output, masterMidi, sampleRate, isRendering);
 
     for (auto& p : masterPlugins)
     {

@@ -106,10 +106,9 @@ void ChorusPlugin::applyToBuffer (const PluginRenderContext& context)
     const auto phaseStep =
         juce::MathConstants<double>::twoPi * speedForAudio.load (std::memory_order_relaxed) / getSampleRate();
     const auto baseSamples = (float)(baseDelayMs * 0.001 * getSampleRate());
-    auto& buffer = *context.destBuffer;
     const auto numChannels = fx::channelsToProcess (context);
-    const auto start = context.bufferStartSample, n = context.bufferNumSamples;
-    float* data[2]{buffer.getWritePointer (0, start), numChannels > 1 ? buffer.getWritePointer (1, start) : nullptr};
+    const auto n = context.bufferNumSamples;
+    const auto data = fx::stereoPointers (context);
 
     for (int i = 0; i < n; ++i)
     {
@@ -120,10 +119,10 @@ void ChorusPlugin::applyToBuffer (const PluginRenderContext& context)
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const auto x = data[ch][i];
+            const auto x = data[(size_t)ch][i];
             line.pushSample (ch, x);
             const auto wet = line.popSample (ch, baseSamples + depth * 0.5f * (1.0f + lfo[ch]));
-            data[ch][i] = x * (1.0f - m) + wet * m;
+            data[(size_t)ch][i] = x * (1.0f - m) + wet * m;
         }
 
         phase += phaseStep;

@@ -114,11 +114,8 @@ void CompressorPlugin::applyToBuffer (const PluginRenderContext& context)
     juce::ScopedNoDenormals noDenormals;
     readParameters (false);
 
-    auto& buffer = *context.destBuffer;
-    const auto numChannels = fx::channelsToProcess (context);
-    const auto start = context.bufferStartSample, n = context.bufferNumSamples;
-    auto* left = buffer.getWritePointer (0, start);
-    auto* right = numChannels > 1 ? buffer.getWritePointer (1, start) : nullptr;
+    const auto n = context.bufferNumSamples;
+    const auto [left, right] = fx::stereoPointers (context);
     float smallestGain = 1.0f;
 
     for (int i = 0; i < n; ++i)

@@ -81,10 +81,9 @@ void DeEssPlugin::applyToBuffer (const PluginRenderContext& context)
     juce::ScopedNoDenormals noDenormals;
     readParameters (false);
 
-    auto& buffer = *context.destBuffer;
     const auto numChannels = fx::channelsToProcess (context);
-    const auto start = context.bufferStartSample, n = context.bufferNumSamples;
-    float* data[2]{buffer.getWritePointer (0, start), numChannels > 1 ? buffer.getWritePointer (1, start) : nullptr};
+    const auto n = context.bufferNumSamples;
+    const auto data = fx::stereoPointers (context);
     float mostReduction = 0.0f;
 
     for (int i = 0; i < n; ++i)
@@ -97,7 +96,7 @@ void DeEssPlugin::applyToBuffer (const PluginRenderContext& context)
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            bands[ch] = band.processSample (ch, data[ch][i]) / bandQ; // unity gain at the centre
+            bands[ch] = band.processSample (ch, data[(size_t)ch][i]) / bandQ; // unity gain at the centre
             bandPeak = std::max (bandPeak, std::abs (bands[ch]));
         }
 
@@ -110,8 +109,8 @@ void DeEssPlugin::applyToBuffer (const PluginRenderContext& context)
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const auto x = data[ch][i];
-            data[ch][i] = (x - bands[ch] * (1.0f - keep)) * wet + x * dry;
+            const auto x = data[(size_t)ch][i];
+            data[(size_t)ch][i] = (x - bands[ch] * (1.0f - keep)) * wet + x * dry;
         }
     }
 

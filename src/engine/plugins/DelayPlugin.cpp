@@ -67,10 +67,9 @@ void DelayPlugin::applyToBuffer (const PluginRenderContext& context)
     feedbackGain.setTarget (juce::Decibels::decibelsToGain (feedbackParam->getCurrentValue()));
     mix.setTarget (mixParam->getCurrentValue());
 
-    auto& buffer = *context.destBuffer;
     const auto numChannels = fx::channelsToProcess (context);
-    const auto start = context.bufferStartSample, n = context.bufferNumSamples;
-    float* data[2]{buffer.getWritePointer (0, start), numChannels > 1 ? buffer.getWritePointer (1, start) : nullptr};
+    const auto n = context.bufferNumSamples;
+    const auto data = fx::stereoPointers (context);
 
     for (int i = 0; i < n; ++i)
     {
@@ -80,10 +79,10 @@ void DelayPlugin::applyToBuffer (const PluginRenderContext& context)
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const auto x = data[ch][i];
+            const auto x = data[(size_t)ch][i];
             const auto echo = line.popSample (ch, d);
             line.pushSample (ch, x + echo * fb);
-            data[ch][i] = x * (1.0f - m) + echo * m;
+            data[(size_t)ch][i] = x * (1.0f - m) + echo * m;
         }
     }
 }

@@ -151,9 +151,7 @@ void EqualiserPlugin::applyToBuffer (const PluginRenderContext& context)
         return;
 
     juce::ScopedNoDenormals noDenormals;
-    auto& buffer = *context.destBuffer;
-    const auto numChannels = fx::channelsToProcess (context);
-    const auto start = context.bufferStartSample, n = context.bufferNumSamples;
+    const auto [buffer, numChannels, start, n] = fx::blockOf (context);
 
     for (auto& band : bands)
     {

@@ -375,9 +375,7 @@ void FourOscPlugin::applyToBuffer (const PluginRenderContext& context)
     juce::ScopedNoDenormals noDenormals;
     readParameters (false);
 
-    auto& buffer = *context.destBuffer;
-    const auto numChannels = fx::channelsToProcess (context);
-    const auto start = context.bufferStartSample, n = context.bufferNumSamples;
+    const auto [buffer, numChannels, start, n] = fx::blockOf (context);
     int done = 0;
 
     if (context.bufferForMidiMessages != nullptr)

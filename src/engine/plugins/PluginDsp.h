@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+
 namespace engine::fx
 {
 
@@ -17,6 +19,30 @@ inline int channelsToProcess (const PluginRenderContext& context) noexcept
 inline bool hasAudio (const PluginRenderContext& context) noexcept
 {
     return context.destBuffer != nullptr && context.bufferNumSamples > 0 && channelsToProcess (context) > 0;
+}
+
+/** Where an effect works in a block: the buffer, the channels it processes and the samples from start. */
+struct Block
+{
+    juce::AudioBuffer<float>& buffer;
+    int numChannels;
+    int start;
+    int numSamples;
+};
+
+/** The block of a context that has audio (see hasAudio). */
+inline Block blockOf (const PluginRenderContext& context) noexcept
+{
+    return {*context.destBuffer, channelsToProcess (context), context.bufferStartSample, context.bufferNumSamples};
+}
+
+/** The samples of the first two channels from start; the right is null when only one channel is processed. */
+inline std::array<float*, 2> stereoPointers (const PluginRenderContext& context) noexcept
+{
+    auto& buffer = *context.destBuffer;
+    const auto start = context.bufferStartSample;
+    return {buffer.getWritePointer (0, start),
+            channelsToProcess (context) > 1 ? buffer.getWritePointer (1, start) : nullptr};
 }
 
 /** A value that ramps linearly to its target over a fixed time, so parameter moves do not click. */

@@ -110,13 +110,12 @@ void TapePlugin::applyToBuffer (const PluginRenderContext& context)
     juce::ScopedNoDenormals noDenormals;
     readParameters (false);
 
-    auto& buffer = *context.destBuffer;
     const auto numChannels = fx::channelsToProcess (context);
-    const auto start = context.bufferStartSample, n = context.bufferNumSamples;
+    const auto n = context.bufferNumSamples;
     const auto wowStep = juce::MathConstants<double>::twoPi * 0.7 / getSampleRate();
     const auto flutterStep = juce::MathConstants<double>::twoPi * 6.5 / getSampleRate();
     const auto biasOffset = std::tanh (saturationBias);
-    float* data[2]{buffer.getWritePointer (0, start), numChannels > 1 ? buffer.getWritePointer (1, start) : nullptr};
+    const auto data = fx::stereoPointers (context);
 
     for (int i = 0; i < n; ++i)
     {
@@ -137,7 +136,7 @@ void TapePlugin::applyToBuffer (const PluginRenderContext& context)
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const auto x = data[ch][i];
+            const auto x = data[(size_t)ch][i];
             auto y = softFilters[(size_t)ch].processSample (bumpFilters[(size_t)ch].processSample (x));
             y = std::tanh (y * drive + saturationBias) - biasOffset;
 
@@ -147,7 +146,7 @@ void TapePlugin::applyToBuffer (const PluginRenderContext& context)
             dcOut[(size_t)ch] = blocked;
 
             flutterLine.pushSample (ch, blocked);
-            data[ch][i] = flutterLine.popSample (ch, sweep) * out * wet + x * dry;
+            data[(size_t)ch][i] = flutterLine.popSample (ch, sweep) * out * wet + x * dry;
         }
     }
 

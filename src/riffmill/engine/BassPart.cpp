@@ -289,6 +289,20 @@ int approachNote (int target, int n, int keyRoot, bool minor, const std::array<b
     return p;
 }
 
+std::pair<int, int> approachRun (int target, int from, int lowest, int keyRoot, bool minor,
+                                 const std::array<bool, 12>& chordTones)
+{
+    const int direction = from < target ? -1 : 1;
+    const int first = approachNote (target, 2 * direction, keyRoot, minor, chordTones);
+    const int second = approachNote (target, direction, keyRoot, minor, chordTones);
+
+    if (first < lowest || second < lowest)
+        return {approachNote (target, 2, keyRoot, minor, chordTones),
+                approachNote (target, 1, keyRoot, minor, chordTones)};
+
+    return {first, second};
+}
+
 LaneEvents makeBassPart (const ChordTimeline& timeline, const ResolvedStyle& style, bool fullVoicings, const Song* song)
 {
     LaneEvents events;
@@ -385,15 +399,7 @@ LaneEvents makeBassPart (const ChordTimeline& timeline, const ResolvedStyle& sty
                     tones[(size_t)slash] = true;
 
                 const int target = withinFifthOf (nextAnchor, a);
-                const int d = a < target ? -1 : 1;
-                int p2 = approachNote (target, 2 * d, keyRoot, minorKey, tones);
-                int p1 = approachNote (target, d, keyRoot, minorKey, tones);
-
-                if (p2 < 28 || p1 < 28)
-                {
-                    p2 = approachNote (target, 2, keyRoot, minorKey, tones);
-                    p1 = approachNote (target, 1, keyRoot, minorKey, tones);
-                }
+                const auto [p2, p1] = approachRun (target, a, 28, keyRoot, minorKey, tones);
 
                 std::vector<BassNote> kept;
                 for (auto note : notes)

@@ -6,6 +6,7 @@
 #include "riffmill/model/Song.h"
 
 #include <array>
+#include <utility>
 
 /*  The bass lane of a rendered band: an anchor note per chord slot (following slash basses smoothly), the
     section's bass choice over it (a step pattern, the two-beat figure, the walk or the chord's punch), the
@@ -26,4 +27,9 @@ std::vector<int> bassAnchors (const ChordTimeline& timeline);
 /** A passing note into target: from the first usable pitch at or below the target (a chord tone, or a scale tone
     with no chord tone a semitone away), moved |n| usable pitches down (n < 0) or up (n > 0). */
 int approachNote (int target, int n, int keyRoot, bool minor, const std::array<bool, 12>& chordTones);
+
+/** A two-note run into target, approached from the side of `from`: two passing notes away, then one. A run that
+    would reach below `lowest` comes down from above instead. */
+std::pair<int, int> approachRun (int target, int from, int lowest, int keyRoot, bool minor,
+                                 const std::array<bool, 12>& chordTones);
 } // namespace riffmill

@@ -206,16 +206,8 @@ NaturalGuitarSlot NaturalGuitarPlayer::planSlot (size_t index, double start, int
                 if (target != lowest)
                 {
                     const auto tones = chordClasses (slot, fullVoicings);
-                    const int direction = lowest < target ? -1 : 1;
-                    int first = approachNote (target, 2 * direction, keyRoot, minorKey, tones);
-                    int second = approachNote (target, direction, keyRoot, minorKey, tones);
-
-                    // Below the low E string the run comes down from above instead.
-                    if (first < 40 || second < 40)
-                    {
-                        first = approachNote (target, 2, keyRoot, minorKey, tones);
-                        second = approachNote (target, 1, keyRoot, minorKey, tones);
-                    }
+                    // Not below the low E string.
+                    const auto [first, second] = approachRun (target, lowest, 40, keyRoot, minorKey, tones);
 
                     plan.dropFrom = plan.end - 480.0;
                     plan.dropKeepsTreble = picking;

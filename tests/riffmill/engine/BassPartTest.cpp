@@ -1,5 +1,6 @@
 #include "riffmill/engine/BassPart.h"
 
+#include "LaneNotes.h"
 #include "UserRegistryGuard.h"
 
 #include <gtest/gtest.h>
@@ -8,37 +9,8 @@ namespace riffmill
 {
 namespace
 {
-struct Note
-{
-    double start = 0.0;
-    double end = 0.0;
-    int pitch = 0;
-    int velocity = 0;
-
-    bool operator== (const Note&) const = default;
-};
-
-std::ostream& operator<< (std::ostream& os, const Note& n)
-{
-    return os << "{" << n.start << "-" << n.end << " p" << n.pitch << " v" << n.velocity << "}";
-}
-
-/** Pairs every note-on with the note-off that directly follows it. */
-std::vector<Note> notesOf (const LaneEvents& events)
-{
-    std::vector<Note> notes;
-
-    for (size_t i = 0; i + 1 < events.size(); i += 2)
-    {
-        EXPECT_TRUE (events[i].on);
-        EXPECT_FALSE (events[i + 1].on);
-        EXPECT_EQ (events[i].note, events[i + 1].note);
-        notes.push_back ({events[i].tick, events[i + 1].tick, events[i].note, events[i].velocity});
-    }
-
-    EXPECT_EQ (events.size() % 2, 0u);
-    return notes;
-}
+using test::Note;
+using test::notesOf;
 
 std::vector<Note> notesFrom (const std::vector<Note>& notes, double from, double to)
 {
@@ -219,7 +191,7 @@ TEST (BassPart, IntervalCodesFollowTheChord)
         SCOPED_TRACE (juce::String (c.id) + " over " + c.chordText);
         std::vector<int> pitches;
         for (const auto& n : render (songOf ({section ("V", {chord (c.chordText)})}), c.id))
-            pitches.push_back (n.pitch);
+            pitches.push_back (n.note);
         EXPECT_EQ (pitches, c.pitches);
     }
 }
@@ -250,7 +222,7 @@ TEST (BassPart, WalkPlaysQuarterNotesThroughTheChord)
         std::vector<int> pitches;
         for (size_t i = 0; i < notes.size(); ++i)
         {
-            pitches.push_back (notes[i].pitch);
+            pitches.push_back (notes[i].note);
             EXPECT_EQ (notes[i].start, 480.0 * (double)i);
             EXPECT_EQ (notes[i].end, 480.0 * (double)(i + 1));
         }
@@ -303,7 +275,7 @@ TEST (BassPart, CompoundMeters)
     // Over A minor the second half's codes 9 give the minor seventh.
     const auto minor = render (songOf ({section ("V", {chord ("Am")})}, 6, true), "twelveEightBass");
     ASSERT_EQ (minor.size(), 8u);
-    EXPECT_EQ (minor[6].pitch, 45 + 10);
+    EXPECT_EQ (minor[6].note, 45 + 10);
 
     const auto sixEight = render (songOf ({section ("V", {chord ("C"), chord ("G")})}, 3, true), "sixEightBass");
     const std::vector<Note> expected68 = {

@@ -1,41 +1,12 @@
 #pragma once
 
-#include "riffmill/engine/GeneratorFunctions.h"
-
-#include <gtest/gtest.h>
+#include "LaneNotes.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace riffmill::test
 {
-/** One note of a generated guitar lane. */
-struct Note
-{
-    double start;
-    double end;
-    int note;
-    int velocity;
-};
-
-/** Pairs every note-on with the note-off that follows it directly, checking that the lane is made of such pairs. */
-inline std::vector<Note> notesOf (const LaneEvents& events)
-{
-    std::vector<Note> notes;
-
-    for (size_t i = 0; i + 1 < events.size(); i += 2)
-    {
-        EXPECT_TRUE (events[i].on);
-        EXPECT_FALSE (events[i + 1].on);
-        EXPECT_EQ (events[i].note, events[i + 1].note);
-        EXPECT_EQ (events[i].mark, -1);
-        notes.push_back ({events[i].tick, events[i + 1].tick, events[i].note, events[i].velocity});
-    }
-
-    EXPECT_EQ (events.size() % 2, 0u);
-    return notes;
-}
-
 /** One strum or picked group: the step it starts on and its notes in playing order. */
 struct Stroke
 {

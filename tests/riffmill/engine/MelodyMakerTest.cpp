@@ -38,6 +38,20 @@ Section sectionOf (const juce::String& id, std::initializer_list<ChordEntry> cho
     return section;
 }
 
+/** A nine-bar verse in C with a bar split in halves: the melody tests' common song. */
+Section verseInC()
+{
+    return sectionOf ("Verse", {{"C", "maj"},
+                                {"A", "min"},
+                                {"F", "maj"},
+                                {"G", "dom7"},
+                                {"C", "maj"},
+                                {"E", "min"},
+                                {"F", "maj", 0.5},
+                                {"G", "maj", 0.5},
+                                {"C", "maj"}});
+}
+
 Song songOf (int beatsPerBar, bool compound, const juce::String& key, const juce::String& mode, Section section)
 {
     Song song;
@@ -439,16 +453,7 @@ TEST (MelodyMaker, MelodiesKeepTheirRulesInEveryMeter)
         Section section;
     };
     const Case cases[] = {
-        {"4/4 verse", 4, false, "C", "major",
-         sectionOf ("Verse", {{"C", "maj"},
-                              {"A", "min"},
-                              {"F", "maj"},
-                              {"G", "dom7"},
-                              {"C", "maj"},
-                              {"E", "min"},
-                              {"F", "maj", 0.5},
-                              {"G", "maj", 0.5},
-                              {"C", "maj"}})},
+        {"4/4 verse", 4, false, "C", "major", verseInC()},
         {"3/4 chorus", 3, false, "G", "major",
          sectionOf ("Chorus 2", {{"G", "maj"}, {"C", "maj"}, {"D", "dom7"}, {"G", "maj"}, {"E", "min"}})},
         {"6/8 bridge", 3, true, "A", "minor",
@@ -489,16 +494,7 @@ TEST (MelodyMaker, KnownTakesWriteKnownMelodies)
         int take;
         const char* expected;
     };
-    const auto verse = songOf (4, false, "C", "major",
-                               sectionOf ("Verse", {{"C", "maj"},
-                                                    {"A", "min"},
-                                                    {"F", "maj"},
-                                                    {"G", "dom7"},
-                                                    {"C", "maj"},
-                                                    {"E", "min"},
-                                                    {"F", "maj", 0.5},
-                                                    {"G", "maj", 0.5},
-                                                    {"C", "maj"}}));
+    const auto verse = songOf (4, false, "C", "major", verseInC());
     const Case cases[] = {
         {"4/4 verse",
          verse,

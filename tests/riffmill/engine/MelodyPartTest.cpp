@@ -1,5 +1,6 @@
 #include "riffmill/engine/MelodyPart.h"
 
+#include "LaneNotes.h"
 #include "UserRegistryGuard.h"
 
 #include <gtest/gtest.h>
@@ -12,37 +13,8 @@ namespace riffmill
 {
 namespace
 {
-struct Note
-{
-    double start = 0.0;
-    double end = 0.0;
-    int pitch = 0;
-    int velocity = 0;
-
-    bool operator== (const Note&) const = default;
-};
-
-std::ostream& operator<< (std::ostream& os, const Note& n)
-{
-    return os << "{" << n.start << "-" << n.end << " p" << n.pitch << " v" << n.velocity << "}";
-}
-
-/** Pairs every note-on with the note-off that directly follows it. */
-std::vector<Note> notesOf (const LaneEvents& events)
-{
-    std::vector<Note> notes;
-
-    for (size_t i = 0; i + 1 < events.size(); i += 2)
-    {
-        EXPECT_TRUE (events[i].on && !events[i + 1].on);
-        EXPECT_EQ (events[i].note, events[i + 1].note);
-        EXPECT_EQ (events[i].mark, -1);
-        notes.push_back ({events[i].tick, events[i + 1].tick, events[i].note, events[i].velocity});
-    }
-
-    EXPECT_EQ (events.size() % 2, 0u);
-    return notes;
-}
+using test::Note;
+using test::notesOf;
 
 /** The notes moved later by some ticks, for phrases and passes that repeat. */
 std::vector<Note> shifted (std::vector<Note> notes, double ticks)
@@ -137,7 +109,7 @@ void expectWellFormed (const LaneEvents& events, double endTick)
         EXPECT_GE (n.start, 0.0) << n;
         EXPECT_LT (n.start, n.end) << n;
         EXPECT_LE (n.end, endTick) << n;
-        EXPECT_TRUE (n.pitch >= 0 && n.pitch <= 127) << n;
+        EXPECT_TRUE (n.note >= 0 && n.note <= 127) << n;
         EXPECT_TRUE (n.velocity >= 0 && n.velocity <= 127) << n;
     }
 }
@@ -417,7 +389,7 @@ TEST_F (MelodyPartTest, PhrasesLastFourBarsOfTheTimelinesBeatsInEveryMeter)
             }
 
             EXPECT_EQ (accented, c.accentedSteps);
-            EXPECT_EQ (notes[(size_t)(phraseIndex * c.notesPerPhrase)].pitch, 72);
+            EXPECT_EQ (notes[(size_t)(phraseIndex * c.notesPerPhrase)].note, 72);
             EXPECT_EQ (notes[(size_t)((phraseIndex + 1) * c.notesPerPhrase - 1)].end, u + c.phraseTicks);
         }
     }
@@ -434,7 +406,7 @@ TEST_F (MelodyPartTest, FadeEndingTimelineWithoutASongPlaysThePattern)
     const auto style = resolveStyle (song);
     const auto fade = notesOf (makeMelodyPart (timeline, style, song.key, song.mode, nullptr));
     ASSERT_FALSE (fade.empty());
-    EXPECT_EQ (fade.front().pitch, 69 + 7 + 12) << "\"call\" opens on the fifth of A";
+    EXPECT_EQ (fade.front().note, 69 + 7 + 12) << "\"call\" opens on the fifth of A";
     EXPECT_NE (fade, notesOf (makeMelodyPart (timeline, style, song.key, song.mode, &song)));
     expectWellFormed (makeMelodyPart (timeline, style, song.key, song.mode, nullptr), 3840);
 }

@@ -12,7 +12,9 @@ namespace riffmill
 namespace
 {
 using test::PianoNote;
-using Notes = std::vector<PianoNote>;
+using Notes = test::PianoNotes;
+using test::sorted;
+using test::operator+;
 using Pedal = std::vector<TimedValue>;
 
 std::ostream& operator<< (std::ostream& os, const TimedValue& v)
@@ -57,18 +59,6 @@ Result play (const Song& song, const Notes& lane)
     Pedal pedal;
     applyNaturalPiano (events, pedal, makeChordTimeline (song), song);
     return {test::pianoNotesOf (events), pedal};
-}
-
-Notes operator+ (Notes a, const Notes& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
-}
-
-Notes sorted (Notes notes)
-{
-    test::sortNotes (notes);
-    return notes;
 }
 
 /** The same notes a number of ticks later. */

@@ -11,25 +11,13 @@ namespace riffmill
 namespace
 {
 using test::PianoNote;
-using Notes = std::vector<PianoNote>;
+using Notes = test::PianoNotes;
+using test::chordOf;
+using test::operator+;
 
 int hv (int base, int step)
 {
     return test::plainVelocity (base, step);
-}
-
-Notes chordOf (double start, double end, std::initializer_list<int> pitches, int velocity, int flag)
-{
-    Notes notes;
-    for (const int p : pitches)
-        notes.push_back ({start, end, p, velocity, flag});
-    return notes;
-}
-
-Notes operator+ (Notes a, const Notes& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
 }
 
 ChordSlot cSlot (double beats, int beatsPerBar, bool compound)

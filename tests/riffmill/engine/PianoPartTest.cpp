@@ -14,31 +14,14 @@ namespace riffmill
 namespace
 {
 using test::PianoNote;
-using Notes = std::vector<PianoNote>;
+using Notes = test::PianoNotes;
+using test::chordOf;
+using test::sorted;
+using test::operator+;
 
 int hv (int base, int step)
 {
     return test::plainVelocity (base, step);
-}
-
-Notes chordOf (double start, double end, std::initializer_list<int> pitches, int velocity, int flag)
-{
-    Notes notes;
-    for (const int p : pitches)
-        notes.push_back ({start, end, p, velocity, flag});
-    return notes;
-}
-
-Notes operator+ (Notes a, const Notes& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
-}
-
-Notes sorted (Notes notes)
-{
-    test::sortNotes (notes);
-    return notes;
 }
 
 ChordSlot slotOf (const char* note, const char* quality, double beats = 4, int beatsPerBar = 4)
@@ -332,7 +315,7 @@ TEST_F (PianoPart, StepPatternsUserAndBuiltIn)
                    {480, 960, 76, hv (70, 4), 1},
                    {960, 1440, 79, hv (70, 8), 1},
                    {1440, 1920, 82, hv (70, 12), 1}}},
-        {"a rolled left-hand chordOf (missing voice codes play the chord)",
+        {"a rolled left-hand chord (missing voice codes play the chord)",
          "rolledLeft",
          slotOf ("C", "maj"),
          {{0, 1920, 48, hv (56, 0), 0},

@@ -23,6 +23,8 @@ struct PianoNote
     bool operator== (const PianoNote&) const = default;
 };
 
+using PianoNotes = std::vector<PianoNote>;
+
 inline std::ostream& operator<< (std::ostream& os, const PianoNote& n)
 {
     return os << "{" << n.start << "-" << n.end << " p" << n.pitch << " v" << n.velocity << " f" << n.flag << "}";
@@ -33,6 +35,29 @@ inline void sortNotes (std::vector<PianoNote>& notes)
     std::stable_sort (notes.begin(), notes.end(),
                       [] (const PianoNote& a, const PianoNote& b)
                       { return std::tie (a.start, a.pitch, a.end) < std::tie (b.start, b.pitch, b.end); });
+}
+
+/** The notes in the order pianoNotesOf gives them, for comparing with its result. */
+inline PianoNotes sorted (PianoNotes notes)
+{
+    sortNotes (notes);
+    return notes;
+}
+
+/** One chord: a note of each pitch over the same span. */
+inline PianoNotes chordOf (double start, double end, std::initializer_list<int> pitches, int velocity, int flag)
+{
+    PianoNotes notes;
+    for (const int p : pitches)
+        notes.push_back ({start, end, p, velocity, flag});
+    return notes;
+}
+
+/** The notes of a followed by those of b. */
+inline PianoNotes operator+ (PianoNotes a, const PianoNotes& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
 }
 
 /** Pairs every note-on with the note-off that directly follows it, sorted by start and pitch. */
