@@ -43,8 +43,19 @@ TEST_F (JackPlayback, PlaysInRealTimeAndJackRecordsTheSineAtItsLevel)
     const auto expectedPeak = PlaybackFixture::peakBetween (offline, 48000.0, 0.1, 0.9);
     ASSERT_GT (expectedPeak, 0.1f);
 
+    // Our client is "Zellbox" unless JACK still holds one of that name from a process that just ended; the ports
+    // that appear when the device opens are ours either way.
+    const auto portsBefore = juce::StringArray::fromLines (runTool ({"jack_lsp"}));
     devices.initialise();
     ASSERT_EQ (devices.getCurrentDeviceTypeName(), "JACK") << devices.getLastError();
+    juce::StringArray outputs;
+
+    for (auto port : juce::StringArray::fromLines (runTool ({"jack_lsp"})))
+        if (! portsBefore.contains (port) && (port.endsWith (":out_1") || port.endsWith (":out_2")))
+            outputs.add (port.trim());
+
+    outputs.sort (false);
+    ASSERT_EQ (outputs.size(), 2) << outputs.joinIntoString (", ");
     const auto blockSeconds = devices.getBlockSize() / devices.getSampleRate();
 
     transport().ensureContextAllocated();
@@ -69,13 +80,13 @@ TEST_F (JackPlayback, PlaysInRealTimeAndJackRecordsTheSineAtItsLevel)
     // jack_rec on a busy server now and then closes before it has written its header, or records a port it has
     // not yet connected as silence; another take is fair, and what JACK had connected is kept for the message.
     const auto recording = folder.getChildFile ("jack-out.wav");
-    juce::String output, connections;
+    juce::String output, connections, recorderSaid;
 
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         recording.deleteFile();
-        runTool ({"jack_rec", "-f", recording.getFullPathName(), "-d", "1", "-b", "16", "Zellbox:out_1",
-                  "Zellbox:out_2"});
+        recorderSaid = runTool ({"jack_rec", "-f", recording.getFullPathName(), "-d", "1", "-b", "16", outputs[0],
+                                 outputs[1]});
         connections = runTool ({"jack_lsp", "-c"});
 
         if (runPython (analyseRecording, {recording.getFullPathName()}, output) == 0)
@@ -87,7 +98,8 @@ TEST_F (JackPlayback, PlaysInRealTimeAndJackRecordsTheSineAtItsLevel)
         }
     }
 
-    ASSERT_TRUE (recording.existsAsFile()) << "jack_rec wrote nothing";
+    ASSERT_TRUE (recording.existsAsFile()) << "jack_rec wrote nothing; it said: " << recorderSaid
+                                           << "\nJACK connections: " << connections;
     EXPECT_TRUE (transport().isPlaying());
     ASSERT_EQ (runPython (analyseRecording, {recording.getFullPathName()}, output), 0) << output;
     const auto fields = juce::StringArray::fromTokens (output.trim(), " ", {});
