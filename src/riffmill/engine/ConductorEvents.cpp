@@ -32,12 +32,6 @@ juce::String fixed (double value, int places)
     return juce::String (buffer, (size_t)(result.ptr - buffer));
 }
 
-juce::String& featureAudioFolderRef()
-{
-    static juce::String folder;
-    return folder;
-}
-
 bool isWindowsAbsolute (const juce::String& path)
 {
     return path.startsWithChar ('\\') || (path.length() >= 2 && path[1] == ':');
@@ -174,14 +168,20 @@ Song applyCapo (const Song& song)
     return copy;
 }
 
+juce::String& featureAudioFolder()
+{
+    static juce::String folder;
+    return folder;
+}
+
 void setFeatureAudioFolder (const juce::String& folderPath)
 {
-    featureAudioFolderRef() = folderPath;
+    featureAudioFolder() = folderPath;
 }
 
 juce::String featureAudioFolderText()
 {
-    return featureAudioFolderRef();
+    return featureAudioFolder();
 }
 
 juce::File featureAudioFile (const FeatureTrack& track)

@@ -44,6 +44,9 @@ inline Song songForCapo (const Song& song)
     return applyCapo (song);
 }
 
+/** The process-wide folder against which relative feature audio paths resolve (empty until set). Message thread. */
+juce::String& featureAudioFolder();
+
 /** Sets the folder against which relative feature audio paths resolve (empty until set). */
 void setFeatureAudioFolder (const juce::String& folderPath);
 

@@ -124,6 +124,7 @@ TEST (ConductorEvents, CapoCopyIsTransposed)
 TEST (ConductorEvents, FeatureAudioFilesResolveWithoutOpeningAnything)
 {
     const AudioFolder folder ("/srv/zellbox/audio");
+    EXPECT_EQ (featureAudioFolder(), "/srv/zellbox/audio"); // the panel's view of the same folder
 
     struct Case
     {
