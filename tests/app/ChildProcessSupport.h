@@ -78,9 +78,6 @@ inline pid_t startProgram (const std::string& path, const std::vector<std::strin
         const rlimit noCore{0, 0};
         setrlimit (RLIMIT_CORE, &noCore);
 
-        // A started program opens its audio device; keep it off the JACK server the JACK tests use.
-        setenv ("JACK_DEFAULT_SERVER", "zellbox-no-server", 1);
-
         for (const auto& entry : extraEnvironment)
         {
             const auto equals = entry.find ('=');

@@ -18,10 +18,7 @@ struct RunningProgram
     RunningProgram (const juce::StringArray& arguments, const juce::File& logFile, const juce::File& program = appFile())
         : errorLog (logFile)
     {
-        // The program opens its audio device; it must not take the test JACK server's client name from the JACK
-        // tests running beside it, so it gets a server name that answers nothing.
-        juce::StringArray command { "/bin/sh", "-c",
-                                    "log=\"$1\"; shift; JACK_DEFAULT_SERVER=zellbox-no-server exec \"$@\" 2>\"$log\"", "sh",
+        juce::StringArray command { "/bin/sh", "-c", "log=\"$1\"; shift; exec \"$@\" 2>\"$log\"", "sh",
                                     errorLog.getFullPathName(), program.getFullPathName() };
         command.addArray (arguments);
         EXPECT_TRUE (process.start (command, 0));

@@ -433,8 +433,7 @@ void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputs
 {
     insideCallback.store (true);
     blockCounter.fetch_add (1);
-    hubClock.blockStarted (hubStream);
-    RealtimeSnapshotClock::getInstance().blockStarted (sharedStream);
+    RealtimeSnapshotClock::getInstance().blockStarted (stream);
 
     numInputs = juce::jlimit (0, maxHubChannels, numInputs);
     numOutputs = juce::jlimit (0, maxHubChannels, numOutputs);
@@ -551,8 +550,7 @@ void DeviceManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
     if (!streamRunning)
     {
-        hubStream = hubClock.streamStarted();
-        sharedStream = RealtimeSnapshotClock::getInstance().streamStarted();
+        stream = RealtimeSnapshotClock::getInstance().streamStarted();
         streamRunning = true;
     }
 
@@ -590,8 +588,7 @@ void DeviceManager::audioDeviceStopped()
 
     if (streamRunning)
     {
-        hubClock.streamStopped (hubStream);
-        RealtimeSnapshotClock::getInstance().streamStopped (sharedStream);
+        RealtimeSnapshotClock::getInstance().streamStopped (stream);
         streamRunning = false;
     }
 }

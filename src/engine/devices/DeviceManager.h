@@ -175,15 +175,12 @@ private:
     std::atomic<uint64_t> blockCounter{0};
     std::atomic<bool> insideCallback{false};
 
-    // The hub's own lists retire by the hub's own blocks: the shared clock also counts the blocks of other streams
-    // (playback contexts, offline renders), which say nothing about where this callback is.
-    RealtimeSnapshotClock hubClock;
-    RealtimeSnapshotClock::StreamID hubStream = RealtimeSnapshotClock::noStream,
-                                    sharedStream = RealtimeSnapshotClock::noStream;
-    RealtimeSnapshot<RendererList> renderers{hubClock};
-    RealtimeSnapshot<CallbackList> callbacks{hubClock};
-    RealtimeSnapshot<GlobalProcessor> globalProcessor{hubClock};
-    RealtimeSnapshot<WaveInputList> waveInputs{hubClock};
+    // The hub is one stream of the block clock; its lists retire by its own blocks.
+    RealtimeSnapshotClock::StreamID stream = RealtimeSnapshotClock::noStream;
+    RealtimeSnapshot<RendererList> renderers;
+    RealtimeSnapshot<CallbackList> callbacks;
+    RealtimeSnapshot<GlobalProcessor> globalProcessor;
+    RealtimeSnapshot<WaveInputList> waveInputs;
 
     mutable juce::ReadWriteLock midiLock;
     std::vector<std::unique_ptr<MidiInputDevice>> midiInputs;

@@ -121,7 +121,7 @@ void EditPlaybackContext::timerCallback()
 void EditPlaybackContext::updateAudibleGains()
 {
     if (auto graph = graphs.get())
-        GraphBuilder::updateAudibleGains (edit, const_cast<PlaybackGraph&> (*graph), {});
+        GraphBuilder::updateAudibleGains (edit, const_cast<PlaybackGraph&> (*graph));
 }
 
 //======================================================================================================================

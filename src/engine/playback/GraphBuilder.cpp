@@ -354,7 +354,7 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
     }
     else
     {
-        updateAudibleGains (edit, *graph, options.tracksToDo);
+        updateAudibleGains (edit, *graph);
     }
 
     for (auto& t : graph->tracks)
@@ -422,7 +422,7 @@ void GraphBuilder::chooseRenderedTracks (Edit& edit, PlaybackGraph& graph, const
             node->destination = nullptr;
 }
 
-void GraphBuilder::updateAudibleGains (Edit& edit, PlaybackGraph& graph, const juce::BigInteger&)
+void GraphBuilder::updateAudibleGains (Edit& edit, PlaybackGraph& graph)
 {
     const auto allTracks = edit.getAllTracks();
     const bool anySolo = std::any_of (allTracks.begin(), allTracks.end(), [] (Track* t) { return t->isSolo (false); });

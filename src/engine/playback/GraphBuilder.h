@@ -33,8 +33,8 @@ class GraphBuilder
 public:
     static std::unique_ptr<PlaybackGraph> build (Edit&, const GraphOptions&);
 
-    /** Recomputes every track's audible gain from mute, solo and the tracks to render. */
-    static void updateAudibleGains (Edit&, PlaybackGraph&, const juce::BigInteger& tracksToDo);
+    /** Recomputes every track's audible gain from mute, solo and the render's choice of tracks. */
+    static void updateAudibleGains (Edit&, PlaybackGraph&);
 
     /** For a render of chosen tracks: marks the nodes it plays (the chosen ones and everything feeding them) and
         sends a rendered node whose destination is left out straight to the master. Nothing to do for all tracks. */
