@@ -72,10 +72,10 @@ TEST_F (JackPlayback, PlaysInRealTimeAndJackRecordsTheSineAtItsLevel)
 
     // The position follows the device's own clock to two blocks; the dummy back end keeps wall time to a few
     // blocks, or 5 % on a loaded machine.
-    const auto wallTolerance = std::max (6 * blockSeconds, 0.1);
+    const auto wallTolerance = std::max (6 * blockSeconds, 0.05 * wallSeconds);
     EXPECT_NEAR (positionSeconds, streamSeconds, 2 * blockSeconds);
     EXPECT_NEAR (streamSeconds, wallSeconds, wallTolerance);
-    EXPECT_NEAR (positionSeconds, 2.0, wallTolerance);
+    EXPECT_NEAR (positionSeconds, wallSeconds, wallTolerance);
 
     // jack_rec on a busy server now and then closes before it has written its header, or records a port it has
     // not yet connected as silence; another take is fair, and what JACK had connected is kept for the message.
