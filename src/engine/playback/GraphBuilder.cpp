@@ -338,6 +338,9 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
 
     GraphRouting::compensateLatency (*graph);
 
+    if (options.previous != nullptr && !options.isRendering && options.previous->sampleRate == graph->sampleRate)
+        GraphRouting::continueDelays (*graph, *options.previous);
+
     graph->acquirePlugins();
 
     for (auto& p : graph->getPlugins())

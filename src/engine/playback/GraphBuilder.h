@@ -16,7 +16,7 @@ struct GraphOptions
     juce::BigInteger tracksToDo;          // bits over Edit::getAllTracks(); empty = every track
     juce::Array<EditItemID> allowedClips; // empty = every clip
     bool usePlugins = true, useMasterPlugins = true;
-    const PlaybackGraph* previous = nullptr; // the graph being replaced: its file readers are kept
+    const PlaybackGraph* previous = nullptr; // the graph being replaced: its file readers and delay lines are kept
     EditItemID freezeTrack;                  // a freeze render: only this track, its chain up to its fader
 };
 

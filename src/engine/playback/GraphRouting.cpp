@@ -220,8 +220,9 @@ void GraphRouting::compensateLatency (PlaybackGraph& graph)
         const auto target = node->destination != nullptr ? node->destination->inputLatency : masterInput;
         node->outputDelay.prepare (target - node->outputLatency);
 
-        // Clips (or the freeze file) wait for what arrives from routed tracks. An instrument's notes are not delayed.
+        // Clips (or the freeze file) and an instrument's notes wait for what arrives from routed tracks.
         node->contentDelay.prepare (node->waveClips.empty() ? 0 : node->inputLatency);
+        node->midiDelay.prepare (node->hasInstrument ? node->inputLatency : 0);
     }
 
     auto latency = masterInput;
@@ -238,6 +239,38 @@ void GraphRouting::compensateLatency (PlaybackGraph& graph)
     }
 
     graph.latencySamples = latency;
+}
+
+void GraphRouting::continueDelays (PlaybackGraph& graph, const PlaybackGraph& previous)
+{
+    const auto continuePlugins = [] (std::vector<GraphPlugin>& plugins, const std::vector<GraphPlugin>& before)
+    {
+        for (auto& p : plugins)
+            for (auto& old : before)
+                if (old.plugin == p.plugin)
+                {
+                    if (p.delay != nullptr && old.delay != nullptr)
+                        p.delay->continueFrom (*old.delay);
+
+                    if (p.ownDelay != nullptr && old.ownDelay != nullptr)
+                        p.ownDelay->continueFrom (*old.ownDelay);
+
+                    break;
+                }
+    };
+
+    for (auto& node : graph.tracks)
+        for (auto& old : previous.tracks)
+            if (old->track->itemID == node->track->itemID)
+            {
+                node->contentDelay.continueFrom (old->contentDelay);
+                node->outputDelay.continueFrom (old->outputDelay);
+                node->midiDelay.continueFrom (old->midiDelay);
+                continuePlugins (node->plugins, old->plugins);
+                break;
+            }
+
+    continuePlugins (graph.masterPlugins, previous.masterPlugins);
 }
 
 } // namespace engine

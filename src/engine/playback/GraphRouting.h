@@ -14,11 +14,15 @@ namespace engine
     compensateLatency() works out the latency of each node, send tap and summing point and prepares the delay lines
     that align everything meeting at a bus, a routed track, a submix or the master to the latest of them. The graph's
     latency is the master's total.
+
+    continueDelays() lets a graph that replaces a playing one go on from what the previous graph's delay lines hold,
+    line by line where a track, plugin and length are unchanged, so a rebuild while playing leaves no gap.
 */
 struct GraphRouting
 {
     static void order (PlaybackGraph&);
     static void compensateLatency (PlaybackGraph&);
+    static void continueDelays (PlaybackGraph& graph, const PlaybackGraph& previous);
 };
 
 } // namespace engine

@@ -41,22 +41,33 @@ PluginRenderContext contextFor (const GraphSegment& seg, juce::AudioBuffer<float
 void DelayLine::prepare (int delaySamples)
 {
     delay = std::max (0, delaySamples);
-    writePos = 0;
-    ring.setSize (2, std::max (1, delay));
-    ring.clear();
+    state = std::make_shared<State>();
+    state->ring.setSize (2, std::max (1, delay));
+    state->ring.clear();
+}
+
+void DelayLine::continueFrom (const DelayLine& previous) noexcept
+{
+    if (previous.delay == delay && delay > 0 && previous.state != nullptr)
+        state = previous.state;
 }
 
 void DelayLine::clear() noexcept
 {
-    ring.clear();
-    writePos = 0;
+    if (state == nullptr)
+        return;
+
+    state->ring.clear();
+    state->writePos = 0;
 }
 
 void DelayLine::process (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
 {
-    if (delay <= 0)
+    if (delay <= 0 || state == nullptr)
         return;
 
+    auto& ring = state->ring;
+    const auto writePos = state->writePos;
     int pos = writePos;
 
     for (int ch = 0; ch < std::min (2, buffer.getNumChannels()); ++ch)
@@ -76,7 +87,69 @@ void DelayLine::process (juce::AudioBuffer<float>& buffer, int start, int numSam
         }
     }
 
-    writePos = pos;
+    state->writePos = pos;
+}
+
+//======================================================================================================================
+void MidiDelayLine::prepare (int delaySamples, int capacity)
+{
+    delay = std::max (0, delaySamples);
+    state.reset();
+
+    if (delay > 0)
+    {
+        state = std::make_shared<State>();
+        state->ring.resize ((size_t)std::max (1, capacity));
+    }
+}
+
+void MidiDelayLine::continueFrom (const MidiDelayLine& previous) noexcept
+{
+    if (previous.delay == delay && delay > 0 && previous.state != nullptr && state != nullptr
+        && previous.state->ring.size() == state->ring.size())
+        state = previous.state;
+}
+
+void MidiDelayLine::clear() noexcept
+{
+    if (state != nullptr)
+        state->head = state->count = 0;
+}
+
+void MidiDelayLine::process (MidiMessageArray& midi, int numSamples) noexcept
+{
+    if (delay <= 0 || state == nullptr)
+        return;
+
+    auto& s = *state;
+    const auto capacity = s.ring.size();
+
+    for (const auto& e : midi)
+    {
+        if (s.count == capacity)
+        {
+            ++s.dropped;
+            continue;
+        }
+
+        s.ring[(s.head + s.count) % capacity] = {s.clock + e.sampleOffset + delay, e};
+        ++s.count;
+    }
+
+    midi.clear();
+    const auto end = s.clock + numSamples;
+
+    // Everything waits the same time, so the store is in the order things fall due.
+    while (s.count > 0 && s.ring[s.head].due < end)
+    {
+        const auto& p = s.ring[s.head];
+        const auto offset = juce::jlimit (0.0, (double)(numSamples - 1), p.due - s.clock);
+        midi.addRaw (p.event.data, p.event.size, offset, p.event.source);
+        s.head = (s.head + 1) % capacity;
+        --s.count;
+    }
+
+    s.clock = end;
 }
 
 //======================================================================================================================
@@ -148,7 +221,11 @@ void TrackNode::process (juce::AudioBuffer<float>& master, GraphBuses& buses, co
     {
         contentDelay.clear();
         outputDelay.clear();
+        midiDelay.clear();
     }
+
+    // An instrument's notes wait for the routed tracks as the clips do; its own latency is in the chain.
+    midiDelay.process (midi, n);
 
     // The own content waits for what the routed tracks bring with their latency.
     contentDelay.process (buffer, start, n);

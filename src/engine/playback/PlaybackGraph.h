@@ -32,19 +32,68 @@ struct GraphSegment
 
 //======================================================================================================================
 /** A fixed delay of a stereo signal, in place: delay compensation at summing points and for bypassed plugins.
-    prepare on the message thread; process and clear on the audio thread. */
+    prepare and continueFrom on the message thread; process and clear on the audio thread.
+
+    What the delay holds lives apart from the line, so the graph that replaces a playing one can go on from the
+    previous line's samples instead of starting silent (continueFrom): the old graph's last block and the new
+    graph's first follow each other on the one audio thread, so the two never run at once. */
 class DelayLine
 {
 public:
     void prepare (int delaySamples);
     int getDelay() const noexcept { return delay; }
 
+    /** [message] Takes over what a line of the same length in the graph being replaced holds. */
+    void continueFrom (const DelayLine& previous) noexcept;
+
     void process (juce::AudioBuffer<float>&, int start, int numSamples) noexcept;
     void clear() noexcept;
 
 private:
-    juce::AudioBuffer<float> ring;
-    int delay = 0, writePos = 0;
+    struct State
+    {
+        juce::AudioBuffer<float> ring;
+        int writePos = 0;
+    };
+
+    std::shared_ptr<State> state;
+    int delay = 0;
+};
+
+/** A fixed delay of a track's MIDI: an instrument's notes wait as long as the audio routed into its track does.
+    Events keep their order and their sub-block timing. The store is allocated by prepare; events beyond its
+    capacity are dropped and counted. Threads and continueFrom as DelayLine. */
+class MidiDelayLine
+{
+public:
+    void prepare (int delaySamples, int capacity = 16384);
+    int getDelay() const noexcept { return delay; }
+
+    void continueFrom (const MidiDelayLine& previous) noexcept;
+
+    /** [audio] Replaces the segment's MIDI (offsets from its start) with what is due in it. */
+    void process (MidiMessageArray&, int numSamples) noexcept;
+    void clear() noexcept;
+
+    int getNumDropped() const noexcept { return state != nullptr ? state->dropped : 0; }
+
+private:
+    struct Pending
+    {
+        double due = 0.0; // on the line's own sample clock
+        MidiMessageArray::Event event;
+    };
+
+    struct State
+    {
+        std::vector<Pending> ring;
+        size_t head = 0, count = 0;
+        double clock = 0.0;
+        int dropped = 0;
+    };
+
+    std::shared_ptr<State> state;
+    int delay = 0;
 };
 
 //======================================================================================================================
@@ -190,6 +239,7 @@ public:
     int inputLatency = 0;   // what arrives from the nodes routed here (the own content is delayed to it)
     int outputLatency = 0;  // at the node's output, before the alignment to its destination
     DelayLine contentDelay, outputDelay;
+    MidiDelayLine midiDelay; // an instrument's notes, by the input latency
 
     /** [any] 0 or 1; the audio thread ramps towards it. */
     std::atomic<float> audibleTarget{1.0f};

@@ -74,6 +74,11 @@ TEST_F (RoutingAllocationTest, RoutingSendsAutomationAndDelayCompensationAllocat
     auto* bypassed = insert<TestLatencyPlugin> (*bus, "testLatency", 0);
     bypassed->setEnabled (false);
     ASSERT_TRUE (source->getOutput().setOutputToTrack (bus.get()));
+    addTestSine (*bus); // its notes wait for the latent audio routed in
+    auto notes = bus->insertMIDIClip ({0.0, 2.0});
+
+    for (int i = 0; i < 16; ++i)
+        notes->getSequence().addNote (60 + i % 5, i * 0.25, 0.2, 100, 0, nullptr);
 
     auto ret = addTrack (edit);
     addReturn (*ret, 4);

@@ -84,6 +84,87 @@ TEST_F (RoutingTest, DelayCompensationNullsAClipAgainstItsInvertedCopy)
     }
 }
 
+TEST_F (RoutingTest, AnInstrumentWaitsForTheLatentAudioRoutedIntoItsTrack)
+{
+    // A clip through a 1000-sample plugin plays into an instrument track; the instrument's note and the clip start
+    // together, at 0.1 s, and the instrument's own note-off lands where it is written.
+    const auto sine = makeSine ("routed", 441.0, 1.0);
+    auto& edit = createEdit();
+    auto source = addTrack (edit);
+    auto keys = addTrack (edit);
+    addWaveClip (*source, sine, 0.1, 0.5);
+    insert<TestLatencyPlugin> (*source, "testLatency", 0);
+    ASSERT_TRUE (source->getOutput().setOutputToTrack (keys.get()));
+    addTestSine (*keys);
+    auto clip = keys->insertMIDIClip ({0.0, 1.0});
+    clip->getSequence().addNote (69, 0.2, 0.4, 127, 0, nullptr); // 120 BPM: 0.1 s to 0.3 s
+    ASSERT_EQ (graphLatency (edit), 1000);
+
+    source->setMute (true);
+    const auto notes = renderOffline (edit, {0.0, 0.8}, offlineRate);
+    EXPECT_LT (peakBetween (notes, offlineRate, 0.0, 0.099), 1.0e-6f) << "the note starts no earlier";
+    EXPECT_GT (peakBetween (notes, offlineRate, 0.1, 0.11), 0.2f) << "the note sounds at its start";
+    EXPECT_LT (peakBetween (notes, offlineRate, 0.32, 0.8), 1.0e-6f) << "and has ended 10 ms after its end";
+}
+
+TEST_F (RoutingTest, ARebuildWhilePlayingLeavesNoGapInTheAlignedTracks)
+{
+    // A 1000-sample plugin on one track delays every other track's output by 1000 samples; the graph that replaces
+    // a playing one goes on from the delay lines of the old one instead of 1000 samples of silence.
+    auto& edit = createEdit();
+    auto latent = addTrack (edit);
+    auto plain = addTrack (edit);
+    insert<TestLatencyPlugin> (*latent, "testLatency", 0);
+    addWaveClip (*plain, makeSine ("steady", 1000.0, 2.0, 48000), 0.0, 2.0);
+    auto& context = startLive (edit);
+    edit.getTransport().play();
+    context.primeReaders (0.0, 2000);
+
+    auto out = runBlocks (12);
+
+    for (int rebuild = 0; rebuild < 3; ++rebuild)
+    {
+        context.rebuildGraphNow();
+        const auto more = runBlocks (6);
+        out.insert (out.end(), more.begin(), more.end());
+    }
+
+    ASSERT_GE (context.getNumRebuilds(), 4);
+
+    // One period of the 1 kHz sine is 48 samples: every period after the delay has its full peak.
+    float quietest = 1.0f;
+
+    for (size_t from = 1100; from + 48 <= out.size(); from += 48)
+        quietest = std::min (quietest, peakOf (out, from, from + 48));
+
+    EXPECT_GT (quietest, 0.9f);
+}
+
+TEST_F (RoutingTest, ANoteOffWaitingForRoutedLatencyOutlivesARebuild)
+{
+    // The note ends at 2400 samples and waits 1000 more for the latent audio routed into its track; the graph is
+    // rebuilt in between, and the note still stops.
+    auto& edit = createEdit();
+    auto latent = addTrack (edit);
+    auto keys = addTrack (edit);
+    insert<TestLatencyPlugin> (*latent, "testLatency", 0);
+    ASSERT_TRUE (latent->getOutput().setOutputToTrack (keys.get()));
+    addTestSine (*keys);
+    auto clip = keys->insertMIDIClip ({0.0, 1.0});
+    clip->getSequence().addNote (69, 0.0, 0.1, 127, 0, nullptr); // 120 BPM: 0 to 0.05 s
+    auto& context = startLive (edit);
+    edit.getTransport().play();
+
+    auto out = runBlocks (11); // 2816 samples: the note-off is in the delay
+    context.rebuildGraphNow();
+    const auto more = runBlocks (20);
+    out.insert (out.end(), more.begin(), more.end());
+
+    EXPECT_GT (peakOf (out, 1000, 3400), 0.2f) << "the note sounds, 1000 samples late";
+    EXPECT_LT (peakOf (out, 0, 1000), 1.0e-6f);
+    EXPECT_LT (peakOf (out, 3400 + 600), 1.0e-6f) << "and has stopped after its release";
+}
+
 TEST_F (RoutingTest, SendsFeedReturnsAndMutedBusesSilenceTheMaster)
 {
     const auto sine = makeSine ("send", 440.0, 1.0);

@@ -1,0 +1,7 @@
+# Tests that measure real time against a JACK server run alone: with every core busy the dummy back end, which
+# paces itself with the system's timers, falls behind the wall clock and the timing checks would measure the load.
+foreach(test IN LISTS zellbox_tests_TESTS)
+    if(test MATCHES "^Jack")
+        set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
+    endif()
+endforeach()
