@@ -16,6 +16,18 @@ struct RoutingTest : public RoutingFixture
         options.sampleRate = offlineRate;
         return GraphBuilder::build (edit, options)->latencySamples;
     }
+
+    /** A track with a 1000-sample plugin routed into a test-sine track that plays one note (beats at 120 BPM). */
+    AudioTrack::Ptr addInstrumentFedThroughLatency (Edit& edit, double startBeat, double lengthInBeats)
+    {
+        auto latent = addTrack (edit);
+        auto keys = addTrack (edit);
+        insert<TestLatencyPlugin> (*latent, "testLatency", 0);
+        EXPECT_TRUE (latent->getOutput().setOutputToTrack (keys.get()));
+        addTestSine (*keys);
+        keys->insertMIDIClip ({0.0, 1.0})->getSequence().addNote (69, startBeat, lengthInBeats, 127, 0, nullptr);
+        return keys;
+    }
 };
 
 TEST_F (RoutingTest, DelayCompensationNullsAClipAgainstItsInvertedCopy)
@@ -86,21 +98,12 @@ TEST_F (RoutingTest, DelayCompensationNullsAClipAgainstItsInvertedCopy)
 
 TEST_F (RoutingTest, AnInstrumentWaitsForTheLatentAudioRoutedIntoItsTrack)
 {
-    // A clip through a 1000-sample plugin plays into an instrument track; the instrument's note and the clip start
-    // together, at 0.1 s, and the instrument's own note-off lands where it is written.
-    const auto sine = makeSine ("routed", 441.0, 1.0);
+    // The routed track makes the instrument track's input 1000 samples late; the instrument's note waits with it,
+    // so after the graph's compensation it sounds where it is written (0.1 s to 0.3 s), not 1000 samples early.
     auto& edit = createEdit();
-    auto source = addTrack (edit);
-    auto keys = addTrack (edit);
-    addWaveClip (*source, sine, 0.1, 0.5);
-    insert<TestLatencyPlugin> (*source, "testLatency", 0);
-    ASSERT_TRUE (source->getOutput().setOutputToTrack (keys.get()));
-    addTestSine (*keys);
-    auto clip = keys->insertMIDIClip ({0.0, 1.0});
-    clip->getSequence().addNote (69, 0.2, 0.4, 127, 0, nullptr); // 120 BPM: 0.1 s to 0.3 s
+    addInstrumentFedThroughLatency (edit, 0.2, 0.4);
     ASSERT_EQ (graphLatency (edit), 1000);
 
-    source->setMute (true);
     const auto notes = renderOffline (edit, {0.0, 0.8}, offlineRate);
     EXPECT_LT (peakBetween (notes, offlineRate, 0.0, 0.099), 1.0e-6f) << "the note starts no earlier";
     EXPECT_GT (peakBetween (notes, offlineRate, 0.1, 0.11), 0.2f) << "the note sounds at its start";
@@ -145,13 +148,7 @@ TEST_F (RoutingTest, ANoteOffWaitingForRoutedLatencyOutlivesARebuild)
     // The note ends at 2400 samples and waits 1000 more for the latent audio routed into its track; the graph is
     // rebuilt in between, and the note still stops.
     auto& edit = createEdit();
-    auto latent = addTrack (edit);
-    auto keys = addTrack (edit);
-    insert<TestLatencyPlugin> (*latent, "testLatency", 0);
-    ASSERT_TRUE (latent->getOutput().setOutputToTrack (keys.get()));
-    addTestSine (*keys);
-    auto clip = keys->insertMIDIClip ({0.0, 1.0});
-    clip->getSequence().addNote (69, 0.0, 0.1, 127, 0, nullptr); // 120 BPM: 0 to 0.05 s
+    addInstrumentFedThroughLatency (edit, 0.0, 0.1); // 0 to 0.05 s
     auto& context = startLive (edit);
     edit.getTransport().play();
 
