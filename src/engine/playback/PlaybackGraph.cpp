@@ -127,10 +127,7 @@ void MidiDelayLine::process (MidiMessageArray& midi, int numSamples) noexcept
     for (const auto& e : midi)
     {
         if (s.count == capacity)
-        {
-            ++s.dropped;
-            continue;
-        }
+            break;
 
         s.ring[(s.head + s.count) % capacity] = {s.clock + e.sampleOffset + delay, e};
         ++s.count;

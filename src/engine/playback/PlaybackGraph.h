@@ -62,7 +62,7 @@ private:
 
 /** A fixed delay of a track's MIDI: an instrument's notes wait as long as the audio routed into its track does.
     Events keep their order and their sub-block timing. The store is allocated by prepare; events beyond its
-    capacity are dropped and counted. Threads and continueFrom as DelayLine. */
+    capacity are dropped. Threads and continueFrom as DelayLine. */
 class MidiDelayLine
 {
 public:
@@ -74,8 +74,6 @@ public:
     /** [audio] Replaces the segment's MIDI (offsets from its start) with what is due in it. */
     void process (MidiMessageArray&, int numSamples) noexcept;
     void clear() noexcept;
-
-    int getNumDropped() const noexcept { return state != nullptr ? state->dropped : 0; }
 
 private:
     struct Pending
@@ -89,7 +87,6 @@ private:
         std::vector<Pending> ring;
         size_t head = 0, count = 0;
         double clock = 0.0;
-        int dropped = 0;
     };
 
     std::shared_ptr<State> state;
