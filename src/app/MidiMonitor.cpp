@@ -1,16 +1,14 @@
 #include "app/MidiMonitor.h"
 
+#include "app/Palette.h"
+
 namespace zell
 {
 namespace
 {
-const juce::Colour background { 0xff15171c };
-const juce::Colour rowFill { 0xff2b2f38 };
-const juce::Colour text { 0xffeceef2 };
-const juce::Colour secondaryText { 0xff97a0ab };
+// The two signal colours are the monitor's own; everything else paints in the palette.
 const juce::Colour lightFailed { 0xffc9534f };
 const juce::Colour lightActive { 0xff4caf50 };
-const juce::Colour lightIdle { 0xff121317 };
 
 juce::Font plainFont (float height)
 {
@@ -141,22 +139,22 @@ juce::Colour MidiMonitorPanel::lightColour (const InputRow& row, double nowMs)
     if (row.count.load() > 0 && nowMs - row.lastMs.load() < lightHoldMs)
         return lightActive;
 
-    return lightIdle;
+    return palette::outline;
 }
 
 void MidiMonitorPanel::paintRow (juce::Graphics& g, const InputRow& row, int y, int width, double nowMs)
 {
-    g.setColour (rowFill);
+    g.setColour (palette::panel);
     g.fillRoundedRectangle (14.0f, (float) y, (float) (width - 28), 36.0f, 5.0f);
 
     g.setColour (lightColour (row, nowMs));
     g.fillEllipse (26.0f, (float) (y + 12), 12.0f, 12.0f);
 
-    g.setColour (text);
+    g.setColour (palette::text);
     g.setFont (plainFont (13.5f));
     g.drawText (row.name, 48, y, width - 278, 36, juce::Justification::centredLeft, true);
 
-    g.setColour (secondaryText);
+    g.setColour (palette::secondaryText);
     g.setFont (plainFont (12.0f));
     g.drawText (statusText (row), width - 244, y, 226, 36, juce::Justification::centredRight, true);
 }
@@ -166,13 +164,13 @@ void MidiMonitorPanel::paint (juce::Graphics& g)
     const int width = getWidth();
     const int textWidth = width - 28;
 
-    g.fillAll (background);
+    g.fillAll (palette::window);
 
-    g.setColour (text);
+    g.setColour (palette::text);
     g.setFont (plainFont (16.0f));
     g.drawText ("MIDI input monitor", 14, 10, textWidth, 24, juce::Justification::centredLeft, true);
 
-    g.setColour (secondaryText);
+    g.setColour (palette::secondaryText);
     g.setFont (plainFont (12.5f));
     g.drawText ("Play each controller - a row turns GREEN when this monitor receives its MIDI.", 14, 32, textWidth, 18,
                 juce::Justification::centredLeft, true);
@@ -186,7 +184,7 @@ void MidiMonitorPanel::paint (juce::Graphics& g)
 
     if (rows.isEmpty())
     {
-        g.setColour (secondaryText);
+        g.setColour (palette::secondaryText);
         g.setFont (plainFont (13.5f));
         g.drawText ("No MIDI input devices found.", 14, 66, textWidth, 22, juce::Justification::centredLeft, true);
     }
@@ -194,14 +192,14 @@ void MidiMonitorPanel::paint (juce::Graphics& g)
 
 //==============================================================================
 MidiMonitorWindow::MidiMonitorWindow()
-    : juce::DocumentWindow ("MIDI monitor", background, juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow ("MIDI monitor", palette::window, juce::DocumentWindow::allButtons, true)
 {
     showPanel();
 }
 
 MidiMonitorWindow::MidiMonitorWindow (const juce::Array<juce::MidiDeviceInfo>& devices,
                                       const MidiMonitorPanel::InputOpener& opener)
-    : juce::DocumentWindow ("MIDI monitor", background, juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow ("MIDI monitor", palette::window, juce::DocumentWindow::allButtons, true)
     , panel (devices, opener)
 {
     showPanel();

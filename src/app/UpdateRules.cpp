@@ -1,5 +1,7 @@
 #include "app/UpdateRules.h"
 
+#include "riffmill/model/JsonNesting.h"
+
 #include <limits>
 
 namespace zell::updates
@@ -51,45 +53,11 @@ bool isNewer (const juce::String& a, const juce::String& b)
     return false;
 }
 
-static bool nestingStaysWithin (const juce::String& text, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false, escaped = false;
-
-    for (auto c : text)
-    {
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxDepth)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
-    return true;
-}
-
 Info parseInfo (const juce::String& documentText)
 {
     Info info;
 
-    if (!nestingStaysWithin (documentText, maxDocumentDepth))
+    if (riffmill::jsonNestingDepth (documentText, maxDocumentDepth) > maxDocumentDepth)
     {
         info.problem = "the feed document is nested too deeply";
         return info;

@@ -5,6 +5,7 @@
 #include "app/CrashReport.h"
 #include "app/DataFolder.h"
 #include "app/FreezeWatch.h"
+#include "app/SongModelConnection.h"
 #include "app/StartupLog.h"
 #include "app/Toast.h"
 #include "app/UserGuide.h"
@@ -58,6 +59,7 @@ void ZellboxApplication::initialise (const juce::String&)
 
     // First stage of the interactive start-up.
     zell::startupLog ("initialise");
+    zell::connectSongModel();
 
     if (zell::isPortableInstall())
         copiedItems = zell::copyLibraryForPortableFirstRun();

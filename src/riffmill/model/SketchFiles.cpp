@@ -1,6 +1,6 @@
 #include "riffmill/model/SketchFiles.h"
 
-#include "app/DataFolder.h"
+#include "riffmill/model/ModelHost.h"
 #include "riffmill/model/SongJson.h"
 #include "riffmill/model/WholeTextFile.h"
 
@@ -16,22 +16,23 @@ juce::String cleanSketchName (const juce::String& typed)
 
 juce::File sketchesFolder()
 {
-    return zell::dataFolder().getChildFile ("Sketches");
+    return modelDataFile ("Sketches");
 }
 
 juce::File scratchSketchFile()
 {
-    return zell::dataFolder().getChildFile ("scratch_sketch.json");
+    return modelDataFile ("scratch_sketch.json");
 }
 
 juce::File legacySketchFile()
 {
-    return zell::dataFolder().getChildFile ("riffmill_native.json");
+    return modelDataFile ("riffmill_native.json");
 }
 
 juce::File sketchFileFor (const juce::String& name)
 {
-    return sketchesFolder().getChildFile (cleanSketchName (name) + ".json");
+    // A cleaned name holds no separator, so the file stays directly in "Sketches".
+    return modelDataFile ("Sketches/" + cleanSketchName (name) + ".json");
 }
 
 juce::StringArray listSketchNames()

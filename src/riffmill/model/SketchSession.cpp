@@ -1,8 +1,7 @@
 #include "riffmill/model/SketchSession.h"
 
-#include "app/DataFolder.h"
-#include "app/Settings.h"
 #include "riffmill/model/ChordNames.h"
+#include "riffmill/model/ModelHost.h"
 
 namespace riffmill
 {
@@ -94,14 +93,14 @@ bool SketchSession::saveSketch()
         if (!writeSketchFile (sketchFileFor (name), text))
             return false;
 
-        zell::settings::setString (lastSketchKey, name);
+        modelHost().setSetting (lastSketchKey, name);
         return true;
     }
 
     if (!writeSketchFile (scratchSketchFile(), text))
         return false;
 
-    zell::settings::setString (lastSketchKey, {});
+    modelHost().setSetting (lastSketchKey, {});
     return true;
 }
 
@@ -174,8 +173,18 @@ juce::String SketchSession::savedNoticeText (const juce::String& name)
 juce::String SketchSession::saveFailedText (const juce::String& name)
 {
     const auto what = name.isNotEmpty() ? "\"" + name + "\"" : juce::String ("the sketch");
-    return "Couldn't save " + what + " - check that " + zell::dataFolder().getFullPathName() +
+    return "Couldn't save " + what + " - check that " + modelDataFolder().getFullPathName() +
            " can be written to and that the disk has space.";
+}
+
+juce::String SketchSession::overwriteMessage (const juce::String& name)
+{
+    return "A song named \"" + name + "\" already exists.\n\nOverwrite it with this one?";
+}
+
+juce::String SketchSession::deleteMessage (const juce::String& name)
+{
+    return "Delete \"" + name + "\"?\n\nThis can't be undone.";
 }
 
 //==============================================================================
@@ -362,7 +371,7 @@ void SketchSession::restoreLastSketch()
         legacySketchFile().moveFileTo (scratchSketchFile());
 
     const auto names = listSketchNames();
-    const auto last = zell::settings::getString (lastSketchKey, {});
+    const auto last = modelHost().getSetting (lastSketchKey, {});
 
     if (last.isNotEmpty() && names.contains (last) && loadSketchFile (sketchFileFor (last)))
     {
@@ -441,7 +450,7 @@ void SketchSession::openSketch (const juce::String& name)
     PanelHooks::call (hooks.rebuildFromSong);
     PanelHooks::call (hooks.clearUndoHistory);
     updateWindowTitle();
-    zell::settings::setString (lastSketchKey, name);
+    modelHost().setSetting (lastSketchKey, name);
     PanelHooks::call (hooks.onSketchChanged);
 }
 

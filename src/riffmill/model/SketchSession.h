@@ -107,6 +107,10 @@ public:
     static juce::String savedNoticeText (const juce::String& name);
     /** The notice after a save failed. */
     static juce::String saveFailedText (const juce::String& name);
+    /** The text of the "Overwrite song" question. */
+    static juce::String overwriteMessage (const juce::String& name);
+    /** The text of the "Delete sketch" question. */
+    static juce::String deleteMessage (const juce::String& name);
 
     /** Shows a folder in the file manager; starts as juce::File::revealToUser. */
     std::function<void (const juce::File&)> revealFolder;

@@ -1,5 +1,6 @@
 #include "riffmill/model/SongJson.h"
 
+#include "riffmill/model/JsonNesting.h"
 #include "riffmill/model/SongPatternLookups.h"
 
 #include <cmath>
@@ -646,45 +647,6 @@ juce::String joinEscapedSurrogatePairs (const juce::String& text)
 
     return juce::String (
         juce::CharPointer_UTF32 (reinterpret_cast<const juce::CharPointer_UTF32::CharType*> (joined.c_str())));
-}
-
-/** The deepest nesting of arrays and objects in JSON text, counted outside strings; stops counting past limit. */
-int jsonNestingDepth (const juce::String& text, int limit)
-{
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            deepest = juce::jmax (deepest, ++depth);
-
-            if (deepest > limit)
-                break;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
-    return deepest;
 }
 } // namespace
 

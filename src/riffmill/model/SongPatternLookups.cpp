@@ -1,18 +1,31 @@
 #include "riffmill/model/SongPatternLookups.h"
 
-#include "riffmill/engine/UserPatternRegistry.h"
-
 namespace riffmill
 {
+namespace
+{
+SongPatternLookups& installedLookups()
+{
+    static SongPatternLookups lookups;
+    return lookups;
+}
+} // namespace
+
+SongPatternLookups setSongPatternLookups (SongPatternLookups lookups)
+{
+    std::swap (installedLookups(), lookups);
+    return lookups;
+}
+
 bool isMelodyPatternName (const juce::String& name)
 {
-    static const juce::StringArray builtInMotifs{"riseAndFall", "call", "answer", "stepUp", "hook"};
-
-    return detail::findByName (userMelodyPatterns(), name) != nullptr || builtInMotifs.contains (name, false);
+    const auto& ask = installedLookups().isMelodyPatternName;
+    return ask != nullptr && ask (name);
 }
 
 bool isUserDrumPatternName (const juce::String& name)
 {
-    return detail::findByName (userDrumPatterns(), name) != nullptr;
+    const auto& ask = installedLookups().isUserDrumPatternName;
+    return ask != nullptr && ask (name);
 }
 } // namespace riffmill

@@ -2,15 +2,31 @@
 
 #include <juce_core/juce_core.h>
 
-/*  The two questions the song reader asks of the pattern libraries. They see the user libraries as loaded at the
-    moment of the call. Message thread only, like the registries they read. */
+#include <functional>
+
+/*  The two questions the song reader asks of the pattern libraries. The libraries belong to the arrangement engine,
+    which installs its answers when the program starts (installSongPatternLookups); the model never reaches into
+    the engine. Message thread only, like the registries the answers read. */
 
 namespace riffmill
 {
-/** True when a melody pattern of this exact name exists: a user melody pattern, or one of the melody maker's
-    built-in motifs ("riseAndFall", "call", "answer", "stepUp", "hook"). */
+/** The answers the song reader uses; an empty member answers false. */
+struct SongPatternLookups
+{
+    /** True when a melody pattern of this exact name exists (a user melody pattern or a built-in motif). */
+    std::function<bool (const juce::String& name)> isMelodyPatternName;
+
+    /** True when a user drum groove of this exact name exists. */
+    std::function<bool (const juce::String& name)> isUserDrumPatternName;
+};
+
+/** Installs the answers the reader uses from now on and returns the ones installed before. Until any are
+    installed, no name is a pattern's, so the reader keeps every name as written. */
+SongPatternLookups setSongPatternLookups (SongPatternLookups lookups);
+
+/** The installed answer for a melody pattern name. */
 bool isMelodyPatternName (const juce::String& name);
 
-/** True when a user drum groove of this exact name exists. */
+/** The installed answer for a user drum groove name. */
 bool isUserDrumPatternName (const juce::String& name);
 } // namespace riffmill

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/DataFolder.h"
+#include "ModelTestHost.h"
+
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/model/WholeTextFile.h"
 
@@ -8,7 +9,7 @@ namespace
 {
 using namespace riffmill;
 
-/** A clean library in the process's own data folder. */
+/** A clean library in a data folder of its own. */
 class SketchFilesTest : public ::testing::Test
 {
 protected:
@@ -50,6 +51,8 @@ protected:
         process.waitForProcessToFinish (20000);
         return (int)process.getExitCode();
     }
+
+    test::ModelTestHost host;
 };
 
 TEST_F (SketchFilesTest, TypedNamesAreCleanedIntoFileNames)
@@ -75,8 +78,21 @@ TEST_F (SketchFilesTest, TypedNamesAreCleanedIntoFileNames)
     }
 
     EXPECT_EQ (sketchFileFor ("My:Song?"), sketchesFolder().getChildFile ("MySong.json"));
-    EXPECT_EQ (sketchesFolder(), zell::dataFolder().getChildFile ("Sketches"));
-    EXPECT_EQ (scratchSketchFile().getParentDirectory(), zell::dataFolder());
+    EXPECT_EQ (sketchesFolder(), host.dataFolder().getChildFile ("Sketches"));
+    EXPECT_EQ (scratchSketchFile().getParentDirectory(), host.dataFolder());
+}
+
+TEST (SketchFilesWithoutHost, NothingIsNamedReadOrWrittenWithoutADataFolder)
+{
+    ASSERT_EQ (modelDataFolder(), juce::File());
+
+    // An unknown data folder must not turn "Sketches" into a folder at the root.
+    for (const auto& file : {sketchesFolder(), scratchSketchFile(), legacySketchFile(), sketchFileFor ("Blue")})
+        EXPECT_EQ (file, juce::File());
+
+    EXPECT_FALSE (writeSketchFile (sketchFileFor ("Blue"), sketchJsonText (Song(), {}, {}, {})));
+    EXPECT_FALSE (readSketchFile (scratchSketchFile()).has_value());
+    EXPECT_TRUE (listSketchNames().isEmpty());
 }
 
 TEST_F (SketchFilesTest, TheLibraryListsJsonFilesSortedIgnoringCase)
@@ -86,13 +102,13 @@ TEST_F (SketchFilesTest, TheLibraryListsJsonFilesSortedIgnoringCase)
 
     sketchesFolder().getChildFile ("sub").createDirectory();
     sketchesFolder().getChildFile ("sub/deep.json").replaceWithText ("{}");
-    zell::dataFolder().getChildFile ("outside.json").replaceWithText ("{}");
+    host.dataFolder().getChildFile ("outside.json").replaceWithText ("{}");
 
     EXPECT_EQ (listSketchNames(), juce::StringArray ("A", "b", "chorus idea"));
 
     sketchesFolder().deleteRecursively();
     EXPECT_TRUE (listSketchNames().isEmpty());
-    zell::dataFolder().getChildFile ("outside.json").deleteFile();
+    host.dataFolder().getChildFile ("outside.json").deleteFile();
 }
 
 TEST_F (SketchFilesTest, SketchFilesAreCrLfJsonThatOthersCanRead)

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/DataFolder.h"
-#include "app/Settings.h"
+#include "ModelTestHost.h"
+
 #include "riffmill/model/SketchSession.h"
 
 #include <vector>
@@ -63,7 +63,7 @@ Song songNamed (const char* sectionId, const char* key = "C")
     return song;
 }
 
-/** A panel stand-in over a clean library in the process's own data folder. */
+/** A panel stand-in over a clean library in a data folder of its own. */
 class SketchSessionTest : public ::testing::Test
 {
 protected:
@@ -72,7 +72,7 @@ protected:
         sketchesFolder().deleteRecursively();
         scratchSketchFile().deleteFile();
         legacySketchFile().deleteFile();
-        zell::settings::setString ("rmLastSketch", "untouched");
+        modelHost().setSetting ("rmLastSketch", "untouched");
 
         hooks.setTitleLine = [this] (const juce::String& text) { titleLine = text; };
         hooks.showNotice = [this] (const juce::String& text, int holdMs)
@@ -107,7 +107,7 @@ protected:
         return content.has_value() ? content->song.sections[0].id : juce::String ("<none>");
     }
 
-    static juce::String lastSketchSetting() { return zell::settings::getString ("rmLastSketch", "<absent>"); }
+    static juce::String lastSketchSetting() { return modelHost().getSetting ("rmLastSketch", "<absent>"); }
 
     /** Makes the named sketch's file impossible to write: a folder stands where it would go. */
     static void blockFileOf (const juce::String& name)
@@ -116,6 +116,7 @@ protected:
         sketchFileFor (name).createDirectory();
     }
 
+    test::ModelTestHost host;
     PanelState state;
     PanelHooks hooks;
     ScriptedQuestions questions;
@@ -153,7 +154,7 @@ TEST_F (SketchSessionTest, AnEmptySongNeverOverwritesAStoredSketchWithSections)
     storeSketch ("Blue", "Stored");
     state.sketchName = "Blue";
     state.song = Song();
-    zell::settings::setString ("rmLastSketch", "other");
+    modelHost().setSetting ("rmLastSketch", "other");
 
     EXPECT_TRUE (session.saveSketch());
     EXPECT_EQ (storedSectionOf (sketchFileFor ("Blue")), "Stored");
@@ -484,6 +485,13 @@ TEST_F (SketchSessionTest, OpeningSavesTheShownSketchFirst)
     EXPECT_EQ (sketchChanges, 1);
 }
 
+TEST (SketchSessionTexts, TheOverwriteAndDeleteQuestionsNameTheSketch)
+{
+    EXPECT_EQ (SketchSession::overwriteMessage ("X"),
+               "A song named \"X\" already exists.\n\nOverwrite it with this one?");
+    EXPECT_EQ (SketchSession::deleteMessage ("X"), "Delete \"X\"?\n\nThis can't be undone.");
+}
+
 TEST_F (SketchSessionTest, DeletingTheShownSketchOpensTheFirstRemainingOne)
 {
     storeSketch ("b", "b section");
@@ -535,7 +543,7 @@ TEST_F (SketchSessionTest, RestoreAdoptsTheOlderFileAndFallsBackInOrder)
 {
     // Only the older single-sketch file: it becomes the scratch sketch, which counts as work to keep.
     ASSERT_TRUE (writeSketchFile (legacySketchFile(), sketchJsonText (songNamed ("Legacy"), {}, {}, {})));
-    zell::settings::setString ("rmLastSketch", "Gone");
+    modelHost().setSetting ("rmLastSketch", "Gone");
     session.restoreLastSketch();
 
     EXPECT_FALSE (legacySketchFile().exists());
@@ -551,7 +559,7 @@ TEST_F (SketchSessionTest, RestoreAdoptsTheOlderFileAndFallsBackInOrder)
 
     // The sketch saved last wins when it loads.
     storeSketch ("Named", "Named section");
-    zell::settings::setString ("rmLastSketch", "Named");
+    modelHost().setSetting ("rmLastSketch", "Named");
     session.restoreLastSketch();
     EXPECT_EQ (state.sketchName, "Named");
     EXPECT_FALSE (state.scratchHasWork);

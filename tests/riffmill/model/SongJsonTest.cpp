@@ -1,6 +1,6 @@
 #include "riffmill/model/SongJson.h"
 
-#include "riffmill/engine/UserPatternRegistry.h"
+#include "riffmill/model/SongPatternLookups.h"
 
 #include <gtest/gtest.h>
 
@@ -699,41 +699,44 @@ TEST (SongJson, ReaderReplacesWhatTheFormCarriesAndKeepsTheRest)
     }
 }
 
-TEST (SongJson, SongMelodyNamingAUserDrumGrooveIsDropped)
+TEST (SongJson, SongMelodyNamingOnlyADrumGrooveIsDroppedAsTheInstalledLookupsSay)
 {
-    UserDrumPattern groove, both;
-    groove.name = "myGroove";
-    both.name = "shared";
-    UserMelodyPattern melody;
-    melody.name = "shared";
-    setUserDrumPatterns ({groove, both});
-    setUserMelodyPatterns ({melody});
-
     struct Case
     {
         const char* written;
         const char* read;
     };
 
-    const Case cases[] = {{"myGroove", ""}, {"shared", "shared"},   {"off", "off"},
-                          {"hook", "hook"}, {"unknown", "unknown"}, {"MyGroove", "MyGroove"}};
+    const auto readMelody = [] (const char* written)
+    {
+        auto* object = new juce::DynamicObject();
+        juce::var value (object);
+        object->setProperty ("ovSongMelody", written);
+        object->setProperty ("ovSongDrums", written);
+
+        Song song;
+        EXPECT_TRUE (songFromVar (value, song));
+        EXPECT_EQ (song.songLanePatterns.drums, written);
+        return song.songLanePatterns.melody;
+    };
+
+    // Without lookups no name is a pattern's, so every name reads as written.
+    EXPECT_EQ (readMelody ("groove"), "groove");
+
+    SongPatternLookups lookups;
+    lookups.isMelodyPatternName = [] (const juce::String& name) { return name == "shared"; };
+    lookups.isUserDrumPatternName = [] (const juce::String& name) { return name == "groove" || name == "shared"; };
+    const auto before = setSongPatternLookups (lookups);
+
+    const Case cases[] = {{"groove", ""}, {"shared", "shared"}, {"off", "off"}, {"unknown", "unknown"}};
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.written);
-        auto* object = new juce::DynamicObject();
-        juce::var value (object);
-        object->setProperty ("ovSongMelody", c.written);
-        object->setProperty ("ovSongDrums", c.written);
-
-        Song song;
-        ASSERT_TRUE (songFromVar (value, song));
-        EXPECT_EQ (song.songLanePatterns.melody, c.read);
-        EXPECT_EQ (song.songLanePatterns.drums, c.written);
+        EXPECT_EQ (readMelody (c.written), c.read);
     }
 
-    setUserDrumPatterns ({});
-    setUserMelodyPatterns ({});
+    setSongPatternLookups (before);
 }
 
 TEST (SongJson, LegacyFeatureKeysAreWrittenForTheFirstMidiTrackAndIgnoredOnReading)

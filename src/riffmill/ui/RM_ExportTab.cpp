@@ -1,4 +1,4 @@
-#include "riffmill/model/RM_ExportTab.h"
+#include "riffmill/ui/RM_ExportTab.h"
 
 #include "app/Palette.h"
 #include "app/Settings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "riffmill/model/ChartEditPanel.h"
+#include "riffmill/ui/ChartEditPanel.h"
 
 #include <functional>
 

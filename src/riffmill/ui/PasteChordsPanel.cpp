@@ -1,7 +1,7 @@
-#include "riffmill/model/PasteChordsPanel.h"
+#include "riffmill/ui/PasteChordsPanel.h"
 
 #include "app/Palette.h"
-#include "riffmill/model/PanelLookAndFeel.h"
+#include "riffmill/ui/PanelLookAndFeel.h"
 
 PasteChordsPanel::PasteChordsPanel()
 {

@@ -1,6 +1,6 @@
 #include "../../app/UiTestSupport.h"
 
-#include "riffmill/model/SketchDialogs.h"
+#include "riffmill/ui/SketchDialogs.h"
 
 #include "../../platform/X11TestDisplay.h"
 
@@ -123,9 +123,5 @@ TEST_F (SketchDialogsTest, TheKeepAndYesNoQuestionsAnswerWithTheirButtons)
     click (*dialog, "Yes");
     runUntil ([&] { return deleted; });
     EXPECT_TRUE (deleted);
-
-    EXPECT_EQ (riffmill::SketchDialogs::overwriteMessage ("X"),
-               "A song named \"X\" already exists.\n\nOverwrite it with this one?");
-    EXPECT_EQ (riffmill::SketchDialogs::deleteMessage ("X"), "Delete \"X\"?\n\nThis can't be undone.");
 }
 } // namespace

@@ -21,10 +21,6 @@ public:
     void askOverwrite (const juce::String& name, std::function<void (bool)> onAnswer) override;
     void askDelete (const juce::String& name, std::function<void (bool)> onAnswer) override;
 
-    /** The texts of the two questions. */
-    static juce::String overwriteMessage (const juce::String& name);
-    static juce::String deleteMessage (const juce::String& name);
-
 private:
     juce::Component::SafePointer<juce::Component> over;
 

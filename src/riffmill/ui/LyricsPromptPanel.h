@@ -1,7 +1,7 @@
 #pragma once
 
-#include "riffmill/model/RM_ExportTab.h"
-#include "riffmill/model/RM_PromptTab.h"
+#include "riffmill/ui/RM_ExportTab.h"
+#include "riffmill/ui/RM_PromptTab.h"
 
 /** The content of the "Lyrics Prompt" window: the prompt tab and the lyrics and ChordPro tab, wired to the Riffmill
     panel through three callbacks. The title typed on the prompt tab is the song title of the other tab.

@@ -1,4 +1,4 @@
-#include "riffmill/model/HintTextEditor.h"
+#include "riffmill/ui/HintTextEditor.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "riffmill/model/ChartEditPanel.h"
+#include "riffmill/ui/ChartEditPanel.h"
 
 #include "app/Palette.h"
-#include "riffmill/model/PanelLookAndFeel.h"
+#include "riffmill/ui/PanelLookAndFeel.h"
 
 ChartEditPanel::ChartEditPanel()
 {

@@ -1,4 +1,4 @@
-#include "riffmill/model/RM_PromptTab.h"
+#include "riffmill/ui/RM_PromptTab.h"
 
 #include "app/Palette.h"
 #include "riffmill/model/LyricPrompt.h"

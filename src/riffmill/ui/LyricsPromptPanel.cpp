@@ -1,7 +1,7 @@
-#include "riffmill/model/LyricsPromptPanel.h"
+#include "riffmill/ui/LyricsPromptPanel.h"
 
 #include "app/Palette.h"
-#include "riffmill/model/PanelLookAndFeel.h"
+#include "riffmill/ui/PanelLookAndFeel.h"
 
 LyricsPromptPanel::LyricsPromptPanel (const juce::String& title, const juce::String& theme, const juce::String& mood)
     : promptTab (title, theme, mood)

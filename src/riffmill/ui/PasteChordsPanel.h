@@ -1,6 +1,6 @@
 #pragma once
 
-#include "riffmill/model/HintTextEditor.h"
+#include "riffmill/ui/HintTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "riffmill/model/ChartEditWindow.h"
+#include "riffmill/ui/ChartEditWindow.h"
 
 #include "app/Palette.h"
 #include "riffmill/model/ChartImport.h"

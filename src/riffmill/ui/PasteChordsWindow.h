@@ -1,6 +1,6 @@
 #pragma once
 
-#include "riffmill/model/PasteChordsPanel.h"
+#include "riffmill/ui/PasteChordsPanel.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "riffmill/model/PanelLookAndFeel.h"
+#include "riffmill/ui/PanelLookAndFeel.h"
 
 namespace riffmill
 {

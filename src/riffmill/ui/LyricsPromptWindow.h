@@ -1,6 +1,6 @@
 #pragma once
 
-#include "riffmill/model/LyricsPromptPanel.h"
+#include "riffmill/ui/LyricsPromptPanel.h"
 
 /** The "Lyrics Prompt" window (660 x 600, resizable, native title bar): holds one LyricsPromptPanel and calls its
     close callback when the close button is pressed (the Riffmill panel saves the sketch and deletes the window).

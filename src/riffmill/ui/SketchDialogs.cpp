@@ -1,4 +1,4 @@
-#include "riffmill/model/SketchDialogs.h"
+#include "riffmill/ui/SketchDialogs.h"
 
 #include "app/FocusDialogField.h"
 
@@ -40,20 +40,11 @@ void SketchDialogs::askKeepScratch (const juce::String& message, std::function<v
     window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onAnswer)), true);
 }
 
-juce::String SketchDialogs::overwriteMessage (const juce::String& name)
-{
-    return "A song named \"" + name + "\" already exists.\n\nOverwrite it with this one?";
-}
-
-juce::String SketchDialogs::deleteMessage (const juce::String& name)
-{
-    return "Delete \"" + name + "\"?\n\nThis can't be undone.";
-}
-
 void SketchDialogs::askOverwrite (const juce::String& name, std::function<void (bool)> onAnswer)
 {
     juce::NativeMessageBox::showYesNoBox (
-        juce::MessageBoxIconType::WarningIcon, "Overwrite song", overwriteMessage (name), over.getComponent(),
+        juce::MessageBoxIconType::WarningIcon, "Overwrite song", SketchSession::overwriteMessage (name),
+        over.getComponent(),
         juce::ModalCallbackFunction::create ([onAnswer = std::move (onAnswer)] (int result)
                                              { onAnswer (result == 1); }));
 }
@@ -61,7 +52,8 @@ void SketchDialogs::askOverwrite (const juce::String& name, std::function<void (
 void SketchDialogs::askDelete (const juce::String& name, std::function<void (bool)> onAnswer)
 {
     juce::NativeMessageBox::showYesNoBox (
-        juce::MessageBoxIconType::WarningIcon, "Delete sketch", deleteMessage (name), over.getComponent(),
+        juce::MessageBoxIconType::WarningIcon, "Delete sketch", SketchSession::deleteMessage (name),
+        over.getComponent(),
         juce::ModalCallbackFunction::create ([onAnswer = std::move (onAnswer)] (int result)
                                              { onAnswer (result == 1); }));
 }

@@ -1,8 +1,8 @@
 #include "../../app/UiTestSupport.h"
 
-#include "riffmill/model/ChartEditWindow.h"
+#include "riffmill/ui/ChartEditWindow.h"
 #include "riffmill/model/ChartImport.h"
-#include "riffmill/model/PasteChordsWindow.h"
+#include "riffmill/ui/PasteChordsWindow.h"
 
 #include "../../platform/X11TestDisplay.h"
 

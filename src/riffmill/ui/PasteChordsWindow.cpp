@@ -1,4 +1,4 @@
-#include "riffmill/model/PasteChordsWindow.h"
+#include "riffmill/ui/PasteChordsWindow.h"
 
 #include "app/Palette.h"
 

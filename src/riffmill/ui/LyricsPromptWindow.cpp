@@ -1,4 +1,4 @@
-#include "riffmill/model/LyricsPromptWindow.h"
+#include "riffmill/ui/LyricsPromptWindow.h"
 
 #include "app/Palette.h"
 

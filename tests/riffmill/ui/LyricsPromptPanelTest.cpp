@@ -1,7 +1,7 @@
 #include "../../app/UiTestSupport.h"
 
 #include "riffmill/model/LyricPrompt.h"
-#include "riffmill/model/LyricsPromptWindow.h"
+#include "riffmill/ui/LyricsPromptWindow.h"
 
 #include "../../platform/X11TestDisplay.h"
 

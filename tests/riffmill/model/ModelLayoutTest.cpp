@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+
+namespace
+{
+/** The include lines of every source and header of a source folder, as "File.cpp: included/name.h". */
+juce::StringArray includesOf (const juce::String& folder)
+{
+    juce::StringArray found;
+
+    for (const auto& file : juce::File (ZELLBOX_SOURCE_DIR)
+                                .getChildFile (folder)
+                                .findChildFiles (juce::File::findFiles, true, "*.h;*.cpp"))
+        for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+            if (const auto trimmed = line.trim(); trimmed.startsWith ("#include"))
+                found.add (file.getFileName() + ": " +
+                           trimmed.fromFirstOccurrenceOf ("#include", false, false).trim().removeCharacters ("\"<>"));
+
+    return found;
+}
+
+// The song model sits under the windows, the shell and the arrangement engine, and reaches none of them; the
+// zellbox_model_alone target builds it without them.
+TEST (ModelLayout, TheSongModelIncludesNoShellWindowOrEngineHeader)
+{
+    const juce::StringArray forbiddenFolders{"app/", "project/", "platform/", "riffmill/ui/", "riffmill/engine/"};
+    const juce::StringArray allowedModules{"juce_core", "juce_events", "juce_data_structures", "juce_audio_basics"};
+
+    const auto includes = includesOf ("src/riffmill/model");
+    ASSERT_GT (includes.size(), 50);
+
+    for (const auto& include : includes)
+    {
+        const auto name = include.fromFirstOccurrenceOf (": ", false, false);
+
+        for (const auto& folder : forbiddenFolders)
+            EXPECT_FALSE (name.startsWith (folder)) << include.toStdString();
+
+        if (name.startsWith ("juce_"))
+            EXPECT_TRUE (allowedModules.contains (name.upToFirstOccurrenceOf ("/", false, false)))
+                << include.toStdString();
+    }
+}
+} // namespace
