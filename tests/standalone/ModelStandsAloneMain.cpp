@@ -19,10 +19,12 @@ int fail (const char* what)
 
 int main()
 {
+    // A name of its own, as the test runner starts several programs at once.
     const auto folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zellbox-model", {}, false);
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("zellbox-model-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
 
-    if (!folder.createDirectory())
+    if (folder.exists() || !folder.createDirectory())
         return fail ("cannot make a temporary folder");
 
     riffmill::MemoryModelHost host (folder);

@@ -35,7 +35,7 @@ TEST (ChordPro, TheWorkedExampleIsWrittenByteForByteWithCrLf)
     EXPECT_EQ (*sheet, "{title: Run}\n{key: C}\n{tempo: 96}\n{comment: Style - pop}\n\n{start_of_verse: Verse}\n"
                        "[C]Morning light spills [G]across the floor\n[Am]And [F]we run\n{end_of_verse}\n");
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                             .getNonexistentChildFile ("zellbox-chordpro", {}, false);
     folder.createDirectory();
     const auto file = folder.getChildFile ("Run.cho");

@@ -15,20 +15,24 @@ juce::StringArray includesOf (const juce::String& folder)
         for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
             if (const auto trimmed = line.trim(); trimmed.startsWith ("#include"))
                 found.add (file.getFileName() + ": " +
-                           trimmed.fromFirstOccurrenceOf ("#include", false, false).trim().removeCharacters ("\"<>"));
+                           trimmed.fromFirstOccurrenceOf ("#include", false, false)
+                               .trim()
+                               .removeCharacters ("\"<>")
+                               .replace ("../", ""));
 
     return found;
 }
 
 // The song model sits under the windows, the shell and the arrangement engine, and reaches none of them; the
-// zellbox_model_alone target builds it without them.
-TEST (ModelLayout, TheSongModelIncludesNoShellWindowOrEngineHeader)
+// zellbox_model_alone target builds it without them. Its tests need none of them either.
+TEST (ModelLayout, TheSongModelAndItsTestsIncludeNoShellWindowOrEngineHeader)
 {
     const juce::StringArray forbiddenFolders{"app/", "project/", "platform/", "riffmill/ui/", "riffmill/engine/"};
     const juce::StringArray allowedModules{"juce_core", "juce_events", "juce_data_structures", "juce_audio_basics"};
 
-    const auto includes = includesOf ("src/riffmill/model");
+    auto includes = includesOf ("src/riffmill/model");
     ASSERT_GT (includes.size(), 50);
+    includes.addArray (includesOf ("tests/riffmill/model"));
 
     for (const auto& include : includes)
     {

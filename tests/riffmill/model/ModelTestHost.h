@@ -4,13 +4,13 @@
 
 namespace riffmill::test
 {
-/** A model host over a fresh temporary data folder with settings kept in memory, installed while it lives (the
-    host installed before comes back afterwards) and removed with its folder. */
+/** A model host over a fresh data folder in the test process's own temporary home, with settings kept in memory,
+   installed while it lives (the host installed before comes back afterwards) and removed with its folder. */
 class ModelTestHost final : public MemoryModelHost
 {
 public:
     ModelTestHost()
-        : MemoryModelHost (juce::File::getSpecialLocation (juce::File::tempDirectory)
+        : MemoryModelHost (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                                .getNonexistentChildFile ("zellbox-model", {}, false))
         , previous (setModelHost (this))
     {

@@ -36,7 +36,7 @@ protected:
     juce::Array<std::pair<int, juce::String>> applied;
     juce::File askedAbout;
     std::function<void (bool)> replaceAnswer;
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                             .getNonexistentChildFile ("zellbox-export-tab", {}, false);
 };
 
