@@ -56,12 +56,12 @@ BackgroundJobManager::BackgroundJobManager (UIBehaviour& uiToUse, int numThreads
 BackgroundJobManager::~BackgroundJobManager()
 {
     stopTimer();
-    cancelPendingUpdate();
 
     for (auto& entry : entries)
         entry->runner->job->signalJobShouldExit();
 
     pool.removeAllJobs (true, -1);
+    cancelPendingUpdate();
     entries.clear();
 }
 

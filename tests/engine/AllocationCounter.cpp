@@ -100,10 +100,6 @@ struct Real
     int (*rwTryWrite) (pthread_rwlock_t*) = nullptr;
     int (*semWait) (sem_t*) = nullptr;
     int (*semTimedWait) (sem_t*, const timespec*) = nullptr;
-    void (*gMutexLock) (void*) = nullptr;
-    int (*gMutexTryLock) (void*) = nullptr;
-    void (*gRecMutexLock) (void*) = nullptr;
-    int (*gRecMutexTryLock) (void*) = nullptr;
 };
 
 Real real;
@@ -138,10 +134,6 @@ void resolve() noexcept
     find (real.rwTryWrite, "pthread_rwlock_trywrlock");
     find (real.semWait, "sem_wait");
     find (real.semTimedWait, "sem_timedwait");
-    find (real.gMutexLock, "g_mutex_lock");
-    find (real.gMutexTryLock, "g_mutex_trylock");
-    find (real.gRecMutexLock, "g_rec_mutex_lock");
-    find (real.gRecMutexTryLock, "g_rec_mutex_trylock");
     resolving = false;
     resolved.store (true, std::memory_order_release);
 }
@@ -154,7 +146,6 @@ const Real& getReal() noexcept
     return real;
 }
 
-/** GLib's functions are found when they are first called, as GLib is loaded with the libraries that need it. */
 template <typename Function>
 Function findLate (std::atomic<Function>& cache, const char* name) noexcept
 {
@@ -238,46 +229,26 @@ extern "C"
         return getReal().memalign (alignment, size);
     }
 
-    int pthread_mutex_lock (pthread_mutex_t* m) noexcept
-    {
-        noteLock (m, "pthread_mutex_lock");
-        return getReal().mutexLock (m);
+// The one-argument lock calls differ only in their names.
+#define COUNTED_LOCK(function, member, Lock)                                                                           \
+    int function (Lock* lock) noexcept                                                                                 \
+    {                                                                                                                  \
+        noteLock (lock, #function);                                                                                    \
+        return getReal().member (lock);                                                                                \
     }
 
-    int pthread_mutex_trylock (pthread_mutex_t* m) noexcept
-    {
-        noteLock (m, "pthread_mutex_trylock");
-        return getReal().mutexTryLock (m);
-    }
+    COUNTED_LOCK (pthread_mutex_lock, mutexLock, pthread_mutex_t)
+    COUNTED_LOCK (pthread_mutex_trylock, mutexTryLock, pthread_mutex_t)
+    COUNTED_LOCK (pthread_rwlock_rdlock, rwRead, pthread_rwlock_t)
+    COUNTED_LOCK (pthread_rwlock_wrlock, rwWrite, pthread_rwlock_t)
+    COUNTED_LOCK (pthread_rwlock_tryrdlock, rwTryRead, pthread_rwlock_t)
+    COUNTED_LOCK (pthread_rwlock_trywrlock, rwTryWrite, pthread_rwlock_t)
+#undef COUNTED_LOCK
 
     int pthread_mutex_timedlock (pthread_mutex_t* m, const timespec* t) noexcept
     {
         noteLock (m, "pthread_mutex_timedlock");
         return getReal().mutexTimedLock (m, t);
-    }
-
-    int pthread_rwlock_rdlock (pthread_rwlock_t* l) noexcept
-    {
-        noteLock (l, "pthread_rwlock_rdlock");
-        return getReal().rwRead (l);
-    }
-
-    int pthread_rwlock_wrlock (pthread_rwlock_t* l) noexcept
-    {
-        noteLock (l, "pthread_rwlock_wrlock");
-        return getReal().rwWrite (l);
-    }
-
-    int pthread_rwlock_tryrdlock (pthread_rwlock_t* l) noexcept
-    {
-        noteLock (l, "pthread_rwlock_tryrdlock");
-        return getReal().rwTryRead (l);
-    }
-
-    int pthread_rwlock_trywrlock (pthread_rwlock_t* l) noexcept
-    {
-        noteLock (l, "pthread_rwlock_trywrlock");
-        return getReal().rwTryWrite (l);
     }
 
     int sem_wait (sem_t* s)
@@ -292,33 +263,20 @@ extern "C"
         return getReal().semTimedWait (s, t);
     }
 
-    void g_mutex_lock (void* m)
-    {
-        static std::atomic<void (*) (void*)> next{nullptr};
-        noteLock (m, "g_mutex_lock");
-        findLate (next, "g_mutex_lock") (m);
+// GLib's mutexes, found when first called, as GLib comes with the libraries that need it.
+#define COUNTED_GLIB_LOCK(function, Result)                                                                            \
+    Result function (void* mutex)                                                                                      \
+    {                                                                                                                  \
+        static std::atomic<Result (*) (void*)> next{nullptr};                                                          \
+        noteLock (mutex, #function);                                                                                   \
+        return findLate (next, #function) (mutex);                                                                     \
     }
 
-    int g_mutex_trylock (void* m)
-    {
-        static std::atomic<int (*) (void*)> next{nullptr};
-        noteLock (m, "g_mutex_trylock");
-        return findLate (next, "g_mutex_trylock") (m);
-    }
-
-    void g_rec_mutex_lock (void* m)
-    {
-        static std::atomic<void (*) (void*)> next{nullptr};
-        noteLock (m, "g_rec_mutex_lock");
-        findLate (next, "g_rec_mutex_lock") (m);
-    }
-
-    int g_rec_mutex_trylock (void* m)
-    {
-        static std::atomic<int (*) (void*)> next{nullptr};
-        noteLock (m, "g_rec_mutex_trylock");
-        return findLate (next, "g_rec_mutex_trylock") (m);
-    }
+    COUNTED_GLIB_LOCK (g_mutex_lock, void)
+    COUNTED_GLIB_LOCK (g_mutex_trylock, int)
+    COUNTED_GLIB_LOCK (g_rec_mutex_lock, void)
+    COUNTED_GLIB_LOCK (g_rec_mutex_trylock, int)
+#undef COUNTED_GLIB_LOCK
 }
 
 namespace engine::test

@@ -77,7 +77,7 @@ std::unique_ptr<OfflineGraphRenderer> OfflineGraphRenderer::create (const Offlin
     if (const auto job = options.edit->engine.getBackgroundJobs().findJobRunningPlugins (*options.edit);
         job.isNotEmpty())
     {
-        error = "\"" + job + "\" is still playing this edit's plugins. Wait for it to finish, or cancel it.";
+        error = job + " is still playing this edit's plugins. Wait for it to finish, or cancel it.";
         return {};
     }
 
