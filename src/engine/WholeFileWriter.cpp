@@ -49,6 +49,8 @@ bool writeWholeFile (const juce::File& target, const void* data, size_t numBytes
 
 namespace
 {
+/** The file's own descriptor is closed by then; a write-back error the kernel met is reported to the first
+    descriptor that syncs after it, so syncing a new one is enough. */
 int syncPath (const juce::File& path, int flags)
 {
     const auto fd = ::open (path.getFullPathName().toRawUTF8(), flags | O_CLOEXEC);

@@ -145,7 +145,9 @@ TEST_F (AudioThreadWindowTest, TheAudioThreadNeitherAllocatesNorLocksThroughGrap
     for (int beat = 0; beat < 32; ++beat)
     {
         list.addNote (60 + beat % 12, beat, 0.9, 100, 0, nullptr);
-        list.addControllerEvent (beat + 0.5, 1, (beat * 4) << 7, nullptr);
+
+        for (int quarter = 0; quarter < 4; ++quarter) // one every 125 ms, so every stretch of blocks below meets one
+            list.addControllerEvent (beat + quarter * 0.25 + 0.125, 1, (beat * 4) << 7, nullptr);
     }
 
     engine::LevelMeasurer::Client meter;
