@@ -22,6 +22,7 @@ Engine::Engine (std::unique_ptr<PropertyStorage> storage, std::unique_ptr<UIBeha
             "The engine always counts beats in quarter notes; the time-signature rule is ignored");
 
     deviceManager = std::make_unique<DeviceManager> (*this);
+    backgroundJobs = std::make_unique<BackgroundJobManager> (*uiBehaviour);
 
     if (engineBehaviour->autoInitialiseDeviceManager())
         deviceManager->initialise();
@@ -30,6 +31,7 @@ Engine::Engine (std::unique_ptr<PropertyStorage> storage, std::unique_ptr<UIBeha
 Engine::~Engine()
 {
     jassert (activeEdits.isEmpty()); // the program deletes its edits first
+    backgroundJobs.reset();
     deviceManager->closeDevices();
     pluginDeleter.deleteAllNow();
 }
@@ -42,6 +44,7 @@ void Engine::editCreated (Edit& e)
 void Engine::editDeleted (Edit& e)
 {
     activeEdits.removeFirstMatchingValue (&e);
+    backgroundJobs->stopJobsForEdit (e, false);
 }
 
 int Engine::getCountInMode() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AsyncPluginDeleter.h"
+#include "engine/BackgroundJobManager.h"
 #include "engine/EngineBehaviour.h"
 #include "engine/PluginManager.h"
 #include "engine/ProjectManager.h"
@@ -22,7 +23,7 @@ public:
     /** Takes ownership of the hooks; a null hook gets the default. */
     Engine (std::unique_ptr<PropertyStorage>, std::unique_ptr<UIBehaviour>, std::unique_ptr<EngineBehaviour>);
 
-    /** Closes the devices and drains the plugin deleter. Every edit must be deleted before the engine. */
+    /** Stops the background jobs, closes the devices and drains the plugin deleter. Every edit goes first. */
     ~Engine();
 
     PropertyStorage& getPropertyStorage() const noexcept { return *propertyStorage; }
@@ -37,6 +38,9 @@ public:
     TemporaryFileManager& getTemporaryFileManager() noexcept { return temporaryFileManager; }
     AsyncPluginDeleter& getPluginDeleter() noexcept { return pluginDeleter; }
     AudioFileManager& getAudioFileManager() noexcept { return *audioFileManager; }
+
+    /** The pool that runs long jobs (freezing) off the message thread. */
+    BackgroundJobManager& getBackgroundJobs() noexcept { return *backgroundJobs; }
 
     /** The open edits, in creation order. */
     juce::Array<Edit*> getActiveEdits() const { return activeEdits; }
@@ -64,6 +68,7 @@ private:
     std::unique_ptr<AudioFileManager> audioFileManager;
     juce::Array<Edit*> activeEdits;
     std::unique_ptr<DeviceManager> deviceManager;
+    std::unique_ptr<BackgroundJobManager> backgroundJobs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Engine)
 };

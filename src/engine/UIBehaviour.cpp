@@ -12,6 +12,8 @@ void UIBehaviour::runTaskWithProgressBar (ThreadPoolJobWithProgress& job)
     }
 }
 
+void UIBehaviour::showBackgroundJobs (const std::vector<BackgroundJobManager::JobInfo>&) {}
+
 void UIBehaviour::showBubbleMessage (const juce::String& text, juce::Component*)
 {
     juce::Logger::writeToLog (text);

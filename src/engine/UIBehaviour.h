@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BackgroundJobManager.h"
 #include "engine/ThreadPoolJobWithProgress.h"
 
 namespace juce
@@ -19,6 +20,10 @@ public:
 
     /** Runs a job to its end. The default runs its steps inline on the calling thread. */
     virtual void runTaskWithProgressBar (ThreadPoolJobWithProgress& job);
+
+    /** The engine's background jobs as they stand: called on the message thread when one starts or ends and a few
+        times a second while any runs, with an empty list once the last has ended. The default does nothing. */
+    virtual void showBackgroundJobs (const std::vector<BackgroundJobManager::JobInfo>& jobs);
 
     /** A short notice; the default writes it to the log. */
     virtual void showBubbleMessage (const juce::String& text, juce::Component* near = nullptr);

@@ -1,5 +1,11 @@
 #include "engine/WholeFileWriter.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace engine
 {
 bool writeWholeFile (const juce::File& target, const void* data, size_t numBytes)
@@ -38,7 +44,52 @@ bool writeWholeFile (const juce::File& target, const void* data, size_t numBytes
     if (temporary.getFile().getSize() != (juce::int64)numBytes)
         return false;
 
-    return temporary.overwriteTargetFileWithTemporary();
+    return moveFileIntoPlace (temporary.getFile(), target).wasOk();
+}
+
+namespace
+{
+/** The file's own descriptor is closed by then; a write-back error the kernel met is reported to the first
+    descriptor that syncs after it, so syncing a new one is enough. */
+int syncPath (const juce::File& path, int flags)
+{
+    const auto fd = ::open (path.getFullPathName().toRawUTF8(), flags | O_CLOEXEC);
+
+    if (fd < 0)
+        return errno;
+
+    auto error = ::fsync (fd) == 0 ? 0 : errno;
+    ::close (fd);
+    return error;
+}
+} // namespace
+
+bool syncFileToDisk (const juce::File& file)
+{
+    return syncPath (file, O_RDONLY) == 0;
+}
+
+bool syncFolderToDisk (const juce::File& folder)
+{
+    const auto error = syncPath (folder, O_RDONLY | O_DIRECTORY);
+    return error == 0 || error == EINVAL || error == ENOTSUP;
+}
+
+juce::Result moveFileIntoPlace (const juce::File& temporary, const juce::File& target)
+{
+    if (const auto error = syncPath (temporary, O_RDONLY); error != 0)
+        return juce::Result::fail ("it could not be written to the disk (" + juce::String (std::strerror (error)) +
+                                   ")");
+
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return juce::Result::fail ("it could not be renamed into place (" + juce::String (std::strerror (errno)) + ")");
+
+    // The new file is in place either way; a folder that does not reach the disk leaves the old one after a power
+    // cut, which is still whole.
+    if (!syncFolderToDisk (target.getParentDirectory()))
+        juce::Logger::writeToLog ("Could not sync the folder of " + target.getFullPathName() + " to the disk.");
+
+    return juce::Result::ok();
 }
 
 bool savePropertiesFileWhole (juce::PropertiesFile& properties)

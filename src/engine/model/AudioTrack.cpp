@@ -1,5 +1,6 @@
 #include "engine/model/AudioTrack.h"
 
+#include "engine/Engine.h"
 #include "engine/Identifiers.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TrackFreezer.h"
@@ -62,7 +63,10 @@ bool AudioTrack::isFrozen (FreezeType) const
 
 void AudioTrack::setFrozen (bool shouldFreeze, FreezeType)
 {
-    if (shouldFreeze == frozen.get())
+    if (!shouldFreeze && freezeJob != 0)
+        edit.engine.getBackgroundJobs().cancelJob (freezeJob);
+
+    if (shouldFreeze == frozen.get() || (shouldFreeze && freezeJob != 0))
         return;
 
     if (shouldFreeze)
@@ -74,14 +78,26 @@ void AudioTrack::setFrozen (bool shouldFreeze, FreezeType)
             return;
         }
 
-        if (const auto result = TrackFreezer::render (*this); result.failed())
-        {
-            juce::Logger::writeToLog (result.getErrorMessage());
-            return;
-        }
+        const auto started = TrackFreezer::start (
+            *this,
+            [track = Ptr (this)] (const juce::Result& result, bool wasCancelled)
+            {
+                track->freezeJob = 0;
+
+                if (result.wasOk())
+                    track->frozen = true;
+                else if (!wasCancelled)
+                    track->edit.engine.getUIBehaviour().showWarningAlert ("Freeze", result.getErrorMessage());
+            },
+            &freezeJob);
+
+        if (started.failed())
+            juce::Logger::writeToLog (started.getErrorMessage());
+
+        return;
     }
 
-    frozen = shouldFreeze;
+    frozen = false;
 }
 
 bool AudioTrack::injectLiveMidiMessage (const juce::MidiMessage& message, MPESourceID source)

@@ -40,8 +40,14 @@ public:
 
     /** Freezing renders the clips and the plugins before the fader into <edit temp>/freeze_<trackid>.wav, which then
         plays in their place. It needs a stopped transport with the live context freed, and something to render;
-        otherwise it logs why and leaves the track as it was. Unfreezing plays the track live again. */
+        otherwise it logs why and leaves the track as it was. The render runs on the engine's background jobs: the
+        track reads frozen once the file is in place, and a render that fails is shown through
+        UIBehaviour::showWarningAlert. Unfreezing (which also cancels a freeze that is still running) plays the
+        track live again. */
     void setFrozen (bool, FreezeType);
+
+    /** True while a freeze started by setFrozen renders. */
+    bool isFreezing() const noexcept { return freezeJob != 0; }
 
     /** [any] Queues a message for the track's instrument; it is heard in the next block, playing or not. False when
         the track's live FIFO is full (the message is dropped and counted). */
@@ -55,6 +61,7 @@ public:
 private:
     TrackOutput output;
     juce::CachedValue<bool> frozen;
+    int freezeJob = 0; // the background job rendering the freeze, 0 when none
     LiveMidiFifo liveMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrack)

@@ -1,5 +1,6 @@
 #include "engine/playback/OfflineGraphRenderer.h"
 
+#include "engine/Engine.h"
 #include "engine/EngineAssert.h"
 #include "engine/RealtimeSnapshot.h"
 #include "engine/model/Edit.h"
@@ -70,6 +71,13 @@ std::unique_ptr<OfflineGraphRenderer> OfflineGraphRenderer::create (const Offlin
     if (options.edit->getCurrentPlaybackContext() != nullptr)
     {
         error = "The edit is still connected to the audio device. Free its playback context before rendering.";
+        return {};
+    }
+
+    if (const auto job = options.edit->engine.getBackgroundJobs().findJobRunningPlugins (*options.edit);
+        job.isNotEmpty())
+    {
+        error = job + " is still playing this edit's plugins. Wait for it to finish, or cancel it.";
         return {};
     }
 

@@ -6,11 +6,90 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/OfflineGraphRenderer.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "engine/render/CheckedAudioFileWriter.h"
 
 namespace engine
 {
+namespace
+{
+/** Renders the freeze graph into the checked writer, a few blocks per step. Made and deleted on the message thread
+    (the graph holds the track's plugins); its steps run on a pool thread. */
+class FreezeJob : public ThreadPoolJobWithProgress
+{
+public:
+    FreezeJob (const juce::String& trackNameIn, std::unique_ptr<OfflineGraphRenderer> graphIn,
+               std::unique_ptr<CheckedAudioFileWriter> outputIn, int blockSizeIn)
+        : ThreadPoolJobWithProgress ("Freezing \"" + trackNameIn + "\"")
+        , trackName (trackNameIn)
+        , graph (std::move (graphIn))
+        , output (std::move (outputIn))
+        , block (2, blockSizeIn)
+        , blockSize (blockSizeIn)
+    {
+    }
+
+    ~FreezeJob() override
+    {
+        output.reset(); // removes the temporary file of a freeze that did not finish
+        graph.reset();
+    }
+
+    JobStatus runJob() override
+    {
+        if (shouldExit())
+        {
+            output->discard();
+            result = juce::Result::fail ("The freeze of \"" + trackName + "\" was cancelled.");
+            return jobHasFinished;
+        }
+
+        const auto total = graph->getTotalSamples();
+
+        for (int i = 0; i < TrackFreezer::blocksPerStep && graph->getSamplesRendered() < total; ++i)
+        {
+            const auto n = (int)std::min<juce::int64> (blockSize, total - graph->getSamplesRendered());
+            graph->renderNext (block, n);
+
+            if (!output->write (block, 0, n))
+                return failWith (output->getError());
+        }
+
+        if (graph->getSamplesRendered() < total)
+        {
+            progress = (float)((double)graph->getSamplesRendered() / (double)total);
+            return jobNeedsRunningAgain;
+        }
+
+        if (!output->commit())
+            return failWith (output->getError());
+
+        progress = 1.0f;
+        result = juce::Result::ok();
+        return jobHasFinished;
+    }
+
+    float getCurrentTaskProgress() override { return progress.load(); }
+    bool canCancel() const override { return true; }
+
+    /** What the freeze came to; read on the message thread once the job has finished. */
+    juce::Result result = juce::Result::fail ("The freeze stopped before it began.");
+
+private:
+    JobStatus failWith (const juce::String& reason)
+    {
+        result = juce::Result::fail ("Could not freeze \"" + trackName + "\". " + reason +
+                                     " Check that the disk has space.");
+        return jobHasFinished;
+    }
+
+    juce::String trackName;
+    std::unique_ptr<OfflineGraphRenderer> graph;
+    std::unique_ptr<CheckedAudioFileWriter> output;
+    juce::AudioBuffer<float> block;
+    int blockSize;
+    std::atomic<float> progress{0.0f};
+};
+} // namespace
 
 juce::File TrackFreezer::getFreezeFile (const AudioTrack& track)
 {
@@ -19,7 +98,7 @@ juce::File TrackFreezer::getFreezeFile (const AudioTrack& track)
         .getChildFile ("freeze_" + track.itemID.toString() + ".wav");
 }
 
-juce::Result TrackFreezer::render (AudioTrack& track)
+juce::Result TrackFreezer::start (AudioTrack& track, Callback onDone, BackgroundJobManager::JobID* startedJob)
 {
     ENGINE_ASSERT_MESSAGE_THREAD;
 
@@ -48,51 +127,43 @@ juce::Result TrackFreezer::render (AudioTrack& track)
     options.useMasterPlugins = false;
 
     juce::String error;
-    auto renderer = OfflineGraphRenderer::create (options, error);
+    auto graph = OfflineGraphRenderer::create (options, error);
 
-    if (renderer == nullptr)
+    if (graph == nullptr)
         return juce::Result::fail ("Could not freeze \"" + track.getName() + "\": " + error);
 
-    if (!renderer->hasAudioSource())
+    if (!graph->hasAudioSource())
         return juce::Result::fail ("\"" + track.getName() + "\" has nothing to freeze.");
 
-    const auto target = getFreezeFile (track);
-    juce::TemporaryFile temp (target);
+    auto output = std::make_unique<CheckedAudioFileWriter> (getFreezeFile (track));
+    juce::WavAudioFormat wav;
 
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer;
+    if (!output->openFile() || !output->startWriter (wav, options.sampleRate, 2, 32))
+        return juce::Result::fail (
+            "Could not freeze \"" + track.getName() + "\". " +
+            (output->getError().isNotEmpty() ? output->getError() : juce::String ("The WAV writer refused.")));
 
-        if (auto stream = temp.getFile().createOutputStream())
+    auto job = std::make_unique<FreezeJob> (track.getName(), std::move (graph), std::move (output), options.blockSize);
+
+    const auto id = edit.engine.getBackgroundJobs().addJob (
+        std::move (job),
+        [onDone = std::move (onDone), name = track.getName()] (ThreadPoolJobWithProgress& finished, bool wasCancelled)
         {
-            writer.reset (wav.createWriterFor (stream.get(), options.sampleRate, 2, 32, {}, 0));
+            // A freeze cancelled after its file was in place still counts; one stopped before its first step says
+            // it was cancelled.
+            auto result = static_cast<FreezeJob&> (finished).result;
+            wasCancelled = wasCancelled && result.failed();
 
-            if (writer != nullptr)
-                stream.release(); // the writer owns it now
-        }
+            if (wasCancelled)
+                result = juce::Result::fail ("The freeze of \"" + name + "\" was cancelled.");
 
-        if (writer == nullptr)
-            return juce::Result::fail ("Could not write the freeze file " + target.getFullPathName() +
-                                       ". Check that the disk has space and the folder can be written.");
+            if (onDone)
+                onDone (result, wasCancelled);
+        },
+        {&edit, true});
 
-        juce::AudioBuffer<float> block (2, options.blockSize);
-
-        while (renderer->getSamplesRendered() < renderer->getTotalSamples())
-        {
-            const auto n = (int)std::min<juce::int64> (options.blockSize,
-                                                       renderer->getTotalSamples() - renderer->getSamplesRendered());
-            renderer->renderNext (block, n);
-
-            if (!writer->writeFromAudioSampleBuffer (block, 0, n))
-                return juce::Result::fail ("Could not write the freeze file " + target.getFullPathName() +
-                                           ". Check that the disk has space.");
-        }
-    }
-
-    renderer.reset();
-
-    if (!temp.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Could not put the freeze file in place at " + target.getFullPathName() + ".");
+    if (startedJob != nullptr)
+        *startedJob = id;
 
     return juce::Result::ok();
 }

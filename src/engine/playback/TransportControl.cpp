@@ -51,6 +51,9 @@ void TransportControl::ensureContextAllocated (bool alwaysReallocate)
     if (context != nullptr)
         freePlaybackContext();
 
+    // A plugin runs in one graph at a time: playing wins over a freeze that plays the same plugins.
+    edit.engine.getBackgroundJobs().stopJobsForEdit (edit, true);
+
     context = std::make_unique<EditPlaybackContext> (*this);
     pushSettingsToContext();
     lastCommand = context->postSetPosition (position);

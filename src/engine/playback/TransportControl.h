@@ -69,7 +69,8 @@ public:
     float getClickGain() const;
     void setClickGain (float);
 
-    /** The live playback context: made here, freed for renders and freezing. */
+    /** The live playback context: made here, freed for renders and freezing. Allocating it cancels a freeze of the
+        edit that is still running, and waits for it to stop. */
     void ensureContextAllocated (bool alwaysReallocate = false);
     void freePlaybackContext();
     EditPlaybackContext* getCurrentPlaybackContext() const noexcept { return context.get(); }

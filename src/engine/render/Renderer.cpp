@@ -4,13 +4,11 @@
 #include "engine/model/Clip.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/OfflineGraphRenderer.h"
+#include "engine/render/CheckedAudioFileWriter.h"
 
 #include <juce_events/juce_events.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace engine
@@ -55,82 +53,6 @@ juce::String describeFile (const juce::File& file)
 {
     return "\"" + file.getFullPathName() + "\"";
 }
-} // namespace
-
-/** What the writer's stream saw: whether any write, seek or flush failed, and how far into the file it wrote.
-    Shared, because the writer deletes the stream when it closes and the task looks afterwards. */
-struct Renderer::RenderTask::StreamState
-{
-    bool failed = false;
-    juce::String reason;
-    juce::int64 furthestPosition = 0;
-
-    void noteFailure (const juce::Result& status)
-    {
-        if (!failed)
-            reason = status.failed() ? status.getErrorMessage() : juce::String ("the disk may be full");
-
-        failed = true;
-    }
-};
-
-namespace
-{
-/** A file stream that remembers every failure, including those of the flush when it is closed, which the
-    framework's stream and writers otherwise drop. */
-class CheckedFileStream : public juce::OutputStream
-{
-public:
-    CheckedFileStream (const juce::File& file, std::shared_ptr<Renderer::RenderTask::StreamState> stateToUse)
-        : stream (file, 1 << 16)
-        , state (std::move (stateToUse))
-    {
-        if (stream.openedOk())
-        {
-            stream.setPosition (0);
-            stream.truncate();
-        }
-    }
-
-    ~CheckedFileStream() override
-    {
-        if (stream.openedOk())
-            flush();
-    }
-
-    bool openedOk() const { return stream.openedOk(); }
-    juce::Result getStatus() const { return stream.getStatus(); }
-
-    void flush() override
-    {
-        stream.flush();
-        check (true);
-    }
-
-    bool setPosition (juce::int64 newPosition) override { return check (stream.setPosition (newPosition)); }
-    juce::int64 getPosition() override { return stream.getPosition(); }
-
-    bool write (const void* data, size_t numBytes) override
-    {
-        const auto ok = check (stream.write (data, numBytes));
-        state->furthestPosition = std::max (state->furthestPosition, stream.getPosition());
-        return ok;
-    }
-
-private:
-    bool check (bool ok)
-    {
-        if (!ok || stream.getStatus().failed())
-        {
-            state->noteFailure (stream.getStatus());
-            return false;
-        }
-        return true;
-    }
-
-    juce::FileOutputStream stream;
-    std::shared_ptr<Renderer::RenderTask::StreamState> state;
-};
 } // namespace
 
 //======================================================================================================================
@@ -305,31 +227,20 @@ void Renderer::RenderTask::prepare()
     if (!folder.isDirectory() && !folder.createDirectory().wasOk())
         return fail ("The folder " + describeFile (folder) + " cannot be made, so nothing can be rendered into it.");
 
-    temporaryFile =
-        folder.getChildFile ("." + dest.getFileName() + "." +
-                             juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".part");
-    streamState = std::make_shared<StreamState>();
+    output = std::make_unique<CheckedAudioFileWriter> (dest);
 
-    auto stream = std::make_unique<CheckedFileStream> (temporaryFile, streamState);
-
-    if (!stream->openedOk())
-        return fail ("Cannot write into the folder " + describeFile (folder) + ": " +
-                     stream->getStatus().getErrorMessage());
+    if (!output->openFile())
+        return fail (output->getError());
 
     createGraph();
 
     if (errorMessage.isNotEmpty())
         return;
 
-    writer.reset (format.createWriterFor (stream.get(), rate, (unsigned int)numChannels, bitDepth, params.metadata,
-                                          params.quality));
-
-    if (writer == nullptr)
+    if (!output->startWriter (format, rate, numChannels, bitDepth, params.metadata, params.quality))
         return fail ("The " + format.getFormatName() + " writer cannot write " + juce::String (numChannels) +
                      (numChannels == 1 ? " channel" : " channels") + " at " + juce::String (rate) + " Hz and " +
                      juce::String (bitDepth) + " bits.");
-
-    stream.release(); // the writer owns it now
 
     blockBuffer.setSize (2, blockSize);
     stepBuffer.setSize (numChannels, samplesPerStep);
@@ -377,7 +288,7 @@ void Renderer::RenderTask::createGraph()
 
 juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
 {
-    if (finished || writer == nullptr)
+    if (finished || output == nullptr)
         return jobHasFinished;
 
     if (shouldExit())
@@ -411,11 +322,9 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
         filled += numSamples;
     }
 
-    if (!writer->writeFromAudioSampleBuffer (stepBuffer, 0, stepLength) || streamState->failed)
+    if (!output->write (stepBuffer, 0, stepLength))
     {
-        streamState->noteFailure (juce::Result::ok());
-        fail ("Writing " + describeFile (params.destFile) + " failed (" + streamState->reason +
-              "); nothing was saved.");
+        fail (output->getError());
         return jobHasFinished;
     }
 
@@ -433,28 +342,10 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
 
 void Renderer::RenderTask::finish()
 {
-    // Closing the writer is where the header is completed and an MP3 is encoded; its failures show only in the
-    // stream's state and the size of what reached the disk.
-    writer.reset();
     finished = true;
 
-    const auto size = temporaryFile.getSize();
-
-    if (streamState->failed || size < streamState->furthestPosition || size <= 0)
-    {
-        if (!streamState->failed && size <= 0)
-            streamState->reason = params.audioFormat->getFormatName() + " encoder wrote nothing";
-        else
-            streamState->noteFailure (juce::Result::ok());
-
-        return fail ("Finishing " + describeFile (params.destFile) + " failed (" + streamState->reason +
-                     "); nothing was saved.");
-    }
-
-    // rename() replaces the destination in one step, so an older file stays whole until the new one is complete.
-    if (std::rename (temporaryFile.getFullPathName().toRawUTF8(), params.destFile.getFullPathName().toRawUTF8()) != 0)
-        return fail ("The render could not be saved as " + describeFile (params.destFile) + ": " +
-                     juce::String (std::strerror (errno)) + ".");
+    if (!output->commit())
+        return fail (output->getError());
 
     complete = true;
     setProgress (1.0f);
@@ -471,10 +362,8 @@ void Renderer::RenderTask::fail (const juce::String& reason)
 
 void Renderer::RenderTask::discardOutput()
 {
-    writer.reset();
-
-    if (!complete && temporaryFile != juce::File())
-        temporaryFile.deleteFile();
+    if (output != nullptr)
+        output->discard();
 }
 
 float Renderer::RenderTask::getCurrentTaskProgress()

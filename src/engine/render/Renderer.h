@@ -12,6 +12,7 @@ namespace engine
 {
 class Clip;
 class Edit;
+class CheckedAudioFileWriter;
 class Engine;
 class OfflineGraphRenderer;
 
@@ -113,12 +114,9 @@ public:
     juce::int64 getSamplesWritten() const noexcept { return samplesWritten; }
     juce::int64 getTotalSamples() const noexcept { return totalSamples; }
 
-    struct StreamState;
-
 private:
     void prepare();
     void createGraph();
-    bool openWriter();
     void finish();
     void fail (const juce::String& reason);
     void discardOutput();
@@ -126,9 +124,7 @@ private:
 
     Renderer::Parameters params;
     std::unique_ptr<OfflineGraphRenderer> graph;
-    std::shared_ptr<StreamState> streamState;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::File temporaryFile;
+    std::unique_ptr<CheckedAudioFileWriter> output;
     juce::AudioBuffer<float> blockBuffer, stepBuffer;
     int bitDepth = 0, numChannels = 2, blockSize = 512, samplesPerStep = 44100;
     juce::int64 samplesWritten = 0, totalSamples = 0;

@@ -4,6 +4,32 @@
 namespace engine::test
 {
 
+/** What the blocks did, with the framework's own device lock around each callback left out. */
+struct SeenOnAudioThread
+{
+    explicit SeenOnAudioThread (Engine& engine)
+    {
+        ignoreLocksOn (&engine.getDeviceManager().deviceManager.getAudioCallbackLock());
+    }
+
+    ~SeenOnAudioThread() { ignoreLocksOn (nullptr); }
+
+    void add (const RealtimeCounts& block)
+    {
+        if (total.isClean() && !block.isClean())
+            total.firstCalls = block.firstCalls, total.numCalls = block.numCalls;
+
+        total.allocations += block.allocations;
+        total.frees += block.frees;
+        total.locks += block.locks;
+    }
+
+    bool isClean() const { return total.isClean(); }
+    std::string describe() const { return total.describe(); }
+
+    RealtimeCounts total;
+};
+
 struct PlaybackAllocationTest : public LivePlaybackFixture
 {
 };
@@ -33,7 +59,7 @@ TEST_F (PlaybackAllocationTest, TheAudioThreadAllocatesNothingAfterItsFirstBlock
     context.primeReaders (0.0, 2000);
     runBlocks (1);
 
-    long long allocations = 0;
+    SeenOnAudioThread seen (engine);
 
     for (int b = 0; b < 400; ++b)
     {
@@ -46,10 +72,10 @@ TEST_F (PlaybackAllocationTest, TheAudioThreadAllocatesNothingAfterItsFirstBlock
 
         const ScopedAllocationCounter counter;
         ASSERT_EQ (device->processBlocks (1), 1);
-        allocations += counter.getCount();
+        seen.add (counter.getCounts());
     }
 
-    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (seen.isClean()) << seen.describe();
     EXPECT_GT (device->getLastOutput().getMagnitude (0, 0, blockSize), 0.0f);
 
     const ScopedAllocationCounter counter;
@@ -102,7 +128,7 @@ TEST_F (RoutingAllocationTest, RoutingSendsAutomationAndDelayCompensationAllocat
     context.primeReaders (0.0, 2000);
     runBlocks (1);
 
-    long long allocations = 0;
+    SeenOnAudioThread seen (engine);
     auto* fader = source->getVolumePlugin()->volParam;
 
     for (int b = 0; b < 400; ++b)
@@ -118,10 +144,10 @@ TEST_F (RoutingAllocationTest, RoutingSendsAutomationAndDelayCompensationAllocat
 
         const ScopedAllocationCounter counter;
         ASSERT_EQ (device->processBlocks (1), 1);
-        allocations += counter.getCount();
+        seen.add (counter.getCounts());
     }
 
-    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (seen.isClean()) << seen.describe();
     EXPECT_GT (device->getLastOutput().getMagnitude (0, 0, blockSize), 0.0f);
 }
 

@@ -1,5 +1,6 @@
 #include "app/ChildProcessSupport.h"
 #include "engine/EngineTestSupport.h"
+#include "engine/FileSyncRecorder.h"
 #include "engine/Engine.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
@@ -580,6 +581,26 @@ TEST_F (RendererTest, RenderEditProgramReportsLengthOrFailsClearly)
     juce::String output;
     EXPECT_EQ (runTool ({ZELLBOX_RENDER_EDIT_PATH, project.getFullPathName()}, output), 2);
     EXPECT_TRUE (output.contains ("usage: zellbox-render-edit PROJECT OUT.wav")) << output;
+}
+
+TEST_F (RendererTest, RenderEditProgramSyncsItsFileBeforeTheRenameAndItsFolderAfterIt)
+{
+    const auto project = folder.getChildFile ("synced.edit");
+    ASSERT_TRUE (EditFileOperations::saveEdit (*edit, project).wasOk());
+    const auto out = folder.getChildFile ("synced.wav");
+    ASSERT_TRUE (out.replaceWithText ("an older render"));
+    const auto log = folder.getChildFile ("strace.log");
+
+    juce::String output;
+    ASSERT_EQ (runTool ({"strace", "-f", "-y", "-o", log.getFullPathName(), "-e",
+                         "trace=fsync,fdatasync,rename,renameat,renameat2", ZELLBOX_RENDER_EDIT_PATH,
+                         project.getFullPathName(), out.getFullPathName()},
+                        output),
+               0)
+        << output;
+
+    EXPECT_EQ (checkSyncedReplace (parseStraceLog (log.loadFileAsString()), out), "") << log.loadFileAsString();
+    EXPECT_EQ (soxi ("-s", out), "192000");
 }
 #endif
 
