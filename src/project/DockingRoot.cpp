@@ -24,10 +24,11 @@ DockingRoot::DockingRoot (engine::Engine& engineToUse, AudioRecorder& recorderTo
     // Building a window lends it its panels; they come straight back below while docked.
     mixerWindow = std::make_unique<MixerWindow> (*mixerPanel, masterPanel.get(), "Mixer",
                                                  juce::Rectangle<int> (120, 480, 1000, 240));
-    mixerWindow->onClose = [this] { closeMixerWindow(); };
+    // A window's close button hides what it shows, which stays floating.
+    mixerWindow->onClose = [this] { setMixerVisible (false); };
     keyboardWindow =
         std::make_unique<MixerWindow> (*keyboardPanel, nullptr, "Keyboard", juce::Rectangle<int> (200, 560, 920, 120));
-    keyboardWindow->onClose = [this] { closeKeyboardWindow(); };
+    keyboardWindow->onClose = [this] { setKeyboardVisible (false); };
 
     addAndMakeVisible (*mixerPanel);
     addAndMakeVisible (*masterPanel);
@@ -115,20 +116,7 @@ void DockingRoot::showFloatingWindow (MixerWindow& window)
 void DockingRoot::setMixerVisible (bool show)
 {
     mixerShown = show;
-
-    if (mixerFloating)
-    {
-        if (show)
-            showFloatingWindow (*mixerWindow);
-        else
-            mixerWindow->setVisible (false);
-    }
-    else
-    {
-        mixerPanel->setVisible (show);
-        masterPanel->setVisible (show);
-        resized();
-    }
+    showOrHide (*mixerWindow, mixerFloating, {mixerPanel.get(), masterPanel.get()}, show);
 
     if (onMixerVisibilityChanged)
         onMixerVisibilityChanged (show);
@@ -137,19 +125,7 @@ void DockingRoot::setMixerVisible (bool show)
 void DockingRoot::setKeyboardVisible (bool show)
 {
     keyboardShown = show;
-
-    if (keyboardFloating)
-    {
-        if (show)
-            showFloatingWindow (*keyboardWindow);
-        else
-            keyboardWindow->setVisible (false);
-    }
-    else
-    {
-        keyboardPanel->setVisible (show);
-        resized();
-    }
+    showOrHide (*keyboardWindow, keyboardFloating, {keyboardPanel.get()}, show);
 
     if (onKeyboardVisibilityChanged)
         onKeyboardVisibilityChanged (show);
@@ -162,69 +138,13 @@ void DockingRoot::setBrowserVisible (bool show)
     resized();
 }
 
-void DockingRoot::closeMixerWindow()
-{
-    mixerShown = false;
-
-    if (mixerFloating)
-    {
-        mixerWindow->setVisible (false);
-    }
-    else
-    {
-        mixerPanel->setVisible (false);
-        masterPanel->setVisible (false);
-        resized();
-    }
-
-    if (onMixerVisibilityChanged)
-        onMixerVisibilityChanged (false);
-}
-
-void DockingRoot::closeKeyboardWindow()
-{
-    keyboardShown = false;
-
-    if (keyboardFloating)
-    {
-        keyboardWindow->setVisible (false);
-    }
-    else
-    {
-        keyboardPanel->setVisible (false);
-        resized();
-    }
-
-    if (onKeyboardVisibilityChanged)
-        onKeyboardVisibilityChanged (false);
-}
-
 void DockingRoot::setMixerFloating (bool shouldFloat)
 {
     if (shouldFloat == mixerFloating)
         return;
 
     mixerFloating = shouldFloat;
-
-    if (shouldFloat)
-    {
-        mixerWindow->getContainer().adoptPanels();
-
-        if (mixerShown)
-            showFloatingWindow (*mixerWindow);
-        else
-            mixerWindow->setVisible (false);
-    }
-    else
-    {
-        mixerWindow->setVisible (false);
-        addChildComponent (*mixerPanel);
-        addChildComponent (*masterPanel);
-        mixerPanel->setVisible (mixerShown);
-        masterPanel->setVisible (mixerShown);
-    }
-
-    resized();
+    moveBetweenRootAndWindow (*mixerWindow, {mixerPanel.get(), masterPanel.get()}, shouldFloat, mixerShown);
 }
 
 void DockingRoot::setKeyboardFloating (bool shouldFloat)
@@ -233,21 +153,49 @@ void DockingRoot::setKeyboardFloating (bool shouldFloat)
         return;
 
     keyboardFloating = shouldFloat;
+    moveBetweenRootAndWindow (*keyboardWindow, {keyboardPanel.get()}, shouldFloat, keyboardShown);
+}
 
-    if (shouldFloat)
+void DockingRoot::showOrHide (MixerWindow& window, bool floating, std::initializer_list<juce::Component*> panels,
+                              bool show)
+{
+    if (floating)
     {
-        keyboardWindow->getContainer().adoptPanels();
-
-        if (keyboardShown)
-            showFloatingWindow (*keyboardWindow);
+        if (show)
+            showFloatingWindow (window);
         else
-            keyboardWindow->setVisible (false);
+            window.setVisible (false);
     }
     else
     {
-        keyboardWindow->setVisible (false);
-        addChildComponent (*keyboardPanel);
-        keyboardPanel->setVisible (keyboardShown);
+        for (auto* panel : panels)
+            panel->setVisible (show);
+
+        resized();
+    }
+}
+
+void DockingRoot::moveBetweenRootAndWindow (MixerWindow& window, std::initializer_list<juce::Component*> panels,
+                                            bool toWindow, bool shown)
+{
+    if (toWindow)
+    {
+        window.getContainer().adoptPanels();
+
+        if (shown)
+            showFloatingWindow (window);
+        else
+            window.setVisible (false);
+    }
+    else
+    {
+        window.setVisible (false);
+
+        for (auto* panel : panels)
+        {
+            addChildComponent (*panel);
+            panel->setVisible (shown);
+        }
     }
 
     resized();

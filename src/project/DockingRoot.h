@@ -90,9 +90,10 @@ private:
     int mixerHeight = 220;
     int mixerDragStartHeight = 180;
 
-    void closeMixerWindow();
-    void closeKeyboardWindow();
     void showFloatingWindow (MixerWindow&);
+    void showOrHide (MixerWindow&, bool floating, std::initializer_list<juce::Component*> panels, bool show);
+    void moveBetweenRootAndWindow (MixerWindow&, std::initializer_list<juce::Component*> panels, bool toWindow,
+                                   bool shown);
     void checkDockedClip();
     void restoreMixerHiddenByDock();
 

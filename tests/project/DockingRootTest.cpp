@@ -150,6 +150,13 @@ TEST_F (DockingRootTest, DockingClosesTheFloatingRolls)
     timeline.openPianoRollFor (*clipA, 0.0);
     ASSERT_EQ (timeline.pianoRollWindows.size(), 2);
 
+    // A window's close button takes it out of the list; the clip opens in a new one.
+    timeline.pianoRollWindows.getFirst()->closeButtonPressed();
+    ASSERT_EQ (timeline.pianoRollWindows.size(), 1);
+    EXPECT_EQ (timeline.pianoRollWindows.getFirst()->getClip(), clipB.get());
+    timeline.openPianoRollFor (*clipA, 0.0);
+    ASSERT_EQ (timeline.pianoRollWindows.size(), 2);
+
     root->dockPianoRoll (*clipB);
     EXPECT_TRUE (timeline.pianoRollWindows.isEmpty());
 }
