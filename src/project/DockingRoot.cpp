@@ -250,13 +250,7 @@ void DockingRoot::dockPianoRoll (engine::MidiClip& clip)
     timeline->pianoRollWindows.clear();
     resized();
 
-    juce::Component::SafePointer<juce::Component> editor (&dockedPianoRoll->getPianoRollComponent());
-    juce::MessageManager::callAsync (
-        [editor]
-        {
-            if (editor != nullptr && editor->isShowing())
-                editor->grabKeyboardFocus();
-        });
+    dockedPianoRoll->focusEditorLater();
 }
 
 void DockingRoot::closeDockedPianoRoll()

@@ -63,13 +63,7 @@ void PianoRollWindow::showClip (engine::MidiClip& clip)
     if (onEditorCreated)
         onEditorCreated (content->getPianoRollComponent());
 
-    juce::Component::SafePointer<juce::Component> editor (&content->getPianoRollComponent());
-    juce::MessageManager::callAsync (
-        [editor]
-        {
-            if (editor != nullptr && editor->isShowing())
-                editor->grabKeyboardFocus();
-        });
+    content->focusEditorLater();
 }
 
 void PianoRollWindow::closeButtonPressed()

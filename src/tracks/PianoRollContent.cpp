@@ -29,6 +29,16 @@ void PianoRollContent::setDocked (bool docked)
     dockButton.setButtonText (docked ? "Float" : "Dock");
 }
 
+void PianoRollContent::focusEditorLater()
+{
+    juce::MessageManager::callAsync (
+        [editor = juce::Component::SafePointer<juce::Component> (&pianoRoll)]
+        {
+            if (editor != nullptr && editor->isShowing())
+                editor->grabKeyboardFocus();
+        });
+}
+
 void PianoRollContent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff2b2f38));

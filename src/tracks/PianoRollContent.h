@@ -18,6 +18,10 @@ public:
     PianoRollComponent& getPianoRollComponent() noexcept { return pianoRoll; }
     juce::TextButton& getDockButton() noexcept { return dockButton; }
 
+    /** Gives the editor the keyboard focus after the current event, when it still exists and shows then; the
+        owners call it once the content is in place. */
+    void focusEditorLater();
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
