@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace engine
+{
+class Engine;
+}
+
+/** The strip across the top of the main window with the transport, tool buttons, position, tempo and meter. For now it
+ * holds the engine and paints its own fill; the controls come with the transport bar itself. Message thread only. */
+class TransportBar : public juce::Component
+{
+public:
+    explicit TransportBar (engine::Engine& engineToUse);
+    ~TransportBar() override;
+
+    void paint (juce::Graphics&) override;
+
+private:
+    engine::Engine& engine;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransportBar)
+};
