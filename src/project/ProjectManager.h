@@ -6,6 +6,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <map>
+
 /** The owner of the open project: one edit and the project file it came from or goes to.
 
     A saved project lives in a song folder that moves whole: "Songs/Night Drive/Night Drive.zellbox", with new
@@ -117,9 +119,10 @@ private:
     engine::Project::Ptr engineProject;
     int engineProjectID = 0;
 
-    // Linux paths differ by case, so both maps compare their keys exactly.
-    juce::StringPairArray rememberedSources{false}; // source string -> the full path it named before a Save As
-    juce::StringPairArray sourceRelocations{false}; // source string -> the value the save writes in its place
+    // Linux paths differ by case, so both maps compare their keys exactly; sorted maps keep a save of thousands of
+    // clips from searching a list per clip.
+    std::map<juce::String, juce::String> rememberedSources; // source string -> the full path it named before a Save As
+    std::map<juce::String, juce::String> sourceRelocations; // source string -> the value the save writes in its place
 
     std::unique_ptr<Dialogs> dialogs;
     juce::String lastSaveError;

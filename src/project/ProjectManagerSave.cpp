@@ -191,7 +191,7 @@ void ProjectManager::rememberResolvedSources()
         const auto file = edit->resolveSource (source);
 
         if (source.isNotEmpty() && file.existsAsFile())
-            rememberedSources.set (source, file.getFullPathName());
+            rememberedSources[source] = file.getFullPathName();
     }
 }
 
@@ -234,8 +234,8 @@ void ProjectManager::copyRecordingsIntoSongFolder()
         // What the source named before a Save As wins over whatever now stands under that name at the new place.
         juce::File file;
 
-        if (rememberedSources.containsKey (source))
-            file = juce::File (rememberedSources[source]);
+        if (const auto remembered = rememberedSources.find (source); remembered != rememberedSources.end())
+            file = juce::File (remembered->second);
 
         if (!file.existsAsFile())
             file = edit->resolveSource (source);
@@ -300,7 +300,7 @@ void ProjectManager::copyRecordingsIntoSongFolder()
         const auto path = record.job >= 0 && !jobs[(size_t)record.job].ok ? record.file : record.destination;
         const auto value =
             path.isAChildOf (songFolder) ? path.getRelativePathFrom (baseFolder) : path.getFullPathName();
-        sourceRelocations.set (record.source, value);
+        sourceRelocations[record.source] = value;
     }
 
     // The live clips take the values written, so the open edit and the saved file name the same files. That is
@@ -316,10 +316,10 @@ void ProjectManager::relocateSources (juce::ValueTree& tree)
 {
     if (const auto* value = tree.getPropertyPointer (engine::IDs::source))
     {
-        const auto source = value->toString();
+        const auto relocation = sourceRelocations.find (value->toString());
 
-        if (sourceRelocations.containsKey (source) && sourceRelocations[source] != source)
-            tree.setProperty (engine::IDs::source, sourceRelocations[source], nullptr);
+        if (relocation != sourceRelocations.end() && relocation->second != relocation->first)
+            tree.setProperty (engine::IDs::source, relocation->second, nullptr);
     }
 
     for (auto child : tree)
