@@ -11,52 +11,44 @@ namespace IDs = engine::IDs;
 
 TEST_F (ProjectManagerFixture, OnlyChangesTheDirtyRuleCountsMakeTheProjectUnsaved)
 {
+    // Each change runs twice: a counted one calls back once.
     struct Case
     {
         const char* name;
-        std::function<void (Edit&)> change;
         bool counts;
+        std::function<void (Edit&)> change;
     };
 
     const Case cases[] = {
-        {"transport position", [] (Edit& e) { e.getTransport().setPosition (3.0); }, false},
-        {"loop range",
+        {"transport position", false, [] (Edit& e) { e.getTransport().setPosition (3.0); }},
+        {"loop range", false,
          [] (Edit& e) {
              e.getTransport().setLoopRange ({1.0, 5.0});
-         },
-         false},
-        {"input assignment",
+         }},
+        {"input assignment", false,
          [] (Edit& e)
          {
-             juce::ValueTree devices (IDs::INPUTDEVICES), instance (IDs::INPUTDEVICEINSTANCE);
+             juce::ValueTree instance (IDs::INPUTDEVICEINSTANCE);
+             e.state.getOrCreateChildWithName (IDs::INPUTDEVICES, nullptr).appendChild (instance, nullptr);
              instance.appendChild (juce::ValueTree (IDs::INPUTDEVICEDESTINATION), nullptr);
-             devices.appendChild (instance, nullptr);
-             e.state.appendChild (devices, nullptr);
-             e.state.getChildWithName (IDs::INPUTDEVICES)
-                 .getChild (0)
-                 .getChild (0)
-                 .setProperty (IDs::recordEnabled, true, nullptr);
-         },
-         false},
-        {"bookkeeping properties",
+             instance.getChild (0).setProperty (IDs::targetID, "track 1", nullptr);
+         }},
+        {"bookkeeping properties", false,
          [] (Edit& e)
          {
              e.state.setProperty (IDs::lastSignificantChange, "abc", nullptr);
              e.state.setProperty (IDs::modifiedBy, "me", nullptr);
              e.state.setProperty (IDs::projectID, "1_2", nullptr);
-         },
-         false},
-        {"track rename", [] (Edit& e) { e.getAudioTracks()[0]->setName ("Vocals"); }, true},
-        {"new clip",
+         }},
+        {"track rename", true, [] (Edit& e) { e.getAudioTracks()[0]->setName ("Vocals"); }},
+        {"new clip", true,
          [] (Edit& e) {
              e.getAudioTracks()[0]->insertMIDIClip ({0.0, 2.0});
-         },
-         true},
-        {"track reorder",
+         }},
+        {"track reorder", true,
          [] (Edit& e) {
              e.moveTrack (e.getAudioTracks()[1], {nullptr, nullptr});
-         },
-         true},
+         }},
     };
 
     for (const auto& c : cases)
