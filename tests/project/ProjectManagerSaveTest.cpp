@@ -41,6 +41,8 @@ TEST_F (ProjectManagerFixture, SaveAsCopiesOutsideAudioIntoTheSongFolderAndWrite
     makeWav (out.getChildFile ("b/take.wav"), 660);
     makeWav (out.getChildFile ("shared.wav"), 550);
     makeWav (songFolder.getChildFile ("ImportedAudio/x.wav"), 770);
+    const auto untitledTake = zell::defaultRecordingsFolder().getChildFile ("fresh take.wav");
+    makeWav (untitledTake, 880); // recorded before the song had a name
     out.getChildFile ("c/notes.wav").create();
     out.getChildFile ("c/notes.wav").replaceWithText ("not audio at all");
 
@@ -54,6 +56,7 @@ TEST_F (ProjectManagerFixture, SaveAsCopiesOutsideAudioIntoTheSongFolderAndWrite
         {out.getChildFile ("b/take.wav").getFullPathName(), "take (2).wav"},
         {out.getChildFile ("shared.wav").getFullPathName(), "shared.wav"},
         {out.getChildFile ("shared.wav").getFullPathName(), "shared.wav"},
+        {"fresh take.wav", "fresh take.wav"},
         {songFolder.getChildFile ("ImportedAudio/x.wav").getFullPathName(), "../ImportedAudio/x.wav"},
         {out.getChildFile ("missing.wav").getFullPathName(), out.getChildFile ("missing.wav").getFullPathName()},
         {out.getChildFile ("c/notes.wav").getFullPathName(), out.getChildFile ("c/notes.wav").getFullPathName()},
@@ -98,7 +101,9 @@ TEST_F (ProjectManagerFixture, SaveAsCopiesOutsideAudioIntoTheSongFolderAndWrite
     }
 
     const auto recordings = songFolder.getChildFile ("Recordings");
-    EXPECT_EQ (listFiles (recordings), (juce::StringArray{"shared.wav", "take (2).wav", "take.wav"}));
+    EXPECT_EQ (listFiles (recordings), (juce::StringArray{"fresh take.wav", "shared.wav", "take (2).wav", "take.wav"}));
+    EXPECT_TRUE (cmpEqual (recordings.getChildFile ("fresh take.wav"), untitledTake));
+    untitledTake.deleteFile();
     EXPECT_TRUE (cmpEqual (recordings.getChildFile ("take.wav"), out.getChildFile ("a/take.wav")));
     EXPECT_TRUE (cmpEqual (recordings.getChildFile ("take (2).wav"), out.getChildFile ("b/take.wav")));
     EXPECT_TRUE (cmpEqual (recordings.getChildFile ("shared.wav"), out.getChildFile ("shared.wav")));
@@ -111,7 +116,7 @@ TEST_F (ProjectManagerFixture, SaveAsCopiesOutsideAudioIntoTheSongFolderAndWrite
     ASSERT_TRUE (save()) << manager->getLastSaveError();
     EXPECT_EQ (dialogs->saveChoosers, 1);
     EXPECT_EQ (inodeOf (recordings.getChildFile ("take.wav")), takeInode);
-    EXPECT_EQ (listFiles (recordings), (juce::StringArray{"shared.wav", "take (2).wav", "take.wav"}));
+    EXPECT_EQ (listFiles (recordings), (juce::StringArray{"fresh take.wav", "shared.wav", "take (2).wav", "take.wav"}));
     EXPECT_EQ (sourcesOf (edit()), live);
 }
 
@@ -263,10 +268,27 @@ TEST_F (ProjectManagerFixture, SaveAsAsksBeforeReplacingAnotherProjectsFile)
 TEST_F (ProjectManagerFixture, AFailedSaveLeavesTheOldFileAndTheProjectUnsaved)
 {
     // The read-only case needs a folder that an unprivileged user can reach; the test home is the owner's only.
-    char pattern[] = "/tmp/zellbox-save-XXXXXX";
-    ASSERT_NE (mkdtemp (pattern), nullptr);
-    const juce::File reachable (pattern);
-    ::chmod (pattern, 0755);
+    struct ReachableFolder
+    {
+        ReachableFolder()
+        {
+            char pattern[] = "/tmp/zellbox-save-XXXXXX";
+
+            if (mkdtemp (pattern) != nullptr && ::chmod (pattern, 0755) == 0)
+                folder = juce::File (pattern);
+        }
+
+        ~ReachableFolder()
+        {
+            if (folder != juce::File())
+                folder.deleteRecursively();
+        }
+
+        juce::File folder;
+    } made;
+
+    ASSERT_NE (made.folder, juce::File());
+    const auto reachable = made.folder;
 
     struct Case
     {
@@ -363,6 +385,4 @@ TEST_F (ProjectManagerFixture, AFailedSaveLeavesTheOldFileAndTheProjectUnsaved)
     EXPECT_TRUE (manager->getLastSaveError().contains (blocked.getFullPathName())) << manager->getLastSaveError();
     EXPECT_TRUE (blocked.isDirectory());
     EXPECT_TRUE (manager->isUnsaved());
-
-    reachable.deleteRecursively();
 }
