@@ -14,6 +14,24 @@ namespace
 {
 const char* const recordingsFolderName = "Recordings";
 const char* const copyProgressTitle = "Saving - copying recordings into the song folder";
+
+/** The first element or property name of the tree that XML does not allow, or an empty text. The framework writes
+    such a name as it stands, and the file would no longer open. */
+juce::String findNameThatIsNoXmlName (const juce::ValueTree& tree)
+{
+    if (const auto type = tree.getType().toString(); !juce::XmlElement::isValidXmlName (type))
+        return type;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (const auto name = tree.getPropertyName (i).toString(); !juce::XmlElement::isValidXmlName (name))
+            return name;
+
+    for (const auto& child : tree)
+        if (auto name = findNameThatIsNoXmlName (child); name.isNotEmpty())
+            return name;
+
+    return {};
+}
 } // namespace
 
 void ProjectManager::failSave (const juce::String& reason, const std::function<void (bool)>& onDone)
@@ -70,18 +88,17 @@ juce::Result ProjectManager::writeProjectFile()
     if (onBeforeSave)
         onBeforeSave();
 
-    const auto text = engine::EditFileOperations::createEditText (*edit);
     const auto unchanged = " Nothing was written, so " + projectFile.getFullPathName() + " is as it was.";
+
+    // A file that would not open again must never replace one that does.
+    if (const auto badName = findNameThatIsNoXmlName (edit->state); badName.isNotEmpty())
+        return juce::Result::fail ("The project holds the name \"" + badName +
+                                   "\", which XML does not allow, so its file would not open again." + unchanged);
+
+    const auto text = engine::EditFileOperations::createEditText (*edit);
 
     if (text.isEmpty())
         return juce::Result::fail ("The project could not be turned into XML." + unchanged);
-
-    // A name that is no XML name (a program key with a blank, say) makes text that no longer opens; such a file must
-    // never replace a good one.
-    juce::String readError;
-
-    if (!engine::EditFileOperations::loadEditStateFromText (text, readError).isValid())
-        return juce::Result::fail ("The project's XML would not open again (" + readError + ")." + unchanged);
 
     const auto songFolder = projectFile.getParentDirectory();
 

@@ -363,7 +363,8 @@ TEST_F (ProjectManagerFixture, AFailedSaveLeavesTheOldFileAndTheProjectUnsaved)
         {
             manager->onBeforeSave = [this] { edit().state.setProperty ("bad name", 1, nullptr); };
             EXPECT_FALSE (save());
-            EXPECT_TRUE (manager->getLastSaveError().contains ("would not open again")) << manager->getLastSaveError();
+            EXPECT_TRUE (manager->getLastSaveError().contains ("\"bad name\", which XML does not allow"))
+                << manager->getLastSaveError();
             EXPECT_TRUE (manager->isUnsaved());
             EXPECT_EQ (unsavedCalls, 0);
         }
