@@ -1,30 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include "PrivateConfigFolder.h"
 #include "app/DataFolder.h"
 #include "app/Settings.h"
 
-#include <cstdlib>
-
 namespace
 {
-/** Points the per-user config folder of this process at a folder of its own before anything resolves the data
-    folder, so the benchmark never writes into the real user's settings. */
-struct PrivateConfigFolder
-{
-    PrivateConfigFolder()
-    {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("zellbox-bench-config", {}, false);
-        folder.createDirectory();
-        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~PrivateConfigFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
-
-const PrivateConfigFolder privateConfig;
+using benchsupport::privateConfig;
 
 /** A settings file of about 200 keys, as a program that has been in use for a while keeps. */
 bool prepareSettingsFile (benchmark::State& state)

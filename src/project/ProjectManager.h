@@ -1,0 +1,156 @@
+#pragma once
+
+#include "engine/Engine.h"
+#include "engine/model/Edit.h"
+#include "engine/model/WaveAudioClip.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <map>
+
+/** The owner of the open project: one edit and the project file it came from or goes to.
+
+    A saved project lives in a song folder that moves whole: "Songs/Night Drive/Night Drive.zellbox", with new
+    recordings and the copies of outside audio in its "Recordings" folder and every audio path inside the folder
+    written relative to "Recordings". The engine is told that the edit's own file is "project.tracktionedit" in that
+    folder (a location only, never written), so it records there and resolves relative sources from there; an
+    untitled project records into zell::defaultRecordingsFolder().
+
+    The project turns unsaved at the first change of the edit's tree that the engine's dirty rule counts, except
+    while an edit is being built: changes made then, and by onEditLoaded, count for nothing and cannot be undone.
+
+    Choosers and questions go through a Dialogs object (ProjectManagerDialogs for the real windows); their answers
+    arrive later, and an answer that arrives after the project manager is gone does nothing. Message thread only.
+*/
+class ProjectManager : private juce::ValueTree::Listener
+{
+public:
+    /** How the project manager asks the user. Each call answers once, possibly later. */
+    class Dialogs
+    {
+    public:
+        virtual ~Dialogs() = default;
+
+        /** The "Open Zellbox Project" chooser; onChosen gets the picked file, or {} when it was dismissed. */
+        virtual void chooseProjectToOpen (const juce::File& startFolder,
+                                          std::function<void (const juce::File&)> onChosen) = 0;
+
+        /** The "Save Zellbox Project" chooser, which warns about nothing itself; onChosen gets the picked file, or {}
+            when it was dismissed. */
+        virtual void chooseProjectToSave (const juce::File& startFolder,
+                                          std::function<void (const juce::File&)> onChosen) = 0;
+
+        /** Yes/No before a Save As replaces another project's file; true for Yes. */
+        virtual void askToReplaceProject (const juce::File& existingProjectFile,
+                                          std::function<void (bool)> onAnswer) = 0;
+    };
+
+    /** Finds or creates the engine project; there is no edit until newProject(). Null dialogs get the real windows. */
+    explicit ProjectManager (engine::Engine&, std::unique_ptr<Dialogs> dialogs = nullptr);
+
+    /** Saves the engine project and destroys the edit without calling any of the callbacks. */
+    ~ProjectManager() override;
+
+    /** Called when the project turns unsaved, and after every successful save. */
+    std::function<void()> onUnsavedChanged;
+
+    /** Called with the new edit after a new project or an open. */
+    std::function<void (engine::Edit*)> onEditLoaded;
+
+    /** Called while a new edit is being built, before the previous edit is destroyed: let go of it everywhere. */
+    std::function<void()> onEditClosing;
+
+    /** Called during a save, after the edit's pending state is in its tree and before the text is made. */
+    std::function<void()> onBeforeSave;
+
+    /** Replaces the project by a new, empty, untitled one. */
+    void newProject();
+
+    /** Asks for a project file and opens it; onOpened (may be empty) gets the open's result when a file was picked. */
+    void openProjectWithDialog (std::function<void (const juce::Result&)> onOpened = {});
+
+    /** Opens a project file. A file that is missing, unreadable, not a project or one the engine makes no edit of
+        leaves the open project as it was and returns why; only when the engine failed after the old edit had gone
+        is a new empty project made in its place, so an edit always exists. */
+    juce::Result openProject (const juce::File&);
+
+    /** Saves to the project file, or through Save As when the project is untitled. onDone (may be empty, may run
+        later) gets whether the file was written; after false, getLastSaveError() says why (empty when the user
+        dismissed a chooser or declined to replace a file). A failed save leaves the old file as it was and the
+        project unsaved. */
+    void saveProject (std::function<void (bool)> onDone);
+
+    /** Asks for a file and saves into a song folder named after it, copying outside audio into its Recordings
+        folder; another project's file there is replaced only after a Yes. onDone as for saveProject. */
+    void saveProjectAs (std::function<void (bool)> onDone);
+
+    /** Why the last save that ended with false failed; empty after a successful or a cancelled one. */
+    const juce::String& getLastSaveError() const noexcept { return lastSaveError; }
+
+    /** The open edit; null before the first newProject(). */
+    engine::Edit* getEdit() const noexcept { return edit.get(); }
+
+    /** Empty while the project is untitled. */
+    const juce::File& getProjectFile() const noexcept { return projectFile; }
+
+    bool isUnsaved() const noexcept { return unsaved; }
+
+    /** The engine project every edit belongs to; null when the engine gave none. */
+    engine::Project::Ptr getEngineProject() const { return engineProject; }
+
+    /** True for a change that does not make the project unsaved: the engine's dirty rule (transport, input
+        assignments, bookkeeping properties). */
+    static bool isIgnoredChange (const juce::ValueTree& tree, const juce::Identifier& property);
+
+    /** Every wave clip on the edit's audio tracks, nested tracks included, in track and clip order. */
+    static juce::Array<engine::WaveAudioClip*> getWaveClips (const engine::Edit&);
+
+    /** The tree of a new project: an EDIT with appVersion only. */
+    static constexpr const char* newProjectAppVersion = "0.1.0";
+    static constexpr int undoLevels = 30;
+    static constexpr int maxPluginDeleterSteps = 399;
+
+private:
+    engine::Engine& engine;
+    std::unique_ptr<engine::Edit> edit;
+    juce::File projectFile;
+    bool unsaved = false;
+    bool buildingEdit = true;
+    engine::Project::Ptr engineProject;
+    int engineProjectID = 0;
+
+    // Linux paths differ by case, so both maps compare their keys exactly; sorted maps keep a save of thousands of
+    // clips from searching a list per clip.
+    std::map<juce::String, juce::String> rememberedSources; // source string -> the full path it named before a Save As
+    std::map<juce::String, juce::String> sourceRelocations; // source string -> the value the save writes in its place
+
+    std::unique_ptr<Dialogs> dialogs;
+    juce::String lastSaveError;
+    int buildNumber = 0; // a build's deferred step acts only while its build is the latest
+
+    juce::Result buildEdit (const juce::ValueTree& state);
+    void configureRecordingFolder();
+    juce::File editFileForRecordings() const;
+    void rememberResolvedSources();
+    void copyRecordingsIntoSongFolder();
+    void relocateSources (juce::ValueTree& tree);
+    void openEngineProject();
+
+    void saveAsChosenFile (const juce::File& chosen, std::function<void (bool)> onDone);
+    void saveAsProjectFile (const juce::File& target, std::function<void (bool)> onDone);
+    juce::Result writeProjectFile();
+    void failSave (const juce::String& reason, const std::function<void (bool)>& onDone);
+
+    /** After every successful open and save: the place where the project's folder (and later its place in the
+        recent list) is remembered. */
+    void projectFileUsed (const juce::File&);
+
+    void noteChange();
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectManager)
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "project/ProjectManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The project manager's real windows: the framework's asynchronous file choosers for "*.zellbox" files and the
+    system's Yes/No box. Message thread only. */
+class ProjectManagerDialogs : public ProjectManager::Dialogs
+{
+public:
+    ProjectManagerDialogs() = default;
+
+    void chooseProjectToOpen (const juce::File& startFolder, std::function<void (const juce::File&)> onChosen) override;
+    void chooseProjectToSave (const juce::File& startFolder, std::function<void (const juce::File&)> onChosen) override;
+    void askToReplaceProject (const juce::File& existingProjectFile, std::function<void (bool)> onAnswer) override;
+
+    /** The text of the replace question, naming the file and its folder. */
+    static juce::String replaceProjectMessage (const juce::File& existingProjectFile);
+
+private:
+    // Kept here rather than by its own callback, so it lives until the next chooser or this object goes.
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    void launch (const juce::String& title, const juce::File& startFolder, int flags,
+                 std::function<void (const juce::File&)> onChosen);
+
+    JUCE_DECLARE_NON_COPYABLE (ProjectManagerDialogs)
+};

@@ -1,0 +1,344 @@
+#include "project/ProjectManager.h"
+
+#include "app/FileWork.h"
+#include "engine/Identifiers.h"
+#include "engine/WholeFileWriter.h"
+#include "engine/audio/AudioFile.h"
+#include "engine/model/EditFileOperations.h"
+#include "project/ProjectFolders.h"
+
+#include <map>
+#include <set>
+
+namespace
+{
+const char* const recordingsFolderName = "Recordings";
+const char* const copyProgressTitle = "Saving - copying recordings into the song folder";
+
+/** The first element or property name of the tree that XML does not allow, or an empty text. The framework writes
+    such a name as it stands, and the file would no longer open. */
+juce::String findNameThatIsNoXmlName (const juce::ValueTree& tree)
+{
+    if (const auto type = tree.getType().toString(); !juce::XmlElement::isValidXmlName (type))
+        return type;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (const auto name = tree.getPropertyName (i).toString(); !juce::XmlElement::isValidXmlName (name))
+            return name;
+
+    for (const auto& child : tree)
+        if (auto name = findNameThatIsNoXmlName (child); name.isNotEmpty())
+            return name;
+
+    return {};
+}
+} // namespace
+
+void ProjectManager::failSave (const juce::String& reason, const std::function<void (bool)>& onDone)
+{
+    lastSaveError = reason;
+
+    if (onDone)
+        onDone (false);
+}
+
+void ProjectManager::saveProject (std::function<void (bool)> onDone)
+{
+    lastSaveError.clear();
+
+    if (edit == nullptr)
+    {
+        failSave ("There is no open project to save.", onDone);
+        return;
+    }
+
+    if (projectFile == juce::File())
+    {
+        saveProjectAs (std::move (onDone));
+        return;
+    }
+
+    const auto result = writeProjectFile();
+
+    if (result.wasOk())
+    {
+        unsaved = false;
+
+        if (onUnsavedChanged)
+            onUnsavedChanged();
+
+        projectFileUsed (projectFile);
+    }
+
+    if (engineProject != nullptr)
+        engineProject->save();
+
+    if (result.failed())
+        failSave (result.getErrorMessage(), onDone);
+    else if (onDone)
+        onDone (true);
+}
+
+juce::Result ProjectManager::writeProjectFile()
+{
+    copyRecordingsIntoSongFolder();
+
+    edit->flushState();
+
+    if (onBeforeSave)
+        onBeforeSave();
+
+    const auto unchanged = " Nothing was written, so " + projectFile.getFullPathName() + " is as it was.";
+
+    // A file that would not open again must never replace one that does.
+    if (const auto badName = findNameThatIsNoXmlName (edit->state); badName.isNotEmpty())
+        return juce::Result::fail ("The project holds the name \"" + badName +
+                                   "\", which XML does not allow, so its file would not open again." + unchanged);
+
+    const auto text = engine::EditFileOperations::createEditText (*edit);
+
+    if (text.isEmpty())
+        return juce::Result::fail ("The project could not be turned into XML." + unchanged);
+
+    const auto songFolder = projectFile.getParentDirectory();
+
+    if (const auto created = songFolder.createDirectory(); created.failed())
+        return juce::Result::fail ("The song folder " + songFolder.getFullPathName() +
+                                   " could not be created: " + created.getErrorMessage() + unchanged);
+
+    if (!engine::writeWholeFile (projectFile, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return juce::Result::fail ("The project could not be written to " + projectFile.getFullPathName() +
+                                   ". The file there, if any, is unchanged. Check that the folder can be written "
+                                   "to and the disk has room, or save under another name.");
+
+    edit->resetChangedStatus();
+    return juce::Result::ok();
+}
+
+void ProjectManager::saveProjectAs (std::function<void (bool)> onDone)
+{
+    lastSaveError.clear();
+
+    if (edit == nullptr)
+    {
+        failSave ("There is no open project to save.", onDone);
+        return;
+    }
+
+    juce::WeakReference<ProjectManager> self (this);
+
+    dialogs->chooseProjectToSave (zell::lastProjectFolder(),
+                                  [self, onDone = std::move (onDone)] (const juce::File& chosen)
+                                  {
+                                      auto* manager = self.get();
+
+                                      if (manager == nullptr)
+                                          return;
+
+                                      if (chosen == juce::File())
+                                          manager->failSave ({}, onDone);
+                                      else
+                                          manager->saveAsChosenFile (chosen, onDone);
+                                  });
+}
+
+void ProjectManager::saveAsChosenFile (const juce::File& chosen, std::function<void (bool)> onDone)
+{
+    const auto target = zell::projectFileForSaveAsChoice (chosen);
+
+    // Another song's project file is only replaced when the user says so; the current one is saved over as usual.
+    if (target.existsAsFile() && target != projectFile)
+    {
+        juce::WeakReference<ProjectManager> self (this);
+
+        dialogs->askToReplaceProject (target,
+                                      [self, target, onDone = std::move (onDone)] (bool replace)
+                                      {
+                                          auto* manager = self.get();
+
+                                          if (manager == nullptr)
+                                              return;
+
+                                          if (replace)
+                                              manager->saveAsProjectFile (target, onDone);
+                                          else
+                                              manager->failSave ({}, onDone);
+                                      });
+        return;
+    }
+
+    saveAsProjectFile (target, std::move (onDone));
+}
+
+void ProjectManager::saveAsProjectFile (const juce::File& target, std::function<void (bool)> onDone)
+{
+    // The edit may have been replaced while a question was open; a Save As without one saves nothing.
+    if (edit == nullptr)
+    {
+        failSave ("There is no open project to save.", onDone);
+        return;
+    }
+
+    const auto songFolder = target.getParentDirectory();
+
+    if (const auto created = songFolder.createDirectory(); created.failed())
+    {
+        failSave ("The song folder " + songFolder.getFullPathName() +
+                      " could not be created: " + created.getErrorMessage(),
+                  onDone);
+        return;
+    }
+
+    projectFile = target;
+
+    // Relative sources still resolve from the old place here; the retriever moves only after this.
+    rememberResolvedSources();
+    configureRecordingFolder();
+    saveProject (std::move (onDone));
+}
+
+//======================================================================================================================
+void ProjectManager::rememberResolvedSources()
+{
+    rememberedSources.clear();
+
+    for (auto* clip : getWaveClips (*edit))
+    {
+        const auto source = clip->getSource();
+        const auto file = edit->resolveSource (source);
+
+        if (source.isNotEmpty() && file.existsAsFile())
+            rememberedSources[source] = file.getFullPathName();
+    }
+}
+
+void ProjectManager::copyRecordingsIntoSongFolder()
+{
+    if (edit == nullptr || projectFile == juce::File())
+        return;
+
+    const auto songFolder = projectFile.getParentDirectory();
+    const auto recordingsFolder = songFolder.getChildFile (recordingsFolderName);
+    const auto editFile = edit->getEditFile();
+    const auto baseFolder = editFile != juce::File() ? editFile.getParentDirectory() : recordingsFolder;
+
+    struct Record
+    {
+        juce::String source;
+        juce::File file, destination;
+        int job = -1;
+    };
+
+    struct Placement
+    {
+        juce::File destination;
+        int job = -1;
+    };
+
+    sourceRelocations.clear();
+    std::vector<zell::FileCopy> jobs;
+    std::map<juce::String, Placement> placementForFile; // by the source file's full path, exactly
+    std::set<juce::String> takenDestinations;
+    std::vector<Record> records;
+
+    for (auto* clip : getWaveClips (*edit))
+    {
+        const auto source = clip->getSource();
+
+        if (source.isEmpty())
+            continue;
+
+        // What the source named before a Save As wins over whatever now stands under that name at the new place.
+        juce::File file;
+
+        if (const auto remembered = rememberedSources.find (source); remembered != rememberedSources.end())
+            file = juce::File (remembered->second);
+
+        if (!file.existsAsFile())
+            file = edit->resolveSource (source);
+
+        if (!file.existsAsFile())
+            continue;
+
+        Record record{source, file, file};
+
+        // Only audio is copied: anything else a clip names stays where it is, under its full path.
+        if (!file.isAChildOf (songFolder) && engine::AudioFile (engine, file).isValid())
+        {
+            const auto path = file.getFullPathName();
+
+            if (const auto known = placementForFile.find (path); known != placementForFile.end())
+            {
+                record.destination = known->second.destination;
+                record.job = known->second.job;
+            }
+            else
+            {
+                for (int attempt = 1;; ++attempt)
+                {
+                    const auto candidate = recordingsFolder.getChildFile (zell::copyCandidateName (file, attempt));
+
+                    if (takenDestinations.count (candidate.getFullPathName()) != 0)
+                        continue;
+
+                    if (candidate.exists())
+                    {
+                        // Equal size and close times are no proof here: only equal bytes are the same recording.
+                        if (candidate.existsAsFile() && candidate.hasIdenticalContentTo (file))
+                        {
+                            record.destination = candidate;
+                            break;
+                        }
+                        continue;
+                    }
+
+                    record.job = (int)jobs.size();
+                    record.destination = candidate;
+                    takenDestinations.insert (candidate.getFullPathName());
+                    jobs.push_back ({file, candidate});
+                    break;
+                }
+
+                placementForFile[path] = {record.destination, record.job};
+            }
+        }
+
+        records.push_back (record);
+    }
+
+    if (!jobs.empty())
+    {
+        recordingsFolder.createDirectory();
+        zell::copyFilesWithProgress (jobs, copyProgressTitle);
+    }
+
+    for (const auto& record : records)
+    {
+        const auto path = record.job >= 0 && !jobs[(size_t)record.job].ok ? record.file : record.destination;
+        const auto value =
+            path.isAChildOf (songFolder) ? path.getRelativePathFrom (baseFolder) : path.getFullPathName();
+        sourceRelocations[record.source] = value;
+    }
+
+    // The live clips take the values written, so the open edit and the saved file name the same files. That is
+    // part of the save, not a change of its own.
+    edit->state.removeListener (this);
+    relocateSources (edit->state);
+    edit->state.addListener (this);
+
+    rememberedSources.clear();
+}
+
+void ProjectManager::relocateSources (juce::ValueTree& tree)
+{
+    if (const auto* value = tree.getPropertyPointer (engine::IDs::source))
+    {
+        const auto relocation = sourceRelocations.find (value->toString());
+
+        if (relocation != sourceRelocations.end() && relocation->second != relocation->first)
+            tree.setProperty (engine::IDs::source, relocation->second, nullptr);
+    }
+
+    for (auto child : tree)
+        relocateSources (child);
+}
