@@ -2,6 +2,7 @@
 
 #include "app/DataFolder.h"
 #include "app/Settings.h"
+#include "engine/PropertiesFileStore.h"
 
 #include <cstdlib>
 
@@ -36,12 +37,12 @@ bool prepareSettingsFile (benchmark::State& state)
     }
 
     zell::settings::settingsFile().deleteFile();
-    juce::PropertiesFile seed (zell::settings::settingsFile(), zell::settings::settingsFileOptions());
+    juce::PropertySet seed;
 
     for (int i = 0; i < 200; ++i)
         seed.setValue ("benchKey" + juce::String (i), "a stored value of some length " + juce::String (i));
 
-    if (!seed.saveIfNeeded())
+    if (!engine::PropertiesFileStore::save (zell::settings::settingsFile(), seed.getAllProperties()))
     {
         state.SkipWithError ("the settings file could not be written");
         return false;

@@ -80,27 +80,27 @@ TEST (HandOverMessage, AcceptedOnlyFromTheSameExecutable)
 
     struct Case
     {
-        const char* message;
+        juce::StringArray message;
         std::optional<juce::StringArray> expected;
     };
     const Case cases[] = {
-        { "ZellboxOpenFiles\n/opt/Zellbox/Zellbox\n/a.zellbox", juce::StringArray { "/a.zellbox" } },
-        { "ZellboxOpenFiles\r\n/opt/Zellbox/Zellbox\r\n/a.wav\r\n\r\n  \r\n/b.mid", juce::StringArray { "/a.wav", "/b.mid" } },
-        { "ZellboxOpenFiles\n/opt/Zellbox/Zellbox", std::nullopt },
-        { "ZellboxOpenFiles\n/opt/zellbox/zellbox\n/a.zellbox", std::nullopt },
-        { "ZellboxOpenFiles\n/other/Zellbox\n/a.zellbox", std::nullopt },
-        { "OpenFiles\n/opt/Zellbox/Zellbox\n/a.zellbox", std::nullopt },
-        { "", std::nullopt },
+        { { "ZellboxOpenFiles", own, "/a.zellbox" }, juce::StringArray { "/a.zellbox" } },
+        { { "ZellboxOpenFiles", own, "/a\nb.wav", "", " /c d.mid " }, juce::StringArray { "/a\nb.wav", " /c d.mid " } },
+        { { "ZellboxOpenFiles", own }, std::nullopt },
+        { { "ZellboxOpenFiles", "/opt/zellbox/zellbox", "/a.zellbox" }, std::nullopt },
+        { { "ZellboxOpenFiles", "/other/Zellbox", "/a.zellbox" }, std::nullopt },
+        { { "OpenFiles", own, "/a.zellbox" }, std::nullopt },
+        { {}, std::nullopt },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.message);
+        SCOPED_TRACE (c.message.joinIntoString ("|"));
         EXPECT_EQ (ZellboxApplication::pathsFromHandOver (c.message, own), c.expected);
     }
 
     const auto made = ZellboxApplication::makeHandOver (own, { "/a b.zellbox", "/c.wav" });
-    EXPECT_EQ (made, "ZellboxOpenFiles\n/opt/Zellbox/Zellbox\n/a b.zellbox\n/c.wav");
+    EXPECT_EQ (made, (juce::StringArray { "ZellboxOpenFiles", own, "/a b.zellbox", "/c.wav" }));
     EXPECT_EQ (ZellboxApplication::pathsFromHandOver (made, own), juce::StringArray ({ "/a b.zellbox", "/c.wav" }));
 }
 
@@ -133,8 +133,8 @@ TEST (HandOverBetweenProcesses, SecondStartDeliversExactlyTheAllowedPaths)
     // A hand-over naming another executable, or malformed, opens nothing.
     auto forged = zell::platform::InstanceChannel::connectToRunningInstance (appFile());
     ASSERT_NE (forged, nullptr);
-    forged->sendAndClose ("ZellboxOpenFiles\n/usr/bin/other\n" + song.getFile().getFullPathName());
-    zell::platform::InstanceChannel::connectToRunningInstance (appFile())->sendAndClose ("ZellboxOpenFiles\n" + appFile().getFullPathName());
+    forged->sendAndClose ({ "ZellboxOpenFiles", "/usr/bin/other", song.getFile().getFullPathName() });
+    zell::platform::InstanceChannel::connectToRunningInstance (appFile())->sendAndClose ({ "ZellboxOpenFiles", appFile().getFullPathName() });
 
     // A second start without paths raises the running instance and quits.
     {

@@ -305,12 +305,15 @@ void Renderer::RenderTask::prepare()
     if (!folder.isDirectory() && !folder.createDirectory().wasOk())
         return fail ("The folder " + describeFile (folder) + " cannot be made, so nothing can be rendered into it.");
 
-    temporaryFile =
-        folder.getChildFile ("." + dest.getFileName() + "." +
-                             juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".part");
+    temporaryFile = std::make_unique<zell::platform::PartFile> (dest);
+
+    if (!temporaryFile->isValid())
+        return fail ("Cannot write into the folder " + describeFile (folder) + ": " +
+                     juce::String (std::strerror (errno)) + ".");
+
     streamState = std::make_shared<StreamState>();
 
-    auto stream = std::make_unique<CheckedFileStream> (temporaryFile, streamState);
+    auto stream = std::make_unique<CheckedFileStream> (temporaryFile->getFile(), streamState);
 
     if (!stream->openedOk())
         return fail ("Cannot write into the folder " + describeFile (folder) + ": " +
@@ -438,7 +441,7 @@ void Renderer::RenderTask::finish()
     writer.reset();
     finished = true;
 
-    const auto size = temporaryFile.getSize();
+    const auto size = temporaryFile->getFile().getSize();
 
     if (streamState->failed || size < streamState->furthestPosition || size <= 0)
     {
@@ -451,8 +454,8 @@ void Renderer::RenderTask::finish()
                      "); nothing was saved.");
     }
 
-    // rename() replaces the destination in one step, so an older file stays whole until the new one is complete.
-    if (std::rename (temporaryFile.getFullPathName().toRawUTF8(), params.destFile.getFullPathName().toRawUTF8()) != 0)
+    // The rename replaces the destination in one step, so an older file stays whole until the new one is complete.
+    if (!temporaryFile->replaceTarget())
         return fail ("The render could not be saved as " + describeFile (params.destFile) + ": " +
                      juce::String (std::strerror (errno)) + ".");
 
@@ -473,8 +476,8 @@ void Renderer::RenderTask::discardOutput()
 {
     writer.reset();
 
-    if (!complete && temporaryFile != juce::File())
-        temporaryFile.deleteFile();
+    if (!complete)
+        temporaryFile = nullptr;
 }
 
 float Renderer::RenderTask::getCurrentTaskProgress()

@@ -2,6 +2,7 @@
 
 #include "engine/ThreadPoolJobWithProgress.h"
 #include "engine/model/TimeRange.h"
+#include "platform/WholeFileWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -128,7 +129,7 @@ private:
     std::unique_ptr<OfflineGraphRenderer> graph;
     std::shared_ptr<StreamState> streamState;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::File temporaryFile;
+    std::unique_ptr<zell::platform::PartFile> temporaryFile;
     juce::AudioBuffer<float> blockBuffer, stepBuffer;
     int bitDepth = 0, numChannels = 2, blockSize = 512, samplesPerStep = 44100;
     juce::int64 samplesWritten = 0, totalSamples = 0;

@@ -60,7 +60,7 @@ TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
     };
 
     const Case cases[] = {
-        {folder.getChildFile ("missing.json"), 1, "cannot find the sketch file"},
+        {folder.getChildFile ("missing.json"), 1, "cannot read the sketch file"},
         {notJson, 1, "is not a song sketch"},
         {noChords, 1, "nothing was written"},
         {sketch, 0, "Rendered in"},
