@@ -163,7 +163,8 @@ juce::StringArray splitIntoWords (const juce::String& text, const char* separato
             ++p;
 
         if (p.getAddress() != start.getAddress())
-            words.add (juce::String (start, p));
+            if (juce::String word (start, p); word.containsNonWhitespaceChars())
+                words.add (std::move (word));
     }
 
     return words;
