@@ -325,8 +325,8 @@ juce::String withReadableFrameNames (const juce::String& reportText)
             continue;
         }
 
-        result += line.substr (0, nameStart + 2) + demangled.get() + line.substr (plus) + " [" + rawName + "]" +
-                  lineEnding;
+        result +=
+            line.substr (0, nameStart + 2) + demangled.get() + line.substr (plus) + " [" + rawName + "]" + lineEnding;
     }
 
     return juce::String::fromUTF8 (result.data(), (int)result.size());
