@@ -192,3 +192,57 @@ TEST (UserGuideMode, ExitCodeTellsWhetherTheGuideWasWritten)
     EXPECT_TRUE (folder.getFile().getChildFile ("Help").isDirectory());
     folder.getFile().deleteRecursively();
 }
+
+// Two starts 0.15 s apart: the first claims the channel at once, so the second always hands over, even before the
+// first has its window; a path holding a line break arrives whole.
+TEST (HandOverBetweenProcesses, TwoStartsCloseTogetherGiveOneWindowAndOneFileList)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display";
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("zellbox-two-starts", {}, false);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto song = folder.getChildFile ("first song.zellbox");
+    const auto take = folder.getChildFile ("take\nwith a line break.wav");
+    ASSERT_TRUE (song.replaceWithText ("x"));
+    ASSERT_TRUE (take.replaceWithText ("y"));
+    const auto firstLog = folder.getChildFile ("first.log"), secondLog = folder.getChildFile ("second.log");
+
+    RunningProgram first ({ song.getFullPathName() }, firstLog);
+    juce::Thread::sleep (150);
+    {
+        RunningProgram second ({ take.getFullPathName() }, secondLog);
+        ASSERT_TRUE (second.process.waitForProcessToFinish (20000)) << "the second start did not hand over";
+        EXPECT_EQ (second.process.getExitCode(), 0u);
+    }
+
+    const auto opened = [&] (const juce::File& file)
+    { return firstLog.loadFileAsString().contains ("Opening from outside: " + file.getFullPathName() + "\n"); };
+    EXPECT_TRUE (waitFor ([&] { return opened (song) && opened (take); }, 20000)) << firstLog.loadFileAsString();
+    EXPECT_TRUE (first.process.isRunning());
+
+    // One visible main window, seen by the window system.
+    juce::String windows;
+    const auto countWindows = [&]
+    {
+        juce::ChildProcess search;
+        if (! search.start (juce::StringArray { "xdotool", "search", "--onlyvisible", "--name", "^Zellbox [0-9.]+$" }))
+            return -1;
+        windows = search.readAllProcessOutput().trim();
+        return windows.isEmpty() ? 0 : juce::StringArray::fromLines (windows).size();
+    };
+    EXPECT_TRUE (waitFor ([&] { return countWindows() >= 1; }, 20000));
+    juce::Thread::sleep (500);
+    EXPECT_EQ (countWindows(), 1) << windows;
+
+    const auto screenshot = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-two-starts.png");
+    juce::ChildProcess import;
+    if (import.start (juce::StringArray { "import", "-window", "root", screenshot.getFullPathName() }))
+        import.waitForProcessToFinish (20000);
+    std::printf ("Screenshot of the two starts: %s\n", screenshot.getFullPathName().toRawUTF8());
+
+    first.process.kill();
+    first.process.waitForProcessToFinish (5000);
+    folder.deleteRecursively();
+}
