@@ -6,6 +6,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/OfflineGraphRenderer.h"
+#include "platform/WholeFileWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -57,13 +58,13 @@ juce::Result TrackFreezer::render (AudioTrack& track)
         return juce::Result::fail ("\"" + track.getName() + "\" has nothing to freeze.");
 
     const auto target = getFreezeFile (track);
-    juce::TemporaryFile temp (target);
+    zell::platform::PartFile temp (target);
 
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer;
 
-        if (auto stream = temp.getFile().createOutputStream())
+        if (auto stream = temp.isValid() ? temp.getFile().createOutputStream() : nullptr)
         {
             writer.reset (wav.createWriterFor (stream.get(), options.sampleRate, 2, 32, {}, 0));
 
@@ -91,7 +92,7 @@ juce::Result TrackFreezer::render (AudioTrack& track)
 
     renderer.reset();
 
-    if (!temp.overwriteTargetFileWithTemporary())
+    if (!temp.replaceTarget())
         return juce::Result::fail ("Could not put the freeze file in place at " + target.getFullPathName() + ".");
 
     return juce::Result::ok();
