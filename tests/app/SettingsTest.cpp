@@ -138,8 +138,12 @@ TEST_F (SettingsTest, EachSetIsOnDiskAtOnceInTheFrameworksXmlForm)
     EXPECT_EQ (stored["inputBoostDb"].toString().getDoubleValue(), -3.25);
     EXPECT_EQ (stored["win_main"].toString(), "100 120 1280 800");
 
-    // The framework's save goes through a temporary sibling; none is left behind.
+    // The save goes through a hidden temporary sibling; none is left behind, and one that were would be seen.
     EXPECT_TRUE (leftoverTemporaryFiles().isEmpty()) << leftoverTemporaryFiles().joinIntoString (", ");
+    const auto part = zell::dataFolder().getChildFile (".Zellbox.settings.0a1b2c.part");
+    ASSERT_TRUE (part.replaceWithText ("x"));
+    EXPECT_EQ (leftoverTemporaryFiles(), juce::StringArray (part.getFileName()));
+    part.deleteFile();
 }
 
 TEST_F (SettingsTest, NumbersAreClampedAndTextThatIsNoNumberReadsAsTheDefault)

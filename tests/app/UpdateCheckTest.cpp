@@ -4,9 +4,9 @@
 #include "app/Toast.h"
 #include "app/UpdateCheck.h"
 
-#include <gtest/gtest.h>
-
 #include "TestWatchdog.h"
+
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <climits>
