@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,6 +22,20 @@ bool isPartName (const juce::String& candidate, const juce::String& targetName)
 
     const auto middle = candidate.substring (prefix.length(), candidate.length() - 5);
     return middle.isNotEmpty() && middle.containsOnly ("0123456789abcdef");
+}
+
+/** The file's own descriptor is closed by then; a write-back error the kernel met is reported to the first
+    descriptor that syncs after it, so syncing a new one is enough. */
+int syncPath (const juce::File& path, int flags)
+{
+    const auto fd = ::open (path.getFullPathName().toRawUTF8(), flags | O_CLOEXEC);
+
+    if (fd < 0)
+        return errno;
+
+    auto error = ::fsync (fd) == 0 ? 0 : errno;
+    ::close (fd);
+    return error;
 }
 } // namespace
 
@@ -51,6 +66,34 @@ bool writeWholeFile (const juce::File& target, const void* data, size_t numBytes
         return false;
 
     return temporary.replaceTarget();
+}
+
+bool syncFileToDisk (const juce::File& file)
+{
+    return syncPath (file, O_RDONLY) == 0;
+}
+
+bool syncFolderToDisk (const juce::File& folder)
+{
+    const auto error = syncPath (folder, O_RDONLY | O_DIRECTORY);
+    return error == 0 || error == EINVAL || error == ENOTSUP;
+}
+
+juce::Result moveFileIntoPlace (const juce::File& temporary, const juce::File& target)
+{
+    if (const auto error = syncPath (temporary, O_RDONLY); error != 0)
+        return juce::Result::fail ("it could not be written to the disk (" + juce::String (std::strerror (error)) +
+                                   ")");
+
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return juce::Result::fail ("it could not be renamed into place (" + juce::String (std::strerror (errno)) + ")");
+
+    // The new file is in place either way; a folder that does not reach the disk leaves the old one after a power
+    // cut, which is still whole.
+    if (!syncFolderToDisk (target.getParentDirectory()))
+        juce::Logger::writeToLog ("Could not sync the folder of " + target.getFullPathName() + " to the disk.");
+
+    return juce::Result::ok();
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)
@@ -116,8 +159,7 @@ bool PartFile::replaceTarget()
     if (lockFd < 0 || replaced)
         return false;
 
-    // rename() replaces the target in one step, so an older file stays whole until the new one is complete.
-    replaced = std::rename (part.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0;
+    replaced = moveFileIntoPlace (part, destination).wasOk();
     return replaced;
 }
 

@@ -12,6 +12,17 @@ namespace zell::platform
     written piece by piece, through PartFile. Any thread; one writer per target at a time. */
 bool writeWholeFile (const juce::File& target, const void* data, size_t numBytes);
 
+/** Waits until a file's contents, or a folder's entries, are on the disk itself (fsync), so that a power cut cannot
+    undo them. False when it cannot be opened or the disk reports an error; a file system that cannot sync a folder
+    counts as done. Any thread. */
+bool syncFileToDisk (const juce::File& file);
+bool syncFolderToDisk (const juce::File& folder);
+
+/** Puts a complete temporary file in the target's place: syncs it, renames it over the target in one step and
+    syncs the folder, so that a power cut leaves the old file or the new one, never a short one. Fails, leaving the
+    target as it was, when the sync or the rename fails. Any thread. */
+juce::Result moveFileIntoPlace (const juce::File& temporary, const juce::File& target);
+
 /** Whether two paths lead to the same existing file (symbolic and hard links followed). */
 bool isSameFile (const juce::File& a, const juce::File& b);
 
@@ -37,7 +48,8 @@ public:
     /** The file that is replaced: the target with its symbolic links followed. */
     const juce::File& getTarget() const noexcept { return destination; }
 
-    /** Renames the part over the target in one step; false, with the part removed, when that fails. */
+    /** Puts the part in the target's place through moveFileIntoPlace; false, with the part removed when this
+        goes, when that fails. */
     bool replaceTarget();
 
     /** The file a path leads to once its symbolic links are followed (the path itself when it is no link). */

@@ -6,7 +6,6 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/OfflineGraphRenderer.h"
-#include "platform/WholeFileWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -58,13 +57,13 @@ juce::Result TrackFreezer::render (AudioTrack& track)
         return juce::Result::fail ("\"" + track.getName() + "\" has nothing to freeze.");
 
     const auto target = getFreezeFile (track);
-    zell::platform::PartFile temp (target);
+    juce::TemporaryFile temp (target);
 
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer;
 
-        if (auto stream = temp.isValid() ? temp.getFile().createOutputStream() : nullptr)
+        if (auto stream = temp.getFile().createOutputStream())
         {
             writer.reset (wav.createWriterFor (stream.get(), options.sampleRate, 2, 32, {}, 0));
 
@@ -92,7 +91,7 @@ juce::Result TrackFreezer::render (AudioTrack& track)
 
     renderer.reset();
 
-    if (!temp.replaceTarget())
+    if (!temp.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("Could not put the freeze file in place at " + target.getFullPathName() + ".");
 
     return juce::Result::ok();
