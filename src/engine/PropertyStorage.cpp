@@ -63,6 +63,7 @@ juce::PropertySet& PropertyStorage::getProperties()
     if (properties == nullptr)
     {
         properties = std::make_unique<juce::PropertySet>();
+        getAppPrefsFolder().createDirectory();
         juce::String error;
 
         // An unreadable file counts as no settings; it is replaced by the next change.
