@@ -25,12 +25,9 @@ int runProgram (const juce::StringArray& arguments, juce::String& output)
     return process.waitForProcessToFinish (60000) ? (int)process.getExitCode() : -2;
 }
 
-TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
+/** A song of four chords as a sketch file. */
+void writeSketch (const juce::File& file)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("render-song");
-    folder.deleteRecursively();
-    ASSERT_TRUE (folder.createDirectory());
-
     riffmill::Song song;
     riffmill::Section verse;
     verse.id = "Verse";
@@ -43,8 +40,17 @@ TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
     }
 
     song.sections.add (verse);
+    ASSERT_TRUE (file.replaceWithText (juce::JSON::toString (riffmill::songToVar (song))));
+}
+
+TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("render-song");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+
     const auto sketch = folder.getChildFile ("song.json");
-    ASSERT_TRUE (sketch.replaceWithText (juce::JSON::toString (riffmill::songToVar (song))));
+    writeSketch (sketch);
 
     const auto notJson = folder.getChildFile ("notes.json");
     ASSERT_TRUE (notJson.replaceWithText ("shopping list: eggs"));
@@ -92,24 +98,6 @@ TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
     EXPECT_NE (runProgram ({sketch.getFullPathName()}, usage), 0);
     EXPECT_TRUE (usage.contains ("usage")) << usage;
     folder.deleteRecursively();
-}
-
-/** A song of four chords as a sketch file. */
-void writeSketch (const juce::File& file)
-{
-    riffmill::Song song;
-    riffmill::Section verse;
-    verse.id = "Verse";
-
-    for (auto root : {"C", "A", "F", "G"})
-    {
-        riffmill::Chord chord;
-        chord.note = root;
-        verse.chords.add (chord);
-    }
-
-    song.sections.add (verse);
-    ASSERT_TRUE (file.replaceWithText (juce::JSON::toString (riffmill::songToVar (song))));
 }
 
 TEST (RenderSongProgram, RefusesAFolderOrItsInputAndKeepsALinkedOutputsLink)
