@@ -76,3 +76,20 @@ static void settingsSetDouble (benchmark::State& state)
         zell::settings::setDouble ("rmMasterGain", value += 0.001);
 }
 BENCHMARK (settingsSetDouble)->Unit (benchmark::kMicrosecond);
+
+// The same read through the framework's own properties loader, as settings were read before: the peer figure for
+// settingsGetDouble (which also refuses what is not a regular file and cleans the text for the parser).
+static void settingsGetDoubleFrameworkLoader (benchmark::State& state)
+{
+    if (!prepareSettingsFile (state))
+        return;
+
+    zell::settings::setDouble ("exportSampleRate", 48000.0);
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (juce::PropertiesFile (zell::settings::settingsFile(), options)
+                                      .getDoubleValue ("exportSampleRate", 44100.0));
+}
+BENCHMARK (settingsGetDoubleFrameworkLoader)->Unit (benchmark::kMicrosecond);

@@ -4,6 +4,8 @@
 #include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 
+#include <map>
+
 namespace engine
 {
 namespace
@@ -46,6 +48,9 @@ bool PropertiesFileStore::load (const juce::File& file, juce::PropertySet& value
         return false;
     }
 
+    // Gathered in a map and added at once: setting keys one by one searches all earlier ones each time.
+    std::map<juce::String, juce::String> read;
+
     for (auto* element : xml->getChildWithTagNameIterator ("VALUE"))
     {
         const auto name = element->getStringAttribute ("name");
@@ -54,11 +59,12 @@ bool PropertiesFileStore::load (const juce::File& file, juce::PropertySet& value
             continue;
 
         if (auto* child = element->getFirstChildElement())
-            values.setValue (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+            read[name] = child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
         else
-            values.setValue (name, element->getStringAttribute ("val"));
+            read[name] = element->getStringAttribute ("val");
     }
 
+    values.getAllProperties().addMap (read);
     return true;
 }
 
