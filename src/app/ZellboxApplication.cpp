@@ -69,8 +69,7 @@ void ZellboxApplication::initialise (const juce::String&)
         zell::raiseTestCrash();
 
     // The channel is claimed before anything else is made, so a second start moments later always hands over.
-    handOverListener = std::make_unique<zell::platform::InstanceChannel::Listener> (
-        juce::File (ownExecutablePath()), [this] (const juce::StringArray& message) { handOverReceived (message); });
+    claimHandOverChannel();
 
     if (auto runningInstance = findRunningInstanceWindow())
     {
@@ -81,6 +80,10 @@ void ZellboxApplication::initialise (const juce::String&)
         quit();
         return;
     }
+
+    // An instance that held the channel but went away without answering (it was closing) leaves it free again.
+    if (handOverListener->isClaimedElsewhere())
+        claimHandOverChannel();
 
     // Linux has no message filter between privilege levels: file drops and the hand-over arrive as they are.
 
@@ -234,6 +237,13 @@ std::optional<juce::StringArray> ZellboxApplication::pathsFromHandOver (const ju
         if (message[i].isNotEmpty())
             paths.add (message[i]);
     return paths;
+}
+
+void ZellboxApplication::claimHandOverChannel()
+{
+    handOverListener = nullptr;
+    handOverListener = std::make_unique<zell::platform::InstanceChannel::Listener> (
+        juce::File (ownExecutablePath()), [this] (const juce::StringArray& message) { handOverReceived (message); });
 }
 
 std::unique_ptr<zell::platform::InstanceChannel::Connection> ZellboxApplication::findRunningInstanceWindow()

@@ -43,6 +43,8 @@ public:
     static juce::String unquote (const juce::String& argument);
 
 private:
+    /** Claims the single-instance channel and listens on it, unless another process holds it. */
+    void claimHandOverChannel();
     /** The running instance of this executable, when another process has claimed the channel. */
     std::unique_ptr<zell::platform::InstanceChannel::Connection> findRunningInstanceWindow();
 

@@ -130,7 +130,11 @@ TEST (HandOverBetweenProcesses, SecondStartDeliversExactlyTheAllowedPaths)
     const juce::StringArray expected { song.getFile().getFullPathName(), take.getFile().getFullPathName() };
     EXPECT_TRUE (waitFor ([&] { return first.openedPaths().size() >= 2; }, 10000));
 
-    // A hand-over naming another executable, or malformed, opens nothing.
+    // A hand-over cut off mid-path, one naming another executable, or malformed, opens nothing.
+    const auto whole = zell::platform::InstanceChannel::encodeMessage (
+        ZellboxApplication::makeHandOver (appFile().getFullPathName(), { take.getFile().getFullPathName() }));
+    zell::platform::InstanceChannel::connectToRunningInstance (appFile())->sendBytesAndClose (whole.getData(),
+                                                                                            whole.getSize() - 3);
     auto forged = zell::platform::InstanceChannel::connectToRunningInstance (appFile());
     ASSERT_NE (forged, nullptr);
     forged->sendAndClose ({ "ZellboxOpenFiles", "/usr/bin/other", song.getFile().getFullPathName() });
