@@ -176,8 +176,8 @@ TEST (CrashReportProgram, TestCrashAtStartUp)
         << text;
     EXPECT_TRUE (text.contains (" (message thread)\nCrashing stack (module+offset):\n  0: Zellbox+0x")) << text;
 
-    // The next start names the frames readably, keeping the raw names; without a display it then ends at once.
-    const auto next = childtest::startProgram (ZELLBOX_APP_PATH, {"DISPLAY="});
+    // The next start names the frames readably, keeping the raw names, before anything else (here it crashes too).
+    const auto next = childtest::startProgram (ZELLBOX_APP_PATH, {"ZELLBOX_TEST_CRASH=1"});
     ASSERT_GT (next, 0);
     ASSERT_TRUE (childtest::waitForChild (next, 30000).ended);
 
