@@ -34,7 +34,8 @@ int renderEdit (const juce::File& projectFile, const juce::File& outFile)
         return complain ("\"" + outFile.getFullPathName() + "\" is a folder; give the name of the WAV file to write.");
 
     if (zell::platform::isSameFile (projectFile, outFile))
-        return complain ("\"" + outFile.getFullPathName() + "\" is the project itself; give another name for the WAV file.");
+        return complain ("\"" + outFile.getFullPathName() +
+                         "\" is the project itself; give another name for the WAV file.");
 
     engine::Engine engine (nullptr, nullptr, std::make_unique<OfflineBehaviour>());
 

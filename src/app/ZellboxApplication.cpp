@@ -75,7 +75,8 @@ void ZellboxApplication::initialise (const juce::String&)
     {
         // Connecting asks the running instance to come to the front; paths, when there are any, follow.
         const auto paths = filesFromCommandLine (arguments);
-        runningInstance->sendAndClose (paths.isEmpty() ? juce::StringArray() : makeHandOver (ownExecutablePath(), paths));
+        runningInstance->sendAndClose (paths.isEmpty() ? juce::StringArray()
+                                                       : makeHandOver (ownExecutablePath(), paths));
         handOverListener = nullptr;
         quit();
         return;
@@ -248,7 +249,7 @@ void ZellboxApplication::claimHandOverChannel()
 
 std::unique_ptr<zell::platform::InstanceChannel::Connection> ZellboxApplication::findRunningInstanceWindow()
 {
-    if (handOverListener == nullptr || ! handOverListener->isClaimedElsewhere())
+    if (handOverListener == nullptr || !handOverListener->isClaimedElsewhere())
         return nullptr;
 
     // The instance that holds the channel may be a moment away from listening.

@@ -168,7 +168,7 @@ juce::MemoryBlock InstanceChannel::encodeMessage (const juce::StringArray& field
 
     for (const auto& field : fields)
     {
-        out << juce::String ((juce::int64) field.getNumBytesAsUTF8()) << "\n";
+        out << juce::String ((juce::int64)field.getNumBytesAsUTF8()) << "\n";
         out.write (field.toRawUTF8(), field.getNumBytesAsUTF8());
     }
 
@@ -227,7 +227,7 @@ std::optional<juce::StringArray> InstanceChannel::decodeMessage (const void* byt
 }
 
 std::unique_ptr<InstanceChannel::Connection> InstanceChannel::connectToRunningInstance (const juce::File& executable,
-                                                                                      int waitMs)
+                                                                                        int waitMs)
 {
     const auto socketFile = socketFileFor (executable);
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, waitMs));
@@ -379,14 +379,16 @@ void InstanceChannel::Listener::handleConnection (int clientFd)
         if (decoded)
             fields = *decoded;
         else
-            juce::Logger::writeToLog ("Instance hand-over: a message of " + juce::String ((juce::int64) received.getSize())
-                                      + " bytes was cut off or malformed; nothing from it is opened.");
+            juce::Logger::writeToLog ("Instance hand-over: a message of " +
+                                      juce::String ((juce::int64)received.getSize()) +
+                                      " bytes was cut off or malformed; nothing from it is opened.");
     }
 
-    juce::MessageManager::callAsync ([flag = alive, callback = onMessage, fields]
-                                     {
-                                         if (flag->load() && callback)
-                                             callback (fields);
-                                     });
+    juce::MessageManager::callAsync (
+        [flag = alive, callback = onMessage, fields]
+        {
+            if (flag->load() && callback)
+                callback (fields);
+        });
 }
 } // namespace zell::platform

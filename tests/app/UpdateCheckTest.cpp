@@ -597,7 +597,8 @@ TEST_F (UpdateCheckFlow, FileAddressIsReadWithoutNetwork)
 TEST_F (UpdateCheckFlow, AVersionThatLooksLikeMarkupIsSkippedWithoutHanging)
 {
     juce::TemporaryFile feed (".json");
-    ASSERT_TRUE (feed.getFile().replaceWithText (R"({"version":"<a><?p?>9.9</a>","download":"https://zellbox.org/download"})"));
+    ASSERT_TRUE (
+        feed.getFile().replaceWithText (R"({"version":"<a><?p?>9.9</a>","download":"https://zellbox.org/download"})"));
     useFeed (juce::URL (feed.getFile()).toString (false));
 
     const TestWatchdog watchdog ("skipping a markup-like version", std::chrono::seconds (30));

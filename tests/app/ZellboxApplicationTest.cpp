@@ -84,13 +84,13 @@ TEST (HandOverMessage, AcceptedOnlyFromTheSameExecutable)
         std::optional<juce::StringArray> expected;
     };
     const Case cases[] = {
-        { { "ZellboxOpenFiles", own, "/a.zellbox" }, juce::StringArray { "/a.zellbox" } },
-        { { "ZellboxOpenFiles", own, "/a\nb.wav", "", " /c d.mid " }, juce::StringArray { "/a\nb.wav", " /c d.mid " } },
-        { { "ZellboxOpenFiles", own }, std::nullopt },
-        { { "ZellboxOpenFiles", "/opt/zellbox/zellbox", "/a.zellbox" }, std::nullopt },
-        { { "ZellboxOpenFiles", "/other/Zellbox", "/a.zellbox" }, std::nullopt },
-        { { "OpenFiles", own, "/a.zellbox" }, std::nullopt },
-        { {}, std::nullopt },
+        {{"ZellboxOpenFiles", own, "/a.zellbox"}, juce::StringArray{"/a.zellbox"}},
+        {{"ZellboxOpenFiles", own, "/a\nb.wav", "", " /c d.mid "}, juce::StringArray{"/a\nb.wav", " /c d.mid "}},
+        {{"ZellboxOpenFiles", own}, std::nullopt},
+        {{"ZellboxOpenFiles", "/opt/zellbox/zellbox", "/a.zellbox"}, std::nullopt},
+        {{"ZellboxOpenFiles", "/other/Zellbox", "/a.zellbox"}, std::nullopt},
+        {{"OpenFiles", own, "/a.zellbox"}, std::nullopt},
+        {{}, std::nullopt},
     };
 
     for (const auto& c : cases)
@@ -100,7 +100,7 @@ TEST (HandOverMessage, AcceptedOnlyFromTheSameExecutable)
     }
 
     const auto made = ZellboxApplication::makeHandOver (own, { "/a b.zellbox", "/c.wav" });
-    EXPECT_EQ (made, (juce::StringArray { "ZellboxOpenFiles", own, "/a b.zellbox", "/c.wav" }));
+    EXPECT_EQ (made, (juce::StringArray{"ZellboxOpenFiles", own, "/a b.zellbox", "/c.wav"}));
     EXPECT_EQ (ZellboxApplication::pathsFromHandOver (made, own), juce::StringArray ({ "/a b.zellbox", "/c.wav" }));
 }
 
@@ -132,13 +132,14 @@ TEST (HandOverBetweenProcesses, SecondStartDeliversExactlyTheAllowedPaths)
 
     // A hand-over cut off mid-path, one naming another executable, or malformed, opens nothing.
     const auto whole = zell::platform::InstanceChannel::encodeMessage (
-        ZellboxApplication::makeHandOver (appFile().getFullPathName(), { take.getFile().getFullPathName() }));
+        ZellboxApplication::makeHandOver (appFile().getFullPathName(), {take.getFile().getFullPathName()}));
     zell::platform::InstanceChannel::connectToRunningInstance (appFile())->sendBytesAndClose (whole.getData(),
-                                                                                            whole.getSize() - 3);
+                                                                                              whole.getSize() - 3);
     auto forged = zell::platform::InstanceChannel::connectToRunningInstance (appFile());
     ASSERT_NE (forged, nullptr);
-    forged->sendAndClose ({ "ZellboxOpenFiles", "/usr/bin/other", song.getFile().getFullPathName() });
-    zell::platform::InstanceChannel::connectToRunningInstance (appFile())->sendAndClose ({ "ZellboxOpenFiles", appFile().getFullPathName() });
+    forged->sendAndClose ({"ZellboxOpenFiles", "/usr/bin/other", song.getFile().getFullPathName()});
+    zell::platform::InstanceChannel::connectToRunningInstance (appFile())->sendAndClose (
+        {"ZellboxOpenFiles", appFile().getFullPathName()});
 
     // A second start without paths raises the running instance and quits.
     {
@@ -213,10 +214,10 @@ TEST (HandOverBetweenProcesses, TwoStartsCloseTogetherGiveOneWindowAndOneFileLis
     ASSERT_TRUE (take.replaceWithText ("y"));
     const auto firstLog = folder.getChildFile ("first.log"), secondLog = folder.getChildFile ("second.log");
 
-    RunningProgram first ({ song.getFullPathName() }, firstLog);
+    RunningProgram first ({song.getFullPathName()}, firstLog);
     juce::Thread::sleep (150);
     {
-        RunningProgram second ({ take.getFullPathName() }, secondLog);
+        RunningProgram second ({take.getFullPathName()}, secondLog);
         ASSERT_TRUE (second.process.waitForProcessToFinish (20000)) << "the second start did not hand over";
         EXPECT_EQ (second.process.getExitCode(), 0u);
     }
@@ -231,7 +232,7 @@ TEST (HandOverBetweenProcesses, TwoStartsCloseTogetherGiveOneWindowAndOneFileLis
     const auto countWindows = [&]
     {
         juce::ChildProcess search;
-        if (! search.start (juce::StringArray { "xdotool", "search", "--onlyvisible", "--name", "^Zellbox [0-9.]+$" }))
+        if (!search.start (juce::StringArray{"xdotool", "search", "--onlyvisible", "--name", "^Zellbox [0-9.]+$"}))
             return -1;
         windows = search.readAllProcessOutput().trim();
         return windows.isEmpty() ? 0 : juce::StringArray::fromLines (windows).size();
@@ -240,9 +241,10 @@ TEST (HandOverBetweenProcesses, TwoStartsCloseTogetherGiveOneWindowAndOneFileLis
     juce::Thread::sleep (500);
     EXPECT_EQ (countWindows(), 1) << windows;
 
-    const auto screenshot = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-two-starts.png");
+    const auto screenshot =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-two-starts.png");
     juce::ChildProcess import;
-    if (import.start (juce::StringArray { "import", "-window", "root", screenshot.getFullPathName() }))
+    if (import.start (juce::StringArray{"import", "-window", "root", screenshot.getFullPathName()}))
         import.waitForProcessToFinish (20000);
     std::printf ("Screenshot of the two starts: %s\n", screenshot.getFullPathName().toRawUTF8());
 

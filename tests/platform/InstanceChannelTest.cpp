@@ -59,7 +59,8 @@ TEST_F (InstanceChannelTest, FieldsReachTheListenerWholeOnTheMessageThread)
 
     std::vector<juce::StringArray> received;
     bool onMessageThread = false;
-    InstanceChannel::Listener listener (fakeExecutable.getFile(), [&] (const juce::StringArray& fields)
+    InstanceChannel::Listener listener (fakeExecutable.getFile(),
+                                        [&] (const juce::StringArray& fields)
                                         {
                                             onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
                                             received.push_back (fields);
@@ -67,8 +68,9 @@ TEST_F (InstanceChannelTest, FieldsReachTheListenerWholeOnTheMessageThread)
     ASSERT_TRUE (listener.isListening());
 
     // Paths holding line breaks, empty fields and non-ASCII text all arrive as they were sent.
-    const juce::StringArray fields { "ZellboxOpenFiles", "/x/y", juce::CharPointer_UTF8 ("/home/\xc3\xa9t\xc3\xa9/song.zellbox"),
-                                     "/tmp/two\nlines.wav", "", "/tmp/cr\r\n.mid" };
+    const juce::StringArray fields{
+        "ZellboxOpenFiles",    "/x/y", juce::CharPointer_UTF8 ("/home/\xc3\xa9t\xc3\xa9/song.zellbox"),
+        "/tmp/two\nlines.wav", "",     "/tmp/cr\r\n.mid"};
     auto connection = InstanceChannel::connectToRunningInstance (fakeExecutable.getFile());
     ASSERT_NE (connection, nullptr);
     EXPECT_TRUE (connection->sendAndClose (fields));
@@ -90,23 +92,23 @@ TEST_F (InstanceChannelTest, AMessageCutOffIsNotDeliveredButAWholeOneIs)
                                         [&] (const juce::StringArray& fields) { received.push_back (fields); });
     ASSERT_TRUE (listener.isListening());
 
-    const juce::StringArray fields { "ZellboxOpenFiles", "/opt/Zellbox/Zellbox", "/home/anna/Songs/first.zellbox" };
+    const juce::StringArray fields{"ZellboxOpenFiles", "/opt/Zellbox/Zellbox", "/home/anna/Songs/first.zellbox"};
     const auto whole = InstanceChannel::encodeMessage (fields);
 
     // A sender that stops mid-path, one that sends more than it framed, and a message larger than the limit.
     juce::MemoryBlock oversized = InstanceChannel::encodeMessage (
-        { "ZellboxOpenFiles", "/opt/Zellbox/Zellbox",
-          juce::String::repeatedString ("a", InstanceChannel::Listener::maxMessageBytes) });
+        {"ZellboxOpenFiles", "/opt/Zellbox/Zellbox",
+         juce::String::repeatedString ("a", InstanceChannel::Listener::maxMessageBytes)});
     juce::MemoryBlock longer (whole);
     longer.append ("x", 1);
 
-    for (const auto* bytes : { &oversized, &longer })
+    for (const auto* bytes : {&oversized, &longer})
     {
-        InstanceChannel::connectToRunningInstance (fakeExecutable.getFile())->sendBytesAndClose (bytes->getData(),
-                                                                                               bytes->getSize());
+        InstanceChannel::connectToRunningInstance (fakeExecutable.getFile())
+            ->sendBytesAndClose (bytes->getData(), bytes->getSize());
     }
-    InstanceChannel::connectToRunningInstance (fakeExecutable.getFile())->sendBytesAndClose (whole.getData(),
-                                                                                           whole.getSize() - 6);
+    InstanceChannel::connectToRunningInstance (fakeExecutable.getFile())
+        ->sendBytesAndClose (whole.getData(), whole.getSize() - 6);
     ASSERT_TRUE (waitForMessage (received, 3));
     for (const auto& message : received)
         EXPECT_EQ (message, juce::StringArray());
@@ -119,10 +121,10 @@ TEST_F (InstanceChannelTest, AMessageCutOffIsNotDeliveredButAWholeOneIs)
     {
         const char* bytes;
         bool valid;
-    } cases[] = { { "ZellboxHandOver 1\n3\nabc", true }, { "ZellboxHandOver 1\n3\nab", false },
-                  { "ZellboxHandOver 2\n3\nabc", false }, { "ZellboxHandOver 1\n3abc", false },
-                  { "ZellboxHandOver 1\n-3\nabc", false }, { "OpenFiles 1\n3\nabc", false },
-                  { "ZellboxHandOver 99999999999\n", false }, { "", false } };
+    } cases[] = {{"ZellboxHandOver 1\n3\nabc", true},      {"ZellboxHandOver 1\n3\nab", false},
+                 {"ZellboxHandOver 2\n3\nabc", false},     {"ZellboxHandOver 1\n3abc", false},
+                 {"ZellboxHandOver 1\n-3\nabc", false},    {"OpenFiles 1\n3\nabc", false},
+                 {"ZellboxHandOver 99999999999\n", false}, {"", false}};
 
     for (const auto& c : cases)
     {
@@ -155,6 +157,6 @@ TEST_F (InstanceChannelTest, TheFirstClaimHoldsTheChannelAndAStaleSocketIsReplac
     EXPECT_FALSE (third.isListening());
     EXPECT_TRUE (third.isClaimedElsewhere());
 
-    InstanceChannel::connectToRunningInstance (fakeExecutable.getFile())->sendAndClose ({ "hello" });
-    EXPECT_EQ (waitForMessage (received), juce::StringArray ({ "hello" }));
+    InstanceChannel::connectToRunningInstance (fakeExecutable.getFile())->sendAndClose ({"hello"});
+    EXPECT_EQ (waitForMessage (received), juce::StringArray ({"hello"}));
 }

@@ -146,8 +146,8 @@ juce::MidiFile buildChordMarkerFile (const juce::MemoryBlock& bedMidi, const juc
     {
         if (const auto microseconds = microsecondsPerQuarterOf (holder->message))
         {
-            const auto written = compound ? juce::jlimit (1, 0xffffff, juce::roundToInt (*microseconds * 1.5))
-                                          : *microseconds;
+            const auto written =
+                compound ? juce::jlimit (1, 0xffffff, juce::roundToInt (*microseconds * 1.5)) : *microseconds;
             add (juce::MidiMessage::tempoMetaEvent (written), tickOfBedEvent (holder->message));
         }
     }
@@ -358,8 +358,7 @@ juce::Result saveChordMarkerMidi (const juce::File& target, const juce::MemoryBl
 
     juce::MemoryOutputStream out;
 
-    if (!file.writeTo (out, 1) ||
-        !zell::platform::writeWholeFile (target, out.getData(), out.getDataSize()))
+    if (!file.writeTo (out, 1) || !zell::platform::writeWholeFile (target, out.getData(), out.getDataSize()))
         return juce::Result::fail ("Could not write " + target.getFullPathName() +
                                    ". Check that the folder exists and can be written to.");
 
