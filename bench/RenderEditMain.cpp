@@ -5,6 +5,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/render/Renderer.h"
+#include "platform/WholeFileWriter.h"
 
 #include <juce_events/juce_events.h>
 
@@ -29,9 +30,12 @@ int complain (const juce::String& message)
 
 int renderEdit (const juce::File& projectFile, const juce::File& outFile)
 {
-    if (!projectFile.existsAsFile())
-        return complain ("cannot read \"" + projectFile.getFullPathName() +
-                         "\": " + (projectFile.isDirectory() ? "it is a folder" : "there is no such file") + ".");
+    if (outFile.isDirectory())
+        return complain ("\"" + outFile.getFullPathName() + "\" is a folder; give the name of the WAV file to write.");
+
+    if (zell::platform::isSameFile (projectFile, outFile))
+        return complain ("\"" + outFile.getFullPathName() +
+                         "\" is the project itself; give another name for the WAV file.");
 
     engine::Engine engine (nullptr, nullptr, std::make_unique<OfflineBehaviour>());
 

@@ -1,7 +1,10 @@
 // zellbox-render-song SKETCH.json OUT.mid: renders a sketch file's song as the band would play it, writes the
 // band's MIDI file, and prints the render's summary line and how long the render took.
 
+#include "platform/WholeFileReader.h"
+#include "platform/WholeFileWriter.h"
 #include "riffmill/engine/SongRenderer.h"
+#include "riffmill/model/SketchFiles.h"
 #include "riffmill/model/SongJson.h"
 
 #include <juce_core/juce_core.h>
@@ -31,19 +34,16 @@ int main (int argc, char** argv)
     const auto sketch = fileFromArgument (juce::String::fromUTF8 (argv[1]));
     const auto target = fileFromArgument (juce::String::fromUTF8 (argv[2]));
 
-    if (!sketch.existsAsFile())
-        return fail ("cannot find the sketch file " + sketch.getFullPathName() + "; check the path.");
-
     juce::String text;
-    {
-        juce::FileInputStream stream (sketch);
 
-        if (!stream.openedOk())
-            return fail ("cannot read the sketch file " + sketch.getFullPathName() + ": " +
-                         stream.getStatus().getErrorMessage());
+    if (const auto read = zell::platform::readWholeTextFile (sketch, riffmill::maxSketchFileBytes, text); read.failed())
+        return fail ("cannot read the sketch file " + sketch.getFullPathName() + ": " + read.getErrorMessage() + ".");
 
-        text = stream.readEntireStreamAsString();
-    }
+    if (target.isDirectory())
+        return fail (target.getFullPathName() + " is a folder; give the name of the MIDI file to write.");
+
+    if (zell::platform::isSameFile (sketch, target))
+        return fail (target.getFullPathName() + " is the sketch itself; give another name for the MIDI file.");
 
     riffmill::Song song;
 
@@ -59,12 +59,9 @@ int main (int argc, char** argv)
         return fail ("the song renders no band (no unmuted section with chords, or every lane is off); "
                      "nothing was written.");
 
-    // Written beside the target and renamed over it, so a failed write leaves any old file whole.
-    juce::TemporaryFile temporary (target);
-
-    if (!temporary.getFile().replaceWithData (bed.midiData.getData(), bed.midiData.getSize()) ||
-        !temporary.overwriteTargetFileWithTemporary())
-        return fail ("cannot write " + target.getFullPathName() + "; check that its folder exists and is writable.");
+    if (!zell::platform::writeWholeFile (target, bed.midiData.getData(), bed.midiData.getSize()))
+        return fail ("cannot write " + target.getFullPathName() +
+                     "; check that its folder exists, is writable and has space. Any old file there is unchanged.");
 
     std::cout << bed.summary << std::endl;
     std::cout << "Rendered in " << juce::String (took.count(), 2) << " ms." << std::endl;

@@ -3,6 +3,7 @@
 #include "PrivateConfigFolder.h"
 #include "app/DataFolder.h"
 #include "app/Settings.h"
+#include "engine/PropertiesFileStore.h"
 
 namespace
 {
@@ -18,12 +19,12 @@ bool prepareSettingsFile (benchmark::State& state)
     }
 
     zell::settings::settingsFile().deleteFile();
-    juce::PropertiesFile seed (zell::settings::settingsFile(), zell::settings::settingsFileOptions());
+    juce::PropertySet seed;
 
     for (int i = 0; i < 200; ++i)
         seed.setValue ("benchKey" + juce::String (i), "a stored value of some length " + juce::String (i));
 
-    if (!seed.saveIfNeeded())
+    if (!engine::PropertiesFileStore::save (zell::settings::settingsFile(), seed.getAllProperties()))
     {
         state.SkipWithError ("the settings file could not be written");
         return false;
@@ -57,3 +58,20 @@ static void settingsSetDouble (benchmark::State& state)
         zell::settings::setDouble ("rmMasterGain", value += 0.001);
 }
 BENCHMARK (settingsSetDouble)->Unit (benchmark::kMicrosecond);
+
+// The same read through the framework's own properties loader, as settings were read before: the peer figure for
+// settingsGetDouble (which also refuses what is not a regular file and cleans the text for the parser).
+static void settingsGetDoubleFrameworkLoader (benchmark::State& state)
+{
+    if (!prepareSettingsFile (state))
+        return;
+
+    zell::settings::setDouble ("exportSampleRate", 48000.0);
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (juce::PropertiesFile (zell::settings::settingsFile(), options)
+                                      .getDoubleValue ("exportSampleRate", 44100.0));
+}
+BENCHMARK (settingsGetDoubleFrameworkLoader)->Unit (benchmark::kMicrosecond);

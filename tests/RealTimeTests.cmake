@@ -5,3 +5,18 @@ foreach(test IN LISTS zellbox_tests_TESTS)
         set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
     endif()
 endforeach()
+
+# Tests that start the interactive program take turns: every start of one executable meets the others through its
+# single-instance channel, so two such tests at once would hand their files to each other.
+foreach(test IN LISTS zellbox_tests_TESTS)
+    if(test MATCHES "^(HandOverBetweenProcesses|CrashReportProgram|FreezeWatchProgram)\\.")
+        set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK zellbox_instance)
+    endif()
+endforeach()
+
+# The keyboard focus belongs to the whole test display: tests that check where it goes take turns.
+foreach(test IN LISTS zellbox_tests_TESTS)
+    if(test MATCHES "^DockingRootWindowsTest\\.")
+        set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK zellbox_display_focus)
+    endif()
+endforeach()

@@ -6,13 +6,18 @@
 #include "platform/SignalContext.h"
 #include "platform/SignalSafeText.h"
 #include "platform/SignalStackTrace.h"
+#include "platform/WholeFileReader.h"
+#include "platform/WholeFileWriter.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <cxxabi.h>
 #include <fcntl.h>
 #include <link.h>
+#include <memory>
+#include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -276,8 +281,73 @@ juce::String crashReportVersion()
     return juce::String::fromUTF8 (versionText);
 }
 
+juce::String withReadableFrameNames (const juce::String& reportText)
+{
+    const auto text = reportText.toStdString();
+    std::string result;
+    result.reserve (text.size() + text.size() / 4);
+    bool inNamedFrames = false;
+
+    for (size_t start = 0; start < text.size();)
+    {
+        const auto newline = text.find ('\n', start);
+        const auto end = newline == std::string::npos ? text.size() : newline + 1;
+        const auto whole = text.substr (start, end - start);
+        start = end;
+
+        // The line without its ending, which stays as the handler wrote it (LF or CR LF).
+        const auto last = whole.find_last_not_of ("\r\n");
+        const auto line = last == std::string::npos ? std::string() : whole.substr (0, last + 1);
+        const auto lineEnding = whole.substr (line.size());
+
+        if (line == "Named frames:" || line.empty())
+            inNamedFrames = !line.empty();
+
+        // "<n>: [<module>: ]<name> + 0x<displacement>", as the handler wrote it; a line named already has "[".
+        const auto plus = line.rfind (" + 0x");
+        const auto nameStart = plus == std::string::npos ? std::string::npos : line.rfind (": ", plus);
+
+        if (!inNamedFrames || nameStart == std::string::npos || line.find ('[') != std::string::npos ||
+            line.compare (nameStart + 2, 2, "_Z") != 0)
+        {
+            result += whole;
+            continue;
+        }
+
+        const auto rawName = line.substr (nameStart + 2, plus - nameStart - 2);
+        int status = 0;
+        const std::unique_ptr<char, decltype (&std::free)> demangled (
+            abi::__cxa_demangle (rawName.c_str(), nullptr, nullptr, &status), &std::free);
+
+        if (status != 0 || demangled == nullptr)
+        {
+            result += whole;
+            continue;
+        }
+
+        result +=
+            line.substr (0, nameStart + 2) + demangled.get() + line.substr (plus) + " [" + rawName + "]" + lineEnding;
+    }
+
+    return juce::String::fromUTF8 (result.data(), (int)result.size());
+}
+
+void nameCrashLogFrames()
+{
+    const auto log = dataFolder().getChildFile ("CrashLog.txt");
+    juce::String text;
+
+    if (!log.existsAsFile() || platform::readWholeTextFile (log, 64 * 1024 * 1024, text).failed())
+        return;
+
+    if (const auto named = withReadableFrameNames (text); named != text)
+        platform::writeWholeFile (log, named.toRawUTF8(), named.getNumBytesAsUTF8());
+}
+
 void installCrashReportHandler()
 {
+    nameCrashLogFrames();
+
     const auto path = dataFolder().getChildFile ("CrashLog.txt").getFullPathName().toStdString();
 
     if (path.size() < sizeof (crashLogPath))

@@ -2,6 +2,7 @@
 
 #include "app/FileWork.h"
 #include "platform/UserFolders.h"
+#include "platform/WholeFileWriter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,9 +217,10 @@ int copyLibraryForPortableFirstRun (const juce::File& data, const juce::File& pe
         }
     }
 
-    marker.replaceWithText ("Zellbox copied " + juce::String (count) + " items from " + perUser.getFullPathName() +
-                                " on " + juce::Time::getCurrentTime().toString (true, true) + "\n",
-                            false, false, "\r\n");
+    const auto note = ("Zellbox copied " + juce::String (count) + " items from " + perUser.getFullPathName() + " on " +
+                       juce::Time::getCurrentTime().toString (true, true) + "\r\n")
+                          .toStdString();
+    platform::writeWholeFile (marker, note.data(), note.size());
     return count;
 }
 

@@ -1,5 +1,7 @@
 #include "app/DiagnosticLog.h"
 
+#include "platform/WholeFileWriter.h"
+
 namespace zell
 {
 juce::String DiagnosticLog::withCrLf (const juce::String& text)
@@ -46,21 +48,7 @@ void DiagnosticLog::appendOrStartOver (const juce::File& file, const juce::Strin
         return;
     }
 
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (!out.openedOk())
-            return;
-
-        out.writeText (withCrLf (text), false, false, nullptr);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return;
-    }
-
-    temporary.overwriteTargetFileWithTemporary();
+    const auto bytes = withCrLf (text).toStdString();
+    platform::writeWholeFile (file, bytes.data(), bytes.size());
 }
 } // namespace zell

@@ -1,5 +1,7 @@
 #include "app/FileWork.h"
 
+#include "platform/WholeFileWriter.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -83,7 +85,11 @@ CopyResult copyOne (const FileCopy& copy, const juce::String& status, juce::int6
 
     // Written beside the destination and renamed over it when whole, so a failed copy leaves an older file as it
     // was; the temporary file goes with this object unless it was moved into place.
-    juce::TemporaryFile temporary (copy.destination, juce::TemporaryFile::useHiddenFile);
+    platform::PartFile temporary (copy.destination);
+
+    if (!temporary.isValid())
+        return CopyResult::failed;
+
     bool everyBlockWritten = true;
     bool stopped = false;
 
@@ -132,7 +138,7 @@ CopyResult copyOne (const FileCopy& copy, const juce::String& status, juce::int6
     if (!copyModificationTime (copy.source, temporary.getFile()))
         temporary.getFile().setLastModificationTime (copy.source.getLastModificationTime());
 
-    return temporary.overwriteTargetFileWithTemporary() ? CopyResult::copied : CopyResult::failed;
+    return temporary.replaceTarget() ? CopyResult::copied : CopyResult::failed;
 }
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/DataFolder.h"
-#include "engine/WholeFileWriter.h"
+#include "engine/PropertiesFileStore.h"
 #include "platform/UserFolders.h"
 
 #include <charconv>
@@ -17,9 +17,16 @@ const char* const uiScaleKey = "uiScale";
 const char* const waveformZoomKey = "waveformZoom";
 const char* const windowStatePrefix = "win_";
 
-juce::PropertiesFile openSettings()
+/** The stored values; none when the file is missing or cannot be read. */
+juce::PropertySet openSettings()
 {
-    return juce::PropertiesFile (settingsFile(), settingsFileOptions());
+    juce::PropertySet properties;
+    juce::String error;
+
+    if (!engine::PropertiesFileStore::load (settingsFile(), properties, error))
+        juce::Logger::writeToLog (error);
+
+    return properties;
 }
 
 /** One change of the settings file, saved before it returns. A file that exists but cannot be read is moved
@@ -29,17 +36,20 @@ template <typename Change>
 void writeSettings (Change&& change)
 {
     auto file = settingsFile();
-    juce::PropertiesFile properties (file, settingsFileOptions());
+    juce::PropertySet properties;
+    juce::String error;
 
-    if (!properties.isValidFile() && file.exists())
+    if (!engine::PropertiesFileStore::load (file, properties, error))
     {
+        juce::Logger::writeToLog (error);
+
         if (!file.moveFileTo (unreadableSettingsFile()))
             return;
     }
 
     change (properties);
 
-    engine::savePropertiesFileWhole (properties);
+    engine::PropertiesFileStore::save (file, properties.getAllProperties());
 }
 
 /** A stored number, or nothing when the text is not a finite number in the form the framework writes. */
@@ -58,22 +68,6 @@ std::optional<double> parseNumber (const juce::String& stored)
 }
 } // namespace
 
-juce::PropertiesFile::Options settingsFileOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Zellbox";
-    options.filenameSuffix = "settings";
-    options.folderName = "Zellbox";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
-}
-
 juce::File settingsFile()
 {
     return dataFolder().getChildFile ("Zellbox.settings");
@@ -91,7 +85,7 @@ bool getBool (const juce::String& key, bool defaultValue)
 
 void setBool (const juce::String& key, bool value)
 {
-    writeSettings ([&] (juce::PropertiesFile& properties) { properties.setValue (key, value); });
+    writeSettings ([&] (juce::PropertySet& properties) { properties.setValue (key, value); });
 }
 
 juce::String getString (const juce::String& key, const juce::String& defaultValue)
@@ -101,7 +95,7 @@ juce::String getString (const juce::String& key, const juce::String& defaultValu
 
 void setString (const juce::String& key, const juce::String& value)
 {
-    writeSettings ([&] (juce::PropertiesFile& properties) { properties.setValue (key, value); });
+    writeSettings ([&] (juce::PropertySet& properties) { properties.setValue (key, value); });
 }
 
 double getDouble (const juce::String& key, double defaultValue)
@@ -116,7 +110,7 @@ double getDouble (const juce::String& key, double defaultValue)
 
 void setDouble (const juce::String& key, double value)
 {
-    writeSettings ([&] (juce::PropertiesFile& properties) { properties.setValue (key, value); });
+    writeSettings ([&] (juce::PropertySet& properties) { properties.setValue (key, value); });
 }
 
 juce::String restoreWindowState (const juce::String& windowName)

@@ -5,8 +5,9 @@
 
 namespace zell::settings
 {
-/** Typed access to "Zellbox.settings" in the data folder. Each call opens the file afresh; each set is saved
-    before it returns. Message thread. */
+/** Typed access to "Zellbox.settings" in the data folder (XML, key names with case). Each call reads the file
+    afresh; each set is saved before it returns. A settings file that is not a regular file or cannot be read
+    reads as no settings. Message thread. */
 bool getBool (const juce::String& key, bool defaultValue);
 void setBool (const juce::String& key, bool value);
 juce::String getString (const juce::String& key, const juce::String& defaultValue);
@@ -30,9 +31,6 @@ float uiScale();
 float& waveformZoom();
 
 //==============================================================================
-/** The options the settings file is opened with (XML, key names with case, no inter-process lock). */
-juce::PropertiesFile::Options settingsFileOptions();
-
 /** "Zellbox.settings" in the data folder. */
 juce::File settingsFile();
 

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "app/Toast.h"
+#include "platform/WholeFileReader.h"
 
 #include <atomic>
 #include <memory>
@@ -164,12 +165,14 @@ Info fetchInfo (const juce::String& address, const FetchOptions& options)
 
     if (url.isLocalFile())
     {
+        // Only a regular file: a pipe named as the feed would hold the check for ever.
         const auto file = url.getLocalFile();
-        juce::FileInputStream stream (file);
+        juce::MemoryBlock bytes;
 
-        if (!stream.openedOk())
-            return failure ("can't read " + file.getFullPathName());
+        if (const auto read = platform::readWholeFile (file, maxDocumentBytes, bytes); read.failed())
+            return failure ("can't read " + file.getFullPathName() + ": " + read.getErrorMessage());
 
+        juce::MemoryInputStream stream (bytes, false);
         return readDocument (stream, options);
     }
 

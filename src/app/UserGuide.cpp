@@ -1,8 +1,10 @@
 #include "app/UserGuide.h"
 
 #include "app/DataFolder.h"
+#include "app/DiagnosticLog.h"
 #include "app/UserGuideHtml.h"
 #include "platform/WebBrowser.h"
+#include "platform/WholeFileWriter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,23 +36,11 @@ juce::String fileLink (const juce::File& file)
     return UserGuide::escapeHtml (juce::URL (file).toString (false));
 }
 
-/** Writes UTF-8 text with CR LF line ends through a temporary sibling, so a failed write leaves the old file. */
+/** Writes UTF-8 text with CR LF line ends through the whole-file writer, so a failed write leaves the old file. */
 bool writeTextFile (const juce::File& target, const juce::String& text)
 {
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-            return false;
-        if (! out.writeText (text, false, false, "\r\n"))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temp.overwriteTargetFileWithTemporary();
+    const auto bytes = DiagnosticLog::withCrLf (text).toStdString();
+    return platform::writeWholeFile (target, bytes.data(), bytes.size());
 }
 
 /** Replaces each placeholder in one pass, so a text put in is never searched for placeholders again. */

@@ -70,14 +70,23 @@ void ZellboxApplication::initialise (const juce::String&)
     if (const char* crashTest = std::getenv ("ZELLBOX_TEST_CRASH"); crashTest != nullptr && juce::String (crashTest) == "1")
         zell::raiseTestCrash();
 
+    // The channel is claimed before anything else is made, so a second start moments later always hands over.
+    claimHandOverChannel();
+
     if (auto runningInstance = findRunningInstanceWindow())
     {
         // Connecting asks the running instance to come to the front; paths, when there are any, follow.
         const auto paths = filesFromCommandLine (arguments);
-        runningInstance->sendAndClose (paths.isEmpty() ? juce::String() : makeHandOver (ownExecutablePath(), paths));
+        runningInstance->sendAndClose (paths.isEmpty() ? juce::StringArray()
+                                                       : makeHandOver (ownExecutablePath(), paths));
+        handOverListener = nullptr;
         quit();
         return;
     }
+
+    // An instance that held the channel but went away without answering (it was closing) leaves it free again.
+    if (handOverListener->isClaimedElsewhere())
+        claimHandOverChannel();
 
     // Linux has no message filter between privilege levels: file drops and the hand-over arrive as they are.
 
@@ -113,8 +122,9 @@ void ZellboxApplication::startEngineAndMainWindow()
 
     splash = nullptr;
 
-    handOverListener = std::make_unique<zell::platform::InstanceChannel::Listener> (
-        juce::File (ownExecutablePath()), [this] (const juce::String& message) { actionListenerCallback (message); });
+    for (const auto& message : handOversBeforeTheWindow)
+        handOverReceived (message);
+    handOversBeforeTheWindow.clear();
 
     const auto paths = filesFromCommandLine (getCommandLineParameterArray());
     if (! paths.isEmpty())
@@ -209,36 +219,43 @@ juce::StringArray ZellboxApplication::filesFromCommandLine (const juce::StringAr
     return paths;
 }
 
-juce::String ZellboxApplication::makeHandOver (const juce::String& ownPath, const juce::StringArray& paths)
+juce::StringArray ZellboxApplication::makeHandOver (const juce::String& ownPath, const juce::StringArray& paths)
 {
-    juce::StringArray lines;
-    lines.add ("ZellboxOpenFiles");
-    lines.add (ownPath);
-    lines.addArray (paths);
-    return lines.joinIntoString ("\n");
+    juce::StringArray fields;
+    fields.add ("ZellboxOpenFiles");
+    fields.add (ownPath);
+    fields.addArray (paths);
+    return fields;
 }
 
-std::optional<juce::StringArray> ZellboxApplication::pathsFromHandOver (const juce::String& message,
+std::optional<juce::StringArray> ZellboxApplication::pathsFromHandOver (const juce::StringArray& message,
                                                                         const juce::String& ownPath)
 {
-    juce::StringArray lines;
-    lines.addTokens (message.replace ("\r\n", "\n"), "\n", {});
-
     // Executable paths differ by case on Linux, so only the very same path may hand files over.
-    if (lines.size() <= 2 || lines[0] != "ZellboxOpenFiles" || lines[1] != ownPath)
+    if (message.size() <= 2 || message[0] != "ZellboxOpenFiles" || message[1] != ownPath)
         return std::nullopt;
 
-    lines.removeRange (0, 2);
     juce::StringArray paths;
-    for (const auto& line : lines)
-        if (line.trim().isNotEmpty())
-            paths.add (line);
+    for (int i = 2; i < message.size(); ++i)
+        if (message[i].isNotEmpty())
+            paths.add (message[i]);
     return paths;
+}
+
+void ZellboxApplication::claimHandOverChannel()
+{
+    handOverListener = nullptr;
+    handOverListener = std::make_unique<zell::platform::InstanceChannel::Listener> (
+        juce::File (ownExecutablePath()), [this] (const juce::StringArray& message) { handOverReceived (message); });
 }
 
 std::unique_ptr<zell::platform::InstanceChannel::Connection> ZellboxApplication::findRunningInstanceWindow()
 {
-    return zell::platform::InstanceChannel::connectToRunningInstance (juce::File (ownExecutablePath()));
+    if (handOverListener == nullptr || !handOverListener->isClaimedElsewhere())
+        return nullptr;
+
+    // The instance that holds the channel may be a moment away from listening.
+    return zell::platform::InstanceChannel::connectToRunningInstance (juce::File (ownExecutablePath()), 5000);
 }
 
 void ZellboxApplication::bringMainWindowToFront()
@@ -251,10 +268,18 @@ void ZellboxApplication::bringMainWindowToFront()
     mainWindow->toFront (true);
 }
 
-void ZellboxApplication::actionListenerCallback (const juce::String& message)
+void ZellboxApplication::actionListenerCallback (const juce::String&)
+{
+    bringMainWindowToFront();
+}
+
+void ZellboxApplication::handOverReceived (const juce::StringArray& message)
 {
     if (mainWindow == nullptr)
+    {
+        handOversBeforeTheWindow.add (message);
         return;
+    }
 
     bringMainWindowToFront();
 

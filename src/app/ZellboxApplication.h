@@ -33,20 +33,25 @@ public:
     static juce::StringArray filesFromCommandLine (const juce::StringArray& arguments);
 
     /** The paths of a hand-over message, when the message is one that this executable accepts. */
-    static std::optional<juce::StringArray> pathsFromHandOver (const juce::String& message,
+    static std::optional<juce::StringArray> pathsFromHandOver (const juce::StringArray& message,
                                                                const juce::String& ownExecutablePath);
 
-    /** The text a second start sends: "ZellboxOpenFiles", its executable's path and one path a line. */
-    static juce::String makeHandOver (const juce::String& ownExecutablePath, const juce::StringArray& paths);
+    /** The fields a second start sends: "ZellboxOpenFiles", its executable's path and one path a field. */
+    static juce::StringArray makeHandOver (const juce::String& ownExecutablePath, const juce::StringArray& paths);
 
     /** An argument with a leading quote and its closing quote removed. */
     static juce::String unquote (const juce::String& argument);
 
 private:
-    /** The running instance of this executable, when there is one. */
+    /** Claims the single-instance channel and listens on it, unless another process holds it. */
+    void claimHandOverChannel();
+    /** The running instance of this executable, when another process has claimed the channel. */
     std::unique_ptr<zell::platform::InstanceChannel::Connection> findRunningInstanceWindow();
 
+    /** A plain request to come to the front. */
     void actionListenerCallback (const juce::String& message) override;
+    /** A hand-over; held until the main window is made when it comes earlier. */
+    void handOverReceived (const juce::StringArray& message);
     void runPluginScanChild (const juce::StringArray& arguments);
     void writeUserGuideAndQuit (const juce::StringArray& arguments, int switchIndex);
     void bringMainWindowToFront();
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<zell::platform::InstanceChannel::Listener> handOverListener;
+    juce::Array<juce::StringArray> handOversBeforeTheWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZellboxApplication)
 };

@@ -1,7 +1,7 @@
 #include "engine/Project.h"
 
 #include "engine/Identifiers.h"
-#include "engine/WholeFileWriter.h"
+#include "platform/WholeFileWriter.h"
 
 namespace engine
 {
@@ -116,7 +116,7 @@ bool Project::save()
 
     file.getParentDirectory().createDirectory();
     const auto text = xml.toString();
-    return writeWholeFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return zell::platform::writeWholeFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 } // namespace engine

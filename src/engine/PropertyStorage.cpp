@@ -1,6 +1,6 @@
 #include "engine/PropertyStorage.h"
 
-#include "engine/WholeFileWriter.h"
+#include "engine/PropertiesFileStore.h"
 
 namespace engine
 {
@@ -31,11 +31,7 @@ PropertyStorage::PropertyStorage (const juce::String& name)
 {
 }
 
-PropertyStorage::~PropertyStorage()
-{
-    if (propertiesFile != nullptr)
-        savePropertiesFileWhole (*propertiesFile);
-}
+PropertyStorage::~PropertyStorage() = default;
 
 juce::File PropertyStorage::getAppCacheFolder()
 {
@@ -57,57 +53,60 @@ juce::String PropertyStorage::getApplicationName()
     return applicationName;
 }
 
-juce::PropertiesFile& PropertyStorage::getPropertiesFile()
+juce::File PropertyStorage::getSettingsFile()
 {
-    if (propertiesFile == nullptr)
-    {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.millisecondsBeforeSaving = -1; // saved explicitly after each change
-        options.commonToAllUsers = false;
-        options.doNotSave = false;
-        options.ignoreCaseOfKeyNames = false;
-        options.processLock = nullptr;
+    return getAppPrefsFolder().getChildFile ("Settings.xml");
+}
 
-        const auto folder = getAppPrefsFolder();
-        folder.createDirectory();
-        propertiesFile = std::make_unique<juce::PropertiesFile> (folder.getChildFile ("Settings.xml"), options);
+juce::PropertySet& PropertyStorage::getProperties()
+{
+    if (properties == nullptr)
+    {
+        properties = std::make_unique<juce::PropertySet>();
+        getAppPrefsFolder().createDirectory();
+        juce::String error;
+
+        // An unreadable file counts as no settings; it is replaced by the next change.
+        if (!PropertiesFileStore::load (getSettingsFile(), *properties, error))
+            juce::Logger::writeToLog (error);
     }
 
-    return *propertiesFile;
+    return *properties;
+}
+
+void PropertyStorage::save()
+{
+    PropertiesFileStore::save (getSettingsFile(), getProperties().getAllProperties());
 }
 
 juce::var PropertyStorage::getProperty (SettingID id, const juce::var& defaultValue)
 {
-    auto& file = getPropertiesFile();
+    auto& values = getProperties();
     const auto key = getSettingName (id);
-    return file.containsKey (key) ? juce::var (file.getValue (key)) : defaultValue;
+    return values.containsKey (key) ? juce::var (values.getValue (key)) : defaultValue;
 }
 
 void PropertyStorage::setProperty (SettingID id, const juce::var& value)
 {
-    auto& file = getPropertiesFile();
-    file.setValue (getSettingName (id), value);
-    savePropertiesFileWhole (file);
+    getProperties().setValue (getSettingName (id), value);
+    save();
 }
 
 std::unique_ptr<juce::XmlElement> PropertyStorage::getXmlProperty (SettingID id)
 {
-    return getPropertiesFile().getXmlValue (getSettingName (id));
+    return PropertiesFileStore::parseXmlValue (getProperties().getValue (getSettingName (id)));
 }
 
 void PropertyStorage::setXmlProperty (SettingID id, const juce::XmlElement& xml)
 {
-    auto& file = getPropertiesFile();
-    file.setValue (getSettingName (id), &xml);
-    savePropertiesFileWhole (file);
+    getProperties().setValue (getSettingName (id), &xml);
+    save();
 }
 
 void PropertyStorage::removeProperty (SettingID id)
 {
-    auto& file = getPropertiesFile();
-    file.removeValue (getSettingName (id));
-    savePropertiesFileWhole (file);
+    getProperties().removeValue (getSettingName (id));
+    save();
 }
 
 } // namespace engine

@@ -43,12 +43,15 @@ public:
     /** "Zellbox": the JACK client name and the settings file's owner. */
     virtual juce::String getApplicationName();
 
-    /** The settings file, opened on first use. */
-    juce::PropertiesFile& getPropertiesFile();
+    /** The settings, read from "Settings.xml" on first use. */
+    juce::PropertySet& getProperties();
 
 private:
+    juce::File getSettingsFile();
+    void save();
+
     juce::String applicationName;
-    std::unique_ptr<juce::PropertiesFile> propertiesFile;
+    std::unique_ptr<juce::PropertySet> properties;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PropertyStorage)
 };

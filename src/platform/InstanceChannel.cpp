@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +18,8 @@ namespace zell::platform
 {
 namespace
 {
+const char* const messageTag = "ZellboxHandOver";
+
 bool isPrivateFolder (const char* path)
 {
     struct stat info {};
@@ -122,13 +126,19 @@ InstanceChannel::Connection::~Connection()
         close (fd);
 }
 
-bool InstanceChannel::Connection::sendAndClose (const juce::String& text)
+bool InstanceChannel::Connection::sendAndClose (const juce::StringArray& fields)
+{
+    const auto message = encodeMessage (fields);
+    return sendBytesAndClose (message.getData(), message.getSize());
+}
+
+bool InstanceChannel::Connection::sendBytesAndClose (const void* bytes, size_t numBytes)
 {
     if (fd < 0)
         return false;
 
-    const char* data = text.toRawUTF8();
-    size_t remaining = text.getNumBytesAsUTF8();
+    const auto* data = static_cast<const char*> (bytes);
+    size_t remaining = numBytes;
     bool ok = true;
 
     while (remaining > 0)
@@ -151,16 +161,91 @@ bool InstanceChannel::Connection::sendAndClose (const juce::String& text)
     return ok;
 }
 
-std::unique_ptr<InstanceChannel::Connection> InstanceChannel::connectToRunningInstance (const juce::File& executable)
+juce::MemoryBlock InstanceChannel::encodeMessage (const juce::StringArray& fields)
 {
-    const int fd = connectTo (socketFileFor (executable));
-    if (fd < 0)
-        return nullptr;
-    return std::unique_ptr<Connection> (new Connection (fd));
+    juce::MemoryOutputStream out;
+    out << messageTag << " " << fields.size() << "\n";
+
+    for (const auto& field : fields)
+    {
+        out << juce::String ((juce::int64)field.getNumBytesAsUTF8()) << "\n";
+        out.write (field.toRawUTF8(), field.getNumBytesAsUTF8());
+    }
+
+    return out.getMemoryBlock();
+}
+
+std::optional<juce::StringArray> InstanceChannel::decodeMessage (const void* bytes, size_t numBytes)
+{
+    const auto* data = static_cast<const char*> (bytes);
+    const auto* const end = data + numBytes;
+
+    // A decimal number ended by a line break; nothing when the bytes hold none.
+    const auto readNumber = [&data, end]() -> std::optional<size_t>
+    {
+        size_t value = 0;
+        const auto* start = data;
+
+        while (data < end && *data >= '0' && *data <= '9' && data - start < 10)
+            value = value * 10 + static_cast<size_t> (*data++ - '0');
+
+        if (data == start || data >= end || *data != '\n')
+            return std::nullopt;
+
+        ++data;
+        return value;
+    };
+
+    const auto tagLength = std::strlen (messageTag);
+
+    if (numBytes < tagLength + 1 || std::memcmp (data, messageTag, tagLength) != 0 || data[tagLength] != ' ')
+        return std::nullopt;
+
+    data += tagLength + 1;
+    const auto count = readNumber();
+
+    if (!count || *count > numBytes)
+        return std::nullopt;
+
+    juce::StringArray fields;
+
+    for (size_t i = 0; i < *count; ++i)
+    {
+        const auto length = readNumber();
+
+        if (!length || *length > static_cast<size_t> (end - data))
+            return std::nullopt;
+
+        fields.add (juce::String::fromUTF8 (data, static_cast<int> (*length)));
+        data += *length;
+    }
+
+    if (data != end)
+        return std::nullopt;
+
+    return fields;
+}
+
+std::unique_ptr<InstanceChannel::Connection> InstanceChannel::connectToRunningInstance (const juce::File& executable,
+                                                                                        int waitMs)
+{
+    const auto socketFile = socketFileFor (executable);
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, waitMs));
+
+    for (;;)
+    {
+        if (const int fd = connectTo (socketFile); fd >= 0)
+            return std::unique_ptr<Connection> (new Connection (fd));
+
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return nullptr;
+
+        juce::Thread::sleep (20);
+    }
 }
 
 //==============================================================================
-InstanceChannel::Listener::Listener (const juce::File& executable, std::function<void (const juce::String&)> callback)
+InstanceChannel::Listener::Listener (const juce::File& executable, Callback callback)
     : juce::Thread ("Instance hand-over")
     , socketFile (socketFileFor (executable))
     , onMessage (std::move (callback))
@@ -170,26 +255,28 @@ InstanceChannel::Listener::Listener (const juce::File& executable, std::function
     if (! fillAddress (socketFile, address))
         return;
 
+    // The lock decides which of two starts is the instance; it goes when its process does, however that ends.
+    const auto lockPath = socketFile.getFullPathName() + ".lock";
+    lockFd = open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd < 0)
+        return;
+
+    if (flock (lockFd, LOCK_EX | LOCK_NB) != 0)
+    {
+        claimedElsewhere = errno == EWOULDBLOCK;
+        close (lockFd);
+        lockFd = -1;
+        return;
+    }
+
     const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
 
-    auto tryBind = [&] { return bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0; };
+    // Holding the lock, any socket file there is left over from a process that died.
+    unlink (socketFile.getFullPathName().toRawUTF8());
 
-    bool bound = tryBind();
-    if (! bound && errno == EADDRINUSE)
-    {
-        // A socket file without a listener is left over from a process that died; one with a listener is not ours.
-        if (const int other = connectTo (socketFile); other >= 0)
-        {
-            close (other);
-        }
-        else
-        {
-            unlink (socketFile.getFullPathName().toRawUTF8());
-            bound = tryBind();
-        }
-    }
+    const bool bound = bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
 
     if (! bound || chmod (socketFile.getFullPathName().toRawUTF8(), 0600) != 0 || listen (fd, 8) != 0
         || pipe2 (wakeFds, O_CLOEXEC) != 0)
@@ -223,6 +310,9 @@ InstanceChannel::Listener::~Listener()
     for (int fd : wakeFds)
         if (fd >= 0)
             close (fd);
+
+    if (lockFd >= 0)
+        close (lockFd);
 }
 
 void InstanceChannel::Listener::run()
@@ -253,12 +343,13 @@ void InstanceChannel::Listener::run()
 
 void InstanceChannel::Listener::handleConnection (int clientFd)
 {
-    // A sender gets two seconds to say what it has; a silent or slow one only brings the window forward.
+    // A sender gets a little time to say what it has; a silent or slow one only brings the window forward.
     juce::MemoryBlock received;
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (maxMessageMs);
     char buffer[4096];
+    bool ended = false;
 
-    while (static_cast<int> (received.getSize()) < maxMessageBytes)
+    while (static_cast<int> (received.getSize()) <= maxMessageBytes)
     {
         const auto now = juce::Time::getMillisecondCounter();
         if (now >= deadline || threadShouldExit())
@@ -271,17 +362,33 @@ void InstanceChannel::Listener::handleConnection (int clientFd)
         const auto count = read (clientFd, buffer, sizeof (buffer));
         if (count < 0 && errno == EINTR)
             continue;
+        if (count == 0)
+            ended = true;
         if (count <= 0)
             break;
 
-        received.append (buffer, static_cast<size_t> (juce::jmin<ssize_t> (count, maxMessageBytes - (ssize_t) received.getSize())));
+        received.append (buffer, static_cast<size_t> (count));
     }
 
-    auto text = juce::String::fromUTF8 (static_cast<const char*> (received.getData()), static_cast<int> (received.getSize()));
-    juce::MessageManager::callAsync ([flag = alive, callback = onMessage, text]
-                                     {
-                                         if (flag->load() && callback)
-                                             callback (text);
-                                     });
+    juce::StringArray fields;
+
+    if (received.getSize() > 0)
+    {
+        const auto decoded = ended ? decodeMessage (received.getData(), received.getSize()) : std::nullopt;
+
+        if (decoded)
+            fields = *decoded;
+        else
+            juce::Logger::writeToLog ("Instance hand-over: a message of " +
+                                      juce::String ((juce::int64)received.getSize()) +
+                                      " bytes was cut off or malformed; nothing from it is opened.");
+    }
+
+    juce::MessageManager::callAsync (
+        [flag = alive, callback = onMessage, fields]
+        {
+            if (flag->load() && callback)
+                callback (fields);
+        });
 }
 } // namespace zell::platform

@@ -2,7 +2,7 @@
 
 #include "app/FileWork.h"
 #include "engine/Identifiers.h"
-#include "engine/WholeFileWriter.h"
+#include "platform/WholeFileWriter.h"
 #include "engine/audio/AudioFile.h"
 #include "engine/model/EditFileOperations.h"
 #include "project/ProjectFolders.h"
@@ -106,7 +106,7 @@ juce::Result ProjectManager::writeProjectFile()
         return juce::Result::fail ("The song folder " + songFolder.getFullPathName() +
                                    " could not be created: " + created.getErrorMessage() + unchanged);
 
-    if (!engine::writeWholeFile (projectFile, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (!zell::platform::writeWholeFile (projectFile, text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return juce::Result::fail ("The project could not be written to " + projectFile.getFullPathName() +
                                    ". The file there, if any, is unchanged. Check that the folder can be written "
                                    "to and the disk has room, or save under another name.");

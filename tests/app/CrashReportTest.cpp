@@ -175,4 +175,39 @@ TEST (CrashReportProgram, TestCrashAtStartUp)
     EXPECT_TRUE (text.contains ("\nSignal 11 (SIGSEGV) (access violation), code 1, fault address 0x0 at Zellbox+0x"))
         << text;
     EXPECT_TRUE (text.contains (" (message thread)\nCrashing stack (module+offset):\n  0: Zellbox+0x")) << text;
+
+    // The next start names the frames readably, keeping the raw names, before anything else (here it crashes too).
+    const auto next = childtest::startProgram (ZELLBOX_APP_PATH, {"ZELLBOX_TEST_CRASH=1"});
+    ASSERT_GT (next, 0);
+    ASSERT_TRUE (childtest::waitForChild (next, 30000).ended);
+
+    const auto named = childtest::fileTextFrom (log, before).replace ("\r\n", "\n");
+    EXPECT_TRUE (named.contains ("Zellbox: zell::raiseTestCrash() + 0x")) << named;
+    EXPECT_TRUE (named.contains (" [_ZN4zell14raiseTestCrashEv]\n")) << named;
+    EXPECT_TRUE (named.contains ("Zellbox: ZellboxApplication::initialise(juce::String const&) + 0x")) << named;
+}
+
+TEST (CrashReport, FrameNamesAreDemangledOnceKeepingTheRawNameAndTheLineEnds)
+{
+    const juce::String report = "Frames (module+offset):\n  0: Zellbox+0x1234\n"
+                                "Named frames:\n"
+                                "0: libc.so.6: raise + 0x10\r\n"
+                                "1: Zellbox: _ZN4zell14raiseTestCrashEv + 0x1a\r\n"
+                                "2: _ZN18ZellboxApplication10initialiseERKN4juce6StringE + 0x2f\r\n"
+                                "3: Zellbox: _Znot_a_name + 0x4\r\n"
+                                "\n"
+                                "After: _ZN4zell14raiseTestCrashEv + 0x1\n";
+    const juce::String expected = "Frames (module+offset):\n  0: Zellbox+0x1234\n"
+                                  "Named frames:\n"
+                                  "0: libc.so.6: raise + 0x10\r\n"
+                                  "1: Zellbox: zell::raiseTestCrash() + 0x1a [_ZN4zell14raiseTestCrashEv]\r\n"
+                                  "2: ZellboxApplication::initialise(juce::String const&) + 0x2f "
+                                  "[_ZN18ZellboxApplication10initialiseERKN4juce6StringE]\r\n"
+                                  "3: Zellbox: _Znot_a_name + 0x4\r\n"
+                                  "\n"
+                                  "After: _ZN4zell14raiseTestCrashEv + 0x1\n";
+
+    const auto named = zell::withReadableFrameNames (report);
+    EXPECT_EQ (named, expected);
+    EXPECT_EQ (zell::withReadableFrameNames (named), expected);
 }

@@ -2,7 +2,11 @@
 
 #include "app/DataFolder.h"
 #include "app/Settings.h"
+#include "engine/PropertiesFileStore.h"
 #include "platform/UserFolders.h"
+#include "TestWatchdog.h"
+
+#include <sys/stat.h>
 
 #include <sys/resource.h>
 
@@ -53,14 +57,21 @@ protected:
         return juce::JSON::parse (output);
     }
 
-    /** Temporary siblings that a save left behind in the data folder. */
+    /** Temporary siblings that a save left behind in the data folder: the writer's ".Zellbox.settings.<hex>.part"
+        or anything else that starts with the settings file's name. */
     static juce::StringArray leftoverTemporaryFiles()
     {
         juce::StringArray names;
+        const auto expected = juce::StringArray{"Zellbox.settings", "Zellbox.settings.unreadable"};
 
         for (const auto& f : zell::dataFolder().findChildFiles (juce::File::findFiles, false, "*"))
-            if (f.getFileName().contains ("_temp"))
-                names.add (f.getFileName());
+        {
+            const auto name = f.getFileName();
+
+            if ((name.startsWith (".Zellbox.settings") || name.startsWith ("Zellbox.settings")) &&
+                !expected.contains (name))
+                names.add (name);
+        }
 
         return names;
     }
@@ -127,8 +138,12 @@ TEST_F (SettingsTest, EachSetIsOnDiskAtOnceInTheFrameworksXmlForm)
     EXPECT_EQ (stored["inputBoostDb"].toString().getDoubleValue(), -3.25);
     EXPECT_EQ (stored["win_main"].toString(), "100 120 1280 800");
 
-    // The framework's save goes through a temporary sibling; none is left behind.
+    // The save goes through a hidden temporary sibling; none is left behind, and one that were would be seen.
     EXPECT_TRUE (leftoverTemporaryFiles().isEmpty()) << leftoverTemporaryFiles().joinIntoString (", ");
+    const auto part = zell::dataFolder().getChildFile (".Zellbox.settings.0a1b2c.part");
+    ASSERT_TRUE (part.replaceWithText ("x"));
+    EXPECT_EQ (leftoverTemporaryFiles(), juce::StringArray (part.getFileName()));
+    part.deleteFile();
 }
 
 TEST_F (SettingsTest, NumbersAreClampedAndTextThatIsNoNumberReadsAsTheDefault)
@@ -234,12 +249,12 @@ TEST_F (SettingsTest, ASaveThatFailsLeavesTheOldFileWhole)
 {
     {
         // Seeded in one save; two hundred single sets would each wait for the disk.
-        juce::PropertiesFile seed (settings::settingsFile(), settings::settingsFileOptions());
+        juce::PropertySet seed;
 
         for (int i = 0; i < 200; ++i)
             seed.setValue ("key" + juce::String (i), "value " + juce::String (i));
 
-        ASSERT_TRUE (seed.saveIfNeeded());
+        ASSERT_TRUE (engine::PropertiesFileStore::save (settings::settingsFile(), seed.getAllProperties()));
     }
 
     const auto before = settings::settingsFile().loadFileAsString();
@@ -262,4 +277,65 @@ TEST_F (SettingsTest, ASaveThatFailsLeavesTheOldFileWhole)
     EXPECT_EQ (settings::getString ("key0", {}), "value 0");
     EXPECT_EQ (settings::getString ("key199", {}), "value 199");
     EXPECT_TRUE (leftoverTemporaryFiles().isEmpty()) << leftoverTemporaryFiles().joinIntoString (", ");
+}
+
+// Values are stored as text: markup that the framework's parser loops on, from the edit loader's fuzz findings,
+// reads back as it was stored instead of hanging the program.
+TEST_F (SettingsTest, ValuesThatLookLikeMarkupAreStoredAndReadBackAsText)
+{
+    const juce::String hostile[] = {
+        "<a><?p?>9.9</a>",
+        "<a><!-- x -->9.9</a>",
+        "<EDIT><TEMPO<?xml startBeat=\"0\"?>p</EDIT>",
+        "<?xml ve?>?xml!e!>?xm<<??l ve?> sta>",
+        "<a><![CDATA[x]]>1</a>",
+        juce::String::charToString (0x1) + "\r\n\t<&>\"'",
+    };
+
+    const TestWatchdog watchdog ("storing and reading markup-like settings values", std::chrono::seconds (20));
+
+    for (const auto& value : hostile)
+    {
+        SCOPED_TRACE (value);
+        settings::setString ("updateSkip", value);
+        settings::setString ("second", value);
+        EXPECT_EQ (settings::getString ("updateSkip", {}), value);
+        EXPECT_EQ (settings::getString ("second", {}), value);
+    }
+
+    settings::setString ("updateSkip", hostile[0]);
+    settings::setString ("second", hostile[0]);
+    const auto stored = readWithPython();
+    ASSERT_TRUE (stored.isObject());
+    EXPECT_EQ (stored["updateSkip"].toString(), hostile[0]);
+}
+
+// A settings file that is a pipe or a device reads as no settings at once, and is kept aside by the next set.
+TEST_F (SettingsTest, APipeOrDeviceWhereTheFileBelongsReadsAsEmptyAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; }},
+        {"/dev/zero", [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, true); }},
+        {"a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        removeSettings();
+        settings::settingsFile().deleteRecursively();
+        ASSERT_TRUE (c.make (settings::settingsFile()));
+
+        const TestWatchdog watchdog (c.name, std::chrono::seconds (10));
+        EXPECT_EQ (settings::getString ("lastProjectDir", "fallback"), "fallback");
+
+        settings::setBool ("gridSnap", true);
+        EXPECT_TRUE (settings::getBool ("gridSnap", false));
+        settings::unreadableSettingsFile().deleteRecursively();
+    }
 }

@@ -4,6 +4,8 @@
 #include "app/Toast.h"
 #include "app/UpdateCheck.h"
 
+#include "TestWatchdog.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -588,6 +590,30 @@ TEST_F (UpdateCheckFlow, FileAddressIsReadWithoutNetwork)
 
     useFeed ("file:///nonexistent/zellbox-feed.json");
     EXPECT_FALSE (fetchInfo (feedAddress()).ok);
+}
+
+// A feed whose version is markup the framework's parser loops on: the notice shows, "Skip this version" stores the
+// version as text, and the next check reads it back and stays silent.
+TEST_F (UpdateCheckFlow, AVersionThatLooksLikeMarkupIsSkippedWithoutHanging)
+{
+    juce::TemporaryFile feed (".json");
+    ASSERT_TRUE (
+        feed.getFile().replaceWithText (R"({"version":"<a><?p?>9.9</a>","download":"https://zellbox.org/download"})"));
+    useFeed (juce::URL (feed.getFile()).toString (false));
+
+    const TestWatchdog watchdog ("skipping a markup-like version", std::chrono::seconds (30));
+    run ("1.0.11", true);
+    ASSERT_TRUE (runUntil ([] { return currentNotice() != nullptr; }));
+    auto* skip = child<juce::TextButton> (*currentNotice().getComponent(), "Skip this version");
+    ASSERT_NE (skip, nullptr);
+    skip->onClick();
+
+    EXPECT_EQ (zell::settings::getString ("updateSkip", {}), "<a><?p?>9.9</a>");
+    runUntil ([] { return currentNotice() == nullptr; }, 2000);
+
+    run ("1.0.11", false);
+    runUntil ([] { return false; }, 300);
+    EXPECT_EQ (currentNotice(), nullptr);
 }
 
 TEST_F (UpdateCheckFlow, FeedAddressAndSwitch)

@@ -80,27 +80,27 @@ TEST (HandOverMessage, AcceptedOnlyFromTheSameExecutable)
 
     struct Case
     {
-        const char* message;
+        juce::StringArray message;
         std::optional<juce::StringArray> expected;
     };
     const Case cases[] = {
-        { "ZellboxOpenFiles\n/opt/Zellbox/Zellbox\n/a.zellbox", juce::StringArray { "/a.zellbox" } },
-        { "ZellboxOpenFiles\r\n/opt/Zellbox/Zellbox\r\n/a.wav\r\n\r\n  \r\n/b.mid", juce::StringArray { "/a.wav", "/b.mid" } },
-        { "ZellboxOpenFiles\n/opt/Zellbox/Zellbox", std::nullopt },
-        { "ZellboxOpenFiles\n/opt/zellbox/zellbox\n/a.zellbox", std::nullopt },
-        { "ZellboxOpenFiles\n/other/Zellbox\n/a.zellbox", std::nullopt },
-        { "OpenFiles\n/opt/Zellbox/Zellbox\n/a.zellbox", std::nullopt },
-        { "", std::nullopt },
+        {{"ZellboxOpenFiles", own, "/a.zellbox"}, juce::StringArray{"/a.zellbox"}},
+        {{"ZellboxOpenFiles", own, "/a\nb.wav", "", " /c d.mid "}, juce::StringArray{"/a\nb.wav", " /c d.mid "}},
+        {{"ZellboxOpenFiles", own}, std::nullopt},
+        {{"ZellboxOpenFiles", "/opt/zellbox/zellbox", "/a.zellbox"}, std::nullopt},
+        {{"ZellboxOpenFiles", "/other/Zellbox", "/a.zellbox"}, std::nullopt},
+        {{"OpenFiles", own, "/a.zellbox"}, std::nullopt},
+        {{}, std::nullopt},
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.message);
+        SCOPED_TRACE (c.message.joinIntoString ("|"));
         EXPECT_EQ (ZellboxApplication::pathsFromHandOver (c.message, own), c.expected);
     }
 
     const auto made = ZellboxApplication::makeHandOver (own, { "/a b.zellbox", "/c.wav" });
-    EXPECT_EQ (made, "ZellboxOpenFiles\n/opt/Zellbox/Zellbox\n/a b.zellbox\n/c.wav");
+    EXPECT_EQ (made, (juce::StringArray{"ZellboxOpenFiles", own, "/a b.zellbox", "/c.wav"}));
     EXPECT_EQ (ZellboxApplication::pathsFromHandOver (made, own), juce::StringArray ({ "/a b.zellbox", "/c.wav" }));
 }
 
@@ -130,11 +130,16 @@ TEST (HandOverBetweenProcesses, SecondStartDeliversExactlyTheAllowedPaths)
     const juce::StringArray expected { song.getFile().getFullPathName(), take.getFile().getFullPathName() };
     EXPECT_TRUE (waitFor ([&] { return first.openedPaths().size() >= 2; }, 10000));
 
-    // A hand-over naming another executable, or malformed, opens nothing.
+    // A hand-over cut off mid-path, one naming another executable, or malformed, opens nothing.
+    const auto whole = zell::platform::InstanceChannel::encodeMessage (
+        ZellboxApplication::makeHandOver (appFile().getFullPathName(), {take.getFile().getFullPathName()}));
+    zell::platform::InstanceChannel::connectToRunningInstance (appFile())->sendBytesAndClose (whole.getData(),
+                                                                                              whole.getSize() - 3);
     auto forged = zell::platform::InstanceChannel::connectToRunningInstance (appFile());
     ASSERT_NE (forged, nullptr);
-    forged->sendAndClose ("ZellboxOpenFiles\n/usr/bin/other\n" + song.getFile().getFullPathName());
-    zell::platform::InstanceChannel::connectToRunningInstance (appFile())->sendAndClose ("ZellboxOpenFiles\n" + appFile().getFullPathName());
+    forged->sendAndClose ({"ZellboxOpenFiles", "/usr/bin/other", song.getFile().getFullPathName()});
+    zell::platform::InstanceChannel::connectToRunningInstance (appFile())->sendAndClose (
+        {"ZellboxOpenFiles", appFile().getFullPathName()});
 
     // A second start without paths raises the running instance and quits.
     {
@@ -191,4 +196,59 @@ TEST (UserGuideMode, ExitCodeTellsWhetherTheGuideWasWritten)
     EXPECT_TRUE (folder.getFile().getChildFile ("quoted/Zellbox User Guide.html").existsAsFile());
     EXPECT_TRUE (folder.getFile().getChildFile ("Help").isDirectory());
     folder.getFile().deleteRecursively();
+}
+
+// Two starts 0.15 s apart: the first claims the channel at once, so the second always hands over, even before the
+// first has its window; a path holding a line break arrives whole.
+TEST (HandOverBetweenProcesses, TwoStartsCloseTogetherGiveOneWindowAndOneFileList)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display";
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("zellbox-two-starts", {}, false);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto song = folder.getChildFile ("first song.zellbox");
+    const auto take = folder.getChildFile ("take\nwith a line break.wav");
+    ASSERT_TRUE (song.replaceWithText ("x"));
+    ASSERT_TRUE (take.replaceWithText ("y"));
+    const auto firstLog = folder.getChildFile ("first.log"), secondLog = folder.getChildFile ("second.log");
+
+    RunningProgram first ({song.getFullPathName()}, firstLog);
+    juce::Thread::sleep (150);
+    {
+        RunningProgram second ({take.getFullPathName()}, secondLog);
+        ASSERT_TRUE (second.process.waitForProcessToFinish (20000)) << "the second start did not hand over";
+        EXPECT_EQ (second.process.getExitCode(), 0u);
+    }
+
+    const auto opened = [&] (const juce::File& file)
+    { return firstLog.loadFileAsString().contains ("Opening from outside: " + file.getFullPathName() + "\n"); };
+    EXPECT_TRUE (waitFor ([&] { return opened (song) && opened (take); }, 20000)) << firstLog.loadFileAsString();
+    EXPECT_TRUE (first.process.isRunning());
+
+    // One visible main window, seen by the window system.
+    juce::String windows;
+    const auto countWindows = [&]
+    {
+        juce::ChildProcess search;
+        if (!search.start (juce::StringArray{"xdotool", "search", "--onlyvisible", "--name", "^Zellbox [0-9.]+$"}))
+            return -1;
+        windows = search.readAllProcessOutput().trim();
+        return windows.isEmpty() ? 0 : juce::StringArray::fromLines (windows).size();
+    };
+    EXPECT_TRUE (waitFor ([&] { return countWindows() >= 1; }, 20000));
+    juce::Thread::sleep (500);
+    EXPECT_EQ (countWindows(), 1) << windows;
+
+    const auto screenshot =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-two-starts.png");
+    juce::ChildProcess import;
+    if (import.start (juce::StringArray{"import", "-window", "root", screenshot.getFullPathName()}))
+        import.waitForProcessToFinish (20000);
+    std::printf ("Screenshot of the two starts: %s\n", screenshot.getFullPathName().toRawUTF8());
+
+    first.process.kill();
+    first.process.waitForProcessToFinish (5000);
+    folder.deleteRecursively();
 }

@@ -25,7 +25,7 @@ TEST_F (ProjectManagerFixture, SaveAsProgramPrintsEverySourceBeforeAndAfterOrFai
 
     const auto written = root.getChildFile ("Songs/New/New.zellbox");
     const Case cases[] = {
-        {root.getChildFile ("missing.zellbox"), root.getChildFile ("Songs/x.zellbox"), 1, "does not exist"},
+        {root.getChildFile ("missing.zellbox"), root.getChildFile ("Songs/x.zellbox"), 1, "there is no such file"},
         {project, root.getChildFile ("Songs/Other.zellbox"), 1, "was not replaced"},
         {project, root.getChildFile ("Songs/New.zellbox"), 0,
          written.getFullPathName() + "\n" + root.getChildFile ("outside/take.wav").getFullPathName() +

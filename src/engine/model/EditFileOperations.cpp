@@ -1,7 +1,8 @@
 #include "engine/model/EditFileOperations.h"
 
 #include "engine/Identifiers.h"
-#include "engine/WholeFileWriter.h"
+#include "platform/WholeFileReader.h"
+#include "platform/WholeFileWriter.h"
 #include "engine/model/Edit.h"
 
 namespace engine
@@ -366,23 +367,11 @@ juce::ValueTree EditFileOperations::loadEditStateFromData (const void* data, siz
 juce::ValueTree EditFileOperations::loadEditState (const juce::File& file, juce::String& errorMessage,
                                                    juce::StringArray* messages)
 {
-    if (!file.existsAsFile())
-    {
-        errorMessage = "The file " + file.getFullPathName() + " does not exist.";
-        return {};
-    }
-
-    if (file.getSize() > maxFileSize)
-    {
-        errorMessage = "The file " + file.getFullPathName() + " is too large to be a Zellbox project.";
-        return {};
-    }
-
     juce::MemoryBlock bytes;
 
-    if (!file.loadFileAsData (bytes))
+    if (const auto read = zell::platform::readWholeFile (file, maxFileSize, bytes); read.failed())
     {
-        errorMessage = "The file " + file.getFullPathName() + " could not be read.";
+        errorMessage = read.getErrorMessage() + ".";
         return {};
     }
 
@@ -413,7 +402,7 @@ juce::Result EditFileOperations::saveEdit (Edit& edit, const juce::File& file)
 
     // Written in the framework's default text form, all at once: a write cut short leaves the old file whole.
     const auto text = xml->toString();
-    if (!writeWholeFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (!zell::platform::writeWholeFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return juce::Result::fail ("The project could not be written to " + file.getFullPathName() +
                                    ". The old file, if there was one, is unchanged.");
 

@@ -1,6 +1,7 @@
 #include "engine/render/CheckedAudioFileWriter.h"
 
-#include "engine/WholeFileWriter.h"
+#include <cerrno>
+#include <cstring>
 
 namespace engine
 {
@@ -98,12 +99,15 @@ CheckedAudioFileWriter::~CheckedAudioFileWriter()
 bool CheckedAudioFileWriter::openFile()
 {
     const auto folder = destination.getParentDirectory();
-    temporaryFile =
-        folder.getChildFile ("." + destination.getFileName() + "." +
-                             juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".part");
+    temporaryFile = std::make_unique<zell::platform::PartFile> (destination);
+
+    if (!temporaryFile->isValid())
+        return fail ("Cannot write into the folder " + describeFile (folder) + ": " +
+                     juce::String (std::strerror (errno)) + ".");
+
     state = std::make_shared<StreamState>();
 
-    auto checked = std::make_unique<CheckedFileStream> (temporaryFile, state);
+    auto checked = std::make_unique<CheckedFileStream> (temporaryFile->getFile(), state);
 
     if (!checked->openedOk())
         return fail ("Cannot write into the folder " + describeFile (folder) + ": " +
@@ -152,7 +156,7 @@ bool CheckedAudioFileWriter::commit()
     // Closing the writer is where the header is completed and an MP3 is encoded; its failures show only in the
     // stream's state and the size of what reached the disk.
     writer.reset();
-    const auto size = temporaryFile.getSize();
+    const auto size = temporaryFile->getFile().getSize();
 
     if (state->failed || size < state->furthestPosition || size <= 0)
     {
@@ -164,8 +168,9 @@ bool CheckedAudioFileWriter::commit()
         return fail ("Finishing " + describeFile (destination) + " failed (" + state->reason + "); nothing was saved.");
     }
 
-    if (const auto moved = moveFileIntoPlace (temporaryFile, destination); moved.failed())
-        return fail (describeFile (destination) + " could not be saved: " + moved.getErrorMessage() + ".");
+    if (!temporaryFile->replaceTarget())
+        return fail (describeFile (destination) + " could not be saved: " + juce::String (std::strerror (errno)) +
+                     ".");
 
     committed = true;
     return true;
@@ -176,8 +181,8 @@ void CheckedAudioFileWriter::discard()
     writer.reset();
     stream.reset();
 
-    if (!committed && temporaryFile != juce::File())
-        temporaryFile.deleteFile();
+    if (!committed)
+        temporaryFile = nullptr; // removes the part
 }
 
 bool CheckedAudioFileWriter::fail (const juce::String& sentence)

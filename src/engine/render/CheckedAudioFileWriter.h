@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WholeFileWriter.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -51,7 +53,8 @@ public:
 private:
     bool fail (const juce::String& sentence);
 
-    juce::File destination, temporaryFile;
+    juce::File destination;
+    std::unique_ptr<zell::platform::PartFile> temporaryFile;
     std::shared_ptr<StreamState> state;
     std::unique_ptr<juce::OutputStream> stream; // until the writer owns it
     std::unique_ptr<juce::AudioFormatWriter> writer;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace riffmill
 {
@@ -48,10 +49,7 @@ juce::StringArray splitLines (const juce::String& text)
 
 juce::StringArray words (const juce::String& line)
 {
-    juce::StringArray result;
-    result.addTokens (line, " \t", "");
-    result.removeEmptyStrings();
-    return result;
+    return splitIntoWords (line, " \t");
 }
 
 /** The section id an import gives when the text names none. */
@@ -169,48 +167,55 @@ bool isSectionHeading (const juce::String& line)
 
 juce::String mergeChordsIntoLyric (const juce::String& chordLine, const juce::String& lyricLine)
 {
-    juce::String result;
-    const int lyricLength = lyricLine.length();
-    int lyricColumn = 0;
+    // Columns count characters; both lines are copied to UTF-32 once, as indexing a juce::String by character
+    // starts from its beginning each time.
+    const auto toColumns = [] (const juce::String& text)
+    { return std::u32string (reinterpret_cast<const char32_t*> (text.toUTF32().getAddress())); };
+    const auto chords = toColumns (chordLine);
+    const auto lyric = toColumns (lyricLine);
 
-    auto copyLyricUpTo = [&] (int column)
+    std::u32string result;
+    result.reserve (chords.size() + lyric.size() + 16);
+    size_t lyricColumn = 0;
+
+    auto copyLyricUpTo = [&] (size_t column)
     {
-        for (int i = lyricColumn; i < column; ++i)
-            result << (i < lyricLength ? juce::String::charToString (lyricLine[i]) : juce::String (" "));
+        for (auto i = lyricColumn; i < column; ++i)
+            result += i < lyric.size() ? lyric[i] : U' ';
 
-        lyricColumn = juce::jmax (lyricColumn, column);
+        lyricColumn = std::max (lyricColumn, column);
     };
 
-    const int length = chordLine.length();
-
-    for (int column = 0; column < length;)
+    for (size_t column = 0; column < chords.size();)
     {
-        if (isBlankOrTab (chordLine[column]))
+        if (isBlankOrTab ((juce::juce_wchar)chords[column]))
         {
             ++column;
             continue;
         }
 
-        int end = column;
+        auto end = column;
 
-        while (end < length && !isBlankOrTab (chordLine[end]))
+        while (end < chords.size() && !isBlankOrTab ((juce::juce_wchar)chords[end]))
             ++end;
 
-        const auto token = chordLine.substring (column, end);
+        const auto token = chords.substr (column, end - column);
 
-        if (!token.containsOnly ("|/"))
+        if (token.find_first_not_of (U"|/") != std::u32string::npos)
         {
             copyLyricUpTo (column);
-            result << "[" << token << "]";
+            result += U'[';
+            result += token;
+            result += U']';
         }
 
         column = end;
     }
 
-    if (lyricColumn < lyricLength)
-        result << lyricLine.substring (lyricColumn);
+    if (lyricColumn < lyric.size())
+        result += lyric.substr (lyricColumn);
 
-    return result;
+    return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (result.c_str())));
 }
 
 juce::String simplifiedChordsNote (const juce::StringArray& log)

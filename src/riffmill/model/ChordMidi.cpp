@@ -1,5 +1,7 @@
 #include "riffmill/model/ChordMidi.h"
 
+#include "platform/WholeFileReader.h"
+#include "platform/WholeFileWriter.h"
 #include "riffmill/model/BiabChords.h"
 
 #include <algorithm>
@@ -32,6 +34,48 @@ bool isRootAccidental (juce::juce_wchar c)
 
 //==============================================================================
 /** The chord-marker file as a juce::MidiFile; an empty file (no tracks) when there are no chords. */
+/** A tempo event's microseconds per quarter note; nothing when the event is not exactly three bytes of a tempo
+    above zero. */
+std::optional<int> microsecondsPerQuarterOf (const juce::MidiMessage& message)
+{
+    if (!message.isTempoMetaEvent() || message.getMetaEventLength() != 3)
+        return std::nullopt;
+
+    const auto* data = message.getMetaEventData();
+    const auto microseconds = ((int)data[0] << 16) | ((int)data[1] << 8) | (int)data[2];
+    return microseconds > 0 ? std::optional<int> (microseconds) : std::nullopt;
+}
+
+/** A time signature's numerator and denominator; nothing when the event is short or names no usable meter. */
+std::optional<std::pair<int, int>> timeSignatureOf (const juce::MidiMessage& message)
+{
+    if (!message.isTimeSignatureMetaEvent() || message.getMetaEventLength() < 2)
+        return std::nullopt;
+
+    const auto* data = message.getMetaEventData();
+    const int numerator = data[0], denominatorPower = data[1];
+
+    if (numerator < 1 || denominatorPower > 6)
+        return std::nullopt;
+
+    return std::pair<int, int> (numerator, 1 << denominatorPower);
+}
+
+/** A key signature's sharps (positive) or flats (negative) and whether it is minor; nothing when malformed. */
+std::optional<std::pair<int, bool>> keySignatureOf (const juce::MidiMessage& message)
+{
+    if (!message.isKeySignatureMetaEvent() || message.getMetaEventLength() != 2)
+        return std::nullopt;
+
+    const auto* data = message.getMetaEventData();
+    const int sharpsOrFlats = (juce::int8)data[0];
+
+    if (sharpsOrFlats < -7 || sharpsOrFlats > 7 || data[1] > 1)
+        return std::nullopt;
+
+    return std::pair<int, bool> (sharpsOrFlats, data[1] == 1);
+}
+
 juce::MidiFile buildChordMarkerFile (const juce::MemoryBlock& bedMidi, const juce::Array<TimedChord>& chords,
                                      bool* mixedMeters)
 {
@@ -77,13 +121,15 @@ juce::MidiFile buildChordMarkerFile (const juce::MemoryBlock& bedMidi, const juc
         track.addEvent (message);
     };
 
+    // The bed's own tempo, meter and key events are never copied: each is made afresh from its checked values, so
+    // a malformed event in the bed cannot swallow the markers after it in the file written.
     if (bed.getNumTracks() > 0)
     {
         for (const auto* holder : *bed.getTrack (0))
         {
-            if (holder->message.isKeySignatureMetaEvent())
+            if (const auto key = keySignatureOf (holder->message))
             {
-                add (holder->message, 0.0);
+                add (juce::MidiMessage::keySignatureMetaEvent (key->first, key->second), 0.0);
                 break;
             }
         }
@@ -98,17 +144,12 @@ juce::MidiFile buildChordMarkerFile (const juce::MemoryBlock& bedMidi, const juc
 
     for (const auto* holder : tempos)
     {
-        auto message = holder->message;
-
-        if (compound && message.getMetaEventLength() >= 3)
+        if (const auto microseconds = microsecondsPerQuarterOf (holder->message))
         {
-            const auto* data = message.getMetaEventData();
-            const auto microseconds = ((int)data[0] << 16) | ((int)data[1] << 8) | (int)data[2];
-            message =
-                juce::MidiMessage::tempoMetaEvent (juce::jlimit (0, 0xffffff, juce::roundToInt (microseconds * 1.5)));
+            const auto written =
+                compound ? juce::jlimit (1, 0xffffff, juce::roundToInt (*microseconds * 1.5)) : *microseconds;
+            add (juce::MidiMessage::tempoMetaEvent (written), tickOfBedEvent (holder->message));
         }
-
-        add (message, tickOfBedEvent (holder->message));
     }
 
     if (!compound)
@@ -118,7 +159,9 @@ juce::MidiFile buildChordMarkerFile (const juce::MemoryBlock& bedMidi, const juc
         timeSigs.sort();
 
         for (const auto* holder : timeSigs)
-            add (holder->message, tickOfBedEvent (holder->message));
+            if (const auto meter = timeSignatureOf (holder->message))
+                add (juce::MidiMessage::timeSignatureMetaEvent (meter->first, meter->second),
+                     tickOfBedEvent (holder->message));
     }
 
     add (juce::MidiMessage::textMetaEvent (markerMetaType, countInMarker), 0.0);
@@ -313,27 +356,13 @@ juce::Result saveChordMarkerMidi (const juce::File& target, const juce::MemoryBl
     if (file.getNumTracks() == 0)
         return juce::Result::fail ("There are no chords to write.");
 
-    const auto failed = juce::Result::fail ("Could not write " + target.getFullPathName() +
-                                            ". Check that the folder exists and can be written to.");
+    juce::MemoryOutputStream out;
 
-    if (!target.getParentDirectory().isDirectory())
-        return failed;
+    if (!file.writeTo (out, 1) || !zell::platform::writeWholeFile (target, out.getData(), out.getDataSize()))
+        return juce::Result::fail ("Could not write " + target.getFullPathName() +
+                                   ". Check that the folder exists and can be written to.");
 
-    juce::TemporaryFile temporary (target);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (!out.openedOk() || !file.writeTo (out, 1))
-            return failed;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return failed;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary() ? juce::Result::ok() : failed;
+    return juce::Result::ok();
 }
 
 //==============================================================================
@@ -487,11 +516,12 @@ MidiChordInfo readChordsFromMidi (const juce::MidiFile& midiFile, const juce::St
 
 MidiChordInfo readChordsFromMidiFile (const juce::File& file)
 {
-    juce::FileInputStream in (file);
+    juce::MemoryBlock bytes;
 
-    if (!in.openedOk())
+    if (zell::platform::readWholeFile (file, maxChordMidiFileBytes, bytes).failed())
         return {};
 
+    juce::MemoryInputStream in (bytes, false);
     juce::MidiFile midiFile;
 
     if (!midiFile.readFrom (in))

@@ -31,7 +31,11 @@ juce::Result saveChordMarkerMidi (const juce::File& target, const juce::MemoryBl
     name is the file's name without folder and extension. An empty record when the file holds none of these. */
 MidiChordInfo readChordsFromMidi (const juce::MidiFile& midiFile, const juce::String& name);
 
-/** readChordsFromMidi of a file on disk; an empty record when it cannot be opened or read as MIDI. */
+/** The largest MIDI file searched for chords. */
+constexpr juce::int64 maxChordMidiFileBytes = 16 * 1024 * 1024;
+
+/** readChordsFromMidi of a file on disk; an empty record when it is not a regular file within
+    maxChordMidiFileBytes or cannot be read as MIDI. */
 MidiChordInfo readChordsFromMidiFile (const juce::File& file);
 
 /** The chord information of the Band-in-a-Box MIDI file that belongs to a recording of lengthSeconds: the file of

@@ -4,6 +4,8 @@
 #include "riffmill/model/WholeTextFile.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace riffmill
 {
@@ -141,34 +143,39 @@ juce::String placeChordsInLine (const juce::String& line, const juce::StringArra
     if (chordCount == 0)
         return line;
 
+    // Built as UTF-8 bytes in one pass: indexing or appending to a juce::String walks it from its start each time.
     // Split at every single blank, so two blanks in a row leave an empty word between them.
-    juce::Array<int> wordStarts;
-    wordStarts.add (0);
+    const std::string text = line.toStdString();
+    std::vector<size_t> wordStarts{0};
 
-    for (int i = 0; i < line.length(); ++i)
-        if (line[i] == ' ')
-            wordStarts.add (i + 1);
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == ' ')
+            wordStarts.push_back (i + 1);
 
-    const int wordCount = wordStarts.size();
+    const int wordCount = (int)wordStarts.size();
     const int step = juce::jmax (1, wordCount / chordCount);
 
-    juce::String result;
-    int copied = 0;
+    std::string result;
+    result.reserve (text.size() + (size_t)chordCount * 8);
+    size_t copied = 0;
 
     for (int j = 0; j < chordCount; ++j)
     {
-        const int position = wordStarts[juce::jmin (wordCount - 1, step * j)];
+        const auto position = wordStarts[(size_t)juce::jmin (wordCount - 1, step * j)];
 
         if (position > copied)
         {
-            result << line.substring (copied, position);
+            result.append (text, copied, position - copied);
             copied = position;
         }
 
-        result << "[" << chordNames[j] << "]";
+        result += '[';
+        result += chordNames[j].toStdString();
+        result += ']';
     }
 
-    return result + line.substring (copied);
+    result.append (text, copied, std::string::npos);
+    return juce::String::fromUTF8 (result.data(), (int)result.size());
 }
 
 std::optional<juce::String> buildChordProSheet (const Song& song, const juce::String& titleIn)

@@ -2,6 +2,8 @@
 
 #include "riffmill/model/ChordNames.h"
 
+#include <cstring>
+
 namespace riffmill
 {
 namespace
@@ -66,10 +68,7 @@ bool beginsWith (const juce::String& text, const char* prefix)
 /** Splits at blanks, tabs, carriage returns and line feeds, dropping empty pieces. */
 juce::StringArray wordsOf (const juce::String& text)
 {
-    juce::StringArray words;
-    words.addTokens (text, " \t\r\n", "");
-    words.removeEmptyStrings (true);
-    return words;
+    return splitIntoWords (text, " \t\r\n");
 }
 
 /** Parses one word into a fresh chord and, when it is one, appends it to chords (logging an approximation). */
@@ -145,6 +144,32 @@ juce::Array<Chord> parseBarLines (const juce::String& text, juce::StringArray* l
 }
 } // namespace
 
+juce::StringArray splitIntoWords (const juce::String& text, const char* separators)
+{
+    juce::StringArray words;
+    const auto isSeparator = [separators] (juce::juce_wchar c)
+    { return c != 0 && c < 128 && std::strchr (separators, (int)c) != nullptr; };
+
+    auto p = text.getCharPointer();
+
+    while (!p.isEmpty())
+    {
+        while (!p.isEmpty() && isSeparator (*p))
+            ++p;
+
+        auto start = p;
+
+        while (!p.isEmpty() && !isSeparator (*p))
+            ++p;
+
+        if (p.getAddress() != start.getAddress())
+            if (juce::String word (start, p); word.containsNonWhitespaceChars())
+                words.add (std::move (word));
+    }
+
+    return words;
+}
+
 juce::String parseChordQuality (const juce::String& suffix, bool* approximated)
 {
     if (approximated != nullptr)
@@ -218,6 +243,9 @@ bool parseChordName (const juce::String& token, Chord& chord, bool* approximated
 
     if (text.isEmpty())
         return false;
+
+    // Cleared before anything can fail, so a token that is no chord never leaves an earlier chord's bass behind.
+    chord.bass = {};
 
     juce::String bass;
     const auto slash = text.lastIndexOfChar ('/');

@@ -14,6 +14,10 @@ namespace riffmill
     nearest quality, and, when log is given, a line "token  →  symbol" is added to it for each such chord.
     The chords have note, quality, bass and barFraction set (0 for a whole bar, 1/n for n chords in one bar);
     everything else is a new chord's default. Empty when the text holds no chord. Any thread. */
+/** The pieces of a text between any of the separator characters (ASCII), pieces that are empty or only white
+    space left out; one pass, so a long pasted line splits in time that grows with its length. */
+juce::StringArray splitIntoWords (const juce::String& text, const char* separators);
+
 juce::Array<Chord> parseChordText (const juce::String& text, juce::StringArray* log = nullptr);
 
 /** Reads one chord name such as "Bbmaj7", "C#m7b5" or "D/F#". Returns whether it is a chord; only then are the

@@ -1,5 +1,6 @@
 #include "riffmill/model/SketchFiles.h"
 
+#include "platform/WholeFileReader.h"
 #include "riffmill/model/ModelHost.h"
 #include "riffmill/model/SongJson.h"
 #include "riffmill/model/WholeTextFile.h"
@@ -72,20 +73,29 @@ bool writeSketchFile (const juce::File& file, const juce::String& jsonText)
     return writeWholeTextFile (file, jsonText);
 }
 
-std::optional<SketchContent> readSketchFile (const juce::File& file)
+std::optional<SketchContent> readSketchFile (const juce::File& file, juce::String* error)
 {
-    if (!file.existsAsFile())
+    const auto fail = [error] (const juce::String& reason) -> std::optional<SketchContent>
+    {
+        if (error != nullptr)
+            *error = reason;
         return std::nullopt;
+    };
 
-    const auto value = parseSongJsonText (file.loadFileAsString());
+    juce::String text;
+
+    if (const auto read = zell::platform::readWholeTextFile (file, maxSketchFileBytes, text); read.failed())
+        return fail ("\"" + file.getFullPathName() + "\" cannot be read: " + read.getErrorMessage() + ".");
+
+    const auto value = parseSongJsonText (text);
 
     if (!value.isObject())
-        return std::nullopt;
+        return fail ("\"" + file.getFullPathName() + "\" is not a song sketch: it holds no JSON object.");
 
     SketchContent content;
 
     if (!songFromVar (value, content.song) || content.song.sections.isEmpty())
-        return std::nullopt;
+        return fail ("\"" + file.getFullPathName() + "\" is not a song sketch: it holds no section.");
 
     content.lyricTitle = value.getProperty ("lyricTitle", {}).toString();
     content.lyricTheme = value.getProperty ("lyricTheme", {}).toString();
@@ -95,10 +105,12 @@ std::optional<SketchContent> readSketchFile (const juce::File& file)
 
 bool sketchFileHasSections (const juce::File& file)
 {
-    if (!file.existsAsFile())
+    juce::String text;
+
+    if (zell::platform::readWholeTextFile (file, maxSketchFileBytes, text).failed())
         return false;
 
-    const auto sections = parseSongJsonText (file.loadFileAsString()).getProperty ("sections", {});
+    const auto sections = parseSongJsonText (text).getProperty ("sections", {});
     return sections.isArray() && sections.size() > 0;
 }
 

@@ -49,8 +49,12 @@ juce::String sketchJsonText (const Song& song, const juce::String& lyricTitle, c
     old file kept, when that failed. */
 bool writeSketchFile (const juce::File& file, const juce::String& jsonText);
 
-/** Reads a sketch file; nothing when it is missing, does not parse as a JSON object or holds no section. */
-std::optional<SketchContent> readSketchFile (const juce::File& file);
+/** The largest sketch file read; a sketch is a few kilobytes. */
+constexpr juce::int64 maxSketchFileBytes = 16 * 1024 * 1024;
+
+/** Reads a sketch file; nothing when it is missing, is not a regular file within maxSketchFileBytes, does not parse
+    as a JSON object or holds no section. The reason goes to `error` when given. */
+std::optional<SketchContent> readSketchFile (const juce::File& file, juce::String* error = nullptr);
 
 /** Whether a file holds JSON whose "sections" is an array with at least one element. */
 bool sketchFileHasSections (const juce::File& file);

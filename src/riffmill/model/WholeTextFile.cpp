@@ -1,6 +1,6 @@
 #include "riffmill/model/WholeTextFile.h"
 
-#include "engine/WholeFileWriter.h"
+#include "platform/WholeFileWriter.h"
 
 namespace riffmill
 {
@@ -12,6 +12,6 @@ juce::String withCrLfLineBreaks (const juce::String& text)
 bool writeWholeTextFile (const juce::File& target, const juce::String& text)
 {
     const auto bytes = withCrLfLineBreaks (text).toStdString();
-    return engine::writeWholeFile (target, bytes.data(), bytes.size());
+    return zell::platform::writeWholeFile (target, bytes.data(), bytes.size());
 }
 } // namespace riffmill

@@ -555,7 +555,7 @@ TEST_F (RendererTest, RenderEditProgramReportsLengthOrFailsClearly)
     const auto out = folder.getChildFile ("render.wav");
     const Case cases[] = {
         {folder.getChildFile ("missing.edit"), 1, "there is no such file"},
-        {folder, 1, "it is a folder"},
+        {folder, 1, "it is a folder, not a regular file"},
         {broken, 1, "cannot read"},
         {empty, 1, "nothing to render"},
         {project, 0, "length: 4.000 s"},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #ifdef ZELLBOX_RENDER_SONG_PATH
 
 namespace
@@ -16,19 +18,16 @@ int runProgram (const juce::StringArray& arguments, juce::String& output)
     juce::StringArray command{ZELLBOX_RENDER_SONG_PATH};
     command.addArray (arguments);
 
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return -1;
 
     output = process.readAllProcessOutput();
-    return process.waitForProcessToFinish (60000) ? (int) process.getExitCode() : -2;
+    return process.waitForProcessToFinish (60000) ? (int)process.getExitCode() : -2;
 }
 
-TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
+/** A song of four chords as a sketch file. */
+void writeSketch (const juce::File& file)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("render-song");
-    folder.deleteRecursively();
-    ASSERT_TRUE (folder.createDirectory());
-
     riffmill::Song song;
     riffmill::Section verse;
     verse.id = "Verse";
@@ -41,8 +40,17 @@ TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
     }
 
     song.sections.add (verse);
+    ASSERT_TRUE (file.replaceWithText (juce::JSON::toString (riffmill::songToVar (song))));
+}
+
+TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("render-song");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+
     const auto sketch = folder.getChildFile ("song.json");
-    ASSERT_TRUE (sketch.replaceWithText (juce::JSON::toString (riffmill::songToVar (song))));
+    writeSketch (sketch);
 
     const auto notJson = folder.getChildFile ("notes.json");
     ASSERT_TRUE (notJson.replaceWithText ("shopping list: eggs"));
@@ -60,7 +68,7 @@ TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
     };
 
     const Case cases[] = {
-        {folder.getChildFile ("missing.json"), 1, "cannot find the sketch file"},
+        {folder.getChildFile ("missing.json"), 1, "cannot read the sketch file"},
         {notJson, 1, "is not a song sketch"},
         {noChords, 1, "nothing was written"},
         {sketch, 0, "Rendered in"},
@@ -89,6 +97,113 @@ TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
     juce::String usage;
     EXPECT_NE (runProgram ({sketch.getFullPathName()}, usage), 0);
     EXPECT_TRUE (usage.contains ("usage")) << usage;
+    folder.deleteRecursively();
+}
+
+TEST (RenderSongProgram, RefusesAFolderOrItsInputAndKeepsALinkedOutputsLink)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("render-song-out");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto sketch = folder.getChildFile ("song.json");
+    writeSketch (sketch);
+    const auto sketchText = sketch.loadFileAsString();
+
+    const auto emptyFolder = folder.getChildFile ("band.mid");
+    ASSERT_TRUE (emptyFolder.createDirectory());
+    const auto sketchLink = folder.getChildFile ("song-link.mid");
+    ASSERT_TRUE (sketch.createSymbolicLink (sketchLink, true));
+
+    struct Case
+    {
+        const char* name;
+        juce::File out;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"an empty folder", emptyFolder, "is a folder"},
+        {"the sketch itself", sketch, "is the sketch itself"},
+        {"a link to the sketch", sketchLink, "is the sketch itself"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::String output;
+        EXPECT_EQ (runProgram ({sketch.getFullPathName(), c.out.getFullPathName()}, output), 1);
+        EXPECT_TRUE (output.contains (c.expected)) << output;
+        EXPECT_TRUE (emptyFolder.isDirectory());
+        EXPECT_EQ (sketch.loadFileAsString(), sketchText);
+    }
+
+    // An output that is a link keeps its link; the file it leads to gets the band.
+    const auto real = folder.getChildFile ("real.mid");
+    const auto link = folder.getChildFile ("link.mid");
+    ASSERT_TRUE (real.replaceWithText ("older file"));
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+    juce::String output;
+    ASSERT_EQ (runProgram ({sketch.getFullPathName(), link.getFullPathName()}, output), 0) << output;
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (real.loadFileAsString().startsWith ("MThd"));
+    folder.deleteRecursively();
+}
+
+// A render killed part-way leaves its hidden part; the next render of the same file removes it.
+TEST (RenderSongProgram, ANextRenderRemovesTheStalePartOfAKilledOne)
+{
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("render-song-part");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto sketch = folder.getChildFile ("song.json");
+    writeSketch (sketch);
+
+    const auto stale = folder.getChildFile (".band.mid.5eed0123abcd.part");
+    ASSERT_TRUE (stale.replaceWithText (juce::String::repeatedString ("x", 100000)));
+
+    juce::String output;
+    ASSERT_EQ (runProgram ({sketch.getFullPathName(), folder.getChildFile ("band.mid").getFullPathName()}, output), 0)
+        << output;
+    EXPECT_FALSE (stale.exists());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2);
+    folder.deleteRecursively();
+}
+
+// On a disk with no room left the program says so, exits non-zero and leaves the old file whole.
+TEST (RenderSongProgram, AFullDiskFailsAndKeepsTheOldFile)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("zellbox-full-disk", {}, false);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto sketch = folder.getSiblingFile (folder.getFileName() + "-song.json");
+    writeSketch (sketch);
+
+    if (::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64k") != 0)
+    {
+        sketch.deleteFile();
+        folder.deleteRecursively();
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+    }
+
+    const auto out = folder.getChildFile ("band.mid");
+    ASSERT_TRUE (out.replaceWithText ("older file"));
+
+    // The rest of the disk is filled up.
+    {
+        juce::FileOutputStream filler (folder.getChildFile ("filler"));
+        const juce::String block = juce::String::repeatedString ("f", 4096);
+        while (filler.writeText (block, false, false, nullptr) && filler.getStatus().wasOk())
+            filler.flush();
+    }
+
+    juce::String output;
+    EXPECT_EQ (runProgram ({sketch.getFullPathName(), out.getFullPathName()}, output), 1);
+    EXPECT_TRUE (output.contains ("cannot write")) << output;
+    EXPECT_EQ (out.loadFileAsString(), "older file");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2);
+
+    ::umount (folder.getFullPathName().toRawUTF8());
+    sketch.deleteFile();
     folder.deleteRecursively();
 }
 

@@ -241,6 +241,49 @@ TEST (ChordMidi, CompoundTempoKeepsTheBeatsRealSpeed)
     EXPECT_NEAR (tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), 0.75, 1e-9);
 }
 
+// The bed's tempo, meter and key events are written afresh from their checked values; malformed ones (a tempo
+// of five bytes or of zero, a meter of 4/2^40, a key of nine sharps) are left out, and every marker survives.
+TEST (ChordMidi, OnlyWellFormedConductorEventsAreWritten)
+{
+    const auto meta = [] (std::initializer_list<juce::uint8> bytes)
+    { return juce::MidiMessage (std::data (bytes), (int)bytes.size()); };
+
+    const auto bed = bytesOf (midiFileOf ({{0, 0, meta ({0xff, 0x51, 0x05, 0x07, 0xa1, 0x20, 0x00, 0x00})},
+                                           {0, 0, meta ({0xff, 0x51, 0x03, 0x00, 0x00, 0x00})},
+                                           {0, 0, tempo (100)},
+                                           {0, 0, meta ({0xff, 0x58, 0x04, 0x04, 0x28, 0x18, 0x08})},
+                                           {0, 0, juce::MidiMessage::timeSignatureMetaEvent (3, 4)},
+                                           {0, 0, meta ({0xff, 0x59, 0x02, 0x09, 0x00})},
+                                           {0, 1920, tempo (90)}}));
+
+    juce::MidiFile file;
+    const auto bytes = riffmill::writeChordMarkerMidi (bed, fourChords);
+    juce::MemoryInputStream in (bytes, false);
+    ASSERT_TRUE (file.readFrom (in));
+    ASSERT_EQ (file.getNumTracks(), 1);
+
+    juce::StringArray conductor, markers;
+
+    for (const auto* holder : *file.getTrack (0))
+    {
+        const auto& m = holder->message;
+
+        if (m.isTempoMetaEvent())
+            conductor.add ("tempo " + juce::String (m.getMetaEventLength()) + " " +
+                           juce::String (juce::roundToInt (60.0 / m.getTempoSecondsPerQuarterNote())));
+        else if (m.isTimeSignatureMetaEvent() || m.getMetaEventType() == 0x58)
+            conductor.add ("meter " + juce::String (m.getMetaEventData()[0]) + " " +
+                           juce::String (m.getMetaEventData()[1]));
+        else if (m.isKeySignatureMetaEvent())
+            conductor.add ("key");
+        else if (m.getMetaEventType() == 6)
+            markers.add (m.getTextFromTextMetaEvent());
+    }
+
+    EXPECT_EQ (conductor.joinIntoString ("|"), "tempo 3 100|tempo 3 90|meter 3 2");
+    EXPECT_EQ (markers.joinIntoString ("|"), "Count-In|C|G|Am/E|FMaj7");
+}
+
 TEST (ChordMidi, MarkerFileReadsBackIntoTheSameChords)
 {
     // Every quality with and without a slash bass, as a section's chords would come out of a render.

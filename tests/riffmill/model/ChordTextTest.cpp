@@ -82,9 +82,9 @@ TEST (ChordText, ReadsEachSpellingOfAChordName)
     }
 }
 
-TEST (ChordText, WordsThatAreNoChordLeaveTheChordAlone)
+TEST (ChordText, WordsThatAreNoChordKeepTheRootButClearTheBass)
 {
-    for (const auto* token : {"", "   ", "Cb", "Fb7", "E#m", "B#", "H7", "Verse", "%", "N.C.", "x2", "-", "/E"})
+    for (const auto* token : {"", "   ", "Cb", "Fb7", "E#m", "B#", "H7", "Verse", "%", "N.C.", "x2", "-", "/E", "Cb/E"})
     {
         SCOPED_TRACE (token);
         riffmill::Chord chord;
@@ -95,7 +95,9 @@ TEST (ChordText, WordsThatAreNoChordLeaveTheChordAlone)
         EXPECT_FALSE (riffmill::parseChordName (u8 (token), chord, &approximated));
         EXPECT_FALSE (approximated);
         EXPECT_EQ (chord.note, "D");
-        EXPECT_EQ (chord.bass, "F");
+
+        // Only an empty token is turned away before the bass is cleared.
+        EXPECT_EQ (chord.bass, juce::String (token).trim().isEmpty() ? "F" : "");
     }
 
     riffmill::Chord chord;

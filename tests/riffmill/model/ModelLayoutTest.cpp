@@ -27,7 +27,10 @@ juce::StringArray includesOf (const juce::String& folder)
 // zellbox_model_alone target builds it without them. Its tests need none of them either.
 TEST (ModelLayout, TheSongModelAndItsTestsIncludeNoShellWindowOrEngineHeader)
 {
-    const juce::StringArray forbiddenFolders{"app/", "project/", "platform/", "riffmill/ui/", "riffmill/engine/"};
+    const juce::StringArray forbiddenFolders{"app/", "project/", "platform/", "engine/", "riffmill/ui/",
+                                             "riffmill/engine/"};
+    // The one safe file writer and reader are the model's only way to the disk.
+    const juce::StringArray allowedOutsideFiles{"platform/WholeFileWriter.h", "platform/WholeFileReader.h"};
     const juce::StringArray allowedModules{"juce_core", "juce_events", "juce_data_structures", "juce_audio_basics"};
 
     auto includes = includesOf ("src/riffmill/model");
@@ -38,8 +41,9 @@ TEST (ModelLayout, TheSongModelAndItsTestsIncludeNoShellWindowOrEngineHeader)
     {
         const auto name = include.fromFirstOccurrenceOf (": ", false, false);
 
-        for (const auto& folder : forbiddenFolders)
-            EXPECT_FALSE (name.startsWith (folder)) << include.toStdString();
+        if (!allowedOutsideFiles.contains (name))
+            for (const auto& folder : forbiddenFolders)
+                EXPECT_FALSE (name.startsWith (folder)) << include.toStdString();
 
         if (name.startsWith ("juce_"))
             EXPECT_TRUE (allowedModules.contains (name.upToFirstOccurrenceOf ("/", false, false)))

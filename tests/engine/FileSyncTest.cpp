@@ -1,7 +1,7 @@
 #include "engine/FileSyncRecorder.h"
 #include "engine/playback/PlaybackTestSupport.h"
 
-#include "engine/WholeFileWriter.h"
+#include "platform/WholeFileWriter.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/playback/TrackFreezer.h"
 #include "engine/render/Renderer.h"
@@ -9,11 +9,11 @@
 namespace engine::test
 {
 
-struct WholeFileWriterTest : public PlaybackFixture
+struct FileSyncTest : public PlaybackFixture
 {
 };
 
-TEST_F (WholeFileWriterTest, EveryWriterSyncsItsFileBeforeTheRenameAndTheFolderAfterIt)
+TEST_F (FileSyncTest, EveryWriterSyncsItsFileBeforeTheRenameAndTheFolderAfterIt)
 {
     auto& edit = createEdit();
     auto track = addTrack (edit);
@@ -30,7 +30,7 @@ TEST_F (WholeFileWriterTest, EveryWriterSyncsItsFileBeforeTheRenameAndTheFolderA
     juce::WavAudioFormat wav;
     const Case cases[] = {
         {"writeWholeFile", folder.getChildFile ("whole.txt"),
-         [&] { return writeWholeFile (folder.getChildFile ("whole.txt"), "new text", 8); }},
+         [&] { return zell::platform::writeWholeFile (folder.getChildFile ("whole.txt"), "new text", 8); }},
         {"a render", folder.getChildFile ("render.wav"),
          [&]
          {
