@@ -58,6 +58,10 @@ std::unique_ptr<WaveClipNode> makeWaveNode (Edit& edit, WaveAudioClip& clip, con
     if (options.previous != nullptr && !options.isRendering)
         reader = options.previous->findReader (clip.itemID, file);
 
+    // A file rewritten since gets a reader of its own again.
+    if (reader != nullptr && !reader->isUpToDate())
+        reader = nullptr;
+
     if (reader == nullptr)
         reader = std::make_shared<ClipStreamReader> (edit.engine.getAudioFileManager(), file, options.isRendering);
 
