@@ -9,6 +9,7 @@
 #include "engine/EngineBehaviour.h"
 #include "engine/PluginManager.h"
 #include "engine/PropertyStorage.h"
+#include "engine/audio/AudioFileManager.h"
 #include "engine/audio/ClipStreamReader.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/NullAudioIODevice.h"
@@ -194,6 +195,10 @@ int run (const juce::File& folder)
                     for (auto& clip : track->waveClips)
                         underruns += clip->getReader()->getNumUnderruns();
 
+        auto& files = engine.getAudioFileManager();
+        std::printf ("at the end: pool blocks in use %d (made %d), decoders open %d of at most %d\n",
+                     files.getNumBlocksInUse(), files.getNumBlocksMade(), files.getNumOpenFiles(),
+                     files.getMaxOpenFiles());
         std::sort (costs.begin(), costs.end());
         const auto periodMs = blockPeriod.count() * 1000.0;
         std::printf ("underruns %lld, output peak %.3f\n", underruns, peak);

@@ -8,6 +8,7 @@
 #include "engine/plugins/MidiMessageArray.h"
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -135,9 +136,6 @@ public:
     /** [audio] Adds the clip's part of the segment into buffer. */
     void process (juce::AudioBuffer<float>& buffer, const GraphSegment&) noexcept;
 
-    /** [message] Where the reader should be loaded for a transport position. */
-    juce::int64 getSourceFrameFor (double editSeconds) const noexcept;
-
     /** [any] The source frames the read-ahead window wants with the playhead at an edit sample: the part of the clip
         within 10 s ahead (continued from the start of the transport loop, when one is given) and 2 s behind. */
     ClipStreamReader::Window getWindowAt (juce::int64 editSample, juce::int64 loopStartSample = 0,
@@ -160,6 +158,9 @@ private:
     double fileRate = 0.0, step = 1.0, loopStartFrame = 0.0, loopLengthFrames = 0.0;
     juce::int64 clipStartSample = 0, clipEndSample = 0;
     int maxChunk = 0, halfWidth = 1;
+    static constexpr juce::int64 noWindow = std::numeric_limits<juce::int64>::min();
+    juce::int64 windowInterval = 1, windowAt = noWindow; // where the last window was published
+    juce::int64 windowLoopStart = 0, windowLoopEnd = 0;
     juce::AudioBuffer<float> scratch;
     std::atomic<float> gainTarget{1.0f};
     std::atomic<double> fadeIn{0.0}, fadeOut{0.0};

@@ -103,6 +103,7 @@ WaveClipNode::WaveClipNode (const Description& d, std::shared_ptr<ClipStreamRead
     clipEndSample = (juce::int64)std::llround (desc.endSeconds * sampleRate);
     clipStartSample = (juce::int64)std::llround (desc.startSeconds * sampleRate);
     maxChunk = std::max (1, blockSize);
+    windowInterval = std::max<juce::int64> (1, (juce::int64) (0.1 * sampleRate));
     halfWidth = SincResampler::getHalfWidth (step);
     scratch.setSize (2, maxChunk + (int)std::ceil (maxChunk * step) + 2 * halfWidth + 8); // output, then source
     gainNow = desc.gain;
@@ -150,12 +151,6 @@ double WaveClipNode::sourceFrameAt (juce::int64 editSample) const noexcept
         inLoop += loopLengthFrames;
 
     return loopStartFrame + inLoop;
-}
-
-juce::int64 WaveClipNode::getSourceFrameFor (double editSeconds) const noexcept
-{
-    const auto s = std::max<juce::int64> (clipStartSample, (juce::int64)std::llround (editSeconds * sampleRate));
-    return (juce::int64)std::floor (sourceFrameAt (s));
 }
 
 ClipStreamReader::Window WaveClipNode::getWindowAt (juce::int64 editSample, juce::int64 loopStartSample,
@@ -218,8 +213,16 @@ void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment
     if (reader == nullptr || !reader->isValid() || !seg.playing)
         return;
 
-    if (!reader->isSynchronous())
+    // The window moves on every tenth of a second, which is plenty for 10 s of read-ahead, and at once on a jump.
+    if (!reader->isSynchronous() &&
+        (seg.jumped || windowAt == noWindow || std::abs (seg.editSample - windowAt) >= windowInterval ||
+         seg.loopStartSample != windowLoopStart || seg.loopEndSample != windowLoopEnd))
+    {
         reader->setWindow (getWindowAt (seg.editSample, seg.loopStartSample, seg.loopEndSample), seg.jumped);
+        windowAt = seg.editSample;
+        windowLoopStart = seg.loopStartSample;
+        windowLoopEnd = seg.loopEndSample;
+    }
 
     const auto segEnd = seg.editSample + seg.numSamples;
 
