@@ -257,4 +257,27 @@ TEST_F (ClipReaderPoolTest, MoreFilesThanTheOpenFileBoundStillPlayEveryFile)
         ASSERT_NEAR (played[(size_t)i], expected.getSample (0, i), 1.0e-6f) << "sample " << i;
 }
 
+TEST_F (ClipReaderPoolTest, AFileRewrittenOnDiskIsDecodedAfreshNotFromTheSharedBlocks)
+{
+    const auto file = makeTake ("rewritten", 500.0, 1.0);
+    ClipStreamReader before (files(), file, false);
+    ASSERT_TRUE (before.prime (0, 2000));
+    ASSERT_TRUE (eventually ([&] { return before.getNumBlocksHeld() == 2; }));
+
+    juce::Thread::sleep (1100); // a modification time of its own, even at one-second resolution
+    makeTake ("rewritten", 1000.0, 2.0);
+    EXPECT_FALSE (before.isUpToDate());
+
+    ClipStreamReader sync (files(), file, true), after (files(), file, false);
+    EXPECT_EQ (after.getInfo().lengthInSamples, 96000);
+    ASSERT_TRUE (after.prime (0, 2000));
+
+    juce::AudioBuffer<float> expected (2, 1000), got (2, 1000);
+    ASSERT_TRUE (sync.readFrames (100, 1000, expected.getArrayOfWritePointers()));
+    ASSERT_TRUE (after.readFrames (100, 1000, got.getArrayOfWritePointers()));
+
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (got.getSample (0, i), expected.getSample (0, i)) << i;
+}
+
 } // namespace engine::test
