@@ -1,9 +1,10 @@
-// zellbox-clip-readers: the cost of wave clip readers in a large edit. It builds the edit benchmark's shape, 200
-// tracks of 10 clips (3.5 s each, every 4 s), all of them wave clips here, each track playing its own take made by sox
-// (mono and stereo in turn, 16-bit at 44.1 kHz). It reports resident memory (VmRSS) and open files (/proc/self/fd)
-// after the edit is made, after its live graph is built and after the first block, the time from the build to the
-// first block, and then plays the first 60 s on the Null device in manual mode, paced at real time, reporting the
-// readers' underruns and the callback's cost.
+// zellbox-clip-readers [--long-takes]: the cost of wave clip readers in a large edit. It builds the edit benchmark's
+// shape, 200 tracks of 10 clips (3.5 s each, every 4 s), all of them wave clips here, each track playing its own take
+// made by sox (mono and stereo in turn, 16-bit at 44.1 kHz): by default a 3.5 s take that every clip of the track
+// repeats, with --long-takes a 40 s take that the clips cut in turn, so no two clips play the same audio. It reports
+// resident memory (VmRSS) and open files (/proc/self/fd) after the edit is made, after its live graph is built and
+// after the first block, the time from the build to the first block, and then plays the first 60 s on the Null device
+// in manual mode, paced at real time, reporting the readers' underruns and the callback's cost.
 
 #include "engine/Engine.h"
 #include "engine/EngineBehaviour.h"
@@ -71,7 +72,7 @@ void report (const char* stage)
     std::printf ("%-28s resident %8.1f MB   open files %5d\n", stage, residentMegabytes(), openFiles());
 }
 
-bool makeTake (const juce::File& file, int track)
+bool makeTake (const juce::File& file, int track, double seconds)
 {
     juce::ChildProcess sox;
     const juce::StringArray command{"sox",
@@ -84,7 +85,7 @@ bool makeTake (const juce::File& file, int track)
                                     track % 2 == 0 ? "1" : "2",
                                     file.getFullPathName(),
                                     "synth",
-                                    juce::String (clipLength),
+                                    juce::String (seconds),
                                     "sine",
                                     juce::String (110 + track * 7)};
     return sox.start (command) && sox.waitForProcessToFinish (30000) && sox.getExitCode() == 0;
@@ -95,13 +96,15 @@ double millisecondsSince (std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
-int run (const juce::File& folder)
+int run (const juce::File& folder, bool longTakes)
 {
-    std::printf ("%d tracks x %d wave clips, %d takes, %.0f Hz, %d-sample blocks\n", numTracks, clipsPerTrack,
-                 numTracks, sampleRate, blockSize);
+    const auto takeSeconds = longTakes ? clipsPerTrack * clipSpacing : clipLength;
+
+    std::printf ("%d tracks x %d wave clips, %d takes of %.1f s, %.0f Hz, %d-sample blocks\n", numTracks, clipsPerTrack,
+                 numTracks, takeSeconds, sampleRate, blockSize);
 
     for (int t = 0; t < numTracks; ++t)
-        if (!makeTake (folder.getChildFile ("take" + juce::String (t) + ".wav"), t))
+        if (!makeTake (folder.getChildFile ("take" + juce::String (t) + ".wav"), t, takeSeconds))
         {
             std::fprintf (stderr, "zellbox-clip-readers: sox could not make the takes; is sox installed?\n");
             return 1;
@@ -123,7 +126,8 @@ int run (const juce::File& folder)
             const auto take = folder.getChildFile ("take" + juce::String (t) + ".wav").getFullPathName();
 
             for (int c = 0; c < clipsPerTrack; ++c)
-                track->insertWaveClip ("Take", take, {{c * clipSpacing, c * clipSpacing + clipLength}, 0.0});
+                track->insertWaveClip (
+                    "Take", take, {{c * clipSpacing, c * clipSpacing + clipLength}, longTakes ? c * clipSpacing : 0.0});
         }
 
         edit->getUndoManager().clearUndoHistory();
@@ -221,13 +225,15 @@ int run (const juce::File& folder)
 }
 } // namespace
 
-int main()
+int main (int argc, char* argv[])
 {
+    const bool longTakes = argc > 1 && juce::String (argv[1]) == "--long-takes";
+
     juce::MessageManager::getInstance();
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("zellbox-clip-readers", {}, false);
     folder.createDirectory();
-    const auto result = run (folder);
+    const auto result = run (folder, longTakes);
     folder.deleteRecursively();
     juce::DeletedAtShutdown::deleteAll();
     juce::MessageManager::deleteInstance();

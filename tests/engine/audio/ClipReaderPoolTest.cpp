@@ -9,8 +9,6 @@ namespace engine::test
     open files under the manager's bound. */
 struct ClipReaderPoolTest : public LivePlaybackFixture
 {
-    ~ClipReaderPoolTest() override { files().setMaxOpenFiles (AudioFileManager::defaultMaxOpenFiles); }
-
     AudioFileManager& files() { return engine.getAudioFileManager(); }
 
     /** A 16-bit sine at the device rate, of the given channels; every file of a test its own frequency. */
