@@ -90,11 +90,37 @@ private:
             lock.lock();
             busy = nullptr;
             idle.notify_all();
-            didWork = didWork || result != ClipStreamReader::Fill::nothing;
             loads += result == ClipStreamReader::Fill::loaded ? 1 : 0;
+
+            if (result == ClipStreamReader::Fill::starved)
+                didWork = takeLatestBlockFor (reader->getStarvedLead()) || didWork;
+            else
+                didWork = didWork || result != ClipStreamReader::Fill::nothing;
         }
 
         return didWork;
+    }
+
+    /** [with the lock, so no reader goes meanwhile] With the pool at its bound, the block due last of all the
+        readers hold goes back, if it is due clearly later than the one a reader lacks. */
+    bool takeLatestBlockFor (double leadSeconds)
+    {
+        ClipStreamReader* holder = nullptr;
+        std::pair<int, double> latest{-1, 0.0};
+
+        for (auto* r : readers)
+            if (const auto candidate = r->findLatestBlock();
+                candidate.first >= 0 && (holder == nullptr || candidate.second > latest.second))
+            {
+                holder = r;
+                latest = candidate;
+            }
+
+        if (holder == nullptr || latest.second < leadSeconds + ClipStreamReader::urgentSeconds)
+            return false;
+
+        holder->giveBack (latest.first);
+        return true;
     }
 };
 
@@ -329,6 +355,12 @@ void AudioFileManager::releaseBlock (DecodedBlock* block)
 
     blocksInUse.fetch_sub (block->numChannels);
     delete block;
+}
+
+bool AudioFileManager::isSoleHolder (const DecodedBlock& block)
+{
+    const std::lock_guard<std::mutex> lock (poolLock);
+    return block.holders == 1;
 }
 
 float* AudioFileManager::takePoolBlock()

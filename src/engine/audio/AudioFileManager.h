@@ -82,6 +82,9 @@ public:
         gives the block's memory back to the pool. */
     void releaseBlock (DecodedBlock*);
 
+    /** [reader thread] Whether giving the block back would return its memory to the pool. */
+    bool isSoleHolder (const DecodedBlock&);
+
 private:
     friend class SharedAudioFile;
 

@@ -351,18 +351,21 @@ ClipStreamReader::Fill ClipStreamReader::fillSomeBlocks (double withinSeconds)
     seenRequestHonoured = honoured;
     collectWanted (honoured);
 
-    auto isWanted = [this] (juce::int64 b)
-    { return std::any_of (wanted.begin(), wanted.end(), [b] (const Wanted& w) { return w.block == b; }); };
+    auto findWanted = [this] (juce::int64 b)
+    { return std::find_if (wanted.begin(), wanted.end(), [b] (const Wanted& w) { return w.block == b; }); };
 
     auto result = Fill::nothing;
 
     for (int i = 0; i < numSlots; ++i)
-        if (auto& slot = slots[(size_t)i]; slot.block != nullptr && !isWanted (slot.block->index))
+        if (auto& slot = slots[(size_t)i]; slot.block != nullptr)
         {
-            auto* block = slot.block;
-            publish (slot, nullptr);
-            manager.releaseBlock (block);
-            blocksHeld.fetch_sub (1);
+            if (const auto w = findWanted (slot.block->index); w != wanted.end())
+            {
+                slot.leadSeconds = w->leadSeconds;
+                continue;
+            }
+
+            giveBack (i);
             result = Fill::released;
         }
 
@@ -402,7 +405,12 @@ ClipStreamReader::Fill ClipStreamReader::fillSomeBlocks (double withinSeconds)
     auto* block = freeSlot != nullptr ? manager.holdBlock (*source, next->block, needsDecoding) : nullptr;
 
     if (block == nullptr)
-        return result; // the pool is at its bound; nearer blocks of other readers may free some
+    {
+        // The pool is at its bound: the reader thread may take a block due later from another reader.
+        starvedLead = next->leadSeconds;
+        settled = false;
+        return freeSlot != nullptr ? Fill::starved : result;
+    }
 
     if (needsDecoding)
     {
@@ -416,8 +424,36 @@ ClipStreamReader::Fill ClipStreamReader::fillSomeBlocks (double withinSeconds)
     }
 
     publish (*freeSlot, block);
+    freeSlot->leadSeconds = next->leadSeconds;
     blocksHeld.fetch_add (1);
     return Fill::loaded;
+}
+
+std::pair<int, double> ClipStreamReader::findLatestBlock() const noexcept
+{
+    std::pair<int, double> latest{-1, 0.0};
+
+    // Only a block no other reader holds gives memory back.
+    for (int i = 0; i < numSlots; ++i)
+        if (const auto& slot = slots[(size_t)i]; slot.block != nullptr &&
+                                                 (latest.first < 0 || slot.leadSeconds > latest.second) &&
+                                                 manager.isSoleHolder (*slot.block))
+            latest = {i, slot.leadSeconds};
+
+    return latest;
+}
+
+void ClipStreamReader::giveBack (int index)
+{
+    auto& slot = slots[(size_t)index];
+
+    if (auto* block = slot.block)
+    {
+        publish (slot, nullptr);
+        manager.releaseBlock (block);
+        blocksHeld.fetch_sub (1);
+        settled = false;
+    }
 }
 
 void ClipStreamReader::releaseAll()

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace engine
@@ -95,15 +96,22 @@ public:
     int getNumBlocksHeld() const noexcept { return blocksHeld.load(); }
 
     /** [reader thread] Gives back the blocks no window wants and loads the soonest missing one, if it is due
-        within the given seconds. */
+        within the given seconds. starved: the pool had no block for it (getStarvedLead says how soon it is due). */
     enum class Fill
     {
         nothing,
         released,
-        loaded
+        loaded,
+        starved
     };
 
     Fill fillSomeBlocks (double withinSeconds);
+    double getStarvedLead() const noexcept { return starvedLead; }
+
+    /** [reader thread] The block held that is due last, as its slot and lead (slot -1 when none is held); and
+        giving it back, for a reader that needs a block sooner while the pool is at its bound. */
+    std::pair<int, double> findLatestBlock() const noexcept;
+    void giveBack (int slot);
 
 private:
     /** One published block: the audio thread reads it under the sequence number (odd while it changes). */
@@ -112,7 +120,8 @@ private:
         std::atomic<juce::uint32> sequence{0};
         std::atomic<juce::int64> blockIndex{-1};
         std::atomic<const float*> left{nullptr}, right{nullptr};
-        DecodedBlock* block = nullptr; // reader thread only
+        DecodedBlock* block = nullptr; // reader thread only, as is the lead the window gave it last
+        double leadSeconds = 0.0;
     };
 
     /** A window handed from one writer to the reader thread under a sequence number. */
@@ -153,6 +162,7 @@ private:
     std::vector<Wanted> wanted;
     juce::uint32 seenLive = ~0u, seenRequested = ~0u;
     bool seenRequestHonoured = false, settled = false;
+    double starvedLead = 0.0;
 
     bool copyBlock (juce::int64 block, int inBlock, int numFrames, float* left, float* right) const noexcept;
     bool isLoaded (juce::int64 block) const noexcept;

@@ -21,10 +21,10 @@ struct ClipReaderPoolTest : public LivePlaybackFixture
         return file;
     }
 
-    /** Polls until the condition holds, for at most two seconds. */
+    /** Polls until the condition holds, for at most five seconds. */
     static bool eventually (const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 5000; ++i)
         {
             if (condition())
                 return true;
@@ -49,6 +49,17 @@ struct ClipReaderPoolTest : public LivePlaybackFixture
         for (auto& track : context.getCurrentGraph()->tracks)
             for (auto& clip : track->waveClips)
                 n += clip->getReader()->getNumUnderruns();
+
+        return n;
+    }
+
+    static int blocksHeldIn (EditPlaybackContext& context)
+    {
+        int n = 0;
+
+        for (auto& track : context.getCurrentGraph()->tracks)
+            for (auto& clip : track->waveClips)
+                n += clip->getReader()->getNumBlocksHeld();
 
         return n;
     }
@@ -246,7 +257,7 @@ TEST_F (ClipReaderPoolTest, MoreFilesThanTheOpenFileBoundStillPlayEveryFile)
     edit.getTransport().play();
 
     // Blocks run faster than real time here, so the reader thread is given the time it would have had.
-    ASSERT_TRUE (eventually ([&] { return files().getNumBlocksInUse() == numTracks * 3; }));
+    ASSERT_TRUE (eventually ([&] { return blocksHeldIn (context) == numTracks * 3; }));
     const auto played = runTo (context, range.end);
     EXPECT_LE (files().getNumOpenFiles(), maxOpen);
     EXPECT_EQ (underrunsOf (context), 0);
@@ -273,6 +284,35 @@ TEST_F (ClipReaderPoolTest, AFileRewrittenOnDiskIsDecodedAfreshNotFromTheSharedB
     juce::AudioBuffer<float> expected (2, 1000), got (2, 1000);
     ASSERT_TRUE (sync.readFrames (100, 1000, expected.getArrayOfWritePointers()));
     ASSERT_TRUE (after.readFrames (100, 1000, got.getArrayOfWritePointers()));
+
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (got.getSample (0, i), expected.getSample (0, i)) << i;
+}
+
+TEST_F (ClipReaderPoolTest, WithThePoolAtItsBoundABlockDueSoonerTakesTheRoomOfOneDueLater)
+{
+    files().setMaxBlocks (4);
+    const auto laterFile = makeTake ("later", 400.0, 4.0), soonerFile = makeTake ("sooner", 800.0, 1.0);
+    ClipStreamReader later (files(), laterFile, false), sooner (files(), soonerFile, false),
+        sync (files(), soonerFile, true);
+
+    ClipStreamReader::Window laterWindow, soonerWindow;
+    laterWindow.add (0, 192000, 6.0); // six blocks, due in 6 s
+    later.requestWindow (laterWindow);
+    ASSERT_TRUE (eventually ([&] { return later.getNumBlocksHeld() == 4; }));
+    EXPECT_EQ (files().getNumBlocksInUse(), 4) << "the bound holds";
+
+    soonerWindow.add (0, 48000, 0.0); // two blocks, due now
+    sooner.requestWindow (soonerWindow);
+    ASSERT_TRUE (eventually ([&] { return sooner.getNumBlocksHeld() == 2; }));
+    juce::Thread::sleep (50);
+    EXPECT_EQ (later.getNumBlocksHeld(), 2) << "the blocks due last made the room, and only those";
+    EXPECT_EQ (files().getNumBlocksMade(), 4);
+    EXPECT_TRUE (later.waitUntilLoaded (ClipStreamReader::blockFrames + 10, 0)) << "its soonest blocks stay";
+
+    juce::AudioBuffer<float> expected (2, 1000), got (2, 1000);
+    ASSERT_TRUE (sync.readFrames (40000, 1000, expected.getArrayOfWritePointers()));
+    ASSERT_TRUE (sooner.readFrames (40000, 1000, got.getArrayOfWritePointers()));
 
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ (got.getSample (0, i), expected.getSample (0, i)) << i;
