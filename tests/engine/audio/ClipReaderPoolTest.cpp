@@ -42,26 +42,26 @@ struct ClipReaderPoolTest : public LivePlaybackFixture
         return *node->getReader();
     }
 
-    static int underrunsOf (EditPlaybackContext& context)
+    /** A count summed over every clip reader of the playing graph. */
+    static int sumOverReaders (EditPlaybackContext& context, int (ClipStreamReader::*count)() const noexcept)
     {
         int n = 0;
 
         for (auto& track : context.getCurrentGraph()->tracks)
             for (auto& clip : track->waveClips)
-                n += clip->getReader()->getNumUnderruns();
+                n += (*clip->getReader().*count)();
 
         return n;
     }
 
+    static int underrunsOf (EditPlaybackContext& context)
+    {
+        return sumOverReaders (context, &ClipStreamReader::getNumUnderruns);
+    }
+
     static int blocksHeldIn (EditPlaybackContext& context)
     {
-        int n = 0;
-
-        for (auto& track : context.getCurrentGraph()->tracks)
-            for (auto& clip : track->waveClips)
-                n += clip->getReader()->getNumBlocksHeld();
-
-        return n;
+        return sumOverReaders (context, &ClipStreamReader::getNumBlocksHeld);
     }
 
     /** Runs blocks until the playhead has reached the given seconds. */
