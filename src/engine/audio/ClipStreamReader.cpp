@@ -7,7 +7,8 @@ namespace engine
 
 namespace
 {
-constexpr double secondsAhead = 10.0, secondsBehind = 2.0;
+// Leads closer than this are the same for publishing: a window is published again only when it changed.
+constexpr double leadTolerance = 0.25;
 
 juce::int64 blocksFor (double seconds, double rate)
 {
@@ -15,56 +16,158 @@ juce::int64 blocksFor (double seconds, double rate)
 }
 } // namespace
 
+//======================================================================================================================
+void ClipStreamReader::Window::add (juce::int64 start, juce::int64 end, double leadSeconds) noexcept
+{
+    if (start < end && numRanges < maxRanges)
+        ranges[(size_t)numRanges++] = {start, end, leadSeconds};
+}
+
+bool ClipStreamReader::Window::operator== (const Window& other) const noexcept
+{
+    if (numRanges != other.numRanges)
+        return false;
+
+    for (size_t i = 0; i < (size_t)numRanges; ++i)
+        if (ranges[i].start != other.ranges[i].start || ranges[i].end != other.ranges[i].end ||
+            std::abs (ranges[i].leadSeconds - other.ranges[i].leadSeconds) >= leadTolerance)
+            return false;
+
+    return true;
+}
+
+void ClipStreamReader::WindowRecord::write (const Window& w) noexcept
+{
+    const auto s = sequence.load (std::memory_order_relaxed);
+    sequence.store (s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    numRanges.store (w.numRanges, std::memory_order_relaxed);
+
+    for (size_t i = 0; i < (size_t)w.numRanges; ++i)
+    {
+        starts[i].store (w.ranges[i].start, std::memory_order_relaxed);
+        ends[i].store (w.ranges[i].end, std::memory_order_relaxed);
+        leads[i].store (w.ranges[i].leadSeconds, std::memory_order_relaxed);
+    }
+
+    sequence.store (s + 2, std::memory_order_release);
+}
+
+bool ClipStreamReader::WindowRecord::read (Window& w) const noexcept
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto before = sequence.load (std::memory_order_acquire);
+
+        if ((before & 1) != 0)
+            continue;
+
+        Window got;
+        got.numRanges = juce::jlimit (0, Window::maxRanges, numRanges.load (std::memory_order_relaxed));
+
+        for (size_t i = 0; i < (size_t)got.numRanges; ++i)
+            got.ranges[i] = {starts[i].load (std::memory_order_relaxed), ends[i].load (std::memory_order_relaxed),
+                             leads[i].load (std::memory_order_relaxed)};
+
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        if (sequence.load (std::memory_order_relaxed) == before)
+        {
+            w = got;
+            return true;
+        }
+    }
+
+    return false;
+}
+
+//======================================================================================================================
 ClipStreamReader::ClipStreamReader (AudioFileManager& m, const juce::File& f, bool sync)
     : manager (m)
     , file (f)
     , synchronous (sync)
 {
-    reader = manager.createReaderFor (file);
+    source = manager.getSharedFile (file);
 
-    if (reader == nullptr || !(reader->sampleRate > 0.0 && reader->sampleRate <= AudioFileInfo::maxSampleRate) ||
-        reader->numChannels == 0)
-    {
-        reader.reset();
+    if (source == nullptr)
         return;
-    }
 
-    info.sampleRate = reader->sampleRate;
-    info.lengthInSamples = reader->lengthInSamples;
-    info.numChannels = (int)reader->numChannels;
-    info.bitsPerSample = (int)reader->bitsPerSample;
-    info.isFloatingPoint = reader->usesFloatingPointData;
+    info = source->getInfo();
     numBlocks = (info.lengthInSamples + blockFrames - 1) / blockFrames;
 
-    if (synchronous)
+    if (synchronous || numBlocks == 0)
         return;
 
-    const auto window = blocksFor (secondsAhead, info.sampleRate) + blocksFor (secondsBehind, info.sampleRate) + 3;
-    const auto numSlots = std::min (numBlocks, window);
-
-    for (juce::int64 i = 0; i < numSlots; ++i)
-    {
-        auto slot = std::make_unique<Slot>();
-        slot->data.setSize (2, blockFrames);
-        slots.push_back (std::move (slot));
-    }
-
+    // Room for the whole window, and for the partial blocks at the ends of its ranges.
+    numSlots = (int)std::min (numBlocks, blocksFor (secondsAhead + secondsBehind, info.sampleRate) + Window::maxRanges);
+    slots = std::make_unique<Slot[]> ((size_t)numSlots);
+    wanted.reserve ((size_t)numSlots);
     manager.addReader (*this);
+    registered = true;
 }
 
 ClipStreamReader::~ClipStreamReader()
 {
-    if (!synchronous && reader != nullptr)
+    if (registered)
+    {
         manager.removeReader (*this);
+        releaseAll();
+    }
 }
 
-const ClipStreamReader::Slot* ClipStreamReader::findSlot (juce::int64 block) const noexcept
+bool ClipStreamReader::isUpToDate() const
 {
-    for (auto& s : slots)
-        if (s->blockIndex.load (std::memory_order_acquire) == block)
-            return s.get();
+    return source != nullptr && source->isUnchangedOnDisk();
+}
 
-    return nullptr;
+//======================================================================================================================
+bool ClipStreamReader::copyBlock (juce::int64 block, int inBlock, int numFrames, float* left,
+                                  float* right) const noexcept
+{
+    for (int i = 0; i < numSlots; ++i)
+    {
+        const auto& slot = slots[(size_t)i];
+        const auto before = slot.sequence.load (std::memory_order_acquire);
+
+        if ((before & 1) != 0 || slot.blockIndex.load (std::memory_order_relaxed) != block)
+            continue;
+
+        const auto* l = slot.left.load (std::memory_order_relaxed);
+        const auto* r = slot.right.load (std::memory_order_relaxed);
+
+        if (l == nullptr)
+            continue;
+
+        juce::FloatVectorOperations::copy (left, l + inBlock, numFrames);
+        juce::FloatVectorOperations::copy (right, (r != nullptr ? r : l) + inBlock, numFrames);
+
+        // The reader thread may have taken the block back while we copied; then the copy is not to be trusted.
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        if (slot.sequence.load (std::memory_order_relaxed) == before)
+            return true;
+
+        juce::FloatVectorOperations::clear (left, numFrames);
+        juce::FloatVectorOperations::clear (right, numFrames);
+        return false;
+    }
+
+    return false;
+}
+
+bool ClipStreamReader::isLoaded (juce::int64 block) const noexcept
+{
+    for (int i = 0; i < numSlots; ++i)
+    {
+        const auto& slot = slots[(size_t)i];
+        const auto before = slot.sequence.load (std::memory_order_acquire);
+
+        if ((before & 1) == 0 && slot.blockIndex.load (std::memory_order_relaxed) == block &&
+            slot.sequence.load (std::memory_order_acquire) == before)
+            return true;
+    }
+
+    return false;
 }
 
 bool ClipStreamReader::readFrames (juce::int64 startFrame, int numFrames, float* const* dest) noexcept
@@ -72,8 +175,8 @@ bool ClipStreamReader::readFrames (juce::int64 startFrame, int numFrames, float*
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::clear (dest[ch], numFrames);
 
-    if (reader == nullptr || numFrames <= 0)
-        return reader != nullptr;
+    if (source == nullptr || numFrames <= 0)
+        return source != nullptr;
 
     // Only the part inside the file is read; the rest stays silent.
     const auto first = std::max<juce::int64> (startFrame, 0);
@@ -88,7 +191,7 @@ bool ClipStreamReader::readFrames (juce::int64 startFrame, int numFrames, float*
     if (synchronous)
     {
         float* channels[2]{dest[0] + destOffset, dest[1] + destOffset};
-        reader->read (channels, std::min (2, info.numChannels), first, count);
+        source->read (channels, 2, first, count);
 
         if (info.numChannels == 1)
             juce::FloatVectorOperations::copy (channels[1], channels[0], count);
@@ -97,35 +200,16 @@ bool ClipStreamReader::readFrames (juce::int64 startFrame, int numFrames, float*
     }
 
     bool complete = true;
-    auto frame = first;
 
-    while (frame < last)
+    for (auto frame = first; frame < last;)
     {
         const auto block = frame / blockFrames;
         const auto inBlock = (int)(frame - block * blockFrames);
         const auto n = (int)std::min<juce::int64> (last - frame, blockFrames - inBlock);
         const auto offset = (int)(frame - startFrame);
 
-        if (const auto* slot = findSlot (block))
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::copy (dest[ch] + offset, slot->data.getReadPointer (ch, inBlock), n);
-
-            // The reader thread may have reused the slot while we copied; then the copy is not to be trusted.
-            std::atomic_thread_fence (std::memory_order_acquire);
-
-            if (slot->blockIndex.load (std::memory_order_relaxed) != block)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    juce::FloatVectorOperations::clear (dest[ch] + offset, n);
-
-                complete = false;
-            }
-        }
-        else
-        {
+        if (!copyBlock (block, inBlock, n, dest[0] + offset, dest[1] + offset))
             complete = false;
-        }
 
         frame += n;
     }
@@ -136,28 +220,42 @@ bool ClipStreamReader::readFrames (juce::int64 startFrame, int numFrames, float*
     return complete;
 }
 
-void ClipStreamReader::setReadPosition (juce::int64 frame, juce::int64 loopStartFrame) noexcept
+//======================================================================================================================
+void ClipStreamReader::setWindow (const Window& window, bool afterJump) noexcept
 {
-    readPosition.store (frame, std::memory_order_relaxed);
-    loopStartPosition.store (loopStartFrame, std::memory_order_relaxed);
+    if (!registered)
+        return;
+
+    if (!(window == lastPublished))
+    {
+        lastPublished = window;
+        live.write (window);
+    }
+
+    // Counted after the window is out, so the reader thread that sees the jump sees the window too.
+    if (afterJump)
+        liveJumps.fetch_add (1, std::memory_order_release);
 }
 
-bool ClipStreamReader::prime (juce::int64 frame, int timeoutMs)
+void ClipStreamReader::requestWindow (const Window& window)
 {
-    if (reader == nullptr || synchronous)
-        return reader != nullptr;
+    if (!registered)
+        return;
 
-    // An empty file has no block to wait for.
-    if (numBlocks == 0)
-        return true;
-
-    readPosition.store (frame);
+    liveJumpsAtRequest.store (liveJumps.load());
+    requested.write (window);
     manager.wakeReaderThread();
+}
 
-    const auto block = juce::jlimit<juce::int64> (0, std::max<juce::int64> (0, numBlocks - 1), frame / blockFrames);
+bool ClipStreamReader::waitUntilLoaded (juce::int64 frame, int timeoutMs) const
+{
+    if (!registered || frame < 0 || frame >= info.lengthInSamples)
+        return source != nullptr;
+
+    const auto block = frame / blockFrames;
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)std::max (0, timeoutMs);
 
-    while (findSlot (block) == nullptr)
+    while (!isLoaded (block))
     {
         if (juce::Time::getMillisecondCounter() >= deadline)
             return false;
@@ -168,93 +266,206 @@ bool ClipStreamReader::prime (juce::int64 frame, int timeoutMs)
     return true;
 }
 
-bool ClipStreamReader::isWanted (juce::int64 block, juce::int64 position, juce::int64 loopStart) const noexcept
+bool ClipStreamReader::prime (juce::int64 frame, int timeoutMs)
 {
-    if ((juce::int64)slots.size() >= numBlocks)
-        return true;
+    if (!registered)
+        return source != nullptr;
 
-    const auto posBlock = position / blockFrames;
-
-    if (block >= posBlock - blocksFor (secondsBehind, info.sampleRate) &&
-        block <= posBlock + blocksFor (secondsAhead, info.sampleRate))
-        return true;
-
-    return loopStart >= 0 && (block == loopStart / blockFrames || block == loopStart / blockFrames + 1);
+    Window window;
+    window.add (frame, frame + (juce::int64) (secondsAhead * info.sampleRate), 0.0);
+    window.add (frame - (juce::int64) (secondsBehind * info.sampleRate), frame, secondsAhead);
+    requestWindow (window);
+    return waitUntilLoaded (juce::jlimit<juce::int64> (0, std::max<juce::int64> (0, info.lengthInSamples - 1), frame),
+                            timeoutMs);
 }
 
-bool ClipStreamReader::fillSomeBlocks()
+//======================================================================================================================
+bool ClipStreamReader::isRequestHonoured() const noexcept
 {
-    if (reader == nullptr || synchronous || slots.empty())
-        return false;
+    return liveJumps.load (std::memory_order_acquire) == liveJumpsAtRequest.load();
+}
 
-    const auto position = juce::jlimit<juce::int64> (0, info.lengthInSamples, readPosition.load());
-    const auto loopStart = loopStartPosition.load();
-    const auto posBlock = position / blockFrames;
+void ClipStreamReader::collectWanted (bool withRequest)
+{
+    wanted.clear();
 
-    auto tryLoad = [&] (juce::int64 block) -> int // 1 loaded, 0 already there or unwanted, -1 no room
+    auto addRange = [this] (const Window::Range& range)
     {
-        if (block < 0 || block >= numBlocks || findSlot (block) != nullptr)
-            return 0;
+        const auto start = std::max<juce::int64> (0, range.start);
+        const auto end = std::min (range.end, info.lengthInSamples);
 
-        Slot* victim = nullptr;
-
-        for (auto& s : slots)
+        for (auto b = start / blockFrames; start < end && b <= (end - 1) / blockFrames; ++b)
         {
-            const auto held = s->blockIndex.load();
+            const auto lead =
+                range.leadSeconds + (double)std::max<juce::int64> (0, b * blockFrames - range.start) / info.sampleRate;
+            auto known = std::find_if (wanted.begin(), wanted.end(), [b] (const Wanted& w) { return w.block == b; });
 
-            if (held < 0 || !isWanted (held, position, loopStart))
-            {
-                victim = s.get();
-                break;
-            }
+            if (known != wanted.end())
+                known->leadSeconds = std::min (known->leadSeconds, lead);
+            else if ((int)wanted.size() < numSlots)
+                wanted.push_back ({b, lead});
+            else
+                return;
         }
-
-        if (victim == nullptr)
-            return -1;
-
-        victim->blockIndex.store (-1, std::memory_order_release);
-        std::atomic_thread_fence (std::memory_order_seq_cst);
-
-        const auto start = block * blockFrames;
-        const auto count = (int)std::min<juce::int64> (blockFrames, info.lengthInSamples - start);
-        float* channels[2]{victim->data.getWritePointer (0), victim->data.getWritePointer (1)};
-        victim->data.clear();
-        reader->read (channels, std::min (2, info.numChannels), start, count);
-
-        if (info.numChannels == 1)
-            juce::FloatVectorOperations::copy (channels[1], channels[0], count);
-
-        victim->blockIndex.store (block, std::memory_order_release);
-        return 1;
     };
 
-    // Nearest first: the blocks ahead, the loop start, then behind; a file that fits is loaded whole.
-    if ((juce::int64)slots.size() >= numBlocks)
+    if (withRequest)
+        for (int i = 0; i < requestedCopy.numRanges; ++i)
+            addRange (requestedCopy.ranges[(size_t)i]);
+
+    for (int i = 0; i < liveCopy.numRanges; ++i)
+        addRange (liveCopy.ranges[(size_t)i]);
+}
+
+void ClipStreamReader::publish (Slot& slot, DecodedBlock* block) noexcept
+{
+    const auto s = slot.sequence.load (std::memory_order_relaxed);
+    slot.sequence.store (s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    slot.blockIndex.store (block != nullptr ? block->index : -1, std::memory_order_relaxed);
+    slot.left.store (block != nullptr ? block->channels[0] : nullptr, std::memory_order_relaxed);
+    slot.right.store (block != nullptr && block->numChannels > 1 ? block->channels[1] : nullptr,
+                      std::memory_order_relaxed);
+    slot.sequence.store (s + 2, std::memory_order_release);
+    slot.block = block;
+}
+
+ClipStreamReader::Fill ClipStreamReader::fillSomeBlocks (double withinSeconds)
+{
+    if (!registered)
+        return Fill::nothing;
+
+    const auto honoured = isRequestHonoured(); // first: a jump it sees comes with its window
+    const auto liveSequence = live.sequence.load (std::memory_order_acquire);
+    const auto requestedSequence = requested.sequence.load (std::memory_order_acquire);
+
+    if (settled && liveSequence == seenLive && requestedSequence == seenRequested && honoured == seenRequestHonoured)
+        return Fill::nothing;
+
+    if (liveSequence != seenLive && live.read (liveCopy))
+        seenLive = liveSequence;
+
+    if (requestedSequence != seenRequested && requested.read (requestedCopy))
+        seenRequested = requestedSequence;
+
+    seenRequestHonoured = honoured;
+    collectWanted (honoured);
+
+    auto findWanted = [this] (juce::int64 b)
+    { return std::find_if (wanted.begin(), wanted.end(), [b] (const Wanted& w) { return w.block == b; }); };
+
+    auto result = Fill::nothing;
+
+    for (int i = 0; i < numSlots; ++i)
+        if (auto& slot = slots[(size_t)i]; slot.block != nullptr)
+        {
+            if (const auto w = findWanted (slot.block->index); w != wanted.end())
+            {
+                slot.leadSeconds = w->leadSeconds;
+                continue;
+            }
+
+            giveBack (i);
+            result = Fill::released;
+        }
+
+    auto isHeld = [this] (juce::int64 b)
     {
-        for (juce::int64 i = 0; i < numBlocks; ++i)
-            if (tryLoad ((posBlock + i) % numBlocks) == 1)
+        for (int i = 0; i < numSlots; ++i)
+            if (slots[(size_t)i].block != nullptr && slots[(size_t)i].block->index == b)
                 return true;
 
         return false;
+    };
+
+    const Wanted* next = nullptr;
+    bool missing = false;
+
+    for (const auto& w : wanted)
+        if (!isHeld (w.block))
+        {
+            missing = true;
+
+            if (w.leadSeconds <= withinSeconds && (next == nullptr || w.leadSeconds < next->leadSeconds))
+                next = &w;
+        }
+
+    settled = !missing;
+
+    if (next == nullptr)
+        return result;
+
+    Slot* freeSlot = nullptr;
+
+    for (int i = 0; i < numSlots && freeSlot == nullptr; ++i)
+        if (slots[(size_t)i].block == nullptr)
+            freeSlot = &slots[(size_t)i];
+
+    bool needsDecoding = false;
+    auto* block = freeSlot != nullptr ? manager.holdBlock (*source, next->block, needsDecoding) : nullptr;
+
+    if (block == nullptr)
+    {
+        // The pool is at its bound: the reader thread may take a block due later from another reader.
+        starvedLead = next->leadSeconds;
+        settled = false;
+        return freeSlot != nullptr ? Fill::starved : result;
     }
 
-    const auto ahead = blocksFor (secondsAhead, info.sampleRate);
-    const auto behind = blocksFor (secondsBehind, info.sampleRate);
+    if (needsDecoding)
+    {
+        const auto start = block->index * blockFrames;
+        const auto count = (int)std::min<juce::int64> (blockFrames, info.lengthInSamples - start);
+        float* channels[2]{block->channels[0], block->channels[1]};
+        source->read (channels, block->numChannels, start, count);
 
-    for (juce::int64 b = posBlock; b <= posBlock + ahead; ++b)
-        if (const auto r = tryLoad (b); r != 0)
-            return r == 1;
+        for (int ch = 0; ch < block->numChannels; ++ch)
+            juce::FloatVectorOperations::clear (channels[ch] + count, blockFrames - count);
+    }
 
-    if (loopStart >= 0)
-        for (auto b : {loopStart / blockFrames, loopStart / blockFrames + 1})
-            if (const auto r = tryLoad (b); r != 0)
-                return r == 1;
+    publish (*freeSlot, block);
+    freeSlot->leadSeconds = next->leadSeconds;
+    blocksHeld.fetch_add (1);
+    return Fill::loaded;
+}
 
-    for (juce::int64 b = posBlock - 1; b >= posBlock - behind; --b)
-        if (const auto r = tryLoad (b); r != 0)
-            return r == 1;
+std::pair<int, double> ClipStreamReader::findLatestBlock() const noexcept
+{
+    std::pair<int, double> latest{-1, 0.0};
 
-    return false;
+    // Only a block no other reader holds gives memory back.
+    for (int i = 0; i < numSlots; ++i)
+        if (const auto& slot = slots[(size_t)i]; slot.block != nullptr &&
+                                                 (latest.first < 0 || slot.leadSeconds > latest.second) &&
+                                                 manager.isSoleHolder (*slot.block))
+            latest = {i, slot.leadSeconds};
+
+    return latest;
+}
+
+void ClipStreamReader::giveBack (int index)
+{
+    auto& slot = slots[(size_t)index];
+
+    if (auto* block = slot.block)
+    {
+        publish (slot, nullptr);
+        manager.releaseBlock (block);
+        blocksHeld.fetch_sub (1);
+        settled = false;
+    }
+}
+
+void ClipStreamReader::releaseAll()
+{
+    for (int i = 0; i < numSlots; ++i)
+        if (auto* block = slots[(size_t)i].block)
+        {
+            publish (slots[(size_t)i], nullptr);
+            manager.releaseBlock (block);
+        }
+
+    blocksHeld.store (0);
 }
 
 } // namespace engine

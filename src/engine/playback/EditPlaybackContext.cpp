@@ -207,14 +207,27 @@ void EditPlaybackContext::primeReaders (double seconds, int timeoutMs)
         return;
 
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)std::max (0, timeoutMs);
+    const auto start = toSamples (seconds);
+    const auto ls = toSamples (loopStart.load()), le = toSamples (loopEnd.load());
+    const bool loopOn = looping.load() && le > ls;
+
+    // Every clip learns what it will want from there (nothing, for most of a long edit); then the wait is for the
+    // clips due within the first moments.
+    for (auto& track : graph->tracks)
+        for (auto& clip : track->waveClips)
+            if (auto& reader = clip->getReader(); reader != nullptr)
+                reader->requestWindow (clip->getWindowAt (start, loopOn ? ls : 0, loopOn ? le : 0));
 
     for (auto& track : graph->tracks)
         for (auto& clip : track->waveClips)
             if (auto& reader = clip->getReader(); reader != nullptr)
-            {
-                const auto now = juce::Time::getMillisecondCounter();
-                reader->prime (clip->getSourceFrameFor (seconds), now < deadline ? (int)(deadline - now) : 0);
-            }
+                if (const auto window = clip->getWindowAt (start);
+                    !window.isEmpty() && window.ranges[0].leadSeconds < ClipStreamReader::urgentSeconds)
+                {
+                    const auto now = juce::Time::getMillisecondCounter();
+                    reader->waitUntilLoaded (std::max<juce::int64> (0, window.ranges[0].start),
+                                             now < deadline ? (int)(deadline - now) : 0);
+                }
 }
 
 PlayheadSnapshot EditPlaybackContext::getPlayheadSnapshot() const noexcept
@@ -335,6 +348,8 @@ void EditPlaybackContext::renderChunk (const DeviceBlock& block, int chunkStart,
         seg.drainLiveMidi = first && chunkStart == 0;
         seg.allNotesOff = first && pendingNotesOff;
         seg.resetPlugins = first && pendingReset;
+        seg.loopStartSample = loopOn ? ls : 0;
+        seg.loopEndSample = loopOn ? le : 0;
         seg.tempoMap = &map;
         graph.process (renderBuffer, seg);
 

@@ -74,7 +74,8 @@ public:
     void setClick (bool enabled, float gain) noexcept;
     void setRecording (bool) noexcept;
 
-    /** [message] Loads every wave clip's reader around a position; waits at most timeoutMs in total. */
+    /** [message] Asks every wave clip's reader for the blocks playback from a position will want and waits, at
+        most timeoutMs in total, for those of the clips due first. */
     void primeReaders (double seconds, int timeoutMs);
 
     /** [any] The commands the audio thread has applied so far. */

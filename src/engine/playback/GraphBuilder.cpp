@@ -46,6 +46,21 @@ GraphPlugin makeGraphPlugin (Plugin& p)
     return g;
 }
 
+/** The live graph keeps the reader (and the blocks it holds) of a clip it played already, unless the file changed. */
+std::shared_ptr<ClipStreamReader> findOrMakeReader (Edit& edit, EditItemID id, const juce::File& file,
+                                                    const GraphOptions& options)
+{
+    std::shared_ptr<ClipStreamReader> reader;
+
+    if (options.previous != nullptr && !options.isRendering)
+        reader = options.previous->findReader (id, file);
+
+    if (reader != nullptr && reader->isUpToDate())
+        return reader;
+
+    return std::make_shared<ClipStreamReader> (edit.engine.getAudioFileManager(), file, options.isRendering);
+}
+
 std::unique_ptr<WaveClipNode> makeWaveNode (Edit& edit, WaveAudioClip& clip, const GraphOptions& options)
 {
     const auto file = clip.getOriginalFile();
@@ -53,13 +68,7 @@ std::unique_ptr<WaveClipNode> makeWaveNode (Edit& edit, WaveAudioClip& clip, con
     if (file == juce::File() || !file.existsAsFile())
         return {};
 
-    std::shared_ptr<ClipStreamReader> reader;
-
-    if (options.previous != nullptr && !options.isRendering)
-        reader = options.previous->findReader (clip.itemID, file);
-
-    if (reader == nullptr)
-        reader = std::make_shared<ClipStreamReader> (edit.engine.getAudioFileManager(), file, options.isRendering);
+    auto reader = findOrMakeReader (edit, clip.itemID, file, options);
 
     if (!reader->isValid())
         return {};
@@ -93,7 +102,7 @@ std::unique_ptr<WaveClipNode> makeFreezeNode (Edit& edit, AudioTrack& track, con
     if (!file.existsAsFile())
         return {};
 
-    auto reader = std::make_shared<ClipStreamReader> (edit.engine.getAudioFileManager(), file, options.isRendering);
+    auto reader = findOrMakeReader (edit, track.itemID, file, options);
 
     if (!reader->isValid() || reader->getInfo().sampleRate <= 0.0)
         return {};

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "engine/EditItemID.h"
+#include "engine/audio/ClipStreamReader.h"
 #include "engine/model/AudioClipBase.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/playback/LevelMeasurer.h"
 #include "engine/plugins/MidiMessageArray.h"
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <vector>
 
 namespace engine
 {
-class ClipStreamReader;
 class Edit;
 class TempoMap;
 
@@ -27,6 +28,7 @@ struct GraphSegment
     bool drainLiveMidi = false; // the block's first segment takes the tracks' live MIDI
     bool allNotesOff = false;   // stop: every instrument gets CC123 and CC64 = 0
     bool resetPlugins = false;  // play start or relocation: plugins reset before they run
+    juce::int64 loopStartSample = 0, loopEndSample = 0; // the transport loop while it is on, else both 0
     const TempoMap* tempoMap = nullptr;
 };
 
@@ -134,8 +136,10 @@ public:
     /** [audio] Adds the clip's part of the segment into buffer. */
     void process (juce::AudioBuffer<float>& buffer, const GraphSegment&) noexcept;
 
-    /** [message] Where the reader should be loaded for a transport position. */
-    juce::int64 getSourceFrameFor (double editSeconds) const noexcept;
+    /** [any] The source frames the read-ahead window wants with the playhead at an edit sample: the part of the clip
+        within 10 s ahead (continued from the start of the transport loop, when one is given) and 2 s behind. */
+    ClipStreamReader::Window getWindowAt (juce::int64 editSample, juce::int64 loopStartSample = 0,
+                                          juce::int64 loopEndSample = 0) const noexcept;
 
     /** [message] Continuous values, heard from the next block (gain ramps over it). */
     void setGain (float linearGain) noexcept { gainTarget.store (linearGain); }
@@ -154,12 +158,16 @@ private:
     double fileRate = 0.0, step = 1.0, loopStartFrame = 0.0, loopLengthFrames = 0.0;
     juce::int64 clipStartSample = 0, clipEndSample = 0;
     int maxChunk = 0, halfWidth = 1;
+    static constexpr juce::int64 noWindow = std::numeric_limits<juce::int64>::min();
+    juce::int64 windowInterval = 1, windowAt = noWindow; // where the last window was published
+    juce::int64 windowLoopStart = 0, windowLoopEnd = 0;
     juce::AudioBuffer<float> scratch;
     std::atomic<float> gainTarget{1.0f};
     std::atomic<double> fadeIn{0.0}, fadeOut{0.0};
     float gainNow = 1.0f;
 
     double sourceFrameAt (juce::int64 editSample) const noexcept;
+    void addEditRange (ClipStreamReader::Window&, juce::int64 from, juce::int64 to, double leadSeconds) const noexcept;
     void renderChunk (juce::AudioBuffer<float>&, int destStart, int num, juce::int64 editSample, float gainFrom,
                       float gainTo) noexcept;
 };

@@ -211,7 +211,13 @@ void TransportControl::setPosition (double seconds)
     position = clampPosition (seconds);
 
     if (context != nullptr)
+    {
+        // A jump while playing finds the clips there loaded.
+        if (playing)
+            context->primeReaders (position, primeTimeoutMs);
+
         lastCommand = context->postSetPosition (position);
+    }
 
     if (storedPosition.get() != position)
         storedPosition = position;

@@ -103,6 +103,7 @@ WaveClipNode::WaveClipNode (const Description& d, std::shared_ptr<ClipStreamRead
     clipEndSample = (juce::int64)std::llround (desc.endSeconds * sampleRate);
     clipStartSample = (juce::int64)std::llround (desc.startSeconds * sampleRate);
     maxChunk = std::max (1, blockSize);
+    windowInterval = std::max<juce::int64> (1, (juce::int64) (0.1 * sampleRate));
     halfWidth = SincResampler::getHalfWidth (step);
     scratch.setSize (2, maxChunk + (int)std::ceil (maxChunk * step) + 2 * halfWidth + 8); // output, then source
     gainNow = desc.gain;
@@ -152,10 +153,59 @@ double WaveClipNode::sourceFrameAt (juce::int64 editSample) const noexcept
     return loopStartFrame + inLoop;
 }
 
-juce::int64 WaveClipNode::getSourceFrameFor (double editSeconds) const noexcept
+ClipStreamReader::Window WaveClipNode::getWindowAt (juce::int64 editSample, juce::int64 loopStartSample,
+                                                    juce::int64 loopEndSample) const noexcept
 {
-    const auto s = std::max<juce::int64> (clipStartSample, (juce::int64)std::llround (editSeconds * sampleRate));
-    return (juce::int64)std::floor (sourceFrameAt (s));
+    ClipStreamReader::Window window;
+    const auto ahead = (juce::int64) (ClipStreamReader::secondsAhead * sampleRate);
+    const auto behind = (juce::int64) (ClipStreamReader::secondsBehind * sampleRate);
+    const bool loops = loopEndSample > loopStartSample && editSample < loopEndSample;
+    const auto aheadEnd = editSample + ahead;
+
+    // Soonest first: what plays next, what plays after the loop wraps, and last what has just played.
+    addEditRange (window, editSample, loops ? std::min (aheadEnd, loopEndSample) : aheadEnd, 0.0);
+
+    if (loops && aheadEnd > loopEndSample)
+        addEditRange (window, loopStartSample,
+                      loopStartSample + std::min (aheadEnd - loopEndSample, loopEndSample - loopStartSample),
+                      (double)(loopEndSample - editSample) / sampleRate);
+
+    addEditRange (window, editSample - behind, editSample, ClipStreamReader::secondsAhead);
+    return window;
+}
+
+void WaveClipNode::addEditRange (ClipStreamReader::Window& window, juce::int64 from, juce::int64 to,
+                                 double leadSeconds) const noexcept
+{
+    const auto first = std::max (from, clipStartSample), last = std::min (to, clipEndSample);
+
+    if (first >= last)
+        return;
+
+    const auto lead = leadSeconds + (double)(first - from) / sampleRate;
+    const auto p0 = sourceFrameAt (first);
+    const auto frames = (double)(last - first) * step;
+    const auto margin = halfWidth + 1; // the resampler reads this far either side
+
+    auto add = [&window, margin] (double start, double end, double leadSecs)
+    { window.add ((juce::int64)std::floor (start) - margin, (juce::int64)std::ceil (end) + margin, leadSecs); };
+
+    const auto loopEndFrame = loopStartFrame + loopLengthFrames;
+
+    if (loopLengthFrames <= 0.0 || p0 + frames <= loopEndFrame)
+    {
+        add (p0, p0 + frames, lead);
+    }
+    else if (frames >= loopLengthFrames)
+    {
+        add (loopStartFrame, loopEndFrame, lead);
+    }
+    else
+    {
+        add (p0, loopEndFrame, lead);
+        add (loopStartFrame, loopStartFrame + (p0 + frames - loopEndFrame),
+             lead + (loopEndFrame - p0) / step / sampleRate);
+    }
 }
 
 void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment& seg) noexcept
@@ -163,14 +213,21 @@ void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment
     if (reader == nullptr || !reader->isValid() || !seg.playing)
         return;
 
+    // The window moves on every tenth of a second, which is plenty for 10 s of read-ahead, and at once on a jump.
+    if (!reader->isSynchronous() &&
+        (seg.jumped || windowAt == noWindow || std::abs (seg.editSample - windowAt) >= windowInterval ||
+         seg.loopStartSample != windowLoopStart || seg.loopEndSample != windowLoopEnd))
+    {
+        reader->setWindow (getWindowAt (seg.editSample, seg.loopStartSample, seg.loopEndSample), seg.jumped);
+        windowAt = seg.editSample;
+        windowLoopStart = seg.loopStartSample;
+        windowLoopEnd = seg.loopEndSample;
+    }
+
     const auto segEnd = seg.editSample + seg.numSamples;
-    const auto loopHint = loopLengthFrames > 0.0 ? (juce::int64)loopStartFrame : (juce::int64)-1;
 
     if (segEnd <= clipStartSample)
-    {
-        reader->setReadPosition ((juce::int64)sourceFrameAt (clipStartSample), loopHint);
         return;
-    }
 
     const auto s0 = std::max (seg.editSample, clipStartSample);
     const auto s1 = std::min (segEnd, clipEndSample);
@@ -199,10 +256,7 @@ void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment
     }
 
     if (s1 > s0)
-    {
         gainNow = target;
-        reader->setReadPosition ((juce::int64)sourceFrameAt (s1), loopHint);
-    }
 }
 
 void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart, int num, juce::int64 editSample,
