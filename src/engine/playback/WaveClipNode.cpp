@@ -97,6 +97,7 @@ WaveClipNode::WaveClipNode (const Description& d, std::shared_ptr<ClipStreamRead
     , sampleRate (rate)
 {
     fileRate = reader != nullptr && reader->isValid() ? reader->getInfo().sampleRate : sampleRate;
+    sourceChannels = reader != nullptr && reader->isValid() && reader->getInfo().numChannels == 1 ? 1 : 2;
     step = juce::jlimit (0.1, 10.0, desc.speedRatio) * fileRate / sampleRate;
     loopStartFrame = desc.loopStartSeconds * fileRate;
     loopLengthFrames = desc.loopLengthSeconds * fileRate;
@@ -158,10 +159,12 @@ juce::int64 WaveClipNode::getSourceFrameFor (double editSeconds) const noexcept
     return (juce::int64)std::floor (sourceFrameAt (s));
 }
 
-void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment& seg) noexcept
+void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment& seg, int numOutputs) noexcept
 {
     if (reader == nullptr || !reader->isValid() || !seg.playing)
         return;
+
+    outputChannels = juce::jlimit (1, std::min (2, buffer.getNumChannels()), numOutputs);
 
     const auto segEnd = seg.editSample + seg.numSamples;
     const auto loopHint = loopLengthFrames > 0.0 ? (juce::int64)loopStartFrame : (juce::int64)-1;
@@ -224,15 +227,20 @@ void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart,
         const auto count = (int)std::min<juce::int64> (last - first + 1, scratch.getNumSamples() - num);
         float* src[2]{tmp[0] + num, tmp[1] + num}; // the interpolated output goes in front of the source frames
         reader->readFrames (first, count, src);
+        const auto* right = sourceChannels == 1 ? src[0] : src[1];
 
         for (int i = 0; i < num; ++i)
         {
             const auto x =
                 juce::jlimit ((double)halfWidth, (double)(count - 1 - halfWidth), p0 + i * step - (double)first);
 
-            SincResampler::interpolate (src[0], src[1], x, step, out[0][i], out[1][i]);
+            SincResampler::interpolate (src[0], right, x, step, out[0][i], out[1][i]);
         }
     }
+
+    // A mono file has one channel, whatever the reader leaves in the second: it goes to every output.
+    if (sourceChannels == 1)
+        out[1] = out[0];
 
     const auto relStart = (double)editSample - desc.startSeconds * sampleRate; // samples into the clip
     const auto fadeInSamples = fadeIn.load (std::memory_order_relaxed) * sampleRate;
@@ -242,7 +250,7 @@ void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart,
 
     if (!inFade)
     {
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < outputChannels; ++ch)
         {
             if (gainFrom == gainTo)
                 buffer.addFrom (ch, destStart, out[ch], num, gainTo);
@@ -266,7 +274,7 @@ void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart,
         if (r > clipSamples - fadeOutSamples)
             g *= fadeGain (desc.fadeOutType, (clipSamples - r) / fadeOutSamples);
 
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < outputChannels; ++ch)
             buffer.addSample (ch, destStart + i, out[ch][i] * g);
     }
 }
