@@ -321,6 +321,25 @@ VolumeAndPanPlugin* Edit::getMasterVolumePlugin() const
     return dynamic_cast<VolumeAndPanPlugin*> (masterVolumePlugin.get());
 }
 
+AutomationMode Edit::getMasterAutomationMode() const
+{
+    return Track::automationModeFromString (
+        state.getChildWithName (IDs::MASTERPLUGINS)[IDs::automationMode].toString());
+}
+
+void Edit::setMasterAutomationMode (AutomationMode mode)
+{
+    auto master = state.getChildWithName (IDs::MASTERPLUGINS);
+
+    if (master.isValid() && mode != getMasterAutomationMode())
+        master.setProperty (IDs::automationMode, Track::automationModeToString (mode), &undoManager);
+}
+
+bool Edit::isOnMasterChain (const Plugin& plugin) const
+{
+    return &plugin == masterVolumePlugin.get() || plugin.state.getParent().hasType (IDs::MASTERPLUGINS);
+}
+
 PluginList* Edit::getPluginListForTree (const juce::ValueTree& tree) const
 {
     if (tree.hasType (IDs::MASTERPLUGINS) && tree.getParent() == state)

@@ -177,6 +177,14 @@ public:
     /** The master fader (MASTERVOLUME's volume plugin). */
     VolumeAndPanPlugin* getMasterVolumePlugin() const;
 
+    /** How automation of the master chain (its plugins and the master fader) is recorded, as a track's mode is:
+        "automationMode" of MASTERPLUGINS, read when absent. Edit undo. */
+    AutomationMode getMasterAutomationMode() const;
+    void setMasterAutomationMode (AutomationMode);
+
+    /** Whether a plugin is the master fader or in the master chain. */
+    bool isOnMasterChain (const Plugin&) const;
+
     PluginCache& getPluginCache() { return *pluginCache; }
 
     /** The plugin list that mirrors a tree's PLUGIN children (a track, a clip or MASTERPLUGINS), or null. */

@@ -432,7 +432,7 @@ void EditPlaybackContext::valueTreePropertyChanged (juce::ValueTree& tree, const
         if (updateClipValues (tree))
             return;
 
-    if (property == IDs::name || property == IDs::colour)
+    if (property == IDs::name || property == IDs::colour || property == IDs::automationMode)
         return;
 
     triggerRebuild();

@@ -559,6 +559,11 @@ void PlaybackGraph::process (juce::AudioBuffer<float>& output, const GraphSegmen
         for (auto& param : automatedParameters)
             param->applyAutomation (time);
     }
+    else
+    {
+        for (auto& param : automatedParameters)
+            param->leaveAutomation();
+    }
 
     for (size_t bus = 0; bus < buses.buffers.size(); ++bus)
         if (buses.used[bus])
