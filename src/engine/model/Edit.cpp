@@ -9,6 +9,7 @@
 #include "engine/model/UndoBoundaryTimer.h"
 #include "engine/playback/AutomationRecordManager.h"
 #include "engine/playback/EditPlaybackContext.h"
+#include "engine/playback/OfflineGraphRenderer.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -114,6 +115,11 @@ Edit::Edit (const Options& options)
 
 Edit::~Edit()
 {
+    // A render still running on another thread stops before anything its graph reads goes.
+    for (auto* render : std::vector<OfflineGraphRenderer*> (offlineRenders))
+        render->stopForDeletedEdit();
+
+    offlineRenders.clear();
     transport.reset(); // stops and frees the live context before anything it plays goes
     state.removeListener (this);
     engine.editDeleted (*this);
@@ -308,6 +314,19 @@ void Edit::assignIDsForInsertion (juce::ValueTree& tree)
         for (const auto& child : v)
             stack.push_back (child);
     }
+}
+
+//======================================================================================================================
+void Edit::addOfflineRender (OfflineGraphRenderer& render)
+{
+    ENGINE_ASSERT_MESSAGE_THREAD;
+    offlineRenders.push_back (&render);
+}
+
+void Edit::removeOfflineRender (OfflineGraphRenderer& render)
+{
+    ENGINE_ASSERT_MESSAGE_THREAD;
+    offlineRenders.erase (std::remove (offlineRenders.begin(), offlineRenders.end(), &render), offlineRenders.end());
 }
 
 //======================================================================================================================

@@ -21,6 +21,7 @@ class AutomationRecordManager;
 class EditPlaybackContext;
 class Engine;
 class MarkerManager;
+class OfflineGraphRenderer;
 class PluginCache;
 class TrackList;
 class TransportControl;
@@ -246,6 +247,10 @@ public:
     /** Gives a tree that is about to be added (and its items) fresh ids where theirs are missing or in use. */
     void assignIDsForInsertion (juce::ValueTree&);
 
+    /** [message] The offline renders of this edit: deleting the edit stops each first (OfflineGraphRenderer). */
+    void addOfflineRender (OfflineGraphRenderer&);
+    void removeOfflineRender (OfflineGraphRenderer&);
+
 private:
     Edit (const Options&);
 
@@ -253,6 +258,7 @@ private:
     std::function<juce::File (const juce::String&)> filePathResolver;
     bool changedSinceSaved = false;
     juce::int64 lastSignificantChangeTime = 0;
+    std::vector<OfflineGraphRenderer*> offlineRenders;
 
     EditItemCache<Track> trackCache;
     EditItemCache<Clip> clipCache;

@@ -411,6 +411,13 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
         filled += numSamples;
     }
 
+    if (graph->wasEditDeleted())
+    {
+        cancelled = true;
+        fail ("The edit was closed while it was being rendered; nothing was saved.");
+        return jobHasFinished;
+    }
+
     if (!writer->writeFromAudioSampleBuffer (stepBuffer, 0, stepLength) || streamState->failed)
     {
         streamState->noteFailure (juce::Result::ok());
