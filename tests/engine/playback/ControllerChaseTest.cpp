@@ -1,3 +1,4 @@
+#include "engine/AllocationCounter.h"
 #include "engine/model/MidiControllerEvent.h"
 #include "engine/playback/RoutingTestSupport.h"
 
@@ -158,6 +159,34 @@ TEST_F (ControllerChaseTest, StartsJumpsAndLoopWrapsBringBackEachChannelsControl
         transport.stop();
         transport.freePlaybackContext();
     }
+}
+
+TEST_F (ControllerChaseTest, TheChaseAtLoopWrapsAndJumpsAllocatesNothing)
+{
+    auto& edit = createEdit();
+    build (edit);
+    auto& transport = edit.getTransport();
+    transport.setLoopRange ({1.6, 1.65}); // a wrap every few blocks
+    transport.setLooping (true);
+    startLive (edit);
+    transport.play();
+    runBlocks (1);
+
+    long long allocations = 0;
+    const auto before = probe->numOther.load();
+
+    for (int b = 0; b < 200; ++b)
+    {
+        if (b % 50 == 25)
+            transport.setPosition (1.61); // a jump inside the loop
+
+        const ScopedAllocationCounter counter;
+        ASSERT_EQ (device->processBlocks (1), 1);
+        allocations += counter.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (probe->numOther.load() - before, 15 * 32) << "many chases ran";
 }
 
 } // namespace engine::test
