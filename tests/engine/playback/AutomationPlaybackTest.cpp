@@ -6,6 +6,12 @@ namespace engine::test
 
 struct AutomationPlaybackTest : public RoutingFixture
 {
+    /** Runs blocks until the transport has reached a position. */
+    void runTo (TransportControl& transport, double seconds)
+    {
+        while (transport.getPosition() < seconds)
+            runBlocks (1);
+    }
 };
 
 TEST_F (AutomationPlaybackTest, AVolumeCurvePlaysItsEnvelopeUnlessReadingIsOff)
@@ -65,14 +71,8 @@ TEST_F (AutomationPlaybackTest, RecordingAGestureLeavesItsPointsAsOneUndoStep)
         startLive (edit);
         undo.clearUndoHistory();
 
-        auto runTo = [&] (double seconds)
-        {
-            while (transport.getPosition() < seconds)
-                runBlocks (1);
-        };
-
         transport.play();
-        runTo (0.5);
+        runTo (transport, 0.5);
         volume->parameterChangeGestureBegin();
 
         // A drag from 0 dB down to -12 dB over half a second, one value per block.
@@ -88,7 +88,7 @@ TEST_F (AutomationPlaybackTest, RecordingAGestureLeavesItsPointsAsOneUndoStep)
 
         volume->setParameter (to, juce::sendNotification);
         volume->parameterChangeGestureEnd();
-        runTo (1.5);
+        runTo (transport, 1.5);
         transport.stop();
 
         auto& curve = volume->getCurve();
@@ -151,15 +151,9 @@ TEST_F (AutomationPlaybackTest, TheMasterChainRecordsInItsModeAndGoesBackToItsOw
     startLive (edit);
     undo.clearUndoHistory();
 
-    auto runTo = [&] (double seconds)
-    {
-        while (transport.getPosition() < seconds)
-            runBlocks (1);
-    };
-
     const auto unity = VolumeAndPanPlugin::dbToPosition (0.0f), low = VolumeAndPanPlugin::dbToPosition (-12.0f);
     transport.play();
-    runTo (0.5);
+    runTo (transport, 0.5);
     fader->parameterChangeGestureBegin();
 
     while (transport.getPosition() < 1.0)
@@ -171,7 +165,7 @@ TEST_F (AutomationPlaybackTest, TheMasterChainRecordsInItsModeAndGoesBackToItsOw
 
     fader->setParameter (low, juce::sendNotification);
     fader->parameterChangeGestureEnd();
-    runTo (1.5);
+    runTo (transport, 1.5);
     transport.stop();
 
     auto& curve = fader->getCurve();
@@ -186,7 +180,7 @@ TEST_F (AutomationPlaybackTest, TheMasterChainRecordsInItsModeAndGoesBackToItsOw
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // the new curve's graph
     transport.setPosition (0.9);
     transport.play();
-    runTo (1.2);
+    runTo (transport, 1.2);
     EXPECT_NEAR (fader->getCurrentValue(), low, 1.0e-3);
     EXPECT_NE (wet->getCurrentValue(), wetStored);
 
