@@ -115,14 +115,15 @@ Edit::Edit (const Options& options)
 
 Edit::~Edit()
 {
+    transport.reset(); // stops and frees the live context before anything it plays goes
+    state.removeListener (this);
+    engine.editDeleted (*this);
+
     // A render still running on another thread stops before anything its graph reads goes.
     for (auto* render : std::vector<OfflineGraphRenderer*> (offlineRenders))
         render->stopForDeletedEdit();
 
     offlineRenders.clear();
-    transport.reset(); // stops and frees the live context before anything it plays goes
-    state.removeListener (this);
-    engine.editDeleted (*this);
     undoManager.clearUndoHistory();
 
     topLevelTracks.reset();
