@@ -370,10 +370,12 @@ TEST_F (OfflineRenderTest, AnEditDeletedWhileItRendersStopsTheRenderFirst)
 {
     const auto sine = makeSine ("long render", 440.0, 60.0);
     auto& edit = createEdit();
-    auto track = addTrack (edit);
-    addWaveClip (*track, sine, 0.0, 60.0);
-    addTestSine (*track);
-    track->insertMIDIClip ({0.0, 60.0})->getSequence().addNote (60, 0.0, 100.0, 100, 0, nullptr);
+    {
+        auto track = addTrack (edit); // no pointer into the edit outlives it
+        addWaveClip (*track, sine, 0.0, 60.0);
+        addTestSine (*track);
+        track->insertMIDIClip ({0.0, 60.0})->getSequence().addNote (60, 0.0, 100.0, 100, 0, nullptr);
+    }
 
     OfflineRenderOptions options;
     options.edit = &edit;
