@@ -9,6 +9,7 @@
 #include "engine/model/UndoBoundaryTimer.h"
 #include "engine/playback/AutomationRecordManager.h"
 #include "engine/playback/EditPlaybackContext.h"
+#include "engine/playback/OfflineGraphRenderer.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -117,6 +118,12 @@ Edit::~Edit()
     transport.reset(); // stops and frees the live context before anything it plays goes
     state.removeListener (this);
     engine.editDeleted (*this);
+
+    // A render still running on another thread stops before anything its graph reads goes.
+    for (auto* render : std::vector<OfflineGraphRenderer*> (offlineRenders))
+        render->stopForDeletedEdit();
+
+    offlineRenders.clear();
     undoManager.clearUndoHistory();
 
     topLevelTracks.reset();
@@ -311,6 +318,19 @@ void Edit::assignIDsForInsertion (juce::ValueTree& tree)
 }
 
 //======================================================================================================================
+void Edit::addOfflineRender (OfflineGraphRenderer& render)
+{
+    ENGINE_ASSERT_MESSAGE_THREAD;
+    offlineRenders.push_back (&render);
+}
+
+void Edit::removeOfflineRender (OfflineGraphRenderer& render)
+{
+    ENGINE_ASSERT_MESSAGE_THREAD;
+    offlineRenders.erase (std::remove (offlineRenders.begin(), offlineRenders.end(), &render), offlineRenders.end());
+}
+
+//======================================================================================================================
 PluginList& Edit::getMasterPluginList()
 {
     return *masterPluginList;
@@ -319,6 +339,25 @@ PluginList& Edit::getMasterPluginList()
 VolumeAndPanPlugin* Edit::getMasterVolumePlugin() const
 {
     return dynamic_cast<VolumeAndPanPlugin*> (masterVolumePlugin.get());
+}
+
+AutomationMode Edit::getMasterAutomationMode() const
+{
+    return Track::automationModeFromString (
+        state.getChildWithName (IDs::MASTERPLUGINS)[IDs::automationMode].toString());
+}
+
+void Edit::setMasterAutomationMode (AutomationMode mode)
+{
+    auto master = state.getChildWithName (IDs::MASTERPLUGINS);
+
+    if (master.isValid() && mode != getMasterAutomationMode())
+        master.setProperty (IDs::automationMode, Track::automationModeToString (mode), &undoManager);
+}
+
+bool Edit::isOnMasterChain (const Plugin& plugin) const
+{
+    return &plugin == masterVolumePlugin.get() || plugin.state.getParent().hasType (IDs::MASTERPLUGINS);
 }
 
 PluginList* Edit::getPluginListForTree (const juce::ValueTree& tree) const

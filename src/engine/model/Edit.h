@@ -21,6 +21,7 @@ class AutomationRecordManager;
 class EditPlaybackContext;
 class Engine;
 class MarkerManager;
+class OfflineGraphRenderer;
 class PluginCache;
 class TrackList;
 class TransportControl;
@@ -177,6 +178,14 @@ public:
     /** The master fader (MASTERVOLUME's volume plugin). */
     VolumeAndPanPlugin* getMasterVolumePlugin() const;
 
+    /** How automation of the master chain (its plugins and the master fader) is recorded, as a track's mode is:
+        "automationMode" of MASTERPLUGINS, read when absent. Edit undo. */
+    AutomationMode getMasterAutomationMode() const;
+    void setMasterAutomationMode (AutomationMode);
+
+    /** Whether a plugin is the master fader or in the master chain. */
+    bool isOnMasterChain (const Plugin&) const;
+
     PluginCache& getPluginCache() { return *pluginCache; }
 
     /** The plugin list that mirrors a tree's PLUGIN children (a track, a clip or MASTERPLUGINS), or null. */
@@ -238,6 +247,10 @@ public:
     /** Gives a tree that is about to be added (and its items) fresh ids where theirs are missing or in use. */
     void assignIDsForInsertion (juce::ValueTree&);
 
+    /** [message] The offline renders of this edit: deleting the edit stops each first (OfflineGraphRenderer). */
+    void addOfflineRender (OfflineGraphRenderer&);
+    void removeOfflineRender (OfflineGraphRenderer&);
+
 private:
     Edit (const Options&);
 
@@ -245,6 +258,7 @@ private:
     std::function<juce::File (const juce::String&)> filePathResolver;
     bool changedSinceSaved = false;
     juce::int64 lastSignificantChangeTime = 0;
+    std::vector<OfflineGraphRenderer*> offlineRenders;
 
     EditItemCache<Track> trackCache;
     EditItemCache<Clip> clipCache;

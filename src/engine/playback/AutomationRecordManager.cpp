@@ -5,6 +5,7 @@
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/Plugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 
 namespace engine
 {
@@ -34,11 +35,12 @@ void AutomationRecordManager::setReadingAutomation (bool shouldRead)
 
     // Curves stay; the parameters go back to their own values until reading is on again.
     if (!shouldRead)
-        for (auto* track : edit.getAllTracks())
-            if (auto* list = track->getPluginList())
-                for (auto* plugin : list->getPlugins())
-                    for (auto* param : plugin->getAutomatableParameters())
-                        param->restoreStoredValue();
+        forEachChain (
+            [] (Plugin& plugin, AutomationMode)
+            {
+                for (auto* param : plugin.getAutomatableParameters())
+                    param->restoreStoredValue();
+            });
 
     sendChangeMessage();
 }
@@ -90,7 +92,26 @@ AutomationMode AutomationRecordManager::getModeFor (const AutomatableParameter& 
     if (auto* track = param.plugin.getOwnerTrack())
         return track->getAutomationMode();
 
+    if (edit.isOnMasterChain (param.plugin))
+        return edit.getMasterAutomationMode();
+
     return AutomationMode::read;
+}
+
+void AutomationRecordManager::forEachChain (const std::function<void (Plugin&, AutomationMode)>& fn) const
+{
+    for (auto* track : edit.getAllTracks())
+        if (auto* list = track->getPluginList())
+            for (auto* plugin : list->getPlugins())
+                fn (*plugin, track->getAutomationMode());
+
+    const auto masterMode = edit.getMasterAutomationMode();
+
+    for (auto* plugin : edit.getMasterPluginList().getPlugins())
+        fn (*plugin, masterMode);
+
+    if (auto* fader = edit.getMasterVolumePlugin())
+        fn (*fader, masterMode);
 }
 
 bool AutomationRecordManager::isTransportPlaying() const
@@ -177,15 +198,16 @@ void AutomationRecordManager::transportStarted (double startSeconds)
     if (!writing)
         return;
 
-    // Write mode rewrites every automated parameter of its tracks from the start of the pass.
-    for (auto* track : edit.getAllTracks())
-        if (track->getAutomationMode() == AutomationMode::write)
-            if (auto* list = track->getPluginList())
-                for (auto* plugin : list->getPlugins())
-                    for (auto* param : plugin->getAutomatableParameters())
-                        if (param->isAutomationActive() && findPass (*param) == nullptr)
-                            addSample (startPass (*param, AutomationMode::write), std::max (0.0, startSeconds),
-                                       param->getCurrentValue());
+    // Write mode rewrites every automated parameter of its chains from the start of the pass.
+    forEachChain (
+        [this, startSeconds] (Plugin& plugin, AutomationMode mode)
+        {
+            if (mode == AutomationMode::write)
+                for (auto* param : plugin.getAutomatableParameters())
+                    if (param->isAutomationActive() && findPass (*param) == nullptr)
+                        addSample (startPass (*param, AutomationMode::write), std::max (0.0, startSeconds),
+                                   param->getCurrentValue());
+        });
 }
 
 void AutomationRecordManager::transportStopped (double stopSeconds)

@@ -11,7 +11,8 @@ class Edit;
 
 /** An edit's automation reading and writing switches, and the recording of parameter moves into curves.
 
-    With writing on and the transport playing, the mode of the parameter's track decides what is recorded: touch
+    With writing on and the transport playing, the mode of the parameter's track (or of the master chain, for the
+    master plugins and the master fader) decides what is recorded: touch
     records from a gesture's begin to its end, latch from the first gesture until stop, write every parameter of the
     track that is automated or gets moved, from play start until stop. Values are sampled every 20 ms on the message
     thread (and on every change), held away from the curve's playback while recorded, and committed, simplified at
@@ -74,6 +75,10 @@ private:
     Pass* findPass (const AutomatableParameter&) const;
     Pass& startPass (AutomatableParameter&, AutomationMode);
     AutomationMode getModeFor (const AutomatableParameter&) const;
+
+    /** Every plugin of every track's chain and of the master chain (the master fader included), with the mode
+        that records its automation. */
+    void forEachChain (const std::function<void (Plugin&, AutomationMode)>&) const;
     bool isTransportPlaying() const;
     double getTransportPosition() const;
     void addSample (Pass&, double time, float value);

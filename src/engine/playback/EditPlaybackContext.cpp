@@ -6,6 +6,7 @@
 #include "engine/model/WaveAudioClip.h"
 #include "engine/playback/GraphBuilder.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/plugins/PluginCache.h"
 
 namespace engine
 {
@@ -232,9 +233,7 @@ void EditPlaybackContext::primeReaders (double seconds, int timeoutMs)
 
 PlayheadSnapshot EditPlaybackContext::getPlayheadSnapshot() const noexcept
 {
-    thread_local PlayheadSnapshot previous;
-    playhead.read (previous);
-    return previous;
+    return playhead.read();
 }
 
 bool EditPlaybackContext::injectLiveMidiMessage (AudioTrack& track, const juce::MidiMessage& message,
@@ -427,10 +426,13 @@ void EditPlaybackContext::valueTreePropertyChanged (juce::ValueTree& tree, const
         return;
     }
 
-    // Parameters reach the running graph through their atomics.
+    // Parameters reach the running graph through their atomics; what the graph is built from rebuilds it.
     if (tree.hasType (IDs::PLUGIN))
     {
-        if (property == IDs::enabled || property == IDs::process || property == IDs::type)
+        const auto plugin = edit.getPluginCache().getPluginFor (tree);
+
+        if (plugin != nullptr ? plugin->isReadByPlaybackGraph (property)
+                              : Plugin::isReadByEveryPlaybackGraph (property))
             triggerRebuild();
 
         return;
@@ -445,7 +447,7 @@ void EditPlaybackContext::valueTreePropertyChanged (juce::ValueTree& tree, const
         if (updateClipValues (tree))
             return;
 
-    if (property == IDs::name || property == IDs::colour)
+    if (property == IDs::name || property == IDs::colour || property == IDs::automationMode)
         return;
 
     triggerRebuild();

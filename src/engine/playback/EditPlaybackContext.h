@@ -86,7 +86,7 @@ public:
     bool isCountingIn() const noexcept { return countingInNow.load(); }
     double getAudiblePosition() const noexcept { return audiblePosition.load(); }
 
-    /** [any] The playhead after the last block; keeps the copy this thread read before when the writer interferes. */
+    /** [any] The playhead after the last block; the last copy read from this context when the writer interferes. */
     PlayheadSnapshot getPlayheadSnapshot() const noexcept;
 
     /** [any] Live MIDI for a track, heard in the next block. */

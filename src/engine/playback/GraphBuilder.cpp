@@ -26,7 +26,7 @@ float dbToGain (float db)
     return db <= AudioClipBase::minGainDb ? 0.0f : juce::Decibels::decibelsToGain (db, -1000.0f);
 }
 
-GraphPlugin makeGraphPlugin (Plugin& p)
+GraphPlugin makeGraphPlugin (Plugin& p, int blockSize)
 {
     GraphPlugin g;
     g.plugin = &p;
@@ -41,6 +41,10 @@ GraphPlugin makeGraphPlugin (Plugin& p)
     else if (auto* ret = dynamic_cast<AuxReturnPlugin*> (&p))
     {
         g.returnBus = ret->getBusNumber();
+    }
+    else
+    {
+        g.prepareWidth (blockSize);
     }
 
     return g;
@@ -257,11 +261,15 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
                     if (!events.empty())
                     {
                         hasNotes = true;
-                        node->midiClips.push_back (
-                            std::make_unique<MidiClipNode> (midi->itemID, std::move (events), channels));
+                        node->midiClips.push_back (std::make_unique<MidiClipNode> (midi->itemID, midi->getStartBeat(),
+                                                                                   std::move (events), channels));
                     }
                 }
             }
+
+        // The controller chase lets a later clip's values win over an earlier one's.
+        std::stable_sort (node->midiClips.begin(), node->midiClips.end(),
+                          [] (const auto& a, const auto& b) { return a->getStartBeat() < b->getStartBeat(); });
 
         if (options.usePlugins)
             for (int i = firstPlugin; i < endPlugin; ++i)
@@ -271,7 +279,7 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
                 if (!plugin->isProcessingEnabled())
                     continue;
 
-                node->plugins.push_back (makeGraphPlugin (*plugin));
+                node->plugins.push_back (makeGraphPlugin (*plugin, options.blockSize));
 
                 if (plugin->isSynth() || plugin->takesMidiInput())
                     node->hasInstrument = true;
@@ -279,6 +287,11 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
                 if (plugin->isSynth() && plugin->isEnabled() && hasNotes)
                     graph->hasAudioSource = true;
             }
+
+        // Nothing but mono files: the clips are rendered once and copied to both sides.
+        node->monoContent =
+            !node->waveClips.empty() && std::all_of (node->waveClips.begin(), node->waveClips.end(),
+                                                     [] (const auto& w) { return w->getNumSourceChannels() == 1; });
 
         nodeFor[track] = node.get();
         graph->tracks.push_back (std::move (node));
@@ -309,7 +322,7 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
     {
         for (auto* plugin : edit.getMasterPluginList().getPlugins())
             if (plugin->isProcessingEnabled())
-                graph->masterPlugins.push_back (makeGraphPlugin (*plugin));
+                graph->masterPlugins.push_back (makeGraphPlugin (*plugin, options.blockSize));
 
         graph->masterVolume = edit.getMasterVolumePlugin();
     }
@@ -409,7 +422,7 @@ void GraphBuilder::chooseRenderedTracks (Edit& edit, PlaybackGraph& graph, const
             bool sends = false;
 
             for (const auto& send : node->plugins)
-                if (! routed && ! sends && send.sendBus >= 0)
+                if (!routed && !sends && send.sendBus >= 0)
                     for (const auto& other : graph.tracks)
                         if (other->inRender)
                             for (const auto& ret : other->plugins)
@@ -418,7 +431,7 @@ void GraphBuilder::chooseRenderedTracks (Edit& edit, PlaybackGraph& graph, const
             if (routed || sends)
             {
                 node->inRender = added = true;
-                node->sendsOnly = ! routed;
+                node->sendsOnly = !routed;
             }
         }
     }
@@ -430,7 +443,7 @@ void GraphBuilder::chooseRenderedTracks (Edit& edit, PlaybackGraph& graph, const
 
     // A rendered track whose destination is left out sums straight into the master.
     for (auto& node : graph.tracks)
-        if (node->inRender && ! node->sendsOnly && node->destination != nullptr && ! node->destination->inRender)
+        if (node->inRender && !node->sendsOnly && node->destination != nullptr && !node->destination->inRender)
             node->destination = nullptr;
 }
 

@@ -7,6 +7,8 @@
 #include "engine/playback/GraphBuilder.h"
 #include "engine/playback/TransportControl.h"
 
+#include <thread>
+
 namespace engine
 {
 
@@ -19,13 +21,30 @@ struct OfflineGraphRenderer::Pimpl
     juce::int64 startSample = 0, totalSamples = 0, rendered = 0, pulled = 0;
     bool streamStarted = false;
     RealtimeSnapshotClock::StreamID stream = RealtimeSnapshotClock::noStream;
+    OfflineGraphRenderer* owner = nullptr;
+
+    // The render thread raises `rendering` around its use of the graph and then looks at `editDeleted`; the edit
+    // raises `editDeleted` and then waits for `rendering` to fall. Sequentially consistent, so one of them always
+    // sees the other.
+    std::atomic<bool> rendering{false}, editDeleted{false};
 
     ~Pimpl()
     {
+        releaseGraph();
+
+        if (!editDeleted.load() && owner != nullptr)
+            options.edit->removeOfflineRender (*owner);
+    }
+
+    void releaseGraph()
+    {
         graph.reset(); // deinitialises the plugins no other graph holds
+        tempoMap.reset();
 
         if (streamStarted)
             RealtimeSnapshotClock::getInstance().streamStopped (stream);
+
+        streamStarted = false;
     }
 
     /** Renders the graph's next n samples (from the render position) into buffer. */
@@ -109,6 +128,25 @@ std::unique_ptr<OfflineGraphRenderer> OfflineGraphRenderer::create (const Offlin
 OfflineGraphRenderer::OfflineGraphRenderer (std::unique_ptr<Pimpl> p)
     : pimpl (std::move (p))
 {
+    pimpl->owner = this;
+    pimpl->options.edit->addOfflineRender (*this);
+}
+
+void OfflineGraphRenderer::stopForDeletedEdit()
+{
+    ENGINE_ASSERT_MESSAGE_THREAD;
+    auto& p = *pimpl;
+    p.editDeleted.store (true);
+
+    while (p.rendering.load())
+        std::this_thread::yield();
+
+    p.releaseGraph();
+}
+
+bool OfflineGraphRenderer::wasEditDeleted() const noexcept
+{
+    return pimpl->editDeleted.load();
 }
 
 OfflineGraphRenderer::~OfflineGraphRenderer() = default;
@@ -120,6 +158,15 @@ void OfflineGraphRenderer::renderNext (juce::AudioBuffer<float>& dest, int numSa
 
     for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
         dest.clear (ch, 0, numSamples);
+
+    p.rendering.store (true);
+
+    if (p.editDeleted.load())
+    {
+        p.rendering.store (false);
+        p.rendered += numSamples;
+        return;
+    }
 
     // The graph's first `latency` samples come before anything in the range is heard.
     const auto latency = (juce::int64)p.graph->latencySamples;
@@ -138,6 +185,7 @@ void OfflineGraphRenderer::renderNext (juce::AudioBuffer<float>& dest, int numSa
     }
 
     p.rendered += numSamples;
+    p.rendering.store (false);
 }
 
 juce::int64 OfflineGraphRenderer::getSamplesRendered() const noexcept
@@ -152,12 +200,12 @@ juce::int64 OfflineGraphRenderer::getTotalSamples() const noexcept
 
 bool OfflineGraphRenderer::hasAudioSource() const noexcept
 {
-    return pimpl->graph->hasAudioSource;
+    return pimpl->graph != nullptr && pimpl->graph->hasAudioSource;
 }
 
 int OfflineGraphRenderer::getLatencySamples() const noexcept
 {
-    return pimpl->graph->latencySamples;
+    return pimpl->graph != nullptr ? pimpl->graph->latencySamples : 0;
 }
 
 } // namespace engine

@@ -30,6 +30,10 @@ struct OfflineRenderOptions
     create() runs on the message thread (it compiles the graph and initialises the plugins at the render rate);
     renderNext() runs on one render thread; the object is deleted on the message thread. A plugin runs in one graph
     at a time, so create() refuses while the edit's live playback context is allocated.
+
+    The graph reads the edit's tracks and plugins, so the edit stops each of its renders when it is deleted: it
+    waits for a renderNext in progress to return, then lets go of the graph. From then on renderNext gives silence
+    and wasEditDeleted() is true; the render thread never waits for that, nor takes a lock.
 */
 class OfflineGraphRenderer
 {
@@ -52,6 +56,13 @@ public:
 
     /** The graph's latency in samples; the renderer starts that much earlier so output lines up with the range. */
     int getLatencySamples() const noexcept;
+
+    /** [any] True once the edit was deleted under the render; what it rendered since is silence. */
+    bool wasEditDeleted() const noexcept;
+
+    /** [message] Called by the edit as it is deleted: waits for the render thread to leave renderNext and releases
+        the graph. */
+    void stopForDeletedEdit();
 
 private:
     struct Pimpl;

@@ -105,8 +105,8 @@ void MidiDelayLine::prepare (int delaySamples, int capacity)
 
 void MidiDelayLine::continueFrom (const MidiDelayLine& previous) noexcept
 {
-    if (previous.delay == delay && delay > 0 && previous.state != nullptr && state != nullptr
-        && previous.state->ring.size() == state->ring.size())
+    if (previous.delay == delay && delay > 0 && previous.state != nullptr && state != nullptr &&
+        previous.state->ring.size() == state->ring.size())
         state = previous.state;
 }
 
@@ -150,11 +150,100 @@ void MidiDelayLine::process (MidiMessageArray& midi, int numSamples) noexcept
 }
 
 //======================================================================================================================
-MidiClipNode::MidiClipNode (EditItemID id, std::vector<Event> sortedEvents, juce::uint16 channelsUsed)
+void ControllerChase::clear() noexcept
+{
+    channels = 0;
+}
+
+bool ControllerChase::isChased (const juce::uint8* data) noexcept
+{
+    const auto status = data[0] & 0xf0;
+    return (status == 0xb0 && data[1] < numControllers) || status == 0xc0 || status == 0xe0;
+}
+
+void ControllerChase::set (const juce::uint8* data) noexcept
+{
+    if (!isChased (data))
+        return;
+
+    const auto ch = (size_t)(data[0] & 0x0f);
+
+    if ((channels & (1u << ch)) == 0)
+    {
+        controllers[ch].fill (-1);
+        program[ch] = -1;
+        pitchWheel[ch] = -1;
+        channels = (juce::uint16) (channels | (1u << ch));
+    }
+
+    switch (data[0] & 0xf0)
+    {
+    case 0xb0:
+        controllers[ch][data[1]] = (juce::int8) (data[2] & 0x7f);
+        break;
+    case 0xc0:
+        program[ch] = (juce::int8) (data[1] & 0x7f);
+        break;
+    default:
+        pitchWheel[ch] = (juce::int16) ((data[1] & 0x7f) | ((data[2] & 0x7f) << 7));
+        break;
+    }
+}
+
+void ControllerChase::addTo (MidiMessageArray& midi, double sampleOffset) const noexcept
+{
+    for (int ch = 0; ch < 16; ++ch)
+    {
+        if ((channels & (1u << ch)) == 0)
+            continue;
+
+        const auto& cc = controllers[(size_t)ch];
+        const auto channel = ch + 1;
+
+        for (const int bank : {0, 32})
+            if (cc[(size_t)bank] >= 0)
+                midi.addController (channel, bank, cc[(size_t)bank], sampleOffset);
+
+        if (const auto p = program[(size_t)ch]; p >= 0)
+        {
+            const juce::uint8 data[]{(juce::uint8) (0xc0 | ch), (juce::uint8)p};
+            midi.addRaw (data, 2, sampleOffset);
+        }
+
+        if (const auto pw = pitchWheel[(size_t)ch]; pw >= 0)
+        {
+            const juce::uint8 data[]{(juce::uint8) (0xe0 | ch), (juce::uint8) (pw & 0x7f), (juce::uint8) (pw >> 7)};
+            midi.addRaw (data, 3, sampleOffset);
+        }
+
+        for (int number = 0; number < numControllers; ++number)
+            if (number != 0 && number != 32 && cc[(size_t)number] >= 0)
+                midi.addController (channel, number, cc[(size_t)number], sampleOffset);
+    }
+}
+
+//======================================================================================================================
+MidiClipNode::MidiClipNode (EditItemID id, double clipStartBeat, std::vector<Event> sortedEvents,
+                            juce::uint16 channelsUsed)
     : clipID (id)
+    , startBeat (clipStartBeat)
     , events (std::move (sortedEvents))
     , channels (channelsUsed)
 {
+    for (const auto& e : events)
+        if (ControllerChase::isChased (e.data))
+            chasedEvents.push_back (e);
+}
+
+void MidiClipNode::chase (ControllerChase& chase, double beforeBeat) const noexcept
+{
+    for (const auto& e : chasedEvents)
+    {
+        if (e.beat >= beforeBeat)
+            break;
+
+        chase.set (e.data);
+    }
 }
 
 void MidiClipNode::process (MidiMessageArray& midi, const GraphSegment& seg, double sampleRate) noexcept
@@ -174,6 +263,53 @@ void MidiClipNode::process (MidiMessageArray& midi, const GraphSegment& seg, dou
         const auto offset = map.toTime (it->beat) * sampleRate - (double)seg.editSample;
         midi.addRaw (it->data, it->size, juce::jlimit (0.0, (double)(seg.numSamples - 1), std::floor (offset + 0.5)));
     }
+}
+
+//======================================================================================================================
+void GraphPlugin::prepareWidth (int blockSize)
+{
+    const auto width = juce::jlimit (1, 64, plugin->getNumOutputChannelsGivenInputs (2));
+
+    if (width != 2)
+    {
+        ownBuffer = std::make_unique<juce::AudioBuffer<float>> (width, std::max (1, blockSize));
+        ownBuffer->clear();
+    }
+}
+
+void GraphPlugin::apply (const PluginRenderContext& context) noexcept
+{
+    if (ownBuffer == nullptr || context.destBuffer == nullptr)
+    {
+        plugin->applyToBuffer (context);
+        return;
+    }
+
+    auto& stereo = *context.destBuffer;
+    auto& own = *ownBuffer;
+    const auto start = context.bufferStartSample, n = context.bufferNumSamples;
+    const auto width = own.getNumChannels();
+
+    if (width == 1)
+    {
+        own.copyFromWithRamp (0, start, stereo.getReadPointer (0, start), n, 0.5f, 0.5f);
+        own.addFrom (0, start, stereo, 1, start, n, 0.5f);
+    }
+    else
+    {
+        for (int ch = 0; ch < width; ++ch)
+            if (ch < 2)
+                own.copyFrom (ch, start, stereo, ch, start, n);
+            else
+                own.clear (ch, start, n);
+    }
+
+    auto inOwnWidth = context;
+    inOwnWidth.destBuffer = &own;
+    plugin->applyToBuffer (inOwnWidth);
+
+    for (int ch = 0; ch < 2; ++ch)
+        stereo.copyFrom (ch, start, own, std::min (ch, width - 1), start, n);
 }
 
 //======================================================================================================================
@@ -206,8 +342,24 @@ void TrackNode::process (juce::AudioBuffer<float>& master, GraphBuses& buses, co
             midi.addController (ch, 64, 0, 0.0);
         }
 
+    // Each channel's controllers as they stand at the position, so a jump sounds as playing up to it would.
+    if (seg.jumped && seg.playing && seg.tempoMap != nullptr && !midiClips.empty())
+    {
+        const auto beat = seg.tempoMap->toBeats ((double)seg.editSample / sampleRate);
+        chase.clear();
+
+        for (auto& clip : midiClips)
+            if (clip->getStartBeat() < beat)
+                clip->chase (chase, beat);
+
+        chase.addTo (midi, 0.0);
+    }
+
     for (auto& clip : waveClips)
-        clip->process (buffer, seg);
+        clip->process (buffer, seg, monoContent ? 1 : 2);
+
+    if (monoContent)
+        buffer.copyFrom (1, start, buffer, 0, start, n);
 
     for (auto& clip : midiClips)
         clip->process (midi, seg, sampleRate);
@@ -350,7 +502,7 @@ void TrackNode::runChain (GraphBuses& buses, const PluginRenderContext& context,
         if (p.clearsInput)
             buffer.clear (start, n);
 
-        p.plugin->applyToBuffer (context);
+        p.apply (context);
     }
 }
 
@@ -407,6 +559,11 @@ void PlaybackGraph::process (juce::AudioBuffer<float>& output, const GraphSegmen
         for (auto& param : automatedParameters)
             param->applyAutomation (time);
     }
+    else
+    {
+        for (auto& param : automatedParameters)
+            param->leaveAutomation();
+    }
 
     for (size_t bus = 0; bus < buses.buffers.size(); ++bus)
         if (buses.used[bus])
@@ -432,7 +589,7 @@ void PlaybackGraph::process (juce::AudioBuffer<float>& output, const GraphSegmen
         }
 
         if (p.enabled)
-            p.plugin->applyToBuffer (context);
+            p.apply (context);
         else if (p.delay != nullptr)
             p.delay->process (output, start, n);
     }

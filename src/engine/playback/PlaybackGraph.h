@@ -133,8 +133,12 @@ public:
 
     WaveClipNode (const Description&, std::shared_ptr<ClipStreamReader>, double sampleRate, int blockSize);
 
-    /** [audio] Adds the clip's part of the segment into buffer. */
-    void process (juce::AudioBuffer<float>& buffer, const GraphSegment&) noexcept;
+    /** [audio] Adds the clip's part of the segment into the first outputChannels (1 or 2) of buffer; a mono file
+        goes into each of them. */
+    void process (juce::AudioBuffer<float>& buffer, const GraphSegment&, int outputChannels = 2) noexcept;
+
+    /** 1 for a mono file, else 2. */
+    int getNumSourceChannels() const noexcept { return sourceChannels; }
 
     /** [any] The source frames the read-ahead window wants with the playhead at an edit sample: the part of the clip
         within 10 s ahead (continued from the start of the transport loop, when one is given) and 2 s behind. */
@@ -157,7 +161,7 @@ private:
     const double sampleRate;
     double fileRate = 0.0, step = 1.0, loopStartFrame = 0.0, loopLengthFrames = 0.0;
     juce::int64 clipStartSample = 0, clipEndSample = 0;
-    int maxChunk = 0, halfWidth = 1;
+    int maxChunk = 0, halfWidth = 1, sourceChannels = 2, outputChannels = 2;
     static constexpr juce::int64 noWindow = std::numeric_limits<juce::int64>::min();
     juce::int64 windowInterval = 1, windowAt = noWindow; // where the last window was published
     juce::int64 windowLoopStart = 0, windowLoopEnd = 0;
@@ -173,6 +177,33 @@ private:
 };
 
 //======================================================================================================================
+/** What a start, a jump or a loop wrap brings back on each channel: the last bank, program, pitch wheel and
+    controllers 0..119 before the play position. The clips of a track fill it in the order they start, so a later
+    clip's value wins; it is then sent bank first, because a program change picks its sound from the bank selected
+    before it. Fixed storage: clear, set and addTo never allocate (audio thread). */
+class ControllerChase
+{
+public:
+    static constexpr int numControllers = 120; // 120..127 are channel modes, never chased
+
+    void clear() noexcept;
+
+    /** [audio] Keeps a message if it is one the chase brings back. */
+    void set (const juce::uint8* data) noexcept;
+
+    /** [audio] Per channel: CC0 and CC32 (bank), program, pitch wheel, then the other controllers in order. */
+    void addTo (MidiMessageArray&, double sampleOffset) const noexcept;
+
+    /** Whether a message is one the chase brings back. */
+    static bool isChased (const juce::uint8* data) noexcept;
+
+private:
+    std::array<std::array<juce::int8, numControllers>, 16> controllers{};
+    std::array<juce::int8, 16> program{};
+    std::array<juce::int16, 16> pitchWheel{};
+    juce::uint16 channels = 0;
+};
+
 /** Plays one MIDI clip's events, compiled to edit beats, into a track's MIDI. Audio thread only after
     construction. */
 class MidiClipNode
@@ -185,17 +216,23 @@ public:
         juce::uint8 size = 3;
     };
 
-    MidiClipNode (EditItemID clipID, std::vector<Event> sortedEvents, juce::uint16 channelsUsed);
+    MidiClipNode (EditItemID clipID, double startBeat, std::vector<Event> sortedEvents, juce::uint16 channelsUsed);
 
-    /** [audio] Adds the events of the segment; after a jump, CC123 on each channel the clip uses first. */
+    /** [audio] Adds the events of the segment. */
     void process (MidiMessageArray&, const GraphSegment&, double sampleRate) noexcept;
+
+    /** [audio] Puts the clip's last chased values before a beat into the chase. */
+    void chase (ControllerChase&, double beforeBeat) const noexcept;
 
     const std::vector<Event>& getEvents() const noexcept { return events; }
     EditItemID getClipID() const noexcept { return clipID; }
+    double getStartBeat() const noexcept { return startBeat; }
 
 private:
     const EditItemID clipID;
+    const double startBeat;
     const std::vector<Event> events;
+    std::vector<Event> chasedEvents; // the controllers, programs and pitch wheel among events, made once
     const juce::uint16 channels;
 };
 
@@ -213,6 +250,17 @@ struct GraphPlugin
     float lastSendGain = -1.0f;
     std::unique_ptr<DelayLine> delay;    // bypass latency, a send's alignment to its bus, or a return's bus alignment
     std::unique_ptr<DelayLine> ownDelay; // a return whose bus comes later than the track's own signal
+
+    /** A plugin whose width is not the graph's two channels runs in a buffer of its own width, made when the graph
+        is built: a mono plugin gets the two sides mixed and its one channel goes back to both; a wider one gets
+        silence on its extra inputs and its extra outputs are dropped. */
+    std::unique_ptr<juce::AudioBuffer<float>> ownBuffer;
+
+    /** [message] Gives the plugin its own buffer when its width asks for one. */
+    void prepareWidth (int blockSize);
+
+    /** [audio] Runs the plugin on the context's stereo buffer, through its own buffer when it has one. */
+    void apply (const PluginRenderContext&) noexcept;
 };
 
 /** The aux buses of a graph: one stereo buffer per bus that something returns. */
@@ -237,14 +285,16 @@ public:
     std::vector<GraphPlugin> plugins;
     TrackNode* destination = nullptr; // null: the master
     bool hasInstrument = false, playsFreezeFile = false;
-    bool inRender = true;   // false for a node a render of chosen tracks leaves out
-    bool sendsOnly = false; // in a render only for its sends: its own output is not summed
+    bool monoContent = false; // every clip (or the freeze file) is mono: rendered once, then copied to both sides
+    bool inRender = true;     // false for a node a render of chosen tracks leaves out
+    bool sendsOnly = false;   // in a render only for its sends: its own output is not summed
 
     int latencySamples = 0; // of the chain alone
     int inputLatency = 0;   // what arrives from the nodes routed here (the own content is delayed to it)
     int outputLatency = 0;  // at the node's output, before the alignment to its destination
     DelayLine contentDelay, outputDelay;
     MidiDelayLine midiDelay; // an instrument's notes, by the input latency
+    ControllerChase chase;   // sent after every jump; the MIDI clips are in the order they start
 
     /** [any] 0 or 1; the audio thread ramps towards it. */
     std::atomic<float> audibleTarget{1.0f};

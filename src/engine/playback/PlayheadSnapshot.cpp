@@ -56,4 +56,22 @@ bool PlayheadSeqLock::read (PlayheadSnapshot& out) const noexcept
     return false;
 }
 
+PlayheadSnapshot PlayheadSeqLock::read() const noexcept
+{
+    PlayheadSnapshot s;
+
+    if (read (s))
+    {
+        const juce::SpinLock::ScopedTryLockType lock (lastReadLock);
+
+        if (lock.isLocked())
+            lastRead = s;
+
+        return s;
+    }
+
+    const juce::SpinLock::ScopedLockType lock (lastReadLock);
+    return lastRead;
+}
+
 } // namespace engine

@@ -97,6 +97,7 @@ WaveClipNode::WaveClipNode (const Description& d, std::shared_ptr<ClipStreamRead
     , sampleRate (rate)
 {
     fileRate = reader != nullptr && reader->isValid() ? reader->getInfo().sampleRate : sampleRate;
+    sourceChannels = reader != nullptr && reader->isValid() && reader->getInfo().numChannels == 1 ? 1 : 2;
     step = juce::jlimit (0.1, 10.0, desc.speedRatio) * fileRate / sampleRate;
     loopStartFrame = desc.loopStartSeconds * fileRate;
     loopLengthFrames = desc.loopLengthSeconds * fileRate;
@@ -208,10 +209,12 @@ void WaveClipNode::addEditRange (ClipStreamReader::Window& window, juce::int64 f
     }
 }
 
-void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment& seg) noexcept
+void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment& seg, int numOutputs) noexcept
 {
     if (reader == nullptr || !reader->isValid() || !seg.playing)
         return;
+
+    outputChannels = juce::jlimit (1, std::min (2, buffer.getNumChannels()), numOutputs);
 
     // The window moves on every tenth of a second, which is plenty for 10 s of read-ahead, and at once on a jump.
     if (!reader->isSynchronous() &&
@@ -278,15 +281,20 @@ void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart,
         const auto count = (int)std::min<juce::int64> (last - first + 1, scratch.getNumSamples() - num);
         float* src[2]{tmp[0] + num, tmp[1] + num}; // the interpolated output goes in front of the source frames
         reader->readFrames (first, count, src);
+        const auto* right = sourceChannels == 1 ? src[0] : src[1];
 
         for (int i = 0; i < num; ++i)
         {
             const auto x =
                 juce::jlimit ((double)halfWidth, (double)(count - 1 - halfWidth), p0 + i * step - (double)first);
 
-            SincResampler::interpolate (src[0], src[1], x, step, out[0][i], out[1][i]);
+            SincResampler::interpolate (src[0], right, x, step, out[0][i], out[1][i]);
         }
     }
+
+    // A mono file has one channel, whatever the reader leaves in the second: it goes to every output.
+    if (sourceChannels == 1)
+        out[1] = out[0];
 
     const auto relStart = (double)editSample - desc.startSeconds * sampleRate; // samples into the clip
     const auto fadeInSamples = fadeIn.load (std::memory_order_relaxed) * sampleRate;
@@ -296,7 +304,7 @@ void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart,
 
     if (!inFade)
     {
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < outputChannels; ++ch)
         {
             if (gainFrom == gainTo)
                 buffer.addFrom (ch, destStart, out[ch], num, gainTo);
@@ -320,7 +328,7 @@ void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart,
         if (r > clipSamples - fadeOutSamples)
             g *= fadeGain (desc.fadeOutType, (clipSamples - r) / fadeOutSamples);
 
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < outputChannels; ++ch)
             buffer.addSample (ch, destStart + i, out[ch][i] * g);
     }
 }

@@ -27,7 +27,8 @@ AutomatableParameter::AutomatableParameter (Plugin& owner, const juce::String& i
         backing = ownBacking.get();
     }
 
-    currentValue = readBacking();
+    storedValue = readBacking();
+    currentValue = storedValue.load();
     publishCurve();
 }
 
@@ -54,6 +55,12 @@ void AutomatableParameter::applyAutomation (double editTime) noexcept
     automationPlaying.store (true, std::memory_order_relaxed);
 }
 
+void AutomatableParameter::leaveAutomation() noexcept
+{
+    if (automationPlaying.exchange (false, std::memory_order_relaxed))
+        currentValue.store (storedValue.load (std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
 void AutomatableParameter::setRecordingOverride (bool shouldOverride) noexcept
 {
     recordingOverride.store (shouldOverride);
@@ -62,7 +69,8 @@ void AutomatableParameter::setRecordingOverride (bool shouldOverride) noexcept
 void AutomatableParameter::restoreStoredValue()
 {
     automationPlaying = false;
-    currentValue = readBacking();
+    storedValue = readBacking();
+    currentValue = storedValue.load();
 }
 
 float AutomatableParameter::readBacking() const
@@ -81,6 +89,7 @@ void AutomatableParameter::setParameter (float value, juce::NotificationType not
 
     value = valueRange.snapToLegalValue (juce::jlimit (valueRange.start, valueRange.end, value));
     backing->setValue (value, plugin.getUndoManager());
+    storedValue = value;
     currentValue = value;
     plugin.edit.getAutomationRecordManager().parameterValueChanged (*this, value);
 
@@ -130,6 +139,7 @@ void AutomatableParameter::backingPropertyChanged()
 {
     backing->forceUpdateOfCachedValue();
     const auto value = readBacking();
+    storedValue = value;
 
     if (value != currentValue.load())
     {

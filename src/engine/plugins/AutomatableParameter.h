@@ -55,6 +55,10 @@ public:
         points or while a recording holds the parameter. */
     void applyAutomation (double editTime) noexcept;
 
+    /** [audio] With reading off: a parameter the curve was driving goes back to its stored value, so a block that
+        read the curve while reading was being turned off leaves nothing of it behind. */
+    void leaveAutomation() noexcept;
+
     /** [any] Whether the last applyAutomation took its value from the curve. */
     bool isAutomationPlaying() const noexcept { return automationPlaying.load (std::memory_order_relaxed); }
 
@@ -90,6 +94,7 @@ private:
     const juce::Identifier backingProperty;
     const float defaultValue;
     std::atomic<float> currentValue{0.0f};
+    std::atomic<float> storedValue{0.0f}; // the backing property's value, for the audio thread
     AutomationCurve curve;
     juce::ListenerList<Listener> listeners;
     bool gestureActive = false;

@@ -17,6 +17,11 @@ AuxReturnPlugin::~AuxReturnPlugin()
     notifyListenersOfDeletion();
 }
 
+bool AuxReturnPlugin::isReadByPlaybackGraph (const juce::Identifier& property) const
+{
+    return property == IDs::busNumber || Plugin::isReadByPlaybackGraph (property);
+}
+
 int AuxReturnPlugin::getBusNumber() const
 {
     return juce::jlimit (0, Edit::numAuxBuses - 1, busNumber.get());

@@ -21,6 +21,8 @@ public:
     int getBusNumber() const;
     void setBusNumber (int);
 
+    bool isReadByPlaybackGraph (const juce::Identifier&) const override;
+
 private:
     juce::CachedValue<int> busNumber;
 

@@ -21,6 +21,11 @@ AuxSendPlugin::~AuxSendPlugin()
     notifyListenersOfDeletion();
 }
 
+bool AuxSendPlugin::isReadByPlaybackGraph (const juce::Identifier& property) const
+{
+    return property == IDs::busNumber || Plugin::isReadByPlaybackGraph (property);
+}
+
 int AuxSendPlugin::getBusNumber() const
 {
     return juce::jlimit (0, Edit::numAuxBuses - 1, busNumber.get());

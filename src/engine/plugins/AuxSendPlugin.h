@@ -22,6 +22,8 @@ public:
     int getBusNumber() const;
     void setBusNumber (int);
 
+    bool isReadByPlaybackGraph (const juce::Identifier&) const override;
+
     float getGainDb() const;
     void setGainDb (float);
 

@@ -66,6 +66,12 @@ juce::String ExternalPlugin::getLoadError() const
     return {};
 }
 
+bool ExternalPlugin::isReadByPlaybackGraph (const juce::Identifier& property) const
+{
+    // An instrument gets MIDI and no audio: the graph decides that when it is built.
+    return property == IDs::isInstrument || Plugin::isReadByPlaybackGraph (property);
+}
+
 bool ExternalPlugin::isSynth()
 {
     return (bool)state[IDs::isInstrument];

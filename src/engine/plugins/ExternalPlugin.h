@@ -42,6 +42,7 @@ public:
     std::optional<juce::PluginDescription> findKnownDescription() const;
 
     bool isSynth() override;
+    bool isReadByPlaybackGraph (const juce::Identifier&) const override;
     bool takesMidiInput() override { return isSynth(); }
 
     void flushPluginStateToValueTree() override;

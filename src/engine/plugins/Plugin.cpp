@@ -44,6 +44,16 @@ void Plugin::deinitialise()
     initialised = false;
 }
 
+bool Plugin::isReadByEveryPlaybackGraph (const juce::Identifier& property)
+{
+    return property == IDs::enabled || property == IDs::process || property == IDs::type;
+}
+
+bool Plugin::isReadByPlaybackGraph (const juce::Identifier& property) const
+{
+    return isReadByEveryPlaybackGraph (property);
+}
+
 bool Plugin::isEnabled() const
 {
     return enabled.get();

@@ -54,6 +54,13 @@ public:
     virtual double getLatencySeconds() { return 0.0; }
     virtual double getTailLengthSeconds() { return 0.0; }
 
+    /** Whether the playback graph reads a property when it is built, so that changing it rebuilds the graph.
+        A subclass adds the properties its graph node is made from (a bus, a width, a source) to the base's. */
+    virtual bool isReadByPlaybackGraph (const juce::Identifier& property) const;
+
+    /** The properties every plugin's graph node is made from: "enabled", "process" and "type". */
+    static bool isReadByEveryPlaybackGraph (const juce::Identifier& property);
+
     /** Writes state that lives outside the tree (an external instance's state) into it. */
     virtual void flushPluginStateToValueTree() {}
     virtual void restorePluginStateFromValueTree (const juce::ValueTree&) {}

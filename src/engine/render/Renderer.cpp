@@ -307,6 +307,13 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
         const auto numSamples = std::min (blockSize, stepLength - filled);
         graph->renderNext (blockBuffer, numSamples);
 
+        if (graph->wasEditDeleted())
+        {
+            cancelled = true;
+            fail ("The edit was closed while it was being rendered; nothing was saved.");
+            return jobHasFinished;
+        }
+
         if (numChannels == 1)
         {
             auto* mono = stepBuffer.getWritePointer (0, filled);

@@ -6,6 +6,12 @@ namespace engine::test
 
 struct AutomationPlaybackTest : public RoutingFixture
 {
+    /** Runs blocks until the transport has reached a position. */
+    void runTo (TransportControl& transport, double seconds)
+    {
+        while (transport.getPosition() < seconds)
+            runBlocks (1);
+    }
 };
 
 TEST_F (AutomationPlaybackTest, AVolumeCurvePlaysItsEnvelopeUnlessReadingIsOff)
@@ -65,14 +71,8 @@ TEST_F (AutomationPlaybackTest, RecordingAGestureLeavesItsPointsAsOneUndoStep)
         startLive (edit);
         undo.clearUndoHistory();
 
-        auto runTo = [&] (double seconds)
-        {
-            while (transport.getPosition() < seconds)
-                runBlocks (1);
-        };
-
         transport.play();
-        runTo (0.5);
+        runTo (transport, 0.5);
         volume->parameterChangeGestureBegin();
 
         // A drag from 0 dB down to -12 dB over half a second, one value per block.
@@ -88,7 +88,7 @@ TEST_F (AutomationPlaybackTest, RecordingAGestureLeavesItsPointsAsOneUndoStep)
 
         volume->setParameter (to, juce::sendNotification);
         volume->parameterChangeGestureEnd();
-        runTo (1.5);
+        runTo (transport, 1.5);
         transport.stop();
 
         auto& curve = volume->getCurve();
@@ -133,6 +133,66 @@ TEST_F (AutomationPlaybackTest, NothingIsRecordedInReadModeOrWithWritingOff)
         EXPECT_FALSE (volume->isAutomationActive());
         edit.getTransport().freePlaybackContext();
     }
+}
+
+TEST_F (AutomationPlaybackTest, TheMasterChainRecordsInItsModeAndGoesBackToItsOwnValuesWhenReadingStops)
+{
+    auto& edit = createEdit();
+    edit.setMasterAutomationMode (AutomationMode::touch);
+    auto* fader = edit.getMasterVolumePlugin()->volParam;
+    auto reverb = edit.getMasterPluginList().insertPlugin (edit.getPluginCache().createNewPlugin ("reverb", {}), -1);
+    ASSERT_NE (reverb, nullptr);
+    auto* wet = reverb->getAutomatableParameterByID ("wet level");
+    wet->getCurve().addPoint (0.0, 1.0f, 0.0f, nullptr);
+    wet->getCurve().addPoint (2.0, 0.8f, 0.0f, nullptr);
+    const auto wetStored = wet->getCurrentValue();
+    auto& transport = edit.getTransport();
+    auto& undo = edit.getUndoManager();
+    startLive (edit);
+    undo.clearUndoHistory();
+
+    const auto unity = VolumeAndPanPlugin::dbToPosition (0.0f), low = VolumeAndPanPlugin::dbToPosition (-12.0f);
+    transport.play();
+    runTo (transport, 0.5);
+    fader->parameterChangeGestureBegin();
+
+    while (transport.getPosition() < 1.0)
+    {
+        const auto x = (float)((transport.getPosition() - 0.5) / 0.5);
+        fader->setParameter (unity + (low - unity) * juce::jlimit (0.0f, 1.0f, x), juce::sendNotification);
+        runBlocks (1);
+    }
+
+    fader->setParameter (low, juce::sendNotification);
+    fader->parameterChangeGestureEnd();
+    runTo (transport, 1.5);
+    transport.stop();
+
+    auto& curve = fader->getCurve();
+    ASSERT_GE (curve.getNumPoints(), 2) << "touch mode records the master fader";
+    EXPECT_NEAR (curve.getPoint (0).time, 0.5, 0.02);
+    EXPECT_NEAR (curve.getPoint (curve.getNumPoints() - 1).time, 1.0, 0.03) << "up to the gesture's end";
+    EXPECT_NEAR (curve.getPoint (curve.getNumPoints() - 1).value, low, 1.0e-3);
+    EXPECT_EQ (undo.getUndoDescription(), "Record automation");
+
+    // Played back with the fader's own value at unity, the curve drives it until reading goes off.
+    fader->setParameter (unity, juce::sendNotification);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // the new curve's graph
+    transport.setPosition (0.9);
+    transport.play();
+    runTo (transport, 1.2);
+    EXPECT_NEAR (fader->getCurrentValue(), low, 1.0e-3);
+    EXPECT_NE (wet->getCurrentValue(), wetStored);
+
+    edit.getAutomationRecordManager().setReadingAutomation (false);
+    EXPECT_EQ (fader->getCurrentValue(), unity);
+    EXPECT_EQ (wet->getCurrentValue(), wetStored);
+
+    runBlocks (10);
+    EXPECT_EQ (fader->getCurrentValue(), unity) << "nothing of the curve is written after the restore";
+    EXPECT_EQ (wet->getCurrentValue(), wetStored);
+    transport.stop();
+    transport.freePlaybackContext();
 }
 
 } // namespace engine::test

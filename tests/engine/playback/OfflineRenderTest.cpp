@@ -2,6 +2,8 @@
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 
+#include <thread>
+
 namespace engine::test
 {
 
@@ -362,6 +364,59 @@ TEST_F (OfflineRenderTest, RefusesWhatItCannotRenderAndMetersWhatItDoes)
     EXPECT_NEAR (meter.getAndClearAudioLevel (0), -6.0f, 0.1f);
     EXPECT_EQ (meter.getAndClearAudioLevel (0), -100.0f);
     track->getLevelMeterPlugin()->measurer.removeClient (meter);
+}
+
+TEST_F (OfflineRenderTest, AnEditDeletedWhileItRendersStopsTheRenderFirst)
+{
+    const auto sine = makeSine ("long render", 440.0, 60.0);
+    auto& edit = createEdit();
+    {
+        auto track = addTrack (edit); // no pointer into the edit outlives it
+        addWaveClip (*track, sine, 0.0, 60.0);
+        addTestSine (*track);
+        track->insertMIDIClip ({0.0, 60.0})->getSequence().addNote (60, 0.0, 100.0, 100, 0, nullptr);
+    }
+
+    OfflineRenderOptions options;
+    options.edit = &edit;
+    options.time = {0.0, 60.0};
+    juce::String error;
+    auto renderer = OfflineGraphRenderer::create (options, error);
+    ASSERT_NE (renderer, nullptr) << error;
+
+    // The render thread goes on rendering as fast as it can, as the renderer's worker does.
+    std::atomic<int> blocks{0};
+    std::atomic<bool> silentAfterDeletion{true};
+    std::thread render (
+        [&]
+        {
+            juce::AudioBuffer<float> block (2, options.blockSize);
+
+            while (renderer->getSamplesRendered() < renderer->getTotalSamples())
+            {
+                const auto deletedBefore = renderer->wasEditDeleted();
+                renderer->renderNext (block, options.blockSize);
+                ++blocks;
+
+                if (deletedBefore)
+                {
+                    silentAfterDeletion = block.getMagnitude (0, block.getNumSamples()) == 0.0f;
+                    break;
+                }
+            }
+        });
+
+    while (blocks.load() < 50)
+        std::this_thread::yield();
+
+    edits.clear(); // deletes the edit under the running render
+    render.join();
+
+    EXPECT_TRUE (renderer->wasEditDeleted());
+    EXPECT_TRUE (silentAfterDeletion.load());
+    EXPECT_LT (renderer->getSamplesRendered(), renderer->getTotalSamples()) << "the render stopped early";
+    EXPECT_EQ (renderer->getLatencySamples(), 0);
+    renderer.reset();
 }
 
 } // namespace engine::test

@@ -372,4 +372,46 @@ TEST_F (RoutingTest, JumpsReleaseNotesAndTheSustainPedalOnEveryChannel)
     EXPECT_EQ (countReleases().first, afterWrap.first + 16) << "a relocation";
 }
 
+TEST_F (RoutingTest, ASendMovedWhilePlayingIsHeardInItsNewReturnWithinTwoBlocks)
+{
+    const auto sine = makeSine ("moved send", 440.0, 2.0, (int)rate);
+    auto& edit = createEdit();
+    auto source = addTrack (edit);
+    auto left = addTrack (edit);
+    auto right = addTrack (edit);
+    addWaveClip (*source, sine, 0.0, 2.0);
+    auto* send = addSend (*source, 1, 0);
+    source->getVolumePlugin()->setVolumeDb (-100.0f); // only the send is heard
+    addReturn (*left, 1);
+    addReturn (*right, 2);
+    left->getVolumePlugin()->setPan (-1.0f);
+    right->getVolumePlugin()->setPan (1.0f);
+    auto& context = startLive (edit);
+    edit.getTransport().play();
+
+    auto nextBlockPeaks = [this]
+    {
+        EXPECT_EQ (device->processBlocks (1), 1);
+        const auto& out = device->getLastOutput();
+        return std::pair{out.getMagnitude (0, 0, out.getNumSamples()), out.getMagnitude (1, 0, out.getNumSamples())};
+    };
+
+    for (int i = 0; i < 8; ++i)
+        nextBlockPeaks();
+
+    const auto before = nextBlockPeaks();
+    EXPECT_GT (before.first, 0.1f) << "bus 1 comes back on the left";
+    EXPECT_LT (before.second, 1.0e-3f);
+
+    const auto rebuilds = context.getNumRebuilds();
+    send->setBusNumber (2);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (context.getNumRebuilds(), rebuilds + 1);
+
+    nextBlockPeaks();
+    const auto after = nextBlockPeaks();
+    EXPECT_LT (after.first, 1.0e-3f);
+    EXPECT_GT (after.second, 0.1f) << "bus 2 comes back on the right";
+}
+
 } // namespace engine::test

@@ -96,8 +96,13 @@ public:
     {
         if (c.bufferForMidiMessages != nullptr)
             for (const auto& e : *c.bufferForMidiMessages)
+            {
                 if (e.isController() && count < (int)controllers.size())
                     controllers[(size_t)count++] = {e.getChannel(), e.getControllerNumber(), e.getControllerValue()};
+
+                if (!e.isNoteOn() && !e.isNoteOff() && numOther < (int)other.size())
+                    other[(size_t)numOther++] = {e.data[0], e.data[1], e.size > 2 ? e.data[2] : (juce::uint8)0};
+            }
     }
 
     struct Controller
@@ -105,8 +110,13 @@ public:
         int channel = 0, number = 0, value = 0;
     };
 
+    /** Every message but notes, as its bytes (the third 0 for a two-byte message). */
+    using Bytes = std::array<juce::uint8, 3>;
+
     std::array<Controller, 4096> controllers{};
     std::atomic<int> count{0};
+    std::array<Bytes, 8192> other{};
+    std::atomic<int> numOther{0};
 };
 
 /** Live and offline playback with the test effects registered, and helpers to build routes. */

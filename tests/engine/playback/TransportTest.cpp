@@ -3,6 +3,8 @@
 #include "engine/playback/ClickGenerator.h"
 #include "engine/playback/LivePlaybackFixture.h"
 
+#include <thread>
+
 namespace engine::test
 {
 
@@ -283,6 +285,56 @@ TEST_F (TransportTest, EditsRebuildTheGraphOnceAndAreHeard)
 
     edit.getTransport().play();
     EXPECT_GT (peakOf (runBlocks (8)), 0.1f);
+}
+
+TEST_F (TransportTest, EachPlaybackContextKeepsItsOwnLastPlayhead)
+{
+    // Two edits' contexts without a device: this thread renders the first, a writer thread keeps rendering the
+    // second, so reads of the second often find its writer in the way.
+    auto& first = createEdit();
+    auto& second = createEdit();
+    first.getTransport().ensureContextAllocated();
+    second.getTransport().ensureContextAllocated();
+    auto& a = *first.getCurrentPlaybackContext();
+    auto& b = *second.getCurrentPlaybackContext();
+
+    std::array<std::array<float, 16>, 2> silence{};
+    float* outputs[]{silence[0].data(), silence[1].data()};
+    DeviceBlock block;
+    block.outputs = outputs;
+    block.numOutputs = 2;
+    block.numSamples = 16;
+
+    a.postSetPosition (3.0);
+    b.postSetPosition (100.0);
+    a.renderBlock (block);
+    b.renderBlock (block);
+    ASSERT_EQ (b.getPlayheadSnapshot().renderTime, 100.0);
+
+    std::atomic<bool> stop{false};
+    std::thread writer (
+        [&]
+        {
+            std::array<std::array<float, 16>, 2> own{};
+            float* ownOutputs[]{own[0].data(), own[1].data()};
+            auto ownBlock = block;
+            ownBlock.outputs = ownOutputs;
+
+            while (!stop.load())
+                b.renderBlock (ownBlock);
+        });
+
+    int wrong = 0;
+
+    for (int i = 0; i < 200000; ++i)
+    {
+        wrong += a.getPlayheadSnapshot().renderTime != 3.0;
+        wrong += b.getPlayheadSnapshot().renderTime != 100.0;
+    }
+
+    stop = true;
+    writer.join();
+    EXPECT_EQ (wrong, 0) << "a read of one edit's playhead gave another's";
 }
 
 } // namespace engine::test

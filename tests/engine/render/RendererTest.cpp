@@ -450,6 +450,54 @@ TEST_F (RendererTest, CancelOrAbandonLeavesOlderFileWhole)
     }
 }
 
+TEST_F (RendererTest, AnEditClosedDuringARenderFailsItAndLeavesOlderFileWhole)
+{
+    auto parameters = makeParameters (wav, "closed.wav", 10.0);
+    ASSERT_TRUE (parameters.destFile.replaceWithText ("an older render"));
+    const auto before = listFolder();
+    auto task = std::make_unique<Renderer::RenderTask> ("Render", parameters);
+    ASSERT_TRUE (task->errorMessage.isEmpty()) << task->errorMessage;
+
+    std::atomic<int> stage{0}; // 1: a step rendered; 2: the edit is gone; 3: the task is finished and deleted
+    juce::String error;
+    bool complete = true;
+
+    std::thread worker (
+        [&]
+        {
+            auto status = task->runJob();
+            stage = 1;
+
+            while (stage.load() < 2)
+                std::this_thread::yield();
+
+            while (status == juce::ThreadPoolJob::jobNeedsRunningAgain)
+                status = task->runJob();
+
+            error = task->errorMessage;
+            complete = task->isComplete();
+            task.reset(); // releases its graph on the message thread
+            stage = 3;
+        });
+
+    while (stage.load() < 1)
+        std::this_thread::yield();
+
+    edit.reset();
+    stage = 2;
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+    while (stage.load() < 3 && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    worker.join();
+    EXPECT_FALSE (complete);
+    EXPECT_TRUE (error.contains ("closed")) << error;
+    EXPECT_EQ (parameters.destFile.loadFileAsString(), "an older render");
+    EXPECT_EQ (listFolder(), before);
+}
+
 TEST_F (RendererTest, FailedWriteLeavesOlderFileWhole)
 {
     // Root can write into read-only folders, so a full disk is made with a file-size limit in a child process.
