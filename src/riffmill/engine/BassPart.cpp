@@ -12,10 +12,6 @@ namespace
 {
 constexpr int bassLane = 4;
 
-int pitchClassOf (int value)
-{
-    return ((value % 12) + 12) % 12;
-}
 
 struct BassNote
 {

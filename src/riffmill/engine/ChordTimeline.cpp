@@ -145,8 +145,7 @@ int bassBelow (int pitch, const ChordSlot& slot)
     if (bassClass < 0)
         return pitch;
 
-    const int pitchClass = ((pitch % 12) + 12) % 12;
-    return pitch - ((pitchClass - bassClass + 12) % 12);
+    return pitch - pitchClassOf (pitch - bassClass);
 }
 
 ChordTimeline makeChordTimeline (const Song& song)

@@ -133,7 +133,7 @@ Song applyCapo (const Song& song)
     Song copy = song;
     copy.capo = 0;
 
-    const int shift = ((song.capo % 12) + 12) % 12;
+    const int shift = pitchClassOf (song.capo);
 
     if (shift == 0)
         return copy;

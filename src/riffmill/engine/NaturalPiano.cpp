@@ -12,10 +12,6 @@ namespace riffmill
 {
 namespace
 {
-int pitchClassOf (int value)
-{
-    return ((value % 12) + 12) % 12;
-}
 
 using ToneSet = std::array<bool, 12>;
 

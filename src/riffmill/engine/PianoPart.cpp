@@ -13,10 +13,6 @@ namespace riffmill
 {
 namespace
 {
-int pitchClassOf (int value)
-{
-    return ((value % 12) + 12) % 12;
-}
 
 bool hasStepAbove11 (const juce::Array<int>& steps)
 {

@@ -54,7 +54,7 @@ std::optional<int> endingMelodyNote (RenderTracks& lanes, const ChordTimeline& t
     if (last == nullptr || last->note < 0 || last->tick < lastRunStart - 1.0)
         return std::nullopt;
 
-    const int d = ((last->note - root) % 12 + 12) % 12;
+    const int d = pitchClassOf (last->note - root);
     return juce::jlimit (0, 127, d <= 6 ? last->note - d : last->note - d + 12);
 }
 
@@ -69,7 +69,7 @@ EndingChord endingChord (RenderTracks& lanes, const ChordTimeline& timeline, con
     chord.piano = voiceNear (root, tones, 64);
 
     // The guitar fingers the written chord under its capo and sounds at pitch.
-    const int shape = ((root - song.capoShift) % 12 + 12) % 12;
+    const int shape = pitchClassOf (root - song.capoShift);
     for (const int pitch : guitarShape (shape, tones, shape))
         chord.guitar.push_back (pitch + song.capoShift);
 
