@@ -320,7 +320,7 @@ LaneEvents makeBassPart (const ChordTimeline& timeline, const ResolvedStyle& sty
     for (size_t i = 0; i < timeline.size(); ++i)
     {
         const auto& slot = timeline[i];
-        const int chordTicks = std::max (0, (int)std::lround (slot.lengthBeats * 480.0));
+        const int chordTicks = slotTicks (slot);
         const auto id = bassIdOf (slot);
         const bool hasNext = i + 1 < timeline.size();
         const bool isLast = !hasNext;

@@ -168,7 +168,7 @@ LaneEvents makeDrumPart (const ChordTimeline& timeline, const ResolvedStyle& sty
         const int beats = slot.beatsPerBar;
         const int spb = 4 * beats;
         const double barTicks = beats * 480.0;
-        const int chordTicks = roundHalfAway (slot.lengthBeats * 480.0);
+        const int chordTicks = slotTicks (slot);
 
         // Step 1: where the slot's bar starts, and which bar of the section it is.
         if (i == 0 || slot.sectionId != prevSectionId)

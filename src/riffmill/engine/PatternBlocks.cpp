@@ -239,7 +239,7 @@ LaneEvents patternBlockEvents (const PatternBlock& block, const ChordTimeline& t
 
     for (const auto& slot : timeline)
     {
-        const double length = (double)std::lround (slot.lengthBeats * ticksPerBeat);
+        const double length = (double)slotTicks (slot);
         const double start = slotStart;
         slotStart += length;
 

@@ -1,7 +1,11 @@
 #include "riffmill/engine/SongEndings.h"
 
+#include "riffmill/engine/BassPart.h"
+#include "riffmill/engine/DrumPart.h"
+#include "riffmill/engine/GuitarPart.h"
 #include "riffmill/engine/GuitarShape.h"
-#include "riffmill/engine/LaneGenerators.h"
+#include "riffmill/engine/MelodyPart.h"
+#include "riffmill/engine/PadPart.h"
 #include "riffmill/engine/PianoPart.h"
 #include "riffmill/model/ChordNames.h"
 
@@ -42,7 +46,7 @@ std::optional<int> endingMelodyNote (RenderTracks& lanes, const ChordTimeline& t
 
         previousSection = slot.sectionId;
         first = false;
-        tick += (double)std::lround (slot.lengthBeats * ticksPerBeat);
+        tick += slotTicks (slot);
     }
 
     const LaneEvent* last = nullptr;
@@ -65,8 +69,8 @@ EndingChord endingChord (RenderTracks& lanes, const ChordTimeline& timeline, con
     const int root = noteIndex (last.note);
 
     EndingChord chord;
-    chord.pad = voiceNear (root, tones, 55);
-    chord.piano = voiceNear (root, tones, 64);
+    chord.pad = voicingNear (root, tones, 55);
+    chord.piano = voicingNear (root, tones, 64);
 
     // The guitar fingers the written chord under its capo and sounds at pitch.
     const int shape = pitchClassOf (root - song.capoShift);
@@ -132,18 +136,18 @@ void addFade (const EndingLanes& target, const ChordTimeline& timeline, const Re
     auto& lanes = target.lanes;
     auto append = [&] (const char* lane, LaneEvents events) { appendToTrack (lanes, end, lane, events); };
 
-    append ("pad", padPart (chords, style, song.arranger));
-    append ("bass", bassPart (chords, style, song.arranger, nullptr));
-    append ("piano", pianoPart (chords, style, song.arranger));
-    append ("guitar", guitarPart (chords, style, song.arranger, song.capoShift, nullptr));
-    append ("drums", drumPart (chords, style, nullptr));
+    append ("pad", makePadPart (chords, style, song.arranger));
+    append ("bass", makeBassPart (chords, style, song.arranger, nullptr));
+    append ("piano", makePianoPart (chords, style, song.arranger));
+    append ("guitar", makeGuitarPart (chords, style, song.arranger, song.capoShift, nullptr));
+    append ("drums", makeDrumPart (chords, style, nullptr));
 
     const double length = 2.0 * beatsPerBar * ticksPerBeat;
 
     if (heldMelody)
         target.chord ("melody", {*chord.melody}, 90, end, end + length);
     else
-        append ("melody", melodyPart (chords, style, song.key, song.mode, nullptr));
+        append ("melody", makeMelodyPart (chords, style, song.key, song.mode, nullptr));
 
     for (const char* lane : {"pad", "bass", "piano", "guitar", "melody", "drums"})
     {
@@ -188,7 +192,7 @@ int addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const Res
 
     double end = 0.0;
     for (const auto& slot : timeline)
-        end += (double)std::lround (slot.lengthBeats * ticksPerBeat);
+        end += slotTicks (slot);
 
     const auto& last = timeline.back();
     const int beatsPerBar = endingBarBeats (last);

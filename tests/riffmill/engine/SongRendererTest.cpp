@@ -336,7 +336,7 @@ TEST (SongRenderer, CapoRendersTheTransposedCopy)
     EXPECT_EQ (capo.key, "D#");
     EXPECT_EQ (chordsText (capo), "D#@0+4 G#/C@4+4 A#@8+4");
     EXPECT_NE (capo.midiData, open.midiData);
-    EXPECT_EQ (renderSong (songForCapo (song)), capo);
+    EXPECT_EQ (renderSong (applyCapo (song)), capo);
 }
 
 TEST (SongRenderer, BadSongsGiveASensibleBed)
