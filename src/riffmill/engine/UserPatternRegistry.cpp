@@ -2,70 +2,104 @@
 
 namespace riffmill
 {
-juce::Array<UserDrumPattern>& userDrumPatterns()
+namespace
+{
+juce::Array<UserDrumPattern>& drumRegistry()
 {
     static juce::Array<UserDrumPattern> registry;
     return registry;
 }
 
-juce::Array<UserFillPattern>& userFillPatterns()
+juce::Array<UserFillPattern>& fillRegistry()
 {
     static juce::Array<UserFillPattern> registry;
     return registry;
 }
 
-juce::Array<UserGuitarPattern>& userGuitarPatterns()
+juce::Array<UserGuitarPattern>& guitarRegistry()
 {
     static juce::Array<UserGuitarPattern> registry;
     return registry;
 }
 
-juce::Array<UserBassPattern>& userBassPatterns()
+juce::Array<UserBassPattern>& bassRegistry()
 {
     static juce::Array<UserBassPattern> registry;
     return registry;
 }
 
-juce::Array<UserPianoPattern>& userPianoPatterns()
+juce::Array<UserPianoPattern>& pianoRegistry()
 {
     static juce::Array<UserPianoPattern> registry;
     return registry;
 }
 
-juce::Array<UserMelodyPattern>& userMelodyPatterns()
+juce::Array<UserMelodyPattern>& melodyRegistry()
 {
     static juce::Array<UserMelodyPattern> registry;
     return registry;
 }
 
-juce::Array<UserDrumPattern>& setUserDrumPatterns (const juce::Array<UserDrumPattern>& patterns)
+} // namespace
+
+const juce::Array<UserDrumPattern>& userDrumPatterns()
 {
-    return detail::replaceRegistry (userDrumPatterns(), patterns);
+    return drumRegistry();
 }
 
-juce::Array<UserFillPattern>& setUserFillPatterns (const juce::Array<UserFillPattern>& patterns)
+const juce::Array<UserFillPattern>& userFillPatterns()
 {
-    return detail::replaceRegistry (userFillPatterns(), patterns);
+    return fillRegistry();
 }
 
-juce::Array<UserGuitarPattern>& setUserGuitarPatterns (const juce::Array<UserGuitarPattern>& patterns)
+const juce::Array<UserGuitarPattern>& userGuitarPatterns()
 {
-    return detail::replaceRegistry (userGuitarPatterns(), patterns);
+    return guitarRegistry();
 }
 
-juce::Array<UserBassPattern>& setUserBassPatterns (const juce::Array<UserBassPattern>& patterns)
+const juce::Array<UserBassPattern>& userBassPatterns()
 {
-    return detail::replaceRegistry (userBassPatterns(), patterns);
+    return bassRegistry();
 }
 
-juce::Array<UserPianoPattern>& setUserPianoPatterns (const juce::Array<UserPianoPattern>& patterns)
+const juce::Array<UserPianoPattern>& userPianoPatterns()
 {
-    return detail::replaceRegistry (userPianoPatterns(), patterns);
+    return pianoRegistry();
 }
 
-juce::Array<UserMelodyPattern>& setUserMelodyPatterns (const juce::Array<UserMelodyPattern>& patterns)
+const juce::Array<UserMelodyPattern>& userMelodyPatterns()
 {
-    return detail::replaceRegistry (userMelodyPatterns(), patterns);
+    return melodyRegistry();
+}
+
+const juce::Array<UserDrumPattern>& setUserDrumPatterns (const juce::Array<UserDrumPattern>& patterns)
+{
+    return detail::replaceRegistry (drumRegistry(), patterns);
+}
+
+const juce::Array<UserFillPattern>& setUserFillPatterns (const juce::Array<UserFillPattern>& patterns)
+{
+    return detail::replaceRegistry (fillRegistry(), patterns);
+}
+
+const juce::Array<UserGuitarPattern>& setUserGuitarPatterns (const juce::Array<UserGuitarPattern>& patterns)
+{
+    return detail::replaceRegistry (guitarRegistry(), patterns);
+}
+
+const juce::Array<UserBassPattern>& setUserBassPatterns (const juce::Array<UserBassPattern>& patterns)
+{
+    return detail::replaceRegistry (bassRegistry(), patterns);
+}
+
+const juce::Array<UserPianoPattern>& setUserPianoPatterns (const juce::Array<UserPianoPattern>& patterns)
+{
+    return detail::replaceRegistry (pianoRegistry(), patterns);
+}
+
+const juce::Array<UserMelodyPattern>& setUserMelodyPatterns (const juce::Array<UserMelodyPattern>& patterns)
+{
+    return detail::replaceRegistry (melodyRegistry(), patterns);
 }
 
 juce::Array<UserDrumPattern> userDrumPatternList()
