@@ -125,7 +125,7 @@ void strike (const EndingLanes& lanes, const EndingChord& chord, int pad, int pi
 }
 
 void addFade (const EndingLanes& target, const ChordTimeline& timeline, const ResolvedStyle& style, const Song& song,
-              const EndingChord& chord, bool heldMelody, double end, int beatsPerBar)
+              const EndingChord& chord, bool heldMelody, double end, double length)
 {
     auto repeat = timeline.back();
     repeat.fill = false;
@@ -141,8 +141,6 @@ void addFade (const EndingLanes& target, const ChordTimeline& timeline, const Re
     append ("piano", makePianoPart (chords, style, song.arranger));
     append ("guitar", makeGuitarPart (chords, style, song.arranger, song.capoShift, nullptr));
     append ("drums", makeDrumPart (chords, style, nullptr));
-
-    const double length = 2.0 * beatsPerBar * ticksPerBeat;
 
     if (heldMelody)
         target.chord ("melody", {*chord.melody}, 90, end, end + length);
@@ -164,31 +162,37 @@ void addFade (const EndingLanes& target, const ChordTimeline& timeline, const Re
 }
 } // namespace
 
-juce::String endingWord (const Song& song)
+double endingTicks (const ChordTimeline& timeline, const Song& song)
 {
-    const auto word = song.endingStyle.trim();
+    if (timeline.empty())
+        return 0.0;
 
-    if (word.isEmpty() && song.addEnding)
-        return "hold";
+    const auto word = endingWord (song);
+    const auto& last = timeline.back();
 
-    return word;
+    // The fade plays the last chord twice more, so it lasts as long as those two repeats in every meter.
+    if (word == "fade")
+        return 2.0 * slotTicks (last);
+
+    return endingBarsFor (word) * endingBarBeats (last) * ticksPerBeat;
 }
 
 int endingBarsFor (const juce::String& word)
 {
-    if (word.isEmpty() || word == "none")
+    if (isNoEnding (word))
         return 0;
 
     return word == "button" ? 1 : 2;
 }
 
-int addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const ResolvedStyle& style, const Song& song)
+double addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const ResolvedStyle& style,
+                      const Song& song)
 {
     const auto word = endingWord (song);
-    const int bars = endingBarsFor (word);
+    const double length = endingTicks (timeline, song);
 
-    if (bars == 0 || timeline.empty())
-        return 0;
+    if (!(length > 0.0))
+        return 0.0;
 
     double end = 0.0;
     for (const auto& slot : timeline)
@@ -235,15 +239,15 @@ int addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const Res
     {
         const bool sectionHasMelody = juce::isPositiveAndBelow (last.sectionIndex, song.sections.size()) &&
                                       !song.sections.getReference (last.sectionIndex).melNotes.isEmpty();
-        addFade (target, timeline, style, song, chord, chord.melody.has_value() && sectionHasMelody, end, beatsPerBar);
+        addFade (target, timeline, style, song, chord, chord.melody.has_value() && sectionHasMelody, end, length);
     }
     else
     {
-        strike (target, chord, 62, 66, 64, 84, chord.bass, 88, end, end + 2.0 * beatsPerBar * ticksPerBeat);
+        strike (target, chord, 62, 66, 64, 84, chord.bass, 88, end, end + length);
         target.hit (49, 108, end);
         target.hit (36, 100, end);
     }
 
-    return bars;
+    return length / (beatsPerBar * ticksPerBeat);
 }
 } // namespace riffmill

@@ -148,6 +148,10 @@ void addPatternBlockLanes (RenderTracks& lanes, const ChordTimeline& timeline, c
 /** Moves everything one bar later and plays the fill into the first chord; returns the pickup (0 or 1). */
 int addLeadInFill (RenderTracks& lanes, const ChordTimeline& timeline, const ResolvedStyle& style)
 {
+    // Muted drums play no fill, and a lead-in bar without one would only be silence.
+    if (style.drumsMuted)
+        return 0;
+
     FillSteps scratch;
     const auto* fill = findFillPattern (style.forSection (timeline.front().sectionId).fillIn, scratch);
 
@@ -229,14 +233,15 @@ Bed renderSong (const Song& input)
 
     applySectionDynamics (lanes, timeline);
 
-    const int endingBars = addSongEnding (lanes, timeline, style, song);
-    const double end = totalTicks (timeline) + endingBars * endingBarBeats (timeline.back()) * ticksPerBeat;
+    addSongEnding (lanes, timeline, style, song);
+    const double ending = endingTicks (timeline, song);
+    const double end = totalTicks (timeline) + ending;
     const auto references = audioReferences (timeline, song, end);
 
     addFeatureLanes (lanes, timeline, song, end);
     addPatternBlockLanes (lanes, timeline, song);
     const int pickup = addLeadInFill (lanes, timeline, style);
 
-    return assembleBed (song, timeline, lanes, pickup, endingBars, references);
+    return assembleBed (song, timeline, lanes, pickup, ending, references);
 }
 } // namespace riffmill

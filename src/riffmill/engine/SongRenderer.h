@@ -25,7 +25,7 @@ Bed renderSong (const Song& song);
 
 /** The last step of a render: the conductor track, one track per lane that plays (solos honoured, lanes without
     notes left out), the chord and section lists, length and summary. pickup is 1 when a lead-in bar precedes the
-    first chord, endingBars the ending's length; the references' ticks count from the first chord. */
-Bed assembleBed (const Song& song, const ChordTimeline& timeline, const RenderTracks& lanes, int pickup, int endingBars,
-                 const std::vector<AudioReference>& references);
+    first chord, endingTicks the ending's length (SongEndings.h); the references' ticks count from the first chord. */
+Bed assembleBed (const Song& song, const ChordTimeline& timeline, const RenderTracks& lanes, int pickup,
+                 double endingTicks, const std::vector<AudioReference>& references);
 } // namespace riffmill

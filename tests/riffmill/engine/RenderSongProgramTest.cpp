@@ -25,8 +25,9 @@ int runProgram (const juce::StringArray& arguments, juce::String& output)
 
 TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("render-song");
-    folder.deleteRecursively();
+    // A folder of its own under the temporary folder, whatever HOME is.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("zellbox-render-song", "", false);
     ASSERT_TRUE (folder.createDirectory());
 
     riffmill::Song song;

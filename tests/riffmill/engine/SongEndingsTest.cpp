@@ -63,7 +63,8 @@ TEST (SongEndings, WordsAndLengths)
         {"", false, "", 0},
         {"", true, "hold", 2},
         {"none", true, "none", 0},
-        {"None", false, "None", 2},
+        {"None", false, "None", 0},
+        {" none ", true, "none", 0},
         {"classic", false, "classic", 2},
         {"fade", false, "fade", 2},
         {"\tfade\n", true, "fade", 2},
@@ -76,6 +77,8 @@ TEST (SongEndings, WordsAndLengths)
         song.addEnding = c.addEnding;
         EXPECT_EQ (endingWord (song), c.word) << c.style;
         EXPECT_EQ (endingBarsFor (endingWord (song)), c.bars) << c.style;
+        // The players ask the song itself, and it answers by the same rule.
+        EXPECT_EQ (song.hasEnding(), c.bars > 0) << c.style;
     }
 }
 
