@@ -12,7 +12,6 @@ namespace
 {
 constexpr int bassLane = 4;
 
-
 struct BassNote
 {
     double start = 0.0;

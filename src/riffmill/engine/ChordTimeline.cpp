@@ -199,5 +199,4 @@ ChordTimeline makeChordTimeline (const Song& song)
     return timeline;
 }
 
-
 } // namespace riffmill

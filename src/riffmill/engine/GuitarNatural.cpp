@@ -13,7 +13,6 @@ namespace
 {
 constexpr int stepTicks = 120;
 
-
 bool isChickLike (const juce::String& id)
 {
     return id == "chick" || id == "offbeat" || id == "funkChank" || id.endsWith ("Chick");

@@ -28,7 +28,6 @@ int clampOption (int value)
     return juce::jlimit (0, 2, value);
 }
 
-
 /** A chord's length in bars. Lengths beyond what the chord timeline lays out are cut the same way, so the melody
     stays on the chords the band plays and absurd lengths cannot make a section without end. */
 double chordBars (const Chord& chord)

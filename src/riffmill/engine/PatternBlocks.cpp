@@ -86,7 +86,6 @@ ScaleMarks scaleMarks (int keyIndex, bool minor)
     return marks;
 }
 
-
 void addNote (LaneEvents& events, double on, double off, int pitch, int velocity)
 {
     events.push_back ({on, true, pitch, velocity, -1});

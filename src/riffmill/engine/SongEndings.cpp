@@ -185,8 +185,7 @@ int endingBarsFor (const juce::String& word)
     return word == "button" ? 1 : 2;
 }
 
-double addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const ResolvedStyle& style,
-                      const Song& song)
+double addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const ResolvedStyle& style, const Song& song)
 {
     const auto word = endingWord (song);
     const double length = endingTicks (timeline, song);

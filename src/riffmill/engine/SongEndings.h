@@ -29,6 +29,5 @@ double endingTicks (const ChordTimeline& timeline, const Song& song);
 /** Appends the song's ending to the band lanes after the timeline's end and returns its length in bars of the last
     slot's meter (endingTicks over endingBarBeats). The timeline must be the one the lanes were generated from; an
     empty timeline gets no ending. */
-double addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const ResolvedStyle& style,
-                      const Song& song);
+double addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const ResolvedStyle& style, const Song& song);
 } // namespace riffmill

@@ -225,7 +225,8 @@ Bed renderSong (const Song& input)
     addLane (lanes, "melody", 5, makeMelodyPart (timeline, style, song.key, song.mode, &song),
              laneProgramChanges (timeline, style, &StyleParts::melodyPatch, song.patchMelody),
              lanePatternLabel (style, "melody"));
-    addLane (lanes, "drums", 10, makeDrumPart (timeline, style, natural), {{0.0, 0}}, lanePatternLabel (style, "drums"));
+    addLane (lanes, "drums", 10, makeDrumPart (timeline, style, natural), {{0.0, 0}},
+             lanePatternLabel (style, "drums"));
 
     if (song.player == 1)
         if (auto* piano = findTrack (lanes, "piano"))

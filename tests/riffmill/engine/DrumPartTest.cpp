@@ -414,11 +414,13 @@ TEST_F (DrumPartTest, AFillAboveStepSixteenStartsAtItsOwnFirstStep)
 
     auto filled = chord ("C");
     filled.fillName = "late";
-    const auto withFill = render (songOf ({section ("Verse", {filled, chord ("G")})}, 6, true), plainStyle ("twelveEight"));
-    const auto without = render (songOf ({section ("Verse", {chord ("C"), chord ("G")})}, 6, true),
-                                 plainStyle ("twelveEight"));
+    const auto withFill =
+        render (songOf ({section ("Verse", {filled, chord ("G")})}, 6, true), plainStyle ("twelveEight"));
+    const auto without =
+        render (songOf ({section ("Verse", {chord ("C"), chord ("G")})}, 6, true), plainStyle ("twelveEight"));
 
-    EXPECT_EQ (stepsOf (withFill, 38, 2160, 720), (std::map<int, int>{{0, 90}, {1, 92}, {2, 94}, {3, 96}, {4, 98}, {5, 100}}));
+    EXPECT_EQ (stepsOf (withFill, 38, 2160, 720),
+               (std::map<int, int>{{0, 90}, {1, 92}, {2, 94}, {3, 96}, {4, 98}, {5, 100}}));
 
     const auto before = [] (const std::vector<Hit>& hits)
     {

@@ -16,11 +16,11 @@ int runProgram (const juce::StringArray& arguments, juce::String& output)
     juce::StringArray command{ZELLBOX_RENDER_SONG_PATH};
     command.addArray (arguments);
 
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return -1;
 
     output = process.readAllProcessOutput();
-    return process.waitForProcessToFinish (60000) ? (int) process.getExitCode() : -2;
+    return process.waitForProcessToFinish (60000) ? (int)process.getExitCode() : -2;
 }
 
 TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
