@@ -4,102 +4,73 @@ namespace riffmill
 {
 namespace
 {
-juce::Array<UserDrumPattern>& drumRegistry()
+/** The one registry of each record type, created empty on first use; only the setters below change it. */
+template <typename Record>
+juce::Array<Record>& registryOf()
 {
-    static juce::Array<UserDrumPattern> registry;
+    static juce::Array<Record> registry;
     return registry;
 }
-
-juce::Array<UserFillPattern>& fillRegistry()
-{
-    static juce::Array<UserFillPattern> registry;
-    return registry;
-}
-
-juce::Array<UserGuitarPattern>& guitarRegistry()
-{
-    static juce::Array<UserGuitarPattern> registry;
-    return registry;
-}
-
-juce::Array<UserBassPattern>& bassRegistry()
-{
-    static juce::Array<UserBassPattern> registry;
-    return registry;
-}
-
-juce::Array<UserPianoPattern>& pianoRegistry()
-{
-    static juce::Array<UserPianoPattern> registry;
-    return registry;
-}
-
-juce::Array<UserMelodyPattern>& melodyRegistry()
-{
-    static juce::Array<UserMelodyPattern> registry;
-    return registry;
-}
-
 } // namespace
 
 const juce::Array<UserDrumPattern>& userDrumPatterns()
 {
-    return drumRegistry();
+    return registryOf<UserDrumPattern>();
 }
 
 const juce::Array<UserFillPattern>& userFillPatterns()
 {
-    return fillRegistry();
+    return registryOf<UserFillPattern>();
 }
 
 const juce::Array<UserGuitarPattern>& userGuitarPatterns()
 {
-    return guitarRegistry();
+    return registryOf<UserGuitarPattern>();
 }
 
 const juce::Array<UserBassPattern>& userBassPatterns()
 {
-    return bassRegistry();
+    return registryOf<UserBassPattern>();
 }
 
 const juce::Array<UserPianoPattern>& userPianoPatterns()
 {
-    return pianoRegistry();
+    return registryOf<UserPianoPattern>();
 }
 
 const juce::Array<UserMelodyPattern>& userMelodyPatterns()
 {
-    return melodyRegistry();
+    return registryOf<UserMelodyPattern>();
 }
 
 const juce::Array<UserDrumPattern>& setUserDrumPatterns (const juce::Array<UserDrumPattern>& patterns)
 {
-    return detail::replaceRegistry (drumRegistry(), patterns);
+    return detail::replaceRegistry (registryOf<UserDrumPattern>(), patterns);
 }
 
 const juce::Array<UserFillPattern>& setUserFillPatterns (const juce::Array<UserFillPattern>& patterns)
 {
-    return detail::replaceRegistry (fillRegistry(), patterns);
+    return detail::replaceRegistry (registryOf<UserFillPattern>(), patterns);
 }
 
 const juce::Array<UserGuitarPattern>& setUserGuitarPatterns (const juce::Array<UserGuitarPattern>& patterns)
 {
-    return detail::replaceRegistry (guitarRegistry(), patterns);
+    return detail::replaceRegistry (registryOf<UserGuitarPattern>(), patterns);
 }
 
 const juce::Array<UserBassPattern>& setUserBassPatterns (const juce::Array<UserBassPattern>& patterns)
 {
-    return detail::replaceRegistry (bassRegistry(), patterns);
+    return detail::replaceRegistry (registryOf<UserBassPattern>(), patterns);
 }
 
 const juce::Array<UserPianoPattern>& setUserPianoPatterns (const juce::Array<UserPianoPattern>& patterns)
 {
-    return detail::replaceRegistry (pianoRegistry(), patterns);
+    return detail::replaceRegistry (registryOf<UserPianoPattern>(), patterns);
 }
 
 const juce::Array<UserMelodyPattern>& setUserMelodyPatterns (const juce::Array<UserMelodyPattern>& patterns)
 {
-    return detail::replaceRegistry (melodyRegistry(), patterns);
+    return detail::replaceRegistry (registryOf<UserMelodyPattern>(), patterns);
 }
 
 juce::Array<UserDrumPattern> userDrumPatternList()
