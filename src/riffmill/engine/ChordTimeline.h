@@ -82,9 +82,10 @@ juce::String sectionFamily (const juce::String& sectionId);
 /** The highest pitch at or below `pitch` with the slot's slash-bass pitch class; `pitch` when there is none. */
 int bassBelow (int pitch, const ChordSlot& slot);
 
-/** The same record and layout under the names the song renderer's side uses. */
+/** The same record under the name the song renderer's side uses. */
 using TimelineChord = ChordSlot;
 
+/** makeChordTimeline under the name the song renderer's side uses. */
 inline ChordTimeline chordTimeline (const Song& song)
 {
     return makeChordTimeline (song);
