@@ -12,11 +12,6 @@ namespace
 {
 constexpr int bassLane = 4;
 
-int pitchClassOf (int value)
-{
-    return ((value % 12) + 12) % 12;
-}
-
 struct BassNote
 {
     double start = 0.0;
@@ -324,7 +319,7 @@ LaneEvents makeBassPart (const ChordTimeline& timeline, const ResolvedStyle& sty
     for (size_t i = 0; i < timeline.size(); ++i)
     {
         const auto& slot = timeline[i];
-        const int chordTicks = std::max (0, (int)std::lround (slot.lengthBeats * 480.0));
+        const int chordTicks = slotTicks (slot);
         const auto id = bassIdOf (slot);
         const bool hasNext = i + 1 < timeline.size();
         const bool isLast = !hasNext;

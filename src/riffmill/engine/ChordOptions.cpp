@@ -30,11 +30,6 @@ const juce::String& halfDiminished()
     return sign;
 }
 
-bool isRootLetter (juce::juce_wchar c)
-{
-    return (c >= 'A' && c <= 'G') || (c >= 'a' && c <= 'g');
-}
-
 const juce::StringArray& chordSuffixes()
 {
     static const juce::StringArray suffixes{
@@ -141,11 +136,11 @@ bool looksLikeChordName (const juce::String& text)
     {
         const auto after = t.substring (slash + 1);
 
-        if ((after.length() == 1 || after.length() == 2) && isRootLetter (after[0]))
+        if ((after.length() == 1 || after.length() == 2) && isNoteLetter (after[0]))
             t = t.substring (0, slash);
     }
 
-    if (!isRootLetter (t[0]))
+    if (!isNoteLetter (t[0]))
         return false;
 
     const int rootLength = (t[1] == '#' || t[1] == 'b') ? 2 : 1;

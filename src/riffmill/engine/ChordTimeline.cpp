@@ -145,8 +145,7 @@ int bassBelow (int pitch, const ChordSlot& slot)
     if (bassClass < 0)
         return pitch;
 
-    const int pitchClass = ((pitch % 12) + 12) % 12;
-    return pitch - ((pitchClass - bassClass + 12) % 12);
+    return pitch - pitchClassOf (pitch - bassClass);
 }
 
 ChordTimeline makeChordTimeline (const Song& song)
@@ -198,39 +197,6 @@ ChordTimeline makeChordTimeline (const Song& song)
     }
 
     return timeline;
-}
-
-std::vector<TimelineChord> chordTimeline (const Song& song)
-{
-    std::vector<TimelineChord> result;
-
-    for (const auto& slot : makeChordTimeline (song))
-    {
-        TimelineChord chord;
-        chord.root = slot.note;
-        chord.quality = slot.quality;
-        chord.split = slot.split;
-        chord.fill = slot.fill;
-        chord.fillName = slot.fillName;
-        chord.punch = slot.punch;
-        chord.slash = slot.bass;
-        chord.voicing = slot.voicing;
-        chord.inversion = slot.inversion;
-        chord.pianoPat = slot.pianoPat;
-        chord.guitarPat = slot.guitarPat;
-        chord.drumsPat = slot.drumsPat;
-        chord.sectionId = slot.sectionId;
-        chord.bpm = slot.bpm;
-        chord.beats = slot.beatsPerBar;
-        chord.compound = slot.compound;
-        chord.cutTime = slot.cutTime;
-        chord.lengthBeats = slot.lengthBeats;
-        chord.meterBeats = slot.meterBeats;
-        chord.continuation = slot.continued;
-        result.push_back (std::move (chord));
-    }
-
-    return result;
 }
 
 } // namespace riffmill

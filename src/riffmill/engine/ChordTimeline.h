@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 /*  The chord timeline: a song laid out as one flat list of chord slots, every unmuted section, every repeat of it,
@@ -59,6 +61,18 @@ inline constexpr int maxSectionRepeats = 64;
 /** The longest chord, in bars, that the timeline lays out; a longer bar fraction is cut to this. */
 inline constexpr double maxChordBars = 64.0;
 
+/** The whole ticks (480 per beat) a slot occupies: its length rounded to the nearest tick, halves away from zero.
+    Every lane places slots with it, so all lanes agree to the tick where a chord starts. A broken or absurd length
+    counts as nothing rather than running time backwards or away; no timeline reaches the cap, as its longest chord
+    is 64 bars of 7 beats. */
+inline int slotTicks (const ChordSlot& slot)
+{
+    if (!std::isfinite (slot.lengthBeats) || slot.lengthBeats <= 0.0)
+        return 0;
+
+    return (int)std::lround (std::min (slot.lengthBeats, maxChordBars * 8.0) * 480.0);
+}
+
 /** Lays the song out as chord slots. Muted sections and sections without chords yield nothing. */
 ChordTimeline makeChordTimeline (const Song& song);
 
@@ -68,32 +82,13 @@ juce::String sectionFamily (const juce::String& sectionId);
 /** The highest pitch at or below `pitch` with the slot's slash-bass pitch class; `pitch` when there is none. */
 int bassBelow (int pitch, const ChordSlot& slot);
 
-/** A chord slot under the names the song renderer's side uses. */
-struct TimelineChord
-{
-    juce::String root;
-    juce::String quality;
-    bool split = false;
-    bool fill = false;
-    juce::String fillName;
-    int punch = 0;
-    juce::String slash;
-    juce::String voicing;
-    int inversion = -1;
-    juce::String pianoPat;
-    juce::String guitarPat;
-    juce::String drumsPat;
-    juce::String sectionId;
-    int bpm = 100;
-    int beats = 4;
-    bool compound = false;
-    bool cutTime = false;
-    double lengthBeats = 0.0;
-    int meterBeats = 4;
-    bool continuation = false;
-};
+/** The same record under the name the song renderer's side uses. */
+using TimelineChord = ChordSlot;
 
-/** The timeline of makeChordTimeline, slot by slot, as TimelineChord records. */
-std::vector<TimelineChord> chordTimeline (const Song& song);
+/** makeChordTimeline under the name the song renderer's side uses. */
+inline ChordTimeline chordTimeline (const Song& song)
+{
+    return makeChordTimeline (song);
+}
 
 } // namespace riffmill

@@ -57,8 +57,7 @@ const std::array<const char*, 7>& diatonicTriads (bool minor)
 
 juce::String noteAt (int keyIndex, int semitones)
 {
-    const int r = ((semitones % 12) + 12) % 12;
-    return noteNameAt (((keyIndex + r) % 12 + 12) % 12);
+    return noteNameAt (pitchClassOf (keyIndex + pitchClassOf (semitones)));
 }
 
 juce::String transposeNote (const juce::String& name, int semitones)
@@ -79,7 +78,7 @@ Chord diatonicChord (const juce::String& key, const juce::String& mode, int degr
 
 int degreeOfRoot (const juce::String& root, int keyIndex, bool minor)
 {
-    const int distance = ((noteIndex (root) - keyIndex) % 12 + 12) % 12;
+    const int distance = pitchClassOf (noteIndex (root) - keyIndex);
     const auto& scale = scaleSemitones (minor);
 
     for (size_t i = 0; i < scale.size(); ++i)

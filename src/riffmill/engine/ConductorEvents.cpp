@@ -133,7 +133,7 @@ Song applyCapo (const Song& song)
     Song copy = song;
     copy.capo = 0;
 
-    const int shift = ((song.capo % 12) + 12) % 12;
+    const int shift = pitchClassOf (song.capo);
 
     if (shift == 0)
         return copy;
@@ -247,10 +247,9 @@ std::vector<AudioReference> audioReferences (const ChordTimeline& timeline, cons
         if (file == juce::File() || !file.existsAsFile())
             continue;
 
-        // A recording without a usable tempo plays at the song's, so the speed stays 1 and finite.
-        const double audioTempo = track.audioBpm > 0.0 && std::isfinite (track.audioBpm)
-                                      ? juce::jlimit ((double)minTempo, (double)maxTempo, track.audioBpm)
-                                      : songTempo;
+        // A recording is told the tempo it was made at, whatever it is; only one without a usable tempo plays at
+        // the song's, so that the speed stays 1 and finite.
+        const double audioTempo = track.audioBpm > 0.0 && std::isfinite (track.audioBpm) ? track.audioBpm : songTempo;
 
         double tick = barStartTick (timeline, song, track.startBar);
         double startSeconds = std::isfinite (track.audioStartSec) ? juce::jmax (0.0, track.audioStartSec) : 0.0;

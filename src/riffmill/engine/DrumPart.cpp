@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace riffmill
@@ -68,6 +69,30 @@ std::vector<FillRow> fillRows (const DrumFill& f)
 {
     return {{&f.snare, 38, 90, 2}, {&f.tomHi, 50, 90, 7},     {&f.tomMid, 47, 92, 7},   {&f.tomLo, 41, 94, 7},
             {&f.crash, 49, 96, 8}, {&f.sideStick, 37, 84, 2}, {&f.crashBell, 53, 92, 8}};
+}
+
+/** Where a found fill sits in a bar of stepsPerBar steps. */
+struct FillPlacement
+{
+    int start = 16; ///< the fill's own first step, where its velocities start rising; 16 for a fill without steps
+    int spill = 0;  ///< steps the fill reaches past the bar, by which it is pulled back to end on the bar's last
+};
+
+FillPlacement placeFill (const DrumFill& fill, int stepsPerBar)
+{
+    int lowest = std::numeric_limits<int>::max(), highest = -1;
+
+    for (const auto& row : fillRows (fill))
+        for (int c : *row.steps)
+            lowest = std::min (lowest, c), highest = std::max (highest, c);
+
+    FillPlacement placement;
+
+    if (lowest != std::numeric_limits<int>::max())
+        placement.start = lowest;
+
+    placement.spill = std::max (0, highest - stepsPerBar + 1);
+    return placement;
 }
 
 /** Drops the earlier of two hits of one note that start less than 12 ticks apart; the survivor keeps the higher
@@ -144,7 +169,8 @@ LaneEvents makeDrumPart (const ChordTimeline& timeline, const ResolvedStyle& sty
 {
     LaneEvents events;
 
-    if (timeline.empty())
+    // A muted lane plays nothing, fills included; a groove "off" still plays its fill-ins (see step 5).
+    if (timeline.empty() || style.drumsMuted)
         return events;
 
     const Feel feel = drumFeel (style.feel);
@@ -168,7 +194,7 @@ LaneEvents makeDrumPart (const ChordTimeline& timeline, const ResolvedStyle& sty
         const int beats = slot.beatsPerBar;
         const int spb = 4 * beats;
         const double barTicks = beats * 480.0;
-        const int chordTicks = roundHalfAway (slot.lengthBeats * 480.0);
+        const int chordTicks = slotTicks (slot);
 
         // Step 1: where the slot's bar starts, and which bar of the section it is.
         if (i == 0 || slot.sectionId != prevSectionId)
@@ -204,6 +230,18 @@ LaneEvents makeDrumPart (const ChordTimeline& timeline, const ResolvedStyle& sty
             const double start = std::max (0.0, barStart + pos (s) + humanTiming (s, lane, feel));
             events.push_back ({start, true, note, humanVelocity (v, s, lane, feel), -1});
             events.push_back ({start + 30.0, false, note, 0, -1});
+        };
+
+        // A found fill, pulled back by its spill and rising by 2 per step from its own first step.
+        const auto playFill = [&] (const DrumFill& fill)
+        {
+            const auto placement = placeFill (fill, spb);
+
+            for (const auto& row : fillRows (fill))
+                for (int c : *row.steps)
+                    if (c - placement.spill >= 0 && inWindow (c - placement.spill))
+                        hit (row.note, c - placement.spill, row.lane,
+                             std::clamp (row.base + 2 * (c - placement.start), 1, 127));
         };
 
         const auto advance = [&]
@@ -243,16 +281,7 @@ LaneEvents makeDrumPart (const ChordTimeline& timeline, const ResolvedStyle& sty
             {
                 if (const auto* fill = findFillPattern (fillInId, scratch))
                 {
-                    int lowest = 16, highest = -1;
-                    for (const auto& row : fillRows (*fill))
-                        for (int c : *row.steps)
-                            lowest = std::min (lowest, c), highest = std::max (highest, c);
-
-                    const int spill = std::max (0, highest - spb + 1);
-                    for (const auto& row : fillRows (*fill))
-                        for (int c : *row.steps)
-                            if (c - spill >= 0 && inWindow (c - spill))
-                                hit (row.note, c - spill, row.lane, std::clamp (row.base + 2 * (c - lowest), 1, 127));
+                    playFill (*fill);
                     ++fillCount;
                 }
             }
@@ -292,19 +321,13 @@ LaneEvents makeDrumPart (const ChordTimeline& timeline, const ResolvedStyle& sty
         }
 
         const FillSteps* foundFill = nullptr;
-        int spill = 0, fillStart = 16;
         if (fillRequested)
         {
             foundFill = findFillPattern (fillId, scratch);
             if (foundFill != nullptr)
             {
-                int highest = -1;
-                for (const auto& row : fillRows (*foundFill))
-                    for (int c : *row.steps)
-                        fillStart = std::min (fillStart, c), highest = std::max (highest, c);
-
-                spill = std::max (0, highest - spb + 1);
-                cut = std::max (0, fillStart - spill);
+                const auto placement = placeFill (*foundFill, spb);
+                cut = std::max (0, placement.start - placement.spill);
             }
             else
             {
@@ -444,10 +467,7 @@ LaneEvents makeDrumPart (const ChordTimeline& timeline, const ResolvedStyle& sty
         {
             if (foundFill != nullptr)
             {
-                for (const auto& row : fillRows (*foundFill))
-                    for (int c : *row.steps)
-                        if (c - spill >= 0 && inWindow (c - spill))
-                            hit (row.note, c - spill, row.lane, std::clamp (row.base + 2 * (c - fillStart), 1, 127));
+                playFill (*foundFill);
             }
             else
             {

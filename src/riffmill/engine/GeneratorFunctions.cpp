@@ -1,6 +1,7 @@
 #include "riffmill/engine/GeneratorFunctions.h"
 
 #include "riffmill/engine/ChordVocabulary.h"
+#include "riffmill/model/ChordNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,10 +22,6 @@ bool isOffBeatEighth (int step)
     return step % 4 == 2; // the sign of the remainder follows the step, so negative steps never swing
 }
 
-int foldPitchClass (int value)
-{
-    return ((value % 12) + 12) % 12;
-}
 } // namespace
 
 double positionHash (double x)
@@ -190,7 +187,7 @@ std::vector<int> padVoicing (int rootClass, const std::vector<int>& intervals, i
     home.reserve (intervals.size());
 
     for (const int interval : intervals)
-        home.push_back (52 + foldPitchClass (rootClass + interval - 52));
+        home.push_back (52 + pitchClassOf (rootClass + interval - 52));
 
     if (inversion >= 0 && inversion < (int)home.size())
     {
@@ -222,7 +219,7 @@ std::vector<int> voicingNear (int rootClass, const std::vector<int>& intervals, 
 
     for (const int interval : intervals)
     {
-        const int c = foldPitchClass (rootClass + interval);
+        const int c = pitchClassOf (rootClass + interval);
         pitches.push_back (clampMidi (c + 12 * roundAway ((centre - c) / 12.0)));
     }
 
@@ -240,7 +237,7 @@ std::vector<int> voiceLead (int rootClass, const std::vector<int>& intervals, co
 
     for (const int interval : intervals)
     {
-        const int c = foldPitchClass (rootClass + interval);
+        const int c = pitchClassOf (rootClass + interval);
         int best = c + 24;
         int bestDistance = std::numeric_limits<int>::max();
 

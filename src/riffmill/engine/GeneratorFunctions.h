@@ -30,6 +30,9 @@ struct LaneEvent
     bool operator== (const LaneEvent&) const = default;
 };
 
+/** The same record under the name the song renderer's side uses. */
+using NoteEvent = LaneEvent;
+
 /** A generated lane: events in generation order, each note-on followed directly by its note-off. */
 using LaneEvents = std::vector<LaneEvent>;
 

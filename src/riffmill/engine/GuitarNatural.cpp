@@ -13,11 +13,6 @@ namespace
 {
 constexpr int stepTicks = 120;
 
-int pitchClassOf (int value)
-{
-    return ((value % 12) + 12) % 12;
-}
-
 bool isChickLike (const juce::String& id)
 {
     return id == "chick" || id == "offbeat" || id == "funkChank" || id.endsWith ("Chick");

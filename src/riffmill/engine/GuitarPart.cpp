@@ -18,11 +18,6 @@ constexpr int guitarLane = 6;
 constexpr int stepTicks = 120;
 constexpr int pickedLength = 360;
 
-int pitchClassOf (int value)
-{
-    return ((value % 12) + 12) % 12;
-}
-
 /** Everything one slot's figure needs, with the emission rule for its notes. */
 struct SlotPlayer
 {

@@ -12,11 +12,6 @@ namespace
 constexpr int windowCount = 10;
 constexpr int stringCount = 6;
 
-int pitchClassOf (int value)
-{
-    return ((value % 12) + 12) % 12;
-}
-
 /** The search state of one chord: what may and must sound, and the best fingering seen so far. */
 struct ShapeSearch
 {

@@ -8,10 +8,8 @@
 #include "riffmill/engine/PadPart.h"
 #include "riffmill/engine/PianoPart.h"
 
-/*  The lane generators under the names the song renderer's side uses. They take the slot timeline of
-    makeChordTimeline, not the TimelineChord list, because the generators read slot facts (section pass, bar ends,
-    12/8 halves) that the TimelineChord records do not carry. A null song means the Steady player (or, for the
-    melody, patterns only). Message thread. */
+/*  The lane generators under the names the song renderer's side uses. A null song means the Steady player (or,
+    for the melody, patterns only). Message thread. */
 
 namespace riffmill
 {

@@ -28,11 +28,6 @@ int clampOption (int value)
     return juce::jlimit (0, 2, value);
 }
 
-int pitchClass (int pitch)
-{
-    return ((pitch % 12) + 12) % 12;
-}
-
 /** A chord's length in bars. Lengths beyond what the chord timeline lays out are cut the same way, so the melody
     stays on the chords the band plays and absurd lengths cannot make a section without end. */
 double chordBars (const Chord& chord)
@@ -160,7 +155,7 @@ HarmonyTimeline harmonyTimeline (const Song& song, const Section& section)
         segment.root = noteIndex (chord.note);
 
         for (const int interval : chordIntervals (chord.quality, true))
-            segment.tones[(size_t)pitchClass (segment.root + interval)] = true;
+            segment.tones[(size_t)pitchClassOf (segment.root + interval)] = true;
 
         timeline.segments.push_back (segment);
     }
@@ -191,7 +186,7 @@ const HarmonySegment& segmentAt (const HarmonyTimeline& timeline, int step)
 
 bool melodyPitchAllowed (const PitchClassMarks& scaleMarks, const HarmonySegment& segment, int pitch, bool strong)
 {
-    const int pc = pitchClass (pitch);
+    const int pc = pitchClassOf (pitch);
 
     if (segment.tones[(size_t)pc])
         return true;
@@ -209,7 +204,7 @@ PitchClassMarks melodyScaleMarks (int keyClass, bool minor)
     PitchClassMarks marks{};
 
     for (const int semitones : scaleSemitones (minor))
-        marks[(size_t)pitchClass (keyClass + semitones)] = true;
+        marks[(size_t)pitchClassOf (keyClass + semitones)] = true;
 
     return marks;
 }
@@ -437,7 +432,7 @@ juce::Array<MelodyNote> makeMelody (const Song& song, int sectionIndex, const Me
             if (slot.repeat && (size_t)slot.index < motif.size())
                 cost += (float)std::abs (pitch - motif[(size_t)slot.index]) * motifWeight;
 
-            if (rootBias && pitchClass (pitch) == chord.root)
+            if (rootBias && pitchClassOf (pitch) == chord.root)
                 cost += slot.final ? -3.0f : 1.0f;
 
             if (chosen < 0 || cost < best)
@@ -452,7 +447,7 @@ juce::Array<MelodyNote> makeMelody (const Song& song, int sectionIndex, const Me
             chosen = centre;
             for (int pitch = low; pitch <= high; ++pitch)
             {
-                if (pitchClass (pitch) == chord.root)
+                if (pitchClassOf (pitch) == chord.root)
                 {
                     chosen = pitch;
                     break;
@@ -484,7 +479,7 @@ juce::String melodySignature (const Song& song, int sectionIndex)
               << (isMinorMode (song.mode) ? "m" : "M") << ":";
 
     for (const auto& chord : section.chords)
-        signature << pitchClass (noteIndex (chord.note) - keyClass) << chord.quality
+        signature << pitchClassOf (noteIndex (chord.note) - keyClass) << chord.quality
                   << (int)std::lround (chordBars (chord) * 24.0) << ",";
 
     return signature;
@@ -520,7 +515,7 @@ UserMelodyPattern melodyPatternFromSection (const Song& song, const juce::String
 
     const auto degreeOf = [&] (const Chord& chord)
     {
-        switch (pitchClass (noteIndex (chord.note) - keyClass))
+        switch (pitchClassOf (noteIndex (chord.note) - keyClass))
         {
         case 0:
             return 1;

@@ -31,16 +31,6 @@ struct Span
     std::vector<Window> passes; ///< the section passes the run's slots belong to, in order
 };
 
-/** A slot's length in whole ticks; a broken or absurd length counts as nothing rather than running time backwards
-    or away. No timeline reaches the cap: its longest chord is 64 bars of 7 beats. */
-double slotTicks (const ChordSlot& slot)
-{
-    if (!std::isfinite (slot.lengthBeats) || slot.lengthBeats <= 0.0)
-        return 0.0;
-
-    return (double)std::lround (std::min (slot.lengthBeats, maxChordBars * 8.0) * 480.0);
-}
-
 std::vector<Span> spansOf (const ChordTimeline& timeline)
 {
     std::vector<Span> spans;

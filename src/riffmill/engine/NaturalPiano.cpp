@@ -12,10 +12,6 @@ namespace riffmill
 {
 namespace
 {
-int pitchClassOf (int value)
-{
-    return ((value % 12) + 12) % 12;
-}
 
 using ToneSet = std::array<bool, 12>;
 
@@ -157,7 +153,7 @@ private:
         for (const auto& slot : timeline)
         {
             slotStart.push_back (tick);
-            tick += std::max (0, (int)std::lround (slot.lengthBeats * 480.0));
+            tick += slotTicks (slot);
             slotEnd.push_back (tick);
         }
         changeTime.assign (timeline.size(), -1.0);

@@ -29,7 +29,7 @@ LaneEvents makePadPart (const ChordTimeline& timeline, const ResolvedStyle& styl
     for (const auto& slot : timeline)
     {
         // A broken length plays nothing rather than running time backwards.
-        const int chordTicks = std::max (0, (int)std::lround (slot.lengthBeats * 480.0));
+        const int chordTicks = slotTicks (slot);
         const auto& id = style.forSection (slot.sectionId).pad;
 
         if (id != "off" && chordTicks > 0)

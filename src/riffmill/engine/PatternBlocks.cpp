@@ -81,14 +81,9 @@ ScaleMarks scaleMarks (int keyIndex, bool minor)
     ScaleMarks marks{};
 
     for (const int degree : scaleSemitones (minor))
-        marks[(size_t)(((keyIndex + degree) % 12 + 12) % 12)] = true;
+        marks[(size_t)pitchClassOf (keyIndex + degree)] = true;
 
     return marks;
-}
-
-int pitchClass (int pitch)
-{
-    return ((pitch % 12) + 12) % 12;
 }
 
 void addNote (LaneEvents& events, double on, double off, int pitch, int velocity)
@@ -141,7 +136,7 @@ std::vector<BlockNote> patternBlockNotes (const PatternBlock& block)
 int nearestScalePitch (const ScaleMarks& marks, int pitch)
 {
     for (const int offset : {0, -1, 1, -2, 2})
-        if (marks[(size_t)pitchClass (pitch + offset)])
+        if (marks[(size_t)pitchClassOf (pitch + offset)])
             return pitch + offset;
 
     return pitch;
@@ -149,7 +144,7 @@ int nearestScalePitch (const ScaleMarks& marks, int pitch)
 
 int blockPitch (int pitch, int chordRoot, int referenceRoot, bool followScale, const ScaleMarks& marks)
 {
-    const int shift = pitchClass (chordRoot - referenceRoot + 6) - 6;
+    const int shift = pitchClassOf (chordRoot - referenceRoot + 6) - 6;
     int p = pitch + shift;
 
     if (followScale)
@@ -243,7 +238,7 @@ LaneEvents patternBlockEvents (const PatternBlock& block, const ChordTimeline& t
 
     for (const auto& slot : timeline)
     {
-        const double length = (double)std::lround (slot.lengthBeats * ticksPerBeat);
+        const double length = (double)slotTicks (slot);
         const double start = slotStart;
         slotStart += length;
 
@@ -285,7 +280,7 @@ LaneEvents featureTrackEvents (const Song& song, const FeatureTrack& feature)
     int shift = 0;
 
     if (feature.followKey && feature.baseKey.isNotEmpty())
-        shift = pitchClass (noteIndex (song.key) - noteIndex (feature.baseKey) + 6) - 6;
+        shift = pitchClassOf (noteIndex (song.key) - noteIndex (feature.baseKey) + 6) - 6;
 
     for (const auto& point : midi.points)
         events.push_back ({point.tick, point.onset, juce::jlimit (0, 127, point.pitch + shift),

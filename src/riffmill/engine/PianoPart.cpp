@@ -13,10 +13,6 @@ namespace riffmill
 {
 namespace
 {
-int pitchClassOf (int value)
-{
-    return ((value % 12) + 12) % 12;
-}
 
 bool hasStepAbove11 (const juce::Array<int>& steps)
 {
@@ -302,7 +298,7 @@ LaneEvents makePianoPart (const ChordTimeline& timeline, const ResolvedStyle& st
     for (const auto& slot : timeline)
     {
         // A broken length plays nothing rather than running time backwards.
-        const int length = std::max (0, (int)std::lround (slot.lengthBeats * 480.0));
+        const int length = slotTicks (slot);
         const auto& sectionParts = style.forSection (slot.sectionId);
         const auto id = style.patternForSlot ("piano", slot, sectionParts);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -185,7 +186,7 @@ std::vector<TimedValue> laneProgramChanges (const ChordTimeline& timeline, const
                 programs.push_back ({tick, program});
         }
 
-        tick += (double)std::lround (slot.lengthBeats * 480.0);
+        tick += slotTicks (slot);
     }
 
     if (programs.empty())
@@ -207,13 +208,10 @@ juce::String lanePatternLabel (const ResolvedStyle& style, const juce::String& l
 
 int roleOffsetAt (const std::vector<TimedValue>& offsets, double tick)
 {
-    int value = 0;
-
-    for (const auto& entry : offsets)
-        if (entry.tick <= tick + 1.0)
-            value = entry.value;
-
-    return value;
+    // Found by bisection, as the renderer asks once for every note-on of a long song.
+    const auto after = std::upper_bound (offsets.begin(), offsets.end(), tick + 1.0,
+                                         [] (double at, const TimedValue& entry) { return at < entry.tick; });
+    return after == offsets.begin() ? 0 : std::prev (after)->value;
 }
 
 bool laneEventBefore (const LaneEvent& a, const LaneEvent& b)

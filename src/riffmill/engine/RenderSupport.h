@@ -37,6 +37,9 @@ struct RenderTrack
     std::vector<TimedValue> sustains; ///< sustain-pedal values
 };
 
+/** The same record under the name the song renderer's side uses. */
+using RenderLane = RenderTrack;
+
 using RenderTracks = std::vector<RenderTrack>;
 
 /** The first track with exactly this name, or nullptr. */
@@ -76,7 +79,7 @@ std::vector<TimedValue> laneProgramChanges (const ChordTimeline& timeline, const
     pattern id (possibly empty). `lane` is "pad", "bass", "piano", "guitar", "drums" or "melody". */
 juce::String lanePatternLabel (const ResolvedStyle& style, const juce::String& lane);
 
-/** The value of the last entry at or before tick + 1; 0 when there is none. */
+/** The value of the last entry at or before tick + 1; 0 when there is none. The entries stand in tick order. */
 int roleOffsetAt (const std::vector<TimedValue>& offsets, double tick);
 
 /** The order of every sort of lane events here: earlier ticks first, a note-off before a note-on at one tick. */

@@ -67,8 +67,8 @@ bool anySolo (const Song& song)
 }
 } // namespace
 
-Bed assembleBed (const Song& song, const ChordTimeline& timeline, const RenderTracks& lanes, int pickup, int endingBars,
-                 const std::vector<AudioReference>& references)
+Bed assembleBed (const Song& song, const ChordTimeline& timeline, const RenderTracks& lanes, int pickup,
+                 double endingTicks, const std::vector<AudioReference>& references)
 {
     if (timeline.empty())
         return {};
@@ -128,11 +128,12 @@ Bed assembleBed (const Song& song, const ChordTimeline& timeline, const RenderTr
         beat += slot.lengthBeats;
     }
 
-    if (endingBars > 0)
+    if (endingTicks > 0.0)
     {
         const auto& last = timeline.back();
-        bed.chords.add ({chordLabelOf (last), beat, (double)endingBars * endingBarBeats (last)});
-        bars += endingBars;
+        const double endingBeats = endingTicks / ticksPerBeat;
+        bed.chords.add ({chordLabelOf (last), beat, endingBeats});
+        bars += endingBeats / endingBarBeats (last);
     }
 
     bed.lengthBars = bars;

@@ -159,6 +159,7 @@ ResolvedStyle resolveStyle (const Song& song)
     result.pianoOff = isLaneOff (song, "piano");
     result.guitarOff = isLaneOff (song, "guitar");
     result.drumsOff = isLaneOff (song, "drums");
+    result.drumsMuted = song.muteDrums;
 
     // 7. Song-level parts: an explicit song choice is never swapped for a meter form.
     result.songParts = base;

@@ -20,6 +20,7 @@ struct ResolvedStyle
     bool pianoOff = false;
     bool guitarOff = false;
     bool drumsOff = false;
+    bool drumsMuted = false;         ///< the song mutes its drums: unlike a drum pattern "off", no fill plays either
     bool chordPianoPatterns = false; ///< some chord has its own pianoPat and the piano is not off
     bool chordGuitarPatterns = false;
     bool chordDrumPatterns = false;

@@ -1,7 +1,11 @@
 #include "riffmill/engine/SongEndings.h"
 
+#include "riffmill/engine/BassPart.h"
+#include "riffmill/engine/DrumPart.h"
+#include "riffmill/engine/GuitarPart.h"
 #include "riffmill/engine/GuitarShape.h"
-#include "riffmill/engine/LaneGenerators.h"
+#include "riffmill/engine/MelodyPart.h"
+#include "riffmill/engine/PadPart.h"
 #include "riffmill/engine/PianoPart.h"
 #include "riffmill/model/ChordNames.h"
 
@@ -42,7 +46,7 @@ std::optional<int> endingMelodyNote (RenderTracks& lanes, const ChordTimeline& t
 
         previousSection = slot.sectionId;
         first = false;
-        tick += (double)std::lround (slot.lengthBeats * ticksPerBeat);
+        tick += slotTicks (slot);
     }
 
     const LaneEvent* last = nullptr;
@@ -54,7 +58,7 @@ std::optional<int> endingMelodyNote (RenderTracks& lanes, const ChordTimeline& t
     if (last == nullptr || last->note < 0 || last->tick < lastRunStart - 1.0)
         return std::nullopt;
 
-    const int d = ((last->note - root) % 12 + 12) % 12;
+    const int d = pitchClassOf (last->note - root);
     return juce::jlimit (0, 127, d <= 6 ? last->note - d : last->note - d + 12);
 }
 
@@ -65,11 +69,11 @@ EndingChord endingChord (RenderTracks& lanes, const ChordTimeline& timeline, con
     const int root = noteIndex (last.note);
 
     EndingChord chord;
-    chord.pad = voiceNear (root, tones, 55);
-    chord.piano = voiceNear (root, tones, 64);
+    chord.pad = voicingNear (root, tones, 55);
+    chord.piano = voicingNear (root, tones, 64);
 
     // The guitar fingers the written chord under its capo and sounds at pitch.
-    const int shape = ((root - song.capoShift) % 12 + 12) % 12;
+    const int shape = pitchClassOf (root - song.capoShift);
     for (const int pitch : guitarShape (shape, tones, shape))
         chord.guitar.push_back (pitch + song.capoShift);
 
@@ -121,7 +125,7 @@ void strike (const EndingLanes& lanes, const EndingChord& chord, int pad, int pi
 }
 
 void addFade (const EndingLanes& target, const ChordTimeline& timeline, const ResolvedStyle& style, const Song& song,
-              const EndingChord& chord, bool heldMelody, double end, int beatsPerBar)
+              const EndingChord& chord, bool heldMelody, double end, double length)
 {
     auto repeat = timeline.back();
     repeat.fill = false;
@@ -132,18 +136,16 @@ void addFade (const EndingLanes& target, const ChordTimeline& timeline, const Re
     auto& lanes = target.lanes;
     auto append = [&] (const char* lane, LaneEvents events) { appendToTrack (lanes, end, lane, events); };
 
-    append ("pad", padPart (chords, style, song.arranger));
-    append ("bass", bassPart (chords, style, song.arranger, nullptr));
-    append ("piano", pianoPart (chords, style, song.arranger));
-    append ("guitar", guitarPart (chords, style, song.arranger, song.capoShift, nullptr));
-    append ("drums", drumPart (chords, style, nullptr));
-
-    const double length = 2.0 * beatsPerBar * ticksPerBeat;
+    append ("pad", makePadPart (chords, style, song.arranger));
+    append ("bass", makeBassPart (chords, style, song.arranger, nullptr));
+    append ("piano", makePianoPart (chords, style, song.arranger));
+    append ("guitar", makeGuitarPart (chords, style, song.arranger, song.capoShift, nullptr));
+    append ("drums", makeDrumPart (chords, style, nullptr));
 
     if (heldMelody)
         target.chord ("melody", {*chord.melody}, 90, end, end + length);
     else
-        append ("melody", melodyPart (chords, style, song.key, song.mode, nullptr));
+        append ("melody", makeMelodyPart (chords, style, song.key, song.mode, nullptr));
 
     for (const char* lane : {"pad", "bass", "piano", "guitar", "melody", "drums"})
     {
@@ -160,35 +162,40 @@ void addFade (const EndingLanes& target, const ChordTimeline& timeline, const Re
 }
 } // namespace
 
-juce::String endingWord (const Song& song)
+double endingTicks (const ChordTimeline& timeline, const Song& song)
 {
-    const auto word = song.endingStyle.trim();
+    if (timeline.empty())
+        return 0.0;
 
-    if (word.isEmpty() && song.addEnding)
-        return "hold";
+    const auto word = endingWord (song);
+    const auto& last = timeline.back();
 
-    return word;
+    // The fade plays the last chord twice more, so it lasts as long as those two repeats in every meter.
+    if (word == "fade")
+        return 2.0 * slotTicks (last);
+
+    return endingBarsFor (word) * endingBarBeats (last) * ticksPerBeat;
 }
 
 int endingBarsFor (const juce::String& word)
 {
-    if (word.isEmpty() || word == "none")
+    if (isNoEnding (word))
         return 0;
 
     return word == "button" ? 1 : 2;
 }
 
-int addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const ResolvedStyle& style, const Song& song)
+double addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const ResolvedStyle& style, const Song& song)
 {
     const auto word = endingWord (song);
-    const int bars = endingBarsFor (word);
+    const double length = endingTicks (timeline, song);
 
-    if (bars == 0 || timeline.empty())
-        return 0;
+    if (!(length > 0.0))
+        return 0.0;
 
     double end = 0.0;
     for (const auto& slot : timeline)
-        end += (double)std::lround (slot.lengthBeats * ticksPerBeat);
+        end += slotTicks (slot);
 
     const auto& last = timeline.back();
     const int beatsPerBar = endingBarBeats (last);
@@ -231,15 +238,15 @@ int addSongEnding (RenderTracks& lanes, const ChordTimeline& timeline, const Res
     {
         const bool sectionHasMelody = juce::isPositiveAndBelow (last.sectionIndex, song.sections.size()) &&
                                       !song.sections.getReference (last.sectionIndex).melNotes.isEmpty();
-        addFade (target, timeline, style, song, chord, chord.melody.has_value() && sectionHasMelody, end, beatsPerBar);
+        addFade (target, timeline, style, song, chord, chord.melody.has_value() && sectionHasMelody, end, length);
     }
     else
     {
-        strike (target, chord, 62, 66, 64, 84, chord.bass, 88, end, end + 2.0 * beatsPerBar * ticksPerBeat);
+        strike (target, chord, 62, 66, 64, 84, chord.bass, 88, end, end + length);
         target.hit (49, 108, end);
         target.hit (36, 100, end);
     }
 
-    return bars;
+    return length / (beatsPerBar * ticksPerBeat);
 }
 } // namespace riffmill

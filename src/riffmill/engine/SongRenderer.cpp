@@ -1,6 +1,12 @@
 #include "riffmill/engine/SongRenderer.h"
 
-#include "riffmill/engine/LaneGenerators.h"
+#include "riffmill/engine/BassPart.h"
+#include "riffmill/engine/DrumPart.h"
+#include "riffmill/engine/GuitarPart.h"
+#include "riffmill/engine/MelodyPart.h"
+#include "riffmill/engine/NaturalPiano.h"
+#include "riffmill/engine/PadPart.h"
+#include "riffmill/engine/PianoPart.h"
 #include "riffmill/engine/PatternBlocks.h"
 #include "riffmill/engine/SongEndings.h"
 #include "riffmill/engine/UserPatternRegistry.h"
@@ -16,11 +22,6 @@ namespace
 constexpr double ticksPerBeat = 480.0;
 constexpr const char* bandLanes[] = {"pad", "bass", "piano", "guitar", "melody", "drums"};
 constexpr int patternBlockChannels[] = {8, 11, 12, 13};
-
-double slotTicks (const ChordSlot& slot)
-{
-    return (double)std::lround (slot.lengthBeats * ticksPerBeat);
-}
 
 double totalTicks (const ChordTimeline& timeline)
 {
@@ -69,25 +70,17 @@ void applySectionDynamics (RenderTracks& lanes, const ChordTimeline& timeline)
     for (const auto& slot : timeline)
     {
         if (slot.sectionId != previous)
-            roles.push_back ({tick, sectionIntensity (slot.sectionId)});
+            roles.push_back ({tick, sectionRole (slot.sectionId)});
 
         previous = slot.sectionId;
         tick += slotTicks (slot);
     }
 
-    // The roles stand in tick order, so the last one at or before a tick is found by bisection.
-    const auto roleAt = [&roles] (double at)
-    {
-        const auto after = std::upper_bound (roles.begin(), roles.end(), at + 1.0,
-                                             [] (double t, const TimedValue& role) { return t < role.tick; });
-        return after == roles.begin() ? 0 : std::prev (after)->value;
-    };
-
     for (const char* name : bandLanes)
         if (auto* lane = findTrack (lanes, name))
             for (auto& event : lane->events)
                 if (event.on)
-                    event.velocity = juce::jlimit (1, 127, event.velocity + roleAt (event.tick));
+                    event.velocity = juce::jlimit (1, 127, event.velocity + roleOffsetAt (roles, event.tick));
 }
 
 void addFeatureLanes (RenderTracks& lanes, const ChordTimeline& timeline, const Song& song, double end)
@@ -103,7 +96,7 @@ void addFeatureLanes (RenderTracks& lanes, const ChordTimeline& timeline, const 
         LaneEvents placed;
         int open[128] = {};
 
-        for (const auto& event : featureTrackNotes (song, feature))
+        for (const auto& event : featureTrackEvents (song, feature))
         {
             const double t = start + event.tick;
             const int pitch = juce::jlimit (0, 127, event.note);
@@ -144,7 +137,7 @@ void addPatternBlockLanes (RenderTracks& lanes, const ChordTimeline& timeline, c
         if (block.muted || block.midi.getSize() == 0)
             continue;
 
-        auto notes = patternBlockNotes (block, timeline, noteIndex (song.key), song.mode == "minor", song.barOffset);
+        auto notes = patternBlockEvents (block, timeline, noteIndex (song.key), song.mode == "minor", song.barOffset);
 
         if (!notes.empty())
             addLane (lanes, ("Pattern " + juce::String (i + 1)).toRawUTF8(), patternBlockChannels[i], std::move (notes),
@@ -155,9 +148,14 @@ void addPatternBlockLanes (RenderTracks& lanes, const ChordTimeline& timeline, c
 /** Moves everything one bar later and plays the fill into the first chord; returns the pickup (0 or 1). */
 int addLeadInFill (RenderTracks& lanes, const ChordTimeline& timeline, const ResolvedStyle& style)
 {
-    const auto fill = findFill (style.forSection (timeline.front().sectionId).fillIn);
+    // Muted drums play no fill, and a lead-in bar without one would only be silence.
+    if (style.drumsMuted)
+        return 0;
 
-    if (!fill.has_value())
+    FillSteps scratch;
+    const auto* fill = findFillPattern (style.forSection (timeline.front().sectionId).fillIn, scratch);
+
+    if (fill == nullptr)
         return 0;
 
     const double shift = timeline.front().meterBeats * ticksPerBeat;
@@ -196,7 +194,7 @@ int addLeadInFill (RenderTracks& lanes, const ChordTimeline& timeline, const Res
 Bed renderSong (const Song& input)
 {
     if (input.capo % 12 != 0)
-        return renderSong (songForCapo (input));
+        return renderSong (applyCapo (input));
 
     const Song& song = input;
     auto timeline = makeChordTimeline (song);
@@ -212,37 +210,39 @@ Bed renderSong (const Song& input)
     RenderTracks lanes;
     lanes.reserve (6 + Song::numFeatureTracks + Song::numPatternBlockSlots);
 
-    addLane (lanes, "pad", 1, padPart (timeline, style, arranger),
+    addLane (lanes, "pad", 1, makePadPart (timeline, style, arranger),
              laneProgramChanges (timeline, style, &StyleParts::padPatch, song.patchPad),
              lanePatternLabel (style, "pad"));
-    addLane (lanes, "bass", 2, bassPart (timeline, style, arranger, natural),
+    addLane (lanes, "bass", 2, makeBassPart (timeline, style, arranger, natural),
              laneProgramChanges (timeline, style, &StyleParts::bassPatch, song.patchBass),
              lanePatternLabel (style, "bass"));
-    addLane (lanes, "piano", 3, pianoPart (timeline, style, arranger),
+    addLane (lanes, "piano", 3, makePianoPart (timeline, style, arranger),
              laneProgramChanges (timeline, style, &StyleParts::pianoPatch, song.patchPiano),
              lanePatternLabel (style, "piano"));
-    addLane (lanes, "guitar", 4, guitarPart (timeline, style, arranger, song.capoShift, natural),
+    addLane (lanes, "guitar", 4, makeGuitarPart (timeline, style, arranger, song.capoShift, natural),
              laneProgramChanges (timeline, style, &StyleParts::guitarPatch, song.patchGuitar),
              lanePatternLabel (style, "guitar"));
-    addLane (lanes, "melody", 5, melodyPart (timeline, style, song.key, song.mode, &song),
+    addLane (lanes, "melody", 5, makeMelodyPart (timeline, style, song.key, song.mode, &song),
              laneProgramChanges (timeline, style, &StyleParts::melodyPatch, song.patchMelody),
              lanePatternLabel (style, "melody"));
-    addLane (lanes, "drums", 10, drumPart (timeline, style, natural), {{0.0, 0}}, lanePatternLabel (style, "drums"));
+    addLane (lanes, "drums", 10, makeDrumPart (timeline, style, natural), {{0.0, 0}},
+             lanePatternLabel (style, "drums"));
 
     if (song.player == 1)
         if (auto* piano = findTrack (lanes, "piano"))
-            playPianoPart (piano->events, piano->sustains, timeline, song);
+            applyNaturalPiano (piano->events, piano->sustains, timeline, song);
 
     applySectionDynamics (lanes, timeline);
 
-    const int endingBars = addSongEnding (lanes, timeline, style, song);
-    const double end = totalTicks (timeline) + endingBars * endingBarBeats (timeline.back()) * ticksPerBeat;
+    addSongEnding (lanes, timeline, style, song);
+    const double ending = endingTicks (timeline, song);
+    const double end = totalTicks (timeline) + ending;
     const auto references = audioReferences (timeline, song, end);
 
     addFeatureLanes (lanes, timeline, song, end);
     addPatternBlockLanes (lanes, timeline, song);
     const int pickup = addLeadInFill (lanes, timeline, style);
 
-    return assembleBed (song, timeline, lanes, pickup, endingBars, references);
+    return assembleBed (song, timeline, lanes, pickup, ending, references);
 }
 } // namespace riffmill

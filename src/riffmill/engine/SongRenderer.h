@@ -15,21 +15,17 @@
 
 namespace riffmill
 {
-/** The renderer's event and lane records under the names its callers use. */
-using NoteEvent = LaneEvent;
-using RenderLane = RenderTrack;
-
 /** The longest song a render lays out, in ticks (over 2,000 bars of 4/4, more than an hour at 120 BPM); slots
     beyond it are left out, so that a sketch with thousands of long sections cannot exhaust memory or time. */
 inline constexpr double maxRenderTicks = 4000000.0;
 
 /** Renders the whole song. A song whose timeline is empty, or whose lanes play nothing at all, gives an empty
-    bed. A capo that is not a multiple of 12 renders the transposed copy of songForCapo. */
+    bed. A capo that is not a multiple of 12 renders the transposed copy of applyCapo. */
 Bed renderSong (const Song& song);
 
 /** The last step of a render: the conductor track, one track per lane that plays (solos honoured, lanes without
     notes left out), the chord and section lists, length and summary. pickup is 1 when a lead-in bar precedes the
-    first chord, endingBars the ending's length; the references' ticks count from the first chord. */
-Bed assembleBed (const Song& song, const ChordTimeline& timeline, const RenderTracks& lanes, int pickup, int endingBars,
-                 const std::vector<AudioReference>& references);
+    first chord, endingTicks the ending's length (SongEndings.h); the references' ticks count from the first chord. */
+Bed assembleBed (const Song& song, const ChordTimeline& timeline, const RenderTracks& lanes, int pickup,
+                 double endingTicks, const std::vector<AudioReference>& references);
 } // namespace riffmill

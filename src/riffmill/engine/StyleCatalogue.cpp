@@ -10,15 +10,23 @@ const juce::Array<StylePreset>& builtInStylePresets()
     return presets;
 }
 
-juce::Array<StylePreset>& userStylePresets()
+namespace
+{
+juce::Array<StylePreset>& presetRegistry()
 {
     static juce::Array<StylePreset> registry;
     return registry;
 }
+} // namespace
 
-juce::Array<StylePreset>& setUserStylePresets (const juce::Array<StylePreset>& presets)
+const juce::Array<StylePreset>& userStylePresets()
 {
-    return detail::replaceRegistry (userStylePresets(), presets);
+    return presetRegistry();
+}
+
+const juce::Array<StylePreset>& setUserStylePresets (const juce::Array<StylePreset>& presets)
+{
+    return detail::replaceRegistry (presetRegistry(), presets);
 }
 
 juce::Array<const StylePreset*> stylePresetsForGenre (const juce::String& genre)

@@ -73,12 +73,12 @@ juce::Array<StylePreset> makeBuiltInStylePresets();
 /** The built-in presets, made by makeBuiltInStylePresets on the first call. */
 const juce::Array<StylePreset>& builtInStylePresets();
 
-/** The live user preset registry, empty until the style library sets it. */
-juce::Array<StylePreset>& userStylePresets();
+/** The user preset registry, read-only; empty until the style library sets it. Message thread. */
+const juce::Array<StylePreset>& userStylePresets();
 
 /** Replaces the whole user preset registry with a copy of the list and returns it; handing the registry its own
     content does nothing. */
-juce::Array<StylePreset>& setUserStylePresets (const juce::Array<StylePreset>& presets);
+const juce::Array<StylePreset>& setUserStylePresets (const juce::Array<StylePreset>& presets);
 
 /** The presets whose genre equals the text exactly: built-in ones in table order, then the user's in theirs. The
     pointers stay valid until the user presets are next replaced. */

@@ -2,70 +2,75 @@
 
 namespace riffmill
 {
-juce::Array<UserDrumPattern>& userDrumPatterns()
+namespace
 {
-    static juce::Array<UserDrumPattern> registry;
+/** The one registry of each record type, created empty on first use; only the setters below change it. */
+template <typename Record>
+juce::Array<Record>& registryOf()
+{
+    static juce::Array<Record> registry;
     return registry;
 }
+} // namespace
 
-juce::Array<UserFillPattern>& userFillPatterns()
+const juce::Array<UserDrumPattern>& userDrumPatterns()
 {
-    static juce::Array<UserFillPattern> registry;
-    return registry;
+    return registryOf<UserDrumPattern>();
 }
 
-juce::Array<UserGuitarPattern>& userGuitarPatterns()
+const juce::Array<UserFillPattern>& userFillPatterns()
 {
-    static juce::Array<UserGuitarPattern> registry;
-    return registry;
+    return registryOf<UserFillPattern>();
 }
 
-juce::Array<UserBassPattern>& userBassPatterns()
+const juce::Array<UserGuitarPattern>& userGuitarPatterns()
 {
-    static juce::Array<UserBassPattern> registry;
-    return registry;
+    return registryOf<UserGuitarPattern>();
 }
 
-juce::Array<UserPianoPattern>& userPianoPatterns()
+const juce::Array<UserBassPattern>& userBassPatterns()
 {
-    static juce::Array<UserPianoPattern> registry;
-    return registry;
+    return registryOf<UserBassPattern>();
 }
 
-juce::Array<UserMelodyPattern>& userMelodyPatterns()
+const juce::Array<UserPianoPattern>& userPianoPatterns()
 {
-    static juce::Array<UserMelodyPattern> registry;
-    return registry;
+    return registryOf<UserPianoPattern>();
 }
 
-juce::Array<UserDrumPattern>& setUserDrumPatterns (const juce::Array<UserDrumPattern>& patterns)
+const juce::Array<UserMelodyPattern>& userMelodyPatterns()
 {
-    return detail::replaceRegistry (userDrumPatterns(), patterns);
+    return registryOf<UserMelodyPattern>();
 }
 
-juce::Array<UserFillPattern>& setUserFillPatterns (const juce::Array<UserFillPattern>& patterns)
+const juce::Array<UserDrumPattern>& setUserDrumPatterns (const juce::Array<UserDrumPattern>& patterns)
 {
-    return detail::replaceRegistry (userFillPatterns(), patterns);
+    return detail::replaceRegistry (registryOf<UserDrumPattern>(), patterns);
 }
 
-juce::Array<UserGuitarPattern>& setUserGuitarPatterns (const juce::Array<UserGuitarPattern>& patterns)
+const juce::Array<UserFillPattern>& setUserFillPatterns (const juce::Array<UserFillPattern>& patterns)
 {
-    return detail::replaceRegistry (userGuitarPatterns(), patterns);
+    return detail::replaceRegistry (registryOf<UserFillPattern>(), patterns);
 }
 
-juce::Array<UserBassPattern>& setUserBassPatterns (const juce::Array<UserBassPattern>& patterns)
+const juce::Array<UserGuitarPattern>& setUserGuitarPatterns (const juce::Array<UserGuitarPattern>& patterns)
 {
-    return detail::replaceRegistry (userBassPatterns(), patterns);
+    return detail::replaceRegistry (registryOf<UserGuitarPattern>(), patterns);
 }
 
-juce::Array<UserPianoPattern>& setUserPianoPatterns (const juce::Array<UserPianoPattern>& patterns)
+const juce::Array<UserBassPattern>& setUserBassPatterns (const juce::Array<UserBassPattern>& patterns)
 {
-    return detail::replaceRegistry (userPianoPatterns(), patterns);
+    return detail::replaceRegistry (registryOf<UserBassPattern>(), patterns);
 }
 
-juce::Array<UserMelodyPattern>& setUserMelodyPatterns (const juce::Array<UserMelodyPattern>& patterns)
+const juce::Array<UserPianoPattern>& setUserPianoPatterns (const juce::Array<UserPianoPattern>& patterns)
 {
-    return detail::replaceRegistry (userMelodyPatterns(), patterns);
+    return detail::replaceRegistry (registryOf<UserPianoPattern>(), patterns);
+}
+
+const juce::Array<UserMelodyPattern>& setUserMelodyPatterns (const juce::Array<UserMelodyPattern>& patterns)
+{
+    return detail::replaceRegistry (registryOf<UserMelodyPattern>(), patterns);
 }
 
 juce::Array<UserDrumPattern> userDrumPatternList()

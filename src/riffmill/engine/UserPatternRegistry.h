@@ -11,36 +11,37 @@ namespace riffmill
     after every load and change; generators, lookups and the lane choosers read them. Each registry is created
     empty on first use and lives until the process ends.
 
-    Message thread only: the registries carry no lock. A reference into a registry is valid only until that
-    registry is next replaced; keep a copy to outlive a replacement. The style preset registry lives with the
-    style catalogue (StyleCatalogue.h). */
+    Readers get a read-only view; only the setters change a registry, and always as a whole, so that no caller can
+    leave one half-changed. Message thread only: the registries carry no lock. A reference into a registry is valid
+    only until that registry is next replaced; keep a copy to outlive a replacement. The style preset registry
+    lives with the style catalogue (StyleCatalogue.h). */
 
-/** The live user drum groove registry. */
-juce::Array<UserDrumPattern>& userDrumPatterns();
-/** The live user fill registry. */
-juce::Array<UserFillPattern>& userFillPatterns();
-/** The live user guitar pattern registry. */
-juce::Array<UserGuitarPattern>& userGuitarPatterns();
-/** The live user bass pattern registry. */
-juce::Array<UserBassPattern>& userBassPatterns();
-/** The live user piano pattern registry. */
-juce::Array<UserPianoPattern>& userPianoPatterns();
-/** The live user melody pattern registry. */
-juce::Array<UserMelodyPattern>& userMelodyPatterns();
+/** The user drum groove registry, read-only. */
+const juce::Array<UserDrumPattern>& userDrumPatterns();
+/** The user fill registry, read-only. */
+const juce::Array<UserFillPattern>& userFillPatterns();
+/** The user guitar pattern registry, read-only. */
+const juce::Array<UserGuitarPattern>& userGuitarPatterns();
+/** The user bass pattern registry, read-only. */
+const juce::Array<UserBassPattern>& userBassPatterns();
+/** The user piano pattern registry, read-only. */
+const juce::Array<UserPianoPattern>& userPianoPatterns();
+/** The user melody pattern registry, read-only. */
+const juce::Array<UserMelodyPattern>& userMelodyPatterns();
 
 /** Replaces the whole drum groove registry with a copy of the list and returns the registry. Handing the registry
     its own content does nothing. */
-juce::Array<UserDrumPattern>& setUserDrumPatterns (const juce::Array<UserDrumPattern>& patterns);
+const juce::Array<UserDrumPattern>& setUserDrumPatterns (const juce::Array<UserDrumPattern>& patterns);
 /** Replaces the whole fill registry; see setUserDrumPatterns. */
-juce::Array<UserFillPattern>& setUserFillPatterns (const juce::Array<UserFillPattern>& patterns);
+const juce::Array<UserFillPattern>& setUserFillPatterns (const juce::Array<UserFillPattern>& patterns);
 /** Replaces the whole guitar pattern registry; see setUserDrumPatterns. */
-juce::Array<UserGuitarPattern>& setUserGuitarPatterns (const juce::Array<UserGuitarPattern>& patterns);
+const juce::Array<UserGuitarPattern>& setUserGuitarPatterns (const juce::Array<UserGuitarPattern>& patterns);
 /** Replaces the whole bass pattern registry; see setUserDrumPatterns. */
-juce::Array<UserBassPattern>& setUserBassPatterns (const juce::Array<UserBassPattern>& patterns);
+const juce::Array<UserBassPattern>& setUserBassPatterns (const juce::Array<UserBassPattern>& patterns);
 /** Replaces the whole piano pattern registry; see setUserDrumPatterns. */
-juce::Array<UserPianoPattern>& setUserPianoPatterns (const juce::Array<UserPianoPattern>& patterns);
+const juce::Array<UserPianoPattern>& setUserPianoPatterns (const juce::Array<UserPianoPattern>& patterns);
 /** Replaces the whole melody pattern registry; see setUserDrumPatterns. */
-juce::Array<UserMelodyPattern>& setUserMelodyPatterns (const juce::Array<UserMelodyPattern>& patterns);
+const juce::Array<UserMelodyPattern>& setUserMelodyPatterns (const juce::Array<UserMelodyPattern>& patterns);
 
 /** A copy of the user drum groove registry. */
 juce::Array<UserDrumPattern> userDrumPatternList();

@@ -8,11 +8,6 @@ namespace
 {
 constexpr double epsilon = 1.0e-6;
 
-bool isCapitalNoteLetter (juce::juce_wchar c)
-{
-    return c >= 'A' && c <= 'G';
-}
-
 /** A label cut into root, quality part and slash part (with its "/"). */
 struct LabelParts
 {
@@ -115,23 +110,6 @@ juce::String biabChordName (const juce::String& label)
 
     const auto parts = splitLabel (label);
     return parts.root + biabQuality (parts.quality) + parts.slash;
-}
-
-int pitchClassOfName (const juce::String& name)
-{
-    static const int letterClasses[] = {9, 11, 0, 2, 4, 5, 7}; // A .. G
-
-    if (!isCapitalNoteLetter (name[0]))
-        return -1;
-
-    auto pitchClass = letterClasses[name[0] - 'A'];
-
-    if (name[1] == '#')
-        ++pitchClass;
-    else if (name[1] == 'b')
-        --pitchClass;
-
-    return (pitchClass + 12) % 12;
 }
 
 juce::Array<int> chordNotesFromName (const juce::String& name)

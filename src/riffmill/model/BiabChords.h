@@ -1,5 +1,6 @@
 #pragma once
 
+#include "riffmill/model/ChordNames.h"
 #include "riffmill/model/MidiChordInfo.h"
 #include "riffmill/model/Song.h"
 
@@ -14,10 +15,6 @@ namespace riffmill
     and the qualities Band-in-a-Box spells differently ("maj7", "maj9", "sus4", "7sus4", "add9", "6/9", "aug") are
     renamed. */
 juce::String biabChordName (const juce::String& label);
-
-/** The pitch class 0..11 of a name's first letter (a capital "A" to "G") and its "#" or "b"; -1 when the name does
-    not begin with such a letter. */
-int pitchClassOfName (const juce::String& name);
 
 /** The MIDI notes that sound a Band-in-a-Box chord name: the slash bass (when there is one) in the octave from 48,
     then the root in the octave from 60 with the quality's intervals, in interval order. Empty for a name that does

@@ -11,11 +11,6 @@ namespace riffmill
 {
 namespace
 {
-bool isNoteLetter (juce::juce_wchar c)
-{
-    return (c >= 'A' && c <= 'G') || (c >= 'a' && c <= 'g');
-}
-
 bool isKnownChartSuffix (const juce::String& suffix)
 {
     // clang-format off
@@ -63,7 +58,7 @@ bool scaleHas (int keyRoot, bool minor, int pitchClass)
     static constexpr std::array<int, 7> majorSteps{0, 2, 4, 5, 7, 9, 11};
     static constexpr std::array<int, 7> minorSteps{0, 2, 3, 5, 7, 8, 10};
     const auto& steps = minor ? minorSteps : majorSteps;
-    const int degree = ((pitchClass - keyRoot) % 12 + 12) % 12;
+    const int degree = pitchClassOf (pitchClass - keyRoot);
 
     for (auto step : steps)
         if (step == degree)
@@ -242,23 +237,6 @@ juce::String simplifiedChordsNote (const juce::StringArray& log)
         note << "; +" << (count - 4) << " more";
 
     return note + ")";
-}
-
-int rootPitchClass (const juce::String& name)
-{
-    static constexpr std::array<int, 7> letterClasses{9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
-
-    if (name.isEmpty() || name[0] < 'A' || name[0] > 'G')
-        return -1;
-
-    int pitchClass = letterClasses[(size_t)(name[0] - 'A')];
-
-    if (name[1] == '#')
-        ++pitchClass;
-    else if (name[1] == 'b')
-        --pitchClass;
-
-    return (pitchClass + 12) % 12;
 }
 
 int keyFitScore (const juce::Array<Chord>& chords, int keyRoot, bool minor, int firstRoot)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "riffmill/model/ChordNames.h"
 #include "riffmill/model/Song.h"
 
 #include <juce_core/juce_core.h>
@@ -36,7 +37,10 @@ juce::String mergeChordsIntoLyric (const juce::String& chordLine, const juce::St
 juce::String simplifiedChordsNote (const juce::StringArray& log);
 
 /** The pitch class 0..11 of a root name (capital letter A to G, then "#" or "b"); -1 for anything else. */
-int rootPitchClass (const juce::String& name);
+inline int rootPitchClass (const juce::String& name)
+{
+    return pitchClassOfName (name);
+}
 
 /** How well a chord list fits a key (scale degrees of roots and thirds, the tonic's mode, the fifth, and whether
     the key's root is the first chord's root, firstRoot, a pitch class or -1). */

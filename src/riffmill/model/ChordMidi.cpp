@@ -3,6 +3,7 @@
 #include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 #include "riffmill/model/BiabChords.h"
+#include "riffmill/model/ChordNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,11 +22,6 @@ constexpr int countInChannel = 10;
 constexpr int chordChannel = 1;
 constexpr juce::uint8 noteVelocity = 95;
 constexpr const char* countInMarker = "Count-In";
-
-bool isCapitalNoteLetter (juce::juce_wchar c)
-{
-    return c >= 'A' && c <= 'G';
-}
 
 bool isRootAccidental (juce::juce_wchar c)
 {

@@ -55,6 +55,33 @@ int noteIndex (const juce::String& name)
     return index < 0 ? 0 : index;
 }
 
+bool isNoteLetter (juce::juce_wchar c) noexcept
+{
+    return isCapitalNoteLetter (c) || (c >= 'a' && c <= 'g');
+}
+
+bool isCapitalNoteLetter (juce::juce_wchar c) noexcept
+{
+    return c >= 'A' && c <= 'G';
+}
+
+int pitchClassOfName (const juce::String& name)
+{
+    static constexpr int letterClasses[] = {9, 11, 0, 2, 4, 5, 7}; // A .. G
+
+    if (!isCapitalNoteLetter (name[0]))
+        return -1;
+
+    auto pitchClass = letterClasses[name[0] - 'A'];
+
+    if (name[1] == '#')
+        ++pitchClass;
+    else if (name[1] == 'b')
+        --pitchClass;
+
+    return pitchClassOf (pitchClass);
+}
+
 const juce::StringArray& qualityIds()
 {
     static const juce::StringArray ids = []

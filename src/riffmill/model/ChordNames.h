@@ -39,6 +39,22 @@ inline constexpr NoteNameList noteNames{};
     (flats, lower case, blanks, empty) gives 0. */
 int noteIndex (const juce::String& name);
 
+/** The pitch class 0..11 of any semitone count, negative ones included. */
+constexpr int pitchClassOf (int semitones) noexcept
+{
+    return ((semitones % 12) + 12) % 12;
+}
+
+/** True for a note letter "A" to "G" in either case. */
+bool isNoteLetter (juce::juce_wchar c) noexcept;
+
+/** True for a capital note letter "A" to "G". */
+bool isCapitalNoteLetter (juce::juce_wchar c) noexcept;
+
+/** The pitch class 0..11 of a name's first letter (a capital "A" to "G") and a "#" or "b" right after it, so that
+    "Cb" is 11 and "B#" is 0; -1 when the name does not begin with such a letter. */
+int pitchClassOfName (const juce::String& name);
+
 /** The nineteen quality ids a chord may hold, in the order of the chord vocabulary: "maj", "min", "dim", "aug",
     "sus2", "sus4", "dom7", "maj7", "min7", "dom9", "halfdim", "6", "min6", "dom13", "add9", "69", "maj9", "min9",
     "7sus4". */

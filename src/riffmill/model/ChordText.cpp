@@ -18,11 +18,6 @@ const juce::String& sharpForFlat (const juce::String& name)
     return found != flatToSharp.end() ? found->second : name;
 }
 
-bool isNoteLetter (juce::juce_wchar c)
-{
-    return (c >= 'A' && c <= 'G') || (c >= 'a' && c <= 'g');
-}
-
 bool isNoteName (const juce::String& name)
 {
     return noteNames().contains (name);

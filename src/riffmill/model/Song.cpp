@@ -69,9 +69,21 @@ bool Song::hasFeatureTracks() const
 
 bool Song::hasEnding() const
 {
-    if (endingStyle.isNotEmpty())
-        return endingStyle.toLowerCase() != "none";
+    return !isNoEnding (endingWord (*this));
+}
 
-    return addEnding;
+juce::String endingWord (const Song& song)
+{
+    const auto word = song.endingStyle.trim();
+
+    if (word.isEmpty() && song.addEnding)
+        return "hold";
+
+    return word;
+}
+
+bool isNoEnding (const juce::String& word)
+{
+    return word.isEmpty() || word.equalsIgnoreCase ("none");
 }
 } // namespace riffmill

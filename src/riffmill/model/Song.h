@@ -230,12 +230,18 @@ struct Song
     /** True when any feature track holds MIDI data or an audio path. */
     bool hasFeatureTracks() const;
 
-    /** Whether the band plays an ending: with an endingStyle, true unless it is "none" (any case); without one,
-        addEnding. */
+    /** Whether the band plays an ending: the endingWord is neither empty nor "none" (isNoEnding). */
     bool hasEnding() const;
 
     bool operator== (const Song&) const = default;
 };
+
+/** The song's ending word: its endingStyle trimmed, or "hold" when that is empty and addEnding is set. */
+juce::String endingWord (const Song& song);
+
+/** True when an ending word means no ending: it is empty or "none" in any case. The renderer and the players
+    decide with this one rule. */
+bool isNoEnding (const juce::String& word);
 
 /** One chord of a rendered band, placed in time. */
 struct TimedChord

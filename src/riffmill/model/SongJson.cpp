@@ -417,7 +417,7 @@ Chord chordFromVar (const juce::var& element)
     chord.fill = in.getBool ("fill", false);
     chord.fillName = in.getText ("fillName");
     chord.barFraction = in.getDouble ("barFraction", 0.0);
-    chord.punch = in.getInt ("punch", 0);
+    chord.punch = in.getInt ("punch", 0, 0, 3);
     chord.bass = in.getText ("bass");
     chord.voicing = in.getText ("voicing");
     chord.inversion = in.getInt ("inversion", -1);

@@ -315,14 +315,14 @@ TEST (ChordTimeline, RendererViewMatchesTheSlots)
     ASSERT_EQ (chords.size(), slots.size());
     ASSERT_EQ (chords.size(), 3u);
 
-    EXPECT_EQ (chords[0].root, "D");
-    EXPECT_EQ (chords[0].slash, "F#");
+    EXPECT_EQ (chords[0].note, "D");
+    EXPECT_EQ (chords[0].bass, "F#");
     EXPECT_EQ (chords[0].pianoPat, "stride");
     EXPECT_EQ (chords[0].punch, 1);
-    EXPECT_EQ (chords[0].beats, 6);
+    EXPECT_EQ (chords[0].beatsPerBar, 6);
     EXPECT_EQ (chords[0].bpm, 120);
-    EXPECT_EQ (chords[2].continuation, true);
-    EXPECT_EQ (chords[2].beats, 3);
+    EXPECT_EQ (chords[2].continued, true);
+    EXPECT_EQ (chords[2].beatsPerBar, 3);
     EXPECT_EQ (chords[2].meterBeats, 6);
     EXPECT_DOUBLE_EQ (chords[1].lengthBeats, slots[1].lengthBeats);
 }

@@ -198,6 +198,12 @@ TEST (ConductorEvents, AudioReferencesAreFiniteAndSkipMissingRecordings)
              s.features[0].audioBpm = 60.0;
          },
          "0|ch=5;file=8.000000;speed=2.00000000;nudge=0.000000;level=100;bpm=60.0000;slot=1;name=;path=$"},
+        {"recorded at 480 BPM", [] (Song& s) { s.features[0].audioBpm = 480.0; },
+         "0|ch=5;file=0.000000;speed=0.25000000;nudge=0.000000;level=100;bpm=480.0000;slot=1;name=;path=$"},
+        {"recorded at 12 BPM", [] (Song& s) { s.features[0].audioBpm = 12.0; },
+         "0|ch=5;file=0.000000;speed=10.00000000;nudge=0.000000;level=100;bpm=12.0000;slot=1;name=;path=$"},
+        {"negative audio tempo", [] (Song& s) { s.features[0].audioBpm = -90.0; },
+         "0|ch=5;file=0.000000;speed=1.00000000;nudge=0.000000;level=100;bpm=120.0000;slot=1;name=;path=$"},
         {"start bar after the end", [] (Song& s) { s.features[0].startBar = 1000000000; }, ""},
         {"muted", [] (Song& s) { s.features[0].muted = true; }, ""},
         {"missing file", [] (Song& s) { s.features[0].audio += ".gone"; }, ""},

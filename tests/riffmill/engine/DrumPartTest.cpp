@@ -404,6 +404,59 @@ TEST_F (DrumPartTest, TwelveEightPlaysEachHalfOfTheBar)
     EXPECT_EQ (stepsOf (hits, 41, 1440, 1440), (std::map<int, int>{{11, 98}}));
 }
 
+TEST_F (DrumPartTest, AFillAboveStepSixteenStartsAtItsOwnFirstStep)
+{
+    // A 12/8 fill on the bar's last six steps: the groove plays up to step 18, the fill rises from its own base.
+    UserFillPattern late;
+    late.name = "late";
+    late.snare = {18, 19, 20, 21, 22, 23};
+    setUserFillPatterns ({late});
+
+    auto filled = chord ("C");
+    filled.fillName = "late";
+    const auto withFill =
+        render (songOf ({section ("Verse", {filled, chord ("G")})}, 6, true), plainStyle ("twelveEight"));
+    const auto without =
+        render (songOf ({section ("Verse", {chord ("C"), chord ("G")})}, 6, true), plainStyle ("twelveEight"));
+
+    EXPECT_EQ (stepsOf (withFill, 38, 2160, 720),
+               (std::map<int, int>{{0, 90}, {1, 92}, {2, 94}, {3, 96}, {4, 98}, {5, 100}}));
+
+    const auto before = [] (const std::vector<Hit>& hits)
+    {
+        std::vector<std::pair<double, int>> kept;
+        for (const auto& h : hits)
+            if (h.tick < 2160.0)
+                kept.emplace_back (h.tick, h.note);
+        std::sort (kept.begin(), kept.end());
+        return kept;
+    };
+    EXPECT_EQ (before (withFill), before (without));
+    EXPECT_EQ (keys (stepsOf (withFill, 42, 1440, 720)), std::set<int> ({0, 2, 4}));
+}
+
+TEST_F (DrumPartTest, MutedDrumsPlayNothingWhileGrooveOffStillPlaysItsFillIns)
+{
+    auto style = plainStyle ("off");
+    StyleParts chorus = style.songParts;
+    chorus.fillIn = "tomsToSnare";
+    style.sections["Chorus"] = chorus;
+    style.drumsOff = true;
+
+    auto fillChord = chord ("G", true);
+    fillChord.fillName = "tomRoll";
+    const auto song = songOf ({section ("Verse", {chord ("C"), fillChord}), section ("Chorus", {chord ("F")})});
+
+    // The groove is off: the fill into the chorus still sounds.
+    EXPECT_FALSE (render (song, style).empty());
+    EXPECT_FALSE (render (song, style, true).empty());
+
+    // Muted: nothing at all, with either player.
+    style.drumsMuted = true;
+    EXPECT_TRUE (render (song, style).empty());
+    EXPECT_TRUE (render (song, style, true).empty());
+}
+
 TEST_F (DrumPartTest, ThreeFourAndSixEightBars)
 {
     struct Case

@@ -25,6 +25,12 @@ int runProgram (const juce::StringArray& arguments, juce::String& output)
     return process.waitForProcessToFinish (60000) ? (int)process.getExitCode() : -2;
 }
 
+/** A folder of its own under the temporary folder, whatever HOME is. */
+juce::File freshFolder (const juce::String& name)
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "", false);
+}
+
 /** A song of four chords as a sketch file. */
 void writeSketch (const juce::File& file)
 {
@@ -45,7 +51,7 @@ void writeSketch (const juce::File& file)
 
 TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("render-song");
+    const auto folder = freshFolder ("render-song");
     folder.deleteRecursively();
     ASSERT_TRUE (folder.createDirectory());
 
@@ -102,7 +108,7 @@ TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
 
 TEST (RenderSongProgram, RefusesAFolderOrItsInputAndKeepsALinkedOutputsLink)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("render-song-out");
+    const auto folder = freshFolder ("render-song-out");
     folder.deleteRecursively();
     ASSERT_TRUE (folder.createDirectory());
     const auto sketch = folder.getChildFile ("song.json");
@@ -151,8 +157,7 @@ TEST (RenderSongProgram, RefusesAFolderOrItsInputAndKeepsALinkedOutputsLink)
 // A render killed part-way leaves its hidden part; the next render of the same file removes it.
 TEST (RenderSongProgram, ANextRenderRemovesTheStalePartOfAKilledOne)
 {
-    const auto folder =
-        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("render-song-part");
+    const auto folder = freshFolder ("render-song-part");
     folder.deleteRecursively();
     ASSERT_TRUE (folder.createDirectory());
     const auto sketch = folder.getChildFile ("song.json");

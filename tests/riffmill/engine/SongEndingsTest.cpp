@@ -63,7 +63,8 @@ TEST (SongEndings, WordsAndLengths)
         {"", false, "", 0},
         {"", true, "hold", 2},
         {"none", true, "none", 0},
-        {"None", false, "None", 2},
+        {"None", false, "None", 0},
+        {" none ", true, "none", 0},
         {"classic", false, "classic", 2},
         {"fade", false, "fade", 2},
         {"\tfade\n", true, "fade", 2},
@@ -76,6 +77,8 @@ TEST (SongEndings, WordsAndLengths)
         song.addEnding = c.addEnding;
         EXPECT_EQ (endingWord (song), c.word) << c.style;
         EXPECT_EQ (endingBarsFor (endingWord (song)), c.bars) << c.style;
+        // The players ask the song itself, and it answers by the same rule.
+        EXPECT_EQ (song.hasEnding(), c.bars > 0) << c.style;
     }
 }
 
@@ -180,6 +183,86 @@ TEST (SongEndings, FadeRepeatsTheLastChordWhileTheLevelsFall)
         }
 
         EXPECT_EQ (notesFrom (lanes[4], 7680).contains ("7680-11520:72@90"), writtenMelody);
+    }
+}
+
+TEST (SongEndings, FadeLevelsSpanExactlyTheMusicItPlays)
+{
+    struct Case
+    {
+        const char* name;
+        int beatsPerBar;
+        bool compound;
+        double lastFraction; // of the last chord; 0 = whole bar
+        bool split;
+        double end, fade, bars; // T, the fade's ticks and its bars
+    };
+
+    // A 12/8 slot is a 3-beat half bar, and a short last chord is short in any meter: the fade repeats that slot.
+    const Case cases[] = {
+        {"12/8", 6, true, 0.0, false, 11520.0, 2880.0, 1.0},
+        {"4/4 half bar", 4, false, 0.0, true, 6720.0, 1920.0, 1.0},
+        {"4/4 quarter bar", 4, false, 0.25, false, 6240.0, 960.0, 0.5},
+        {"4/4 whole bar", 4, false, 0.0, false, 7680.0, 3840.0, 2.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto song = fourBars (c.beatsPerBar, "fade");
+        song.compound = c.compound;
+        auto& last = song.sections.getReference (1).chords.getReference (1);
+        last.split = c.split;
+        last.barFraction = c.lastFraction;
+        song.sections.getReference (1).melNotes.add ({0, 7, 4});
+
+        const auto timeline = makeChordTimeline (song);
+        EXPECT_DOUBLE_EQ (endingTicks (timeline, song), c.fade);
+        auto lanes = bandLanes (c.end - 480.0);
+        EXPECT_DOUBLE_EQ (addSongEnding (lanes, timeline, resolveStyle (song), song), c.bars);
+
+        for (const auto& lane : lanes)
+        {
+            ASSERT_EQ (lane.levels.size(), 8u) << lane.name;
+            EXPECT_DOUBLE_EQ (lane.levels.front().tick, c.end + c.fade / 8.0) << lane.name;
+            EXPECT_DOUBLE_EQ (lane.levels.back().tick, c.end + c.fade) << lane.name;
+            EXPECT_EQ (lane.levels.back().value, 0) << lane.name;
+        }
+
+        // The held chord tones end where the volume reaches 0; no generated note starts after it.
+        for (const char* name : {"pad", "bass"})
+        {
+            double lastOff = 0.0;
+            for (const auto& e : findTrack (lanes, name)->events)
+            {
+                EXPECT_LT (e.on ? e.tick : 0.0, c.end + c.fade) << name;
+                if (!e.on)
+                    lastOff = juce::jmax (lastOff, e.tick);
+            }
+            EXPECT_DOUBLE_EQ (lastOff, c.end + c.fade) << name;
+        }
+
+        EXPECT_TRUE (notesFrom (lanes[4], c.end).contains (juce::String (c.end) + "-" + juce::String (c.end + c.fade)))
+            << notesFrom (lanes[4], c.end);
+
+        // The bed agrees: its ending chord, its length and the end of a feature part held past the song.
+        song.features[0].midi = midiOf ({{0.0, 100000.0, 60, 100}});
+        const auto bed = renderSong (song);
+        EXPECT_DOUBLE_EQ (bed.chords.getLast().lengthBeats, c.fade / 480.0);
+        EXPECT_NEAR (bed.lengthBars, 4.0 - (c.split ? 0.5 : 0.0) - (c.lastFraction > 0 ? 0.75 : 0.0) + c.bars, 1.0e-6);
+
+        const auto file = fileOf (bed);
+        const auto* feature = laneTrack (file, bed, "Feature 1");
+        ASSERT_NE (feature, nullptr);
+        double featureEnd = 0.0, volumeEnd = 0.0;
+        for (const auto* holder : *feature)
+            if (holder->message.isNoteOff())
+                featureEnd = holder->message.getTimeStamp();
+        for (const auto* holder : *laneTrack (file, bed, "pad"))
+            if (holder->message.isController() && holder->message.getControllerNumber() == 7)
+                volumeEnd = holder->message.getTimeStamp();
+        EXPECT_DOUBLE_EQ (featureEnd, c.end + c.fade);
+        EXPECT_DOUBLE_EQ (volumeEnd, c.end + c.fade);
     }
 }
 

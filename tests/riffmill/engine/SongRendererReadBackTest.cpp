@@ -95,6 +95,7 @@ TEST (SongRendererReadBack, FixtureSongsReadBackWithMido)
     };
 
     const juce::String fade100 = "0:100 8160:88 8640:75 9120:63 9600:50 10080:38 10560:25 11040:13 11520:0";
+    const juce::String fade128 = "0:100 11880:88 12240:75 12600:63 12960:50 13320:38 13680:25 14040:13 14400:0";
 
     const Fixture fixtures[] = {
         {"4/4 pop with a written melody",
@@ -197,6 +198,19 @@ TEST (SongRendererReadBack, FixtureSongsReadBackWithMido)
           "Guitar (Acoustic Guitar (steel))|3|0:25|0:80 8160:70 8640:60 9120:50 9600:40 10080:30 10560:20 "
           "11040:10 11520:0",
           "Drums|9|0:0|" + fade100}},
+        {"12/8 fade ending falls to 0 where its half-bar repeats end",
+         []
+         {
+             auto song = meterSong (6, true, false, "C", "major", 120);
+             song.endingStyle = "fade";
+             return song;
+         },
+         "0:500000",
+         "0:12/8",
+         "0:C",
+         {"Pad (String Ensemble 1)|0|0:48|" + fade128, "Bass (Electric Bass (finger))|1|0:33|" + fade128,
+          "Piano (Acoustic Grand Piano)|2|0:0|" + fade128, "Guitar (Acoustic Guitar (steel))|3|0:25|" + fade128,
+          "Drums|9|0:0|" + fade128}},
         {"hold ending from addEnding", [] { return endingSong ("", true); }, "0:500000", "0:4/4", "0:C", band},
         {"Natural player pedals the piano",
          []

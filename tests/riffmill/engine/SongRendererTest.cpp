@@ -1,7 +1,9 @@
 #include "RenderTestSongs.h"
 
 #include "riffmill/engine/UserPatternRegistry.h"
+#include "riffmill/model/SongJson.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace riffmill;
@@ -223,6 +225,78 @@ TEST (SongRenderer, LeadInFillPlaysInTheBarBeforeTheFirstChord)
     }
 }
 
+TEST (SongRenderer, MutedDrumsPlayNoFillsButDrumsOffDo)
+{
+    auto song = songOf ({section ("Verse", {"C", "G"}), section ("Chorus", {"F", "C"})});
+    song.songLanePatterns.fillIn = "tomRoll";
+    song.sections.getReference (1).lanePatterns.fillIn = "tomsToSnare";
+    song.sections.getReference (0).chords.getReference (1).fill = true;
+
+    // Muted: no drum notes anywhere, so no drums track and no lead-in bar that would only be silence.
+    auto muted = song;
+    muted.muteDrums = true;
+    const auto mutedBed = renderSong (muted);
+    EXPECT_FALSE (mutedBed.trackNames.contains ("drums"));
+    EXPECT_FALSE (mutedBed.summary.contains ("drums")) << mutedBed.summary;
+    EXPECT_DOUBLE_EQ (mutedBed.lengthBars, 4.0);
+    EXPECT_EQ (chordsText (mutedBed), "C@0+4 G@4+4 F@8+4 C@12+4");
+
+    // The drum pattern "off": no groove, but the lead-in fill and the fill into the chorus still play.
+    auto off = song;
+    off.songLanePatterns.drums = "off";
+    const auto offBed = renderSong (off);
+    ASSERT_TRUE (offBed.trackNames.contains ("drums"));
+    EXPECT_DOUBLE_EQ (offBed.lengthBars, 5.0);
+
+    const auto notes = noteOns (laneTrack (fileOf (offBed), offBed, "drums"));
+    const auto before = [&notes] (double from, double to)
+    {
+        return std::count_if (notes.begin(), notes.end(),
+                              [&] (const auto& n) { return std::get<0> (n) >= from && std::get<0> (n) < to; });
+    };
+    EXPECT_GT (before (0.0, 1920.0), 0) << "the lead-in fill";
+    EXPECT_GT (before (3840.0, 5760.0), 0) << "the fill into the chorus";
+    EXPECT_EQ (before (1920.0, 3840.0) + before (5760.0, 1.0e9), 0) << "no groove";
+}
+
+TEST (SongRenderer, EveryWayOfSayingNoEndingRendersAlike)
+{
+    // The Natural players end a song without an ending on a final hit; "None" and " none " must not fool them.
+    auto song = songOf ({section ("Verse", {"C", "G", "F", "C"})});
+    song.player = 1;
+    song.addEnding = true;
+    song.endingStyle = "none";
+    const auto none = renderSong (song);
+    EXPECT_DOUBLE_EQ (none.lengthBars, 4.0);
+
+    for (const char* word : {"None", " none ", "NONE\t"})
+    {
+        SCOPED_TRACE (word);
+        song.endingStyle = word;
+        EXPECT_EQ (renderSong (song), none);
+    }
+}
+
+TEST (SongRenderer, ASketchPunchOutOfRangeRendersAsTheNearestPunch)
+{
+    // Punch 5 would hold the chord in the pad, bass and drums while piano and guitar played their patterns.
+    const auto sketch = [] (int first, int second)
+    {
+        return juce::String (R"({"bpm": 120, "sections": [{"id": "Verse", "chords": [{"note": "C", "punch": )") +
+               juce::String (first) + R"(}, {"note": "G", "punch": )" + juce::String (second) +
+               R"(}, {"note": "F"}]}]})";
+    };
+    const auto render = [] (const juce::String& text)
+    {
+        Song song;
+        EXPECT_TRUE (songFromVar (parseSongJsonText (text), song));
+        return renderSong (song);
+    };
+
+    EXPECT_EQ (render (sketch (5, -2)), render (sketch (3, 0)));
+    EXPECT_NE (render (sketch (3, 0)), render (sketch (0, 0)));
+}
+
 TEST (SongRenderer, FeatureAndBlockTracks)
 {
     struct Case
@@ -336,7 +410,7 @@ TEST (SongRenderer, CapoRendersTheTransposedCopy)
     EXPECT_EQ (capo.key, "D#");
     EXPECT_EQ (chordsText (capo), "D#@0+4 G#/C@4+4 A#@8+4");
     EXPECT_NE (capo.midiData, open.midiData);
-    EXPECT_EQ (renderSong (songForCapo (song)), capo);
+    EXPECT_EQ (renderSong (applyCapo (song)), capo);
 }
 
 TEST (SongRenderer, BadSongsGiveASensibleBed)

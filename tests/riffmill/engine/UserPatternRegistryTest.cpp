@@ -2,6 +2,8 @@
 
 #include "riffmill/engine/PatternCatalogue.h"
 
+#include <type_traits>
+
 using namespace riffmill;
 using riffmill::test::stepsText;
 
@@ -30,6 +32,16 @@ protected:
 
 TEST_F (UserRegistries, ReplacingIsWholeAndSelfReplacementKeepsContent)
 {
+    // Readers get read-only views; only the setters change a registry.
+    static_assert (std::is_const_v<std::remove_reference_t<decltype (userDrumPatterns())>>);
+    static_assert (std::is_const_v<std::remove_reference_t<decltype (userFillPatterns())>>);
+    static_assert (std::is_const_v<std::remove_reference_t<decltype (userGuitarPatterns())>>);
+    static_assert (std::is_const_v<std::remove_reference_t<decltype (userBassPatterns())>>);
+    static_assert (std::is_const_v<std::remove_reference_t<decltype (userPianoPatterns())>>);
+    static_assert (std::is_const_v<std::remove_reference_t<decltype (userMelodyPatterns())>>);
+    static_assert (std::is_const_v<std::remove_reference_t<decltype (userStylePresets())>>);
+    static_assert (std::is_const_v<std::remove_reference_t<decltype (setUserDrumPatterns ({}))>>);
+
     EXPECT_TRUE (userDrumPatterns().isEmpty());
     EXPECT_TRUE (userFillPatterns().isEmpty());
     EXPECT_TRUE (userGuitarPatterns().isEmpty());

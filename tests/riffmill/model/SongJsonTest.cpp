@@ -56,6 +56,10 @@ void expectWithinReadingRanges (const Song& song)
     EXPECT_TRUE (song.capo >= 0 && song.capo <= 7);
     EXPECT_EQ (song.patternBlocks.size(), Song::numPatternBlockSlots);
 
+    for (const auto& section : song.sections)
+        for (const auto& chord : section.chords)
+            EXPECT_TRUE (chord.punch >= 0 && chord.punch <= 3) << chord.punch;
+
     for (const auto& lane : song.bandMix.lanes)
     {
         EXPECT_TRUE (lane.lowCut >= 0 && lane.lowCut <= 300);
@@ -566,6 +570,15 @@ TEST (SongJson, ReaderDefaultsAndClamps)
              ASSERT_EQ (s.sections.size(), 1);
              const juce::Array<MelodyNote> expected{MelodyNote{0, 12, 2}, MelodyNote{3, 48, 1}, MelodyNote{0, 7, 1}};
              EXPECT_EQ (s.sections[0].melNotes, expected);
+         }},
+        {R"({"sections": [{"chords": [{"punch": 5}, {"punch": -2}, {"punch": 3}, {"punch": "2"}]}]})",
+         [] (const Song& s)
+         {
+             ASSERT_EQ (s.sections.size(), 1);
+             std::vector<int> punches;
+             for (const auto& chord : s.sections[0].chords)
+                 punches.push_back (chord.punch);
+             EXPECT_EQ (punches, (std::vector<int>{3, 0, 3, 2}));
          }},
         {R"({"sections": [{"id": ""}, {}, {"id": 42}]})",
          [] (const Song& s)
