@@ -14,9 +14,10 @@ foreach(test IN LISTS zellbox_tests_TESTS)
     endif()
 endforeach()
 
-# The keyboard focus belongs to the whole test display: tests that check where it goes take turns.
+# The keyboard focus belongs to the whole test display, and any test's window may take it: tests that check where
+# it goes run alone.
 foreach(test IN LISTS zellbox_tests_TESTS)
-    if(test MATCHES "^DockingRootWindowsTest\\.")
-        set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK zellbox_display_focus)
+    if(test MATCHES "^DockingRootWindowsTest\\.TheDockedRollTakesTheKeyboardFocus$")
+        set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
     endif()
 endforeach()
