@@ -52,7 +52,6 @@ void writeSketch (const juce::File& file)
 TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
 {
     const auto folder = freshFolder ("render-song");
-    folder.deleteRecursively();
     ASSERT_TRUE (folder.createDirectory());
 
     const auto sketch = folder.getChildFile ("song.json");
@@ -109,7 +108,6 @@ TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
 TEST (RenderSongProgram, RefusesAFolderOrItsInputAndKeepsALinkedOutputsLink)
 {
     const auto folder = freshFolder ("render-song-out");
-    folder.deleteRecursively();
     ASSERT_TRUE (folder.createDirectory());
     const auto sketch = folder.getChildFile ("song.json");
     writeSketch (sketch);
@@ -158,7 +156,6 @@ TEST (RenderSongProgram, RefusesAFolderOrItsInputAndKeepsALinkedOutputsLink)
 TEST (RenderSongProgram, ANextRenderRemovesTheStalePartOfAKilledOne)
 {
     const auto folder = freshFolder ("render-song-part");
-    folder.deleteRecursively();
     ASSERT_TRUE (folder.createDirectory());
     const auto sketch = folder.getChildFile ("song.json");
     writeSketch (sketch);
