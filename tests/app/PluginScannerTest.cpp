@@ -172,6 +172,42 @@ TEST_F (PluginScannerTest, FormerlyFailedPluginThatScansCleanlyLeavesTheFailedLi
     EXPECT_EQ (found.size(), 1);
 }
 
+TEST_F (PluginScannerTest, ResultDocumentsAreReadInOrderSkippingBadElementsHoweverMuchTheChildPrints)
+{
+    // A stand-in child: the fourth argument names what it writes into the result file (its third argument).
+    const auto folder = juce::File::createTempFile ("-scan-children");
+    folder.createDirectory();
+    const auto child = folder.getChildFile ("child.sh");
+    child.replaceWithText ("#!/bin/sh\n"
+                           "head -c 4000000 /dev/zero\n"
+                           "head -c 4000000 /dev/zero >&2\n"
+                           "cat \"$4\" > \"$3\"\n",
+                           false, false, "\n");
+    ASSERT_EQ (::chmod (child.getFullPathName().toRawUTF8(), 0700), 0);
+
+    const auto document = folder.getChildFile ("two.xml");
+    document.replaceWithText ("<?xml version=\"1.0\"?>\r\n<PLUGINS><PLUGIN name=\"First\" format=\"VST3\" "
+                              "uid=\"1\" file=\"/x.vst3\"/><NOTAPLUGIN name=\"Odd\"/><PLUGIN name=\"Second\" "
+                              "format=\"VST3\" uid=\"2\" file=\"/x.vst3\"/></PLUGINS>\r\n");
+
+    zell::ZellPluginScanner scanner (20000, child);
+    juce::OwnedArray<juce::PluginDescription> found;
+    EXPECT_TRUE (scanner.findPluginTypesFor (format, found, document.getFullPathName()));
+    ASSERT_EQ (found.size(), 2);
+    EXPECT_EQ (found[0]->name, "First");
+    EXPECT_EQ (found[1]->name, "Second");
+    EXPECT_TRUE (zell::pluginScanState().getFailed().isEmpty());
+
+    // A document that does not parse is a failure; the scan still goes on.
+    const auto broken = folder.getChildFile ("broken.xml");
+    broken.replaceWithText ("<PLUGINS><PLUGIN");
+    EXPECT_TRUE (scanner.findPluginTypesFor (format, found, broken.getFullPathName()));
+    EXPECT_EQ (found.size(), 2);
+    EXPECT_EQ (zell::pluginScanState().getFailed(), juce::StringArray (broken.getFullPathName()));
+    EXPECT_TRUE (resultFilesLeft().isEmpty());
+    folder.deleteRecursively();
+}
+
 TEST_F (PluginScannerTest, ResultFilesAreFreshPrivateAndNeverShared)
 {
     const auto first = zell::ZellPluginScanner::createResultFile();
