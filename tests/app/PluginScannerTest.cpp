@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,9 +24,9 @@ juce::File plugin (const juce::String& name)
 }
 
 /** This process's children, zombies included, from /proc. */
-int countChildren()
+juce::Array<int> childProcesses()
 {
-    int count = 0;
+    juce::Array<int> children;
 
     for (const auto& entry :
          juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
@@ -34,10 +35,27 @@ int countChildren()
         const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
 
         if (afterName.isNotEmpty() && juce::StringArray::fromTokens (afterName, " ", "")[1].getIntValue() == getpid())
-            ++count;
+            children.add (entry.getFile().getFileName().getIntValue());
     }
 
-    return count;
+    return children;
+}
+
+int countChildren()
+{
+    return childProcesses().size();
+}
+
+/** What a process's descriptors above 2 point at. */
+juce::StringArray descriptorsAbove2 (int pid)
+{
+    juce::StringArray targets;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/fd"), false))
+        if (entry.getFile().getFileName().getIntValue() > 2)
+            targets.add (entry.getFile().getLinkedTarget().getFullPathName());
+
+    return targets;
 }
 
 juce::Array<juce::File> resultFilesLeft()
@@ -127,9 +145,18 @@ TEST_F (PluginScannerTest, CancelEndsTheChildWithinAPollAndBlacklistsNothing)
     const auto hang = plugin ("ZellTestHang").getFullPathName();
     juce::OwnedArray<juce::PluginDescription> found;
 
+    // A descriptor the child would inherit without closing it.
+    juce::TemporaryFile marker;
+    ASSERT_TRUE (marker.getFile().replaceWithText ("open in the parent"));
+    const int inherited = ::open (marker.getFile().getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GT (inherited, 2);
+
     auto scan = std::async (std::launch::async, [&] { return list->scanAndAddFile (hang, false, found, format); });
     std::this_thread::sleep_for (std::chrono::milliseconds (700));
-    ASSERT_EQ (countChildren(), childrenBefore + 1);
+    const auto children = childProcesses();
+    ASSERT_EQ (children.size(), childrenBefore + 1);
+    EXPECT_FALSE (descriptorsAbove2 (children.getLast()).contains (marker.getFile().getFullPathName()));
+    ::close (inherited);
 
     const auto cancelledAt = juce::Time::getMillisecondCounterHiRes();
     zell::pluginScanState().cancel = true;
