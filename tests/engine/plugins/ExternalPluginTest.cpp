@@ -1,6 +1,7 @@
 #include "engine/plugins/EffectTestSupport.h"
 #include "engine/plugins/TestVst3Support.h"
 #include "engine/model/EditFileOperations.h"
+#include "engine/playback/LivePlaybackFixture.h"
 
 namespace engine::test
 {
@@ -250,6 +251,36 @@ TEST_F (ExternalPluginTest, RefusedOrExaminedPluginsMakeNoInstance)
         edit.reset();
         c.engine->getPluginDeleter().deleteAllNow();
     }
+}
+
+struct ExternalPluginLiveTest : public LivePlaybackFixture
+{
+};
+
+TEST_F (ExternalPluginLiveTest, LoadsAtTheDeviceRateAndTheLiveGraphTakesItsLatencyWhenItArrives)
+{
+    auto& edit = createEdit();
+    auto track = addTrack (edit);
+    auto& context = startLive (edit);
+    const auto description = addKnownTestPlugin (engine, "ZellTestGain");
+    auto plugin = edit.getPluginCache().createNewPlugin (ExternalPlugin::xmlTypeName, description);
+    auto* gain = dynamic_cast<ExternalPlugin*> (plugin.get());
+    ASSERT_NE (gain, nullptr);
+    track->pluginList.insertPlugin (plugin, 0);
+
+    // While it loads, live playback passes the audio with no latency of its own.
+    context.rebuildGraphNow();
+    ASSERT_TRUE (gain->isInitialisingAsync());
+    EXPECT_EQ (context.getCurrentGraph()->latencySamples, 0);
+    runBlocks (4);
+
+    // Its arrival asks for a rebuild, which reads the latency.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_NE (gain->getAudioPluginInstance(), nullptr) << gain->getLoadError();
+    EXPECT_EQ (gain->getAudioPluginInstance()->getSampleRate(), rate);
+    EXPECT_EQ (gain->getAudioPluginInstance()->getBlockSize(), blockSize);
+    EXPECT_EQ (context.getCurrentGraph()->latencySamples, 64);
+    runBlocks (4);
 }
 
 #ifdef ZELLBOX_RENDER_EDIT_PATH
