@@ -1,7 +1,8 @@
 // The test plugins: one source, the plugin chosen by ZELLBOX_TEST_PLUGIN_KIND.
 //   1 gain effect: one parameter "gain" (-24..+24 dB, 0) and 64 samples of latency
 //   2 sine instrument with programs (each its own level)
-//   3 the same instrument, named as a Band-in-a-Box instrument
+//   3 the same instrument, named as a Band-in-a-Box instrument, four channels wide: the last two carry a constant
+//     that a stereo host must drop
 //   4 crashes when it is made
 //   5 hangs when it is made
 
@@ -28,8 +29,12 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override
     {
-        return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+        return layouts.getMainOutputChannelSet() ==
+               (wide ? juce::AudioChannelSet::quadraphonic() : juce::AudioChannelSet::stereo());
     }
+
+    static constexpr bool wide = ZELLBOX_TEST_PLUGIN_KIND == 3;
+    static constexpr float wideExtra = 0.9f;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -104,7 +109,8 @@ class SineProcessor final : public TestProcessorBase
 {
 public:
     SineProcessor()
-        : TestProcessorBase (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo()))
+        : TestProcessorBase (BusesProperties().withOutput ("Output", wide ? juce::AudioChannelSet::quadraphonic()
+                                                                          : juce::AudioChannelSet::stereo()))
     {
     }
 
@@ -143,6 +149,9 @@ public:
         }
 
         render (buffer, start, buffer.getNumSamples());
+
+        for (int c = 2; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), wideExtra, buffer.getNumSamples());
     }
 
     void getStateInformation (juce::MemoryBlock& data) override
@@ -178,7 +187,7 @@ private:
             const auto s = level * (float)std::sin (phase);
             phase += delta;
 
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int c = 0; c < std::min (2, buffer.getNumChannels()); ++c)
                 buffer.setSample (c, i, s);
         }
 

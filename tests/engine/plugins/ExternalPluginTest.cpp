@@ -131,6 +131,25 @@ TEST_F (ExternalPluginTest, SinePlaysTheClipsNotesAtTheirPitchAndKeepsItsProgram
     EXPECT_EQ (again->state[IDs::state].toString(), stored);
 }
 
+TEST_F (ExternalPluginTest, WiderPluginPlaysOnAScratchBufferOfItsWidthAndItsExtraOutputsAreDropped)
+{
+    auto& edit = createEdit();
+    auto track = addTrack (edit);
+    auto band = addVst3 (*track, "ZellTestBand"); // four outputs, the last two a constant 0.9
+    ASSERT_NE (band, nullptr);
+    EXPECT_EQ (band->getAudioPluginInstance()->getTotalNumOutputChannels(), 4);
+    track->insertMIDIClip ({0.0, 1.0})->getSequence().addNote (69, 0.0, 1.0, 127, 0, nullptr);
+
+    const auto rendered = renderOffline (edit, {0.0, 1.0}, rate, blockSize);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch);
+        EXPECT_NEAR (peakBetween (rendered, rate, 0.05, 0.45, ch), 0.25f, 0.01f);
+        EXPECT_NEAR (amplitudeAt (rendered, 440.0, 0.05, 0.45, ch), 0.25, 0.01);
+    }
+}
+
 TEST_F (ExternalPluginTest, AbsentPluginPassesAudioAndKeepsItsStateByteForByte)
 {
     auto& edit = createEdit();
