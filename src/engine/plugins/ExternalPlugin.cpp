@@ -164,7 +164,7 @@ void ExternalPlugin::prepareInstance()
         instance->releaseResources();
 
     scratch.setSize (getWidth(), getBlockSize());
-    midi.ensureSize (4096);
+    midi.ensureSize (midiCapacityBytes);
     instance->setRateAndBufferSizeDetails (getSampleRate(), getBlockSize());
     instance->prepareToPlay (getSampleRate(), getBlockSize());
     prepared = true;
@@ -225,9 +225,23 @@ void ExternalPlugin::applyToBuffer (const PluginRenderContext& context)
 
         midi.clear();
 
-        if (events != nullptr && done == 0)
+        // Each event in the stretch it falls in. An event takes its bytes and six more; past the capacity reserved
+        // at preparation the rest is dropped, as adding would allocate here.
+        if (events != nullptr)
+        {
+            int bytes = 0;
+
             for (const auto& e : *events)
-                midi.addEvent (e.data, e.size, juce::jlimit (0, n - 1, (int)e.sampleOffset));
+                if (const auto offset = (int)e.sampleOffset - done; (offset >= 0 || done == 0) && offset < n)
+                {
+                    bytes += 6 + e.size;
+
+                    if (bytes > midiCapacityBytes)
+                        break;
+
+                    midi.addEvent (e.data, e.size, std::max (0, offset));
+                }
+        }
 
         p->processBlock (block, midi);
 

@@ -76,6 +76,7 @@ private:
     juce::CriticalSection lifecycleLock;                           // initialise against the instance's arrival
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;
+    static constexpr int midiCapacityBytes = 8192;
     juce::String creationError;
     bool loadPending = false, disabled = false, prepared = false;
 
