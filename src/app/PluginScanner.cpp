@@ -1,6 +1,7 @@
 #include "app/PluginScanner.h"
 
 #include "app/DataFolder.h"
+#include "app/ZellboxApplication.h"
 #include "engine/WholeFileWriter.h"
 
 #include <cerrno>
@@ -40,13 +41,7 @@ ZellPluginScanner::ZellPluginScanner (int timeLimitMilliseconds, juce::File exec
     , executable (executableToRun)
 {
     if (executable == juce::File())
-    {
-        // The kernel's link names the executable itself, however the program was started.
-        executable = juce::File ("/proc/self/exe").getLinkedTarget();
-
-        if (!executable.existsAsFile())
-            executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    }
+        executable = juce::File (ZellboxApplication::ownExecutablePath());
 }
 
 juce::File ZellPluginScanner::createResultFile()

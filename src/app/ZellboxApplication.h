@@ -42,6 +42,9 @@ public:
     /** An argument with a leading quote and its closing quote removed. */
     static juce::String unquote (const juce::String& argument);
 
+    /** This executable's full path, every symbolic link resolved. Any thread. */
+    static juce::String ownExecutablePath();
+
 private:
     /** The running instance of this executable, when there is one. */
     std::unique_ptr<zell::platform::InstanceChannel::Connection> findRunningInstanceWindow();
@@ -50,8 +53,6 @@ private:
     void runPluginScanChild (const juce::StringArray& arguments);
     void writeUserGuideAndQuit (const juce::StringArray& arguments, int switchIndex);
     void bringMainWindowToFront();
-
-    static juce::String ownExecutablePath();
 
     ZellLookAndFeel lookAndFeel;
     std::unique_ptr<SplashWindow> splash;
