@@ -1,7 +1,10 @@
-// zellbox-render-edit PROJECT OUT.wav: renders a whole edit file offline to a 24-bit, 48 kHz WAV file and says how
-// long the result is and how many times faster than real time the render ran.
+// zellbox-render-edit [--known-plugins FILE] PROJECT OUT.wav: renders a whole edit file offline to a 24-bit, 48 kHz
+// WAV file and says how long the result is and how many times faster than real time the render ran. With
+// --known-plugins, the known-plugin list in FILE is loaded first, so the edit's external plugins can run.
 
+#include "app/EngineStartup.h"
 #include "engine/Engine.h"
+#include "engine/PluginManager.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/render/Renderer.h"
@@ -10,6 +13,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -28,7 +32,7 @@ int complain (const juce::String& message)
     return 1;
 }
 
-int renderEdit (const juce::File& projectFile, const juce::File& outFile)
+int renderEdit (const juce::File& projectFile, const juce::File& outFile, const juce::File& knownPlugins)
 {
     if (outFile.isDirectory())
         return complain ("\"" + outFile.getFullPathName() + "\" is a folder; give the name of the WAV file to write.");
@@ -38,6 +42,9 @@ int renderEdit (const juce::File& projectFile, const juce::File& outFile)
                          "\" is the project itself; give another name for the WAV file.");
 
     engine::Engine engine (nullptr, nullptr, std::make_unique<OfflineBehaviour>());
+
+    if (knownPlugins != juce::File() && !zell::loadKnownPluginList (engine, knownPlugins))
+        return complain ("cannot read the plugin list \"" + knownPlugins.getFullPathName() + "\".");
 
     juce::String error;
     auto state = engine::EditFileOperations::loadEditState (projectFile, error);
@@ -87,17 +94,23 @@ int renderEdit (const juce::File& projectFile, const juce::File& outFile)
 
 int main (int argc, char* argv[])
 {
-    if (argc != 3)
+    const bool withList = argc == 5 && std::strcmp (argv[1], "--known-plugins") == 0;
+
+    if (argc != 3 && !withList)
     {
         std::fprintf (stderr, "usage: zellbox-render-edit PROJECT OUT.wav\n"
-                              "Renders the whole edit in PROJECT to a 24-bit, 48 kHz WAV file.\n");
+                              "       zellbox-render-edit --known-plugins FILE PROJECT OUT.wav\n"
+                              "Renders the whole edit in PROJECT to a 24-bit, 48 kHz WAV file; FILE is the list of\n"
+                              "installed plugins (known_plugins.xml) that the edit's external plugins are found in.\n");
         return 2;
     }
 
     juce::MessageManager::getInstance();
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto result = renderEdit (cwd.getChildFile (juce::CharPointer_UTF8 (argv[1])),
-                                    cwd.getChildFile (juce::CharPointer_UTF8 (argv[2])));
+    const int first = withList ? 3 : 1;
+    const auto result = renderEdit (cwd.getChildFile (juce::CharPointer_UTF8 (argv[first])),
+                                    cwd.getChildFile (juce::CharPointer_UTF8 (argv[first + 1])),
+                                    withList ? cwd.getChildFile (juce::CharPointer_UTF8 (argv[2])) : juce::File());
 
     juce::DeletedAtShutdown::deleteAll();
     juce::MessageManager::deleteInstance();

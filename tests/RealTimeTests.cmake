@@ -21,3 +21,10 @@ foreach(test IN LISTS zellbox_tests_TESTS)
         set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
     endif()
 endforeach()
+
+# The plugin-scan tests share the data folder's Temp, where each checks that no result file is left.
+foreach(test IN LISTS zellbox_tests_TESTS)
+    if(test MATCHES "^PluginScannerTest\\.")
+        set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK zellscan)
+    endif()
+endforeach()

@@ -2,6 +2,7 @@
 
 #include "app/DataFolder.h"
 #include "app/EngineBehaviours.h"
+#include "app/PluginScanner.h"
 #include "app/StartupLog.h"
 #include "engine/Engine.h"
 #include "engine/devices/DeviceManager.h"
@@ -21,6 +22,9 @@ std::unique_ptr<engine::Engine> startEngine()
                                                     std::make_unique<ZellEngineBehaviour>());
     registerOwnPluginTypes (*engine);
     startupLog ("engine made");
+
+    // Every plugin is examined in a child process of its own.
+    engine->getPluginManager().knownPluginList.setCustomScanner (std::make_unique<ZellPluginScanner> (60000));
 
     engine->getPluginManager().registerEngineBuiltInTypes();
     startupLog ("built-in plugins + AirWindows");

@@ -5,6 +5,7 @@
 #include "app/CrashReport.h"
 #include "app/DataFolder.h"
 #include "app/FreezeWatch.h"
+#include "app/PluginScanner.h"
 #include "app/SongModelConnection.h"
 #include "app/StartupLog.h"
 #include "app/Toast.h"
@@ -174,10 +175,11 @@ void ZellboxApplication::shutdown()
 }
 
 //==============================================================================
-void ZellboxApplication::runPluginScanChild (const juce::StringArray&)
+void ZellboxApplication::runPluginScanChild (const juce::StringArray& arguments)
 {
-    std::fputs ("Zellbox: plugin scanning is not yet supported.\n", stderr);
-    setApplicationReturnValue (1);
+    // Too few arguments write nothing; either way the child ends through the normal shut-down.
+    zell::writePluginScanResult (arguments);
+    setApplicationReturnValue (0);
     quit();
 }
 

@@ -42,6 +42,9 @@ public:
     /** An argument with a leading quote and its closing quote removed. */
     static juce::String unquote (const juce::String& argument);
 
+    /** This executable's full path, every symbolic link resolved. Any thread. */
+    static juce::String ownExecutablePath();
+
 private:
     /** Claims the single-instance channel and listens on it, unless another process holds it. */
     void claimHandOverChannel();
@@ -55,8 +58,6 @@ private:
     void runPluginScanChild (const juce::StringArray& arguments);
     void writeUserGuideAndQuit (const juce::StringArray& arguments, int switchIndex);
     void bringMainWindowToFront();
-
-    static juce::String ownExecutablePath();
 
     ZellLookAndFeel lookAndFeel;
     std::unique_ptr<SplashWindow> splash;

@@ -1,6 +1,8 @@
 #include "app/DataFolder.h"
 #include "app/EngineBehaviours.h"
+#include "app/Toast.h"
 #include "app/UiTestSupport.h"
+#include "engine/plugins/TestVst3Support.h"
 #include "engine/Engine.h"
 #include "engine/model/Edit.h"
 #include "engine/plugins/ExternalPlugin.h"
@@ -96,6 +98,45 @@ TEST (EngineBehaviours, BandInABoxIsOnlyRefusedBesideARunningOne)
     engine.getPluginDeleter().deleteAllNow();
     EXPECT_EQ (zell::secondBandInABoxText ("Band-in-a-Box VST3"),
                "This project has a second Band-in-a-Box VST3. Zellbox can only run one, so that one is off.");
+}
+
+TEST (EngineBehaviours, SecondBandInABoxBesideARunningOneStaysOffWithOneToast)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    engine::Engine engine (nullptr, nullptr, std::make_unique<zell::ZellEngineBehaviour>());
+    const auto description = engine::test::addKnownTestPlugin (engine, "ZellTestBand");
+    ASSERT_TRUE (description.name.contains ("Band-in-a-Box"));
+
+    juce::Component host;
+    host.setSize (800, 600);
+    zell::Toast::host() = &host;
+
+    {
+        auto edit = makeEdit (engine, engine::Edit::Role::forEditing);
+        ASSERT_NE (edit, nullptr);
+        auto first = edit->getPluginCache().createNewPlugin ("vst", description);
+        auto second = edit->getPluginCache().createNewPlugin ("vst", description);
+        edit->getMasterPluginList().insertPlugin (first, -1);
+        edit->getMasterPluginList().insertPlugin (second, -1);
+        auto* running = dynamic_cast<engine::ExternalPlugin*> (first.get());
+        auto* refused = dynamic_cast<engine::ExternalPlugin*> (second.get());
+        ASSERT_TRUE (running != nullptr && refused != nullptr);
+
+        // The loads run in order: the first gets its instance, the second then finds it running.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        EXPECT_NE (running->getAudioPluginInstance(), nullptr) << running->getLoadError();
+        EXPECT_FALSE (running->isDisabled());
+        EXPECT_TRUE (refused->isDisabled());
+        EXPECT_EQ (refused->getAudioPluginInstance(), nullptr);
+        EXPECT_EQ (zell::findOtherBandInABox (*edit, *refused), running);
+
+        ASSERT_EQ (zell::Toast::liveToasts().size(), 1);
+        EXPECT_EQ (zell::Toast::liveToasts()[0]->getText(), zell::secondBandInABoxText (description.name));
+    }
+
+    zell::Toast::deleteAllLiveToasts();
+    zell::Toast::host() = nullptr;
+    engine.getPluginDeleter().deleteAllNow();
 }
 
 TEST (EngineBehaviours, JobsOffTheMessageThreadRunInPlace)

@@ -5,6 +5,7 @@
 #include "engine/RealtimeSnapshot.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/GraphBuilder.h"
+#include "engine/plugins/ExternalPlugin.h"
 #include "engine/playback/TransportControl.h"
 
 #include <thread>
@@ -113,6 +114,8 @@ std::unique_ptr<OfflineGraphRenderer> OfflineGraphRenderer::create (const Offlin
     graphOptions.useMasterPlugins = options.useMasterPlugins;
     graphOptions.freezeTrack = options.freezeTrack;
 
+    // A render never starts dry: every external plugin it may play has loaded or failed first.
+    ExternalPlugin::finishLoadingPlugins (*options.edit);
     pimpl->graph = GraphBuilder::build (*options.edit, graphOptions);
     pimpl->tempoMap = options.edit->tempoSequence.getTempoMap();
     pimpl->buffer.setSize (2, options.blockSize);

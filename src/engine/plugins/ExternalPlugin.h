@@ -4,13 +4,21 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <memory>
+
 namespace engine
 {
 
 /** A VST3 plugin (type "vst"): its description and saved state (name, manufacturer, format, fileOrIdentifier, uid,
-    isInstrument, "state" as base-64, programNum) kept in the tree. The state is written only by an instance, so a
-    plugin that is missing keeps its stored state byte for byte. This object keeps the plugin's place and
-    description; it makes no processor instance of its own. Message thread only. */
+    isInstrument, "state" as base-64, programNum) kept in the tree, and the running instance.
+
+    The instance is made by a message posted when the plugin is created: EngineBehaviour::shouldLoadPlugin is asked
+    then (false leaves the plugin disabled), and an edit for examining loads nothing. It is made at the device's rate
+    and block (48000 Hz and 512 with no device), its "state" restored and programNum chosen. While it loads the
+    plugin passes audio through; a render first completes every pending load (finishLoadingPlugins), so it never
+    starts dry. The state is written only by an instance, so a plugin that is missing keeps its stored state byte
+    for byte. Message thread only unless marked. */
 class ExternalPlugin : public Plugin
 {
 public:
@@ -22,18 +30,25 @@ public:
     juce::String getName() const override;
     juce::String getPluginType() const override { return xmlTypeName; }
 
-    bool isInitialisingAsync() const { return false; }
-    bool isFullyInitialised() const { return getAudioPluginInstance() != nullptr; }
-    juce::AudioPluginInstance* getAudioPluginInstance() const { return nullptr; }
+    /** True until the posted load has run. */
+    bool isInitialisingAsync() const { return loadPending; }
+    bool isFullyInitialised() const { return instance != nullptr; }
+    juce::AudioPluginInstance* getAudioPluginInstance() const { return instance.get(); }
+
+    /** Runs a pending load now; nothing when there is none. */
+    void finishLoading();
+
+    /** Completes the pending load of every external plugin of the edit (before a render). */
+    static void finishLoadingPlugins (Edit&);
 
     /** Empty, or why the plugin cannot run. */
     juce::String getLoadError() const;
 
-    /** Not in the known-plugin list. */
+    /** Not in the known-plugin list, or its instance could not be made. */
     bool isMissing() const override;
 
     /** Refused by EngineBehaviour::shouldLoadPlugin. */
-    bool isDisabled() const { return false; }
+    bool isDisabled() const { return disabled; }
 
     /** The description stored in the tree. */
     juce::PluginDescription getPluginDescription() const;
@@ -41,11 +56,34 @@ public:
     /** The known list's entry for this plugin: matched by identifier string, then by name, format and uid. */
     std::optional<juce::PluginDescription> findKnownDescription() const;
 
+    void initialise (const PluginInitialisationInfo&) override;
+    void deinitialise() override;
+    void reset() override;
+    void applyToBuffer (const PluginRenderContext&) override;
+
+    int getNumOutputChannelsGivenInputs (int numInputs) override;
     bool isSynth() override;
     bool isReadByPlaybackGraph (const juce::Identifier&) const override;
-    bool takesMidiInput() override { return isSynth(); }
+    bool takesMidiInput() override;
+    double getLatencySeconds() override;
+    double getTailLengthSeconds() override;
 
     void flushPluginStateToValueTree() override;
+
+private:
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::atomic<juce::AudioPluginInstance*> liveInstance{nullptr}; // what the audio thread plays
+    std::shared_ptr<std::atomic<ExternalPlugin*>> loadToken;       // lets the posted load outlive us
+    juce::CriticalSection lifecycleLock;                           // initialise against the instance's arrival
+    juce::AudioBuffer<float> scratch;
+    juce::MidiBuffer midi;
+    static constexpr int midiCapacityBytes = 8192;
+    juce::String creationError;
+    bool loadPending = false, disabled = false, prepared = false;
+
+    void load();
+    void prepareInstance();
+    int getWidth() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalPlugin)
 };

@@ -1,0 +1,80 @@
+// zellbox-scan-plugins FOLDER OUT.xml [--limit-ms N]: scans the VST3 plugins in FOLDER as the program does, each in
+// a scan child of the Zellbox program beside this tool, prints what it found and writes the known-plugin list.
+//   plugin<TAB>name<TAB>instrument|effect<TAB>file or identifier   for each description
+//   failed<TAB>file                                                 for each plugin that crashed, hung or failed
+
+#include "app/PluginScanner.h"
+#include "platform/WholeFileWriter.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+
+namespace
+{
+int complain (const juce::String& message)
+{
+    std::fprintf (stderr, "zellbox-scan-plugins: %s\n", message.toRawUTF8());
+    return 1;
+}
+
+int scan (const juce::File& folder, const juce::File& out, int limitMs)
+{
+    if (!folder.isDirectory())
+        return complain ("there is no folder \"" + folder.getFullPathName() + "\".");
+
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Zellbox");
+
+    if (!program.existsAsFile())
+        return complain ("the Zellbox program is not beside this tool (" + program.getFullPathName() + ").");
+
+    juce::KnownPluginList list;
+    list.setCustomScanner (std::make_unique<zell::ZellPluginScanner> (limitMs, program));
+    juce::VST3PluginFormat format;
+    juce::TemporaryFile pedal (".xml");
+    juce::PluginDirectoryScanner scanner (list, format, juce::FileSearchPath (folder.getFullPathName()), true,
+                                          pedal.getFile());
+    juce::String name;
+
+    while (scanner.scanNextFile (true, name))
+    {
+    }
+
+    for (const auto& d : list.getTypes())
+        std::printf ("plugin\t%s\t%s\t%s\n", d.name.toRawUTF8(), d.isInstrument ? "instrument" : "effect",
+                     d.fileOrIdentifier.toRawUTF8());
+
+    for (const auto& f : zell::pluginScanState().getFailed())
+        std::printf ("failed\t%s\n", f.toRawUTF8());
+
+    const auto text = list.createXml()->toString();
+
+    if (!zell::platform::writeWholeFile (out, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return complain ("cannot write \"" + out.getFullPathName() + "\".");
+
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const bool withLimit = argc == 5 && juce::String (argv[3]) == "--limit-ms";
+
+    if ((argc != 3 && !withLimit) || (withLimit && juce::String (argv[4]).getIntValue() <= 0))
+    {
+        std::fprintf (stderr, "usage: zellbox-scan-plugins FOLDER OUT.xml [--limit-ms N]\n"
+                              "Scans the VST3 plugins in FOLDER, each in a child process (N ms at most, 60000 by\n"
+                              "default), prints what it found and writes the known-plugin list to OUT.xml.\n");
+        return 2;
+    }
+
+    juce::MessageManager::getInstance();
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto result =
+        scan (cwd.getChildFile (juce::CharPointer_UTF8 (argv[1])), cwd.getChildFile (juce::CharPointer_UTF8 (argv[2])),
+              withLimit ? juce::String (argv[4]).getIntValue() : 60000);
+
+    juce::DeletedAtShutdown::deleteAll();
+    juce::MessageManager::deleteInstance();
+    return result;
+}
