@@ -1,0 +1,220 @@
+#include "project/ProjectManagerTestSupport.h"
+
+#include "app/UiTestSupport.h"
+#include "engine/model/EditFileOperations.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using projecttest::ProjectManagerFixture;
+
+namespace
+{
+/** One start of the real program with a home (and so a data folder) of its own, its log in a file. */
+struct ProgramRun
+{
+    pid_t pid = -1;
+    juce::File log;
+
+    ProgramRun (const juce::File& home, const juce::File& logFile, const juce::String& steps)
+        : log (logFile)
+    {
+        const auto homePath = home.getFullPathName().toStdString();
+        const auto configPath = home.getChildFile (".config").getFullPathName().toStdString();
+        const auto runtimePath = home.getChildFile ("run").getFullPathName().toStdString();
+        const auto logPath = log.getFullPathName().toStdString();
+        const auto stepText = steps.toStdString();
+
+        pid = fork();
+
+        if (pid == 0)
+        {
+            const rlimit noCore{0, 0};
+            setrlimit (RLIMIT_CORE, &noCore);
+            setenv ("HOME", homePath.c_str(), 1);
+            setenv ("XDG_CONFIG_HOME", configPath.c_str(), 1);
+            setenv ("XDG_RUNTIME_DIR", runtimePath.c_str(), 1);
+
+            if (stepText.empty())
+                unsetenv ("ZELLBOX_TEST_STEPS");
+            else
+                setenv ("ZELLBOX_TEST_STEPS", stepText.c_str(), 1);
+
+            if (const int fd = open (logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600); fd >= 0)
+            {
+                dup2 (fd, 1);
+                dup2 (fd, 2);
+                close (fd);
+            }
+
+            execl (ZELLBOX_APP_PATH, ZELLBOX_APP_PATH, static_cast<char*> (nullptr));
+            _exit (127);
+        }
+    }
+
+    ~ProgramRun()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    /** Sends the signal and waits for the end; the exit code, or -1 when it ended otherwise or not in time. */
+    int endWith (int signal, int timeoutMs)
+    {
+        kill (pid, signal);
+        int status = 0;
+
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+             juce::Time::getMillisecondCounter() < end;)
+        {
+            if (waitpid (pid, &status, WNOHANG) == pid)
+            {
+                pid = -1;
+                return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            }
+            juce::Thread::sleep (20);
+        }
+        return -1;
+    }
+
+    bool logHas (const juce::String& text) const { return log.loadFileAsString().contains (text); }
+};
+
+bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+         juce::Time::getMillisecondCounter() < end;)
+    {
+        if (condition())
+            return true;
+        juce::Thread::sleep (100);
+    }
+    return condition();
+}
+
+/** Runs a command for at most 20 s; its standard output, with exitCode set. */
+juce::String run (const juce::StringArray& arguments, int* exitCode = nullptr)
+{
+    juce::StringArray command{"timeout", "20"};
+    command.addArray (arguments);
+    juce::ChildProcess process;
+
+    if (!process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (20000);
+
+    if (exitCode != nullptr)
+        *exitCode = (int)process.getExitCode();
+
+    return output;
+}
+
+/** What python3's xml.etree finds in a recovery file: "track\t<name>" for each track and "source\t<value>\t<1 when
+    it names an existing file>" for each source; empty when the file is missing or does not parse. */
+juce::String readWithPython (const juce::File& file)
+{
+    const auto script = "import os, sys, xml.etree.ElementTree as ET\n"
+                        "root = ET.parse(sys.argv[1]).getroot()\n"
+                        "assert root.tag == 'EDIT'\n"
+                        "for e in root.iter():\n"
+                        "    if e.tag == 'TRACK': print('track\\t' + e.get('name', ''))\n"
+                        "    if 'source' in e.attrib:\n"
+                        "        s = e.get('source'); print('source\\t%s\\t%d' % (s, os.path.isfile(s)))\n";
+    int exitCode = -1;
+    const auto output = run ({ZELLBOX_TEST_PYTHON, "-c", script, file.getFullPathName()}, &exitCode);
+    return exitCode == 0 ? output : juce::String();
+}
+
+ino_t inodeOf (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
+}
+
+/** The first window whose title holds the name, or an empty text. */
+juce::String findWindow (const juce::String& name)
+{
+    for (const auto& line : juce::StringArray::fromLines (run ({"xdotool", "search", "--name", name})))
+        if (line.isNotEmpty() && line.containsOnly ("0123456789"))
+            return line;
+
+    return {};
+}
+} // namespace
+
+TEST_F (ProjectManagerFixture, AfterAKillTheNextStartOffersTheWorkBackWithItsRecording)
+{
+    UITEST_REQUIRE_DISPLAY();
+
+    // A song whose one clip plays "take.wav" from its Recordings folder.
+    const auto take = root.getChildFile ("Songs/Night Drive/Recordings/take.wav");
+    makeWav (take, 440);
+    addWaveClip ("take.wav");
+    const auto song = root.getChildFile ("Songs/Night Drive/Night Drive.zellbox");
+    ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit(), song).wasOk());
+
+    const auto home = root.getChildFile ("home");
+    home.getChildFile (".config").createDirectory();
+    home.getChildFile ("run").createDirectory();
+    ::chmod (home.getChildFile ("run").getFullPathName().toRawUTF8(), 0700); // a runtime folder must be private
+    const auto recovery = home.getChildFile (".config/Zellbox/recovery.zellbox");
+    const juce::String renamed = "Renamed before the crash";
+
+    {
+        ProgramRun first (home, root.getChildFile ("first.log"),
+                          "open " + song.getFullPathName() + "\nwait 300\nrename-track 1 " + renamed);
+        ASSERT_TRUE (waitFor ([&] { return first.logHas ("Test step done: rename-track"); }, 60000))
+            << first.log.loadFileAsString();
+        const auto changed = juce::Time::getMillisecondCounter();
+
+        // The autosave holds the change within one interval; then the program dies without a word.
+        ASSERT_TRUE (waitFor ([&] { return readWithPython (recovery).contains ("track\t" + renamed + "\n"); }, 25000));
+        EXPECT_LE (juce::Time::getMillisecondCounter() - changed, (juce::uint32) (20000 + 1500));
+        EXPECT_EQ (first.endWith (SIGKILL, 10000), -1);
+    }
+
+    ASSERT_TRUE (recovery.existsAsFile());
+    const auto crashedInode = inodeOf (recovery);
+
+    ProgramRun second (home, root.getChildFile ("second.log"), {});
+    juce::String question;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            question = findWindow ("Recover unsaved work");
+            return question.isNotEmpty();
+        },
+        60000))
+        << second.log.loadFileAsString();
+
+    // Beside the test's home rather than in its folder, so ZELLBOX_KEEP_TEST_HOME keeps it for a look.
+    const auto shot = juce::File ("~/recovery-question.png");
+    juce::Thread::sleep (500); // let it paint
+    run ({"import", "-silent", "-window", question, shot.getFullPathName()});
+    EXPECT_GT (run ({"identify", "-format", "%k", shot.getFullPathName()}).getIntValue(), 20); // text, not a blank
+
+    run ({"xdotool", "windowfocus", "--sync", question});
+    run ({"xdotool", "key", "--window", question, "Return"});
+    EXPECT_TRUE (waitFor ([&] { return findWindow ("Recover unsaved work").isEmpty(); }, 10000));
+
+    // The recovered project is the one the next autosave writes: the rename, and the take by its full path.
+    ASSERT_TRUE (waitFor ([&] { return inodeOf (recovery) != crashedInode && inodeOf (recovery) != 0; }, 30000));
+    const auto recovered = readWithPython (recovery);
+    EXPECT_TRUE (recovered.contains ("track\t" + renamed + "\n")) << recovered;
+    EXPECT_TRUE (recovered.contains ("source\t" + take.getFullPathName() + "\t1\n")) << recovered;
+
+    // A clean end leaves nothing to recover.
+    EXPECT_EQ (second.endWith (SIGINT, 30000), 0) << second.log.loadFileAsString();
+    EXPECT_FALSE (recovery.exists());
+}
