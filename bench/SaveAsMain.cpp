@@ -42,10 +42,7 @@ struct CommandLineDialogs : public ProjectManager::Dialogs
         onAnswer (false);
     }
 
-    void askToRecoverUnsavedWork (juce::Component*, std::function<void (bool)> onAnswer) override
-    {
-        onAnswer (false);
-    }
+    void askToRecoverUnsavedWork (juce::Component*, std::function<void (bool)> onAnswer) override { onAnswer (false); }
 
     juce::File choice, refused;
 };
