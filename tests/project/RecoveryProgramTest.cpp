@@ -1,20 +1,17 @@
 #include "project/ProjectManagerTestSupport.h"
 
+#include "app/ChildProcessSupport.h"
 #include "app/UiTestSupport.h"
 #include "engine/model/EditFileOperations.h"
 
 #include <csignal>
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using projecttest::ProjectManagerFixture;
 
 namespace
 {
-/** One start of the real program with a home (and so a data folder) of its own, its log in a file. */
+/** One start of the real program with a home (and so a data folder) of its own, its output in a log file. */
 struct ProgramRun
 {
     pid_t pid = -1;
@@ -23,81 +20,36 @@ struct ProgramRun
     ProgramRun (const juce::File& home, const juce::File& logFile, const juce::String& steps)
         : log (logFile)
     {
-        const auto homePath = home.getFullPathName().toStdString();
-        const auto configPath = home.getChildFile (".config").getFullPathName().toStdString();
-        const auto runtimePath = home.getChildFile ("run").getFullPathName().toStdString();
-        const auto logPath = log.getFullPathName().toStdString();
-        const auto stepText = steps.toStdString();
+        std::vector<std::string> environment{
+            "HOME=" + home.getFullPathName().toStdString(),
+            "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
+            "XDG_RUNTIME_DIR=" + home.getChildFile ("run").getFullPathName().toStdString()};
 
-        pid = fork();
+        if (steps.isNotEmpty())
+            environment.push_back ("ZELLBOX_TEST_STEPS=" + steps.toStdString());
 
-        if (pid == 0)
-        {
-            const rlimit noCore{0, 0};
-            setrlimit (RLIMIT_CORE, &noCore);
-            setenv ("HOME", homePath.c_str(), 1);
-            setenv ("XDG_CONFIG_HOME", configPath.c_str(), 1);
-            setenv ("XDG_RUNTIME_DIR", runtimePath.c_str(), 1);
-
-            if (stepText.empty())
-                unsetenv ("ZELLBOX_TEST_STEPS");
-            else
-                setenv ("ZELLBOX_TEST_STEPS", stepText.c_str(), 1);
-
-            if (const int fd = open (logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600); fd >= 0)
-            {
-                dup2 (fd, 1);
-                dup2 (fd, 2);
-                close (fd);
-            }
-
-            execl (ZELLBOX_APP_PATH, ZELLBOX_APP_PATH, static_cast<char*> (nullptr));
-            _exit (127);
-        }
+        pid = childtest::startProgram (ZELLBOX_APP_PATH, environment, log.getFullPathName().toStdString());
     }
 
     ~ProgramRun()
     {
         if (pid > 0)
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, nullptr, 0);
-        }
+            endWith (SIGKILL, 10000);
     }
 
     /** Sends the signal and waits for the end; the exit code, or -1 when it ended otherwise or not in time. */
     int endWith (int signal, int timeoutMs)
     {
         kill (pid, signal);
-        int status = 0;
-
-        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-             juce::Time::getMillisecondCounter() < end;)
-        {
-            if (waitpid (pid, &status, WNOHANG) == pid)
-            {
-                pid = -1;
-                return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-            }
-            juce::Thread::sleep (20);
-        }
-        return -1;
+        const auto ending = childtest::waitForChild (pid, timeoutMs);
+        pid = -1;
+        return ending.ended && !ending.bySignal ? ending.exitCode : -1;
     }
 
     bool logHas (const juce::String& text) const { return log.loadFileAsString().contains (text); }
 };
 
-bool waitFor (const std::function<bool()>& condition, int timeoutMs)
-{
-    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-         juce::Time::getMillisecondCounter() < end;)
-    {
-        if (condition())
-            return true;
-        juce::Thread::sleep (100);
-    }
-    return condition();
-}
+using childtest::waitFor;
 
 /** Runs a command for at most 20 s; its standard output, with exitCode set. */
 juce::String run (const juce::StringArray& arguments, int* exitCode = nullptr)
@@ -179,7 +131,20 @@ TEST_F (ProjectManagerFixture, AfterAKillTheNextStartOffersTheWorkBackWithItsRec
         const auto changed = juce::Time::getMillisecondCounter();
 
         // The autosave holds the change within one interval; then the program dies without a word.
-        ASSERT_TRUE (waitFor ([&] { return readWithPython (recovery).contains ("track\t" + renamed + "\n"); }, 25000));
+        // Every write is a new file renamed into place, so python3 reads each autosave once.
+        ino_t seen = 0;
+        ASSERT_TRUE (waitFor (
+            [&]
+            {
+                const auto inode = inodeOf (recovery);
+
+                if (inode == seen)
+                    return false;
+
+                seen = inode;
+                return readWithPython (recovery).contains ("track\t" + renamed + "\n");
+            },
+            25000));
         EXPECT_LE (juce::Time::getMillisecondCounter() - changed, (juce::uint32) (20000 + 1500));
         EXPECT_EQ (first.endWith (SIGKILL, 10000), -1);
     }
