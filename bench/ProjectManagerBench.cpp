@@ -176,6 +176,7 @@ void autosaveTick (benchmark::State& state, const juce::File& project)
 {
     ProjectManager manager (getEngine(), std::make_unique<NoDialogs>());
     manager.openProject (project);
+    manager.checkForRecoveryThenStartAutosave (nullptr);
 
     for (auto _ : state)
         manager.timerCallback();

@@ -41,7 +41,7 @@ ProjectManager::~ProjectManager()
         engineProject->save();
 
     // A clean end leaves nothing to recover.
-    if (recoveryFileIsOurs && !recoveryQuestionOpen)
+    if (recoveryFileIsOurs)
         recoveryFile().deleteFile();
 
     if (edit != nullptr)

@@ -105,8 +105,8 @@ public:
         owner posts this once, after its first newProject(). */
     void checkForRecoveryThenStartAutosave (juce::Component* parent);
 
-    /** The autosave tick: writes the open edit to the recovery file, except while the recovery question is open. A
-        failed write leaves the previous file whole and is not reported. */
+    /** The autosave tick: writes the open edit to the recovery file, once the recovery check has run and its question
+        is answered. A failed write leaves the previous file whole and is not reported. */
     void timerCallback() override;
 
     /** "recovery.zellbox" in the data folder. */
@@ -155,9 +155,10 @@ private:
 
     std::unique_ptr<Dialogs> dialogs;
     juce::String lastSaveError;
-    int buildNumber = 0;               // a build's deferred step acts only while its build is the latest
-    bool recoveryQuestionOpen = false; // the recovery file is the user's work until the question is answered
-    bool recoveryFileIsOurs = false;   // set once the check has run and nothing is left to ask about
+    int buildNumber = 0; // a build's deferred step acts only while its build is the latest
+    // Until the recovery check has run and its question, if any, is answered, the recovery file is the user's work:
+    // no tick replaces it and no end deletes it.
+    bool recoveryFileIsOurs = false;
 
     juce::Result buildEdit (const juce::ValueTree& state);
     void configureRecordingFolder();

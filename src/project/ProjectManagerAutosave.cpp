@@ -45,7 +45,6 @@ void ProjectManager::checkForRecoveryThenStartAutosave (juce::Component* parent)
         return;
     }
 
-    recoveryQuestionOpen = true;
     juce::WeakReference<ProjectManager> self (this);
 
     dialogs->askToRecoverUnsavedWork (parent,
@@ -56,7 +55,6 @@ void ProjectManager::checkForRecoveryThenStartAutosave (juce::Component* parent)
                                           if (manager == nullptr)
                                               return;
 
-                                          manager->recoveryQuestionOpen = false;
                                           manager->recoveryFileIsOurs = true;
 
                                           if (recover)
@@ -83,7 +81,7 @@ void ProjectManager::recoverUnsavedWork (const juce::ValueTree& state)
 void ProjectManager::timerCallback()
 {
     // While the question is open the file is the work it asks about, and a second crash must still find it.
-    if (edit == nullptr || recoveryQuestionOpen)
+    if (edit == nullptr || !recoveryFileIsOurs)
         return;
 
     const auto file = recoveryFile();

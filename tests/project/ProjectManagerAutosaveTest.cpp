@@ -9,21 +9,32 @@ using projecttest::ProjectManagerFixture;
 
 namespace
 {
-/** The project manager as at a start of the program: a fresh one with an empty project, before the recovery check.
-    The one before it is gone without a clean end's deletion, as after a crash. */
+/** The project manager as the program runs it: the recovery check made at once, with nothing to offer at first. */
 struct RecoveryFixture : public ProjectManagerFixture
 {
-    RecoveryFixture() { ProjectManager::recoveryFile().deleteFile(); }
+    RecoveryFixture()
+    {
+        ProjectManager::recoveryFile().deleteFile();
+        manager->checkForRecoveryThenStartAutosave (nullptr);
+    }
 
+    /** A crash and the next start: a fresh project manager with an empty project, before its recovery check, and the
+        recovery file as the crash left it. */
     void startAgain()
     {
-        auto answering = std::make_unique<AnsweringDialogs>();
-        auto* next = answering.get();
-        auto nextManager = std::make_unique<ProjectManager> (engine, std::move (answering));
+        const auto file = ProjectManager::recoveryFile();
+        juce::MemoryBlock leftByTheCrash;
+        const bool existed = file.loadFileAsData (leftByTheCrash);
 
-        // The old manager never ran the check here, so it leaves the file where it is.
-        manager = std::move (nextManager);
-        dialogs = next;
+        // A crash runs no destructor; this one's deletion is undone.
+        manager.reset();
+
+        if (existed)
+            ASSERT_TRUE (file.replaceWithData (leftByTheCrash.getData(), leftByTheCrash.getSize()));
+
+        auto answering = std::make_unique<AnsweringDialogs>();
+        dialogs = answering.get();
+        manager = std::make_unique<ProjectManager> (engine, std::move (answering));
         manager->onUnsavedChanged = [this] { ++unsavedCalls; };
         manager->onEditLoaded = [this] (Edit*) { ++loads; };
         manager->newProject();
@@ -207,6 +218,8 @@ TEST_F (RecoveryFixture, WorkNotYetOfferedOrNotYetAnsweredOutlivesTheProjectMana
         if (c.check)
             manager->checkForRecoveryThenStartAutosave (nullptr);
 
+        // Neither a tick nor the end replaces it.
+        manager->timerCallback();
         auto lateAnswer = dialogs->recoveryAnswer;
         manager.reset();
 

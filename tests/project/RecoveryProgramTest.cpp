@@ -1,27 +1,80 @@
 #include "project/ProjectManagerTestSupport.h"
 
 #include "app/ChildProcessSupport.h"
-#include "app/UiTestSupport.h"
 #include "engine/model/EditFileOperations.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 using projecttest::ProjectManagerFixture;
 
 namespace
 {
+/** An X server of the test's own, so the program's windows, its focus and the keys sent to it meet no other test. */
+struct PrivateDisplay
+{
+    pid_t pid = -1;
+    juce::String name; // ":N", empty when the server did not start
+
+    PrivateDisplay()
+    {
+        int fds[2];
+
+        if (pipe (fds) != 0)
+            return;
+
+        pid = fork();
+
+        if (pid == 0)
+        {
+            close (fds[0]);
+            const int quiet = open ("/dev/null", O_WRONLY);
+            dup2 (quiet, 1);
+            dup2 (quiet, 2);
+            const auto fd = std::to_string (fds[1]);
+            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                    static_cast<char*> (nullptr));
+            _exit (127);
+        }
+
+        close (fds[1]);
+        std::string number;
+        pollfd wait{fds[0], POLLIN, 0};
+
+        // The server writes its display number and a line feed once it takes connections.
+        for (char c = 0; poll (&wait, 1, 20000) == 1 && read (fds[0], &c, 1) == 1 && c != '\n';)
+            number += c;
+
+        close (fds[0]);
+
+        if (!number.empty())
+            name = ":" + juce::String (number);
+    }
+
+    ~PrivateDisplay()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGTERM);
+            childtest::waitForChild (pid, 10000);
+        }
+    }
+};
+
 /** One start of the real program with a home (and so a data folder) of its own, its output in a log file. */
 struct ProgramRun
 {
     pid_t pid = -1;
     juce::File log;
 
-    ProgramRun (const juce::File& home, const juce::File& logFile, const juce::String& steps)
+    ProgramRun (const juce::String& display, const juce::File& home, const juce::File& logFile,
+                const juce::String& steps)
         : log (logFile)
     {
         std::vector<std::string> environment{
-            "HOME=" + home.getFullPathName().toStdString(),
+            "DISPLAY=" + display.toStdString(), "HOME=" + home.getFullPathName().toStdString(),
             "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
             "XDG_RUNTIME_DIR=" + home.getChildFile ("run").getFullPathName().toStdString()};
 
@@ -51,10 +104,14 @@ struct ProgramRun
 
 using childtest::waitFor;
 
-/** Runs a command for at most 20 s; its standard output, with exitCode set. */
-juce::String run (const juce::StringArray& arguments, int* exitCode = nullptr)
+/** Runs a command for at most 20 s, on the display when one is given; its standard output, with exitCode set. */
+juce::String run (const juce::StringArray& arguments, int* exitCode = nullptr, const juce::String& display = {})
 {
-    juce::StringArray command{"timeout", "20"};
+    juce::StringArray command{"env", "DISPLAY=" + display, "timeout", "20"};
+
+    if (display.isEmpty())
+        command.removeRange (0, 2);
+
     command.addArray (arguments);
     juce::ChildProcess process;
 
@@ -94,10 +151,11 @@ ino_t inodeOf (const juce::File& file)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
 }
 
-/** The first window whose title holds the name, or an empty text. */
-juce::String findWindow (const juce::String& name)
+/** The first window of the display whose title holds the name, or an empty text. */
+juce::String findWindow (const juce::String& display, const juce::String& name)
 {
-    for (const auto& line : juce::StringArray::fromLines (run ({"xdotool", "search", "--name", name})))
+    for (const auto& line :
+         juce::StringArray::fromLines (run ({"xdotool", "search", "--name", name}, nullptr, display)))
         if (line.isNotEmpty() && line.containsOnly ("0123456789"))
             return line;
 
@@ -107,7 +165,10 @@ juce::String findWindow (const juce::String& name)
 
 TEST_F (ProjectManagerFixture, AfterAKillTheNextStartOffersTheWorkBackWithItsRecording)
 {
-    UITEST_REQUIRE_DISPLAY();
+    const PrivateDisplay display;
+
+    if (display.name.isEmpty())
+        GTEST_SKIP() << "needs Xvfb";
 
     // A song whose one clip plays "take.wav" from its Recordings folder.
     const auto take = root.getChildFile ("Songs/Night Drive/Recordings/take.wav");
@@ -124,7 +185,7 @@ TEST_F (ProjectManagerFixture, AfterAKillTheNextStartOffersTheWorkBackWithItsRec
     const juce::String renamed = "Renamed before the crash";
 
     {
-        ProgramRun first (home, root.getChildFile ("first.log"),
+        ProgramRun first (display.name, home, root.getChildFile ("first.log"),
                           "open " + song.getFullPathName() + "\nwait 300\nrename-track 1 " + renamed);
         ASSERT_TRUE (waitFor ([&] { return first.logHas ("Test step done: rename-track"); }, 60000))
             << first.log.loadFileAsString();
@@ -152,12 +213,12 @@ TEST_F (ProjectManagerFixture, AfterAKillTheNextStartOffersTheWorkBackWithItsRec
     ASSERT_TRUE (recovery.existsAsFile());
     const auto crashedInode = inodeOf (recovery);
 
-    ProgramRun second (home, root.getChildFile ("second.log"), {});
+    ProgramRun second (display.name, home, root.getChildFile ("second.log"), {});
     juce::String question;
     ASSERT_TRUE (waitFor (
         [&]
         {
-            question = findWindow ("Recover unsaved work");
+            question = findWindow (display.name, "Recover unsaved work");
             return question.isNotEmpty();
         },
         60000))
@@ -166,12 +227,12 @@ TEST_F (ProjectManagerFixture, AfterAKillTheNextStartOffersTheWorkBackWithItsRec
     // Beside the test's home rather than in its folder, so ZELLBOX_KEEP_TEST_HOME keeps it for a look.
     const auto shot = juce::File ("~/recovery-question.png");
     juce::Thread::sleep (500); // let it paint
-    run ({"import", "-silent", "-window", question, shot.getFullPathName()});
+    run ({"import", "-silent", "-window", question, shot.getFullPathName()}, nullptr, display.name);
     EXPECT_GT (run ({"identify", "-format", "%k", shot.getFullPathName()}).getIntValue(), 20); // text, not a blank
 
-    run ({"xdotool", "windowfocus", "--sync", question});
-    run ({"xdotool", "key", "--window", question, "Return"});
-    EXPECT_TRUE (waitFor ([&] { return findWindow ("Recover unsaved work").isEmpty(); }, 10000));
+    run ({"xdotool", "windowfocus", "--sync", question}, nullptr, display.name);
+    run ({"xdotool", "key", "--window", question, "Return"}, nullptr, display.name);
+    EXPECT_TRUE (waitFor ([&] { return findWindow (display.name, "Recover unsaved work").isEmpty(); }, 10000));
 
     // The recovered project is the one the next autosave writes: the rename, and the take by its full path.
     ASSERT_TRUE (waitFor ([&] { return inodeOf (recovery) != crashedInode && inodeOf (recovery) != 0; }, 30000));
