@@ -1,7 +1,7 @@
-// The project manager on the benchmark project of EditBench (200 tracks, 2,000 clips): open (parse and build) and
-// save, and the copy step of a save whose 2,000 wave clips play outside files that already have identical copies
-// in the song's Recordings folder, beside the same save once the sources are inside. Read the medians; the engine
-// alone is loadEdit and saveEdit.
+// The project manager on the benchmark project of EditBench (200 tracks, 2,000 clips): open (parse and build), save
+// and the autosave tick, and the copy step of a save whose 2,000 wave clips play outside files that already have
+// identical copies in the song's Recordings folder, beside the same save once the sources are inside. Read the
+// medians; the engine alone is loadEdit and saveEdit.
 
 #include "EditBenchProject.h"
 #include "PrivateConfigFolder.h"
@@ -21,6 +21,7 @@ struct NoDialogs : public ProjectManager::Dialogs
     void chooseProjectToOpen (const juce::File&, std::function<void (const juce::File&)> f) override { f ({}); }
     void chooseProjectToSave (const juce::File&, std::function<void (const juce::File&)> f) override { f ({}); }
     void askToReplaceProject (const juce::File&, std::function<void (bool)> f) override { f (false); }
+    void askToRecoverUnsavedWork (juce::Component*, std::function<void (bool)> f) override { f (false); }
 };
 
 juce::File songsFolder()
@@ -169,6 +170,33 @@ void saveTakes (benchmark::State& state, bool fromOutside)
     }
 }
 
+/** One autosave tick, the message thread's work every 20 s: of the benchmark project, beside its save above, and of
+    the 2,000-take project, whose every source names an existing file and is written by its full path. */
+void autosaveTick (benchmark::State& state, const juce::File& project)
+{
+    ProjectManager manager (getEngine(), std::make_unique<NoDialogs>());
+    manager.openProject (project);
+    manager.checkForRecoveryThenStartAutosave (nullptr);
+
+    for (auto _ : state)
+        manager.timerCallback();
+
+    if (!ProjectManager::recoveryFile().existsAsFile())
+        state.SkipWithError ("no recovery file");
+
+    state.counters["bytes"] = (double)ProjectManager::recoveryFile().getSize();
+}
+
+void autosaveBenchProject (benchmark::State& state)
+{
+    autosaveTick (state, benchProject());
+}
+
+void autosaveTakes (benchmark::State& state)
+{
+    autosaveTick (state, takesProject());
+}
+
 void saveTakesWithCopiesExisting (benchmark::State& state)
 {
     saveTakes (state, true);
@@ -182,5 +210,7 @@ void saveTakesAlreadyInside (benchmark::State& state)
 
 BENCHMARK (openProject)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (saveProject)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (autosaveBenchProject)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (autosaveTakes)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (saveTakesWithCopiesExisting)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (saveTakesAlreadyInside)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);

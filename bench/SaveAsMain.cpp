@@ -42,6 +42,8 @@ struct CommandLineDialogs : public ProjectManager::Dialogs
         onAnswer (false);
     }
 
+    void askToRecoverUnsavedWork (juce::Component*, std::function<void (bool)> onAnswer) override { onAnswer (false); }
+
     juce::File choice, refused;
 };
 

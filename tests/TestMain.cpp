@@ -27,6 +27,7 @@ static std::filesystem::path makeIsolatedHome()
     unsetenv ("ZELLBOX_UPDATE_FEED");
     unsetenv ("ZELLBOX_TEST_CRASH");
     unsetenv ("ZELLBOX_TEST_FREEZE");
+    unsetenv ("ZELLBOX_TEST_STEPS");
 
     // Opening any audio device scans JACK, so every engine in every parallel test would knock on the test server.
     // Only the JACK tests use it: they take its name back from ZELLBOX_TEST_JACK_SERVER.

@@ -10,6 +10,7 @@
 #include "app/StartupLog.h"
 #include "app/Toast.h"
 #include "app/UserGuide.h"
+#include "project/TestSteps.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -113,8 +114,11 @@ void ZellboxApplication::startEngineAndMainWindow()
     mainWindow = nullptr;
     engine = zell::startEngine();
 
-    mainWindow = std::make_unique<MainWindow> ("Zellbox " + getApplicationVersion());
+    mainWindow = std::make_unique<MainWindow> (*engine, "Zellbox " + getApplicationVersion());
     zell::startupLog ("main window made");
+
+    if (const char* steps = std::getenv (zell::TestSteps::environmentVariable); steps != nullptr && *steps != 0)
+        zell::TestSteps::start (*mainWindow, juce::String::fromUTF8 (steps));
 
     zell::startFreezeWatch();
 

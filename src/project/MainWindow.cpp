@@ -15,8 +15,9 @@ public:
 };
 } // namespace
 
-MainWindow::MainWindow (const juce::String& title)
+MainWindow::MainWindow (engine::Engine& engine, const juce::String& title)
     : juce::DocumentWindow (title, juce::Colour (0xff1a1a1a), juce::DocumentWindow::allButtons, true)
+    , projectManager (engine)
     , baseTitle (title)
 {
     setUsingNativeTitleBar (true);
@@ -27,6 +28,9 @@ MainWindow::MainWindow (const juce::String& title)
     setContentOwned (new EmptyContent(), false);
     zell::startupLog ("  main window: panels made");
     zell::Toast::host() = getContentComponent();
+
+    projectManager.newProject();
+    zell::startupLog ("  main window: new project made");
 
     const auto state = zell::settings::restoreWindowState ("main");
     if (state.isNotEmpty() && restoreWindowStateFromString (state))
@@ -39,6 +43,17 @@ MainWindow::MainWindow (const juce::String& title)
         setVisible (true);
         setFullScreen (true);
     }
+
+    zell::startupLog ("  main window: shown");
+
+    // The question goes over the shown window; the autosave starts with it.
+    juce::Component::SafePointer<MainWindow> self (this);
+    juce::MessageManager::callAsync (
+        [self]
+        {
+            if (self != nullptr)
+                self->projectManager.checkForRecoveryThenStartAutosave (self.getComponent());
+        });
 }
 
 MainWindow::~MainWindow()

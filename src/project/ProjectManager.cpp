@@ -4,6 +4,7 @@
 #include "engine/model/EditFileOperations.h"
 #include "project/ProjectFolders.h"
 #include "project/ProjectManagerDialogs.h"
+#include "project/RecentProjects.h"
 
 namespace
 {
@@ -34,8 +35,14 @@ ProjectManager::ProjectManager (engine::Engine& e, std::unique_ptr<Dialogs> d)
 
 ProjectManager::~ProjectManager()
 {
+    stopTimer();
+
     if (engineProject != nullptr)
         engineProject->save();
+
+    // A clean end leaves nothing to recover.
+    if (recoveryFileIsOurs)
+        recoveryFile().deleteFile();
 
     if (edit != nullptr)
         edit->state.removeListener (this);
@@ -194,6 +201,7 @@ juce::Result ProjectManager::openProject (const juce::File& file)
 
 void ProjectManager::projectFileUsed (const juce::File& file)
 {
+    zell::addRecentProject (file);
     zell::rememberProjectFolder (file);
 }
 

@@ -5,8 +5,14 @@
 #include "engine/model/WaveAudioClip.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 #include <map>
+
+namespace juce
+{
+class Component;
+}
 
 /** The owner of the open project: one edit and the project file it came from or goes to.
 
@@ -19,10 +25,15 @@
     The project turns unsaved at the first change of the edit's tree that the engine's dirty rule counts, except
     while an edit is being built: changes made then, and by onEditLoaded, count for nothing and cannot be undone.
 
+    Every 20 seconds, from the recovery check on, the open edit is written to "recovery.zellbox" in the data folder,
+    with every clip source whose file exists as its full path, so the file finds its audio from anywhere. A clean end
+    deletes it; finding it at the next start means the program did not end cleanly, and the user is asked whether to
+    take it back as an untitled, unsaved project. Until that is answered the file is left as it was.
+
     Choosers and questions go through a Dialogs object (ProjectManagerDialogs for the real windows); their answers
     arrive later, and an answer that arrives after the project manager is gone does nothing. Message thread only.
 */
-class ProjectManager : private juce::ValueTree::Listener
+class ProjectManager : public juce::Timer, private juce::ValueTree::Listener
 {
 public:
     /** How the project manager asks the user. Each call answers once, possibly later. */
@@ -43,18 +54,24 @@ public:
         /** Yes/No before a Save As replaces another project's file; true for Yes. */
         virtual void askToReplaceProject (const juce::File& existingProjectFile,
                                           std::function<void (bool)> onAnswer) = 0;
+
+        /** The "Recover unsaved work" Yes/No question after an unclean end, attached to parent (may be null); true
+            for Yes. */
+        virtual void askToRecoverUnsavedWork (juce::Component* parent, std::function<void (bool)> onAnswer) = 0;
     };
 
     /** Finds or creates the engine project; there is no edit until newProject(). Null dialogs get the real windows. */
     explicit ProjectManager (engine::Engine&, std::unique_ptr<Dialogs> dialogs = nullptr);
 
-    /** Saves the engine project and destroys the edit without calling any of the callbacks. */
+    /** Stops the autosave, saves the engine project, deletes the recovery file once the recovery check has run and
+        its question is answered (an unoffered or unanswered one is still the user's work), and destroys the edit
+        without calling any of the callbacks. */
     ~ProjectManager() override;
 
     /** Called when the project turns unsaved, and after every successful save. */
     std::function<void()> onUnsavedChanged;
 
-    /** Called with the new edit after a new project or an open. */
+    /** Called with the new edit after a new project, an open and an accepted recovery. */
     std::function<void (engine::Edit*)> onEditLoaded;
 
     /** Called while a new edit is being built, before the previous edit is destroyed: let go of it everywhere. */
@@ -84,6 +101,17 @@ public:
         folder; another project's file there is replaced only after a Yes. onDone as for saveProject. */
     void saveProjectAs (std::function<void (bool)> onDone);
 
+    /** Offers the recovery file left by an unclean end, when it holds a project, and starts the 20 s autosave. The
+        owner posts this once, after its first newProject(). */
+    void checkForRecoveryThenStartAutosave (juce::Component* parent);
+
+    /** The autosave tick: writes the open edit to the recovery file, once the recovery check has run and its question
+        is answered. A failed write leaves the previous file whole and is not reported. */
+    void timerCallback() override;
+
+    /** "recovery.zellbox" in the data folder. */
+    static juce::File recoveryFile();
+
     /** Why the last save that ended with false failed; empty after a successful or a cancelled one. */
     const juce::String& getLastSaveError() const noexcept { return lastSaveError; }
 
@@ -109,6 +137,7 @@ public:
     static constexpr const char* newProjectAppVersion = "0.1.0";
     static constexpr int undoLevels = 30;
     static constexpr int maxPluginDeleterSteps = 399;
+    static constexpr int autosaveIntervalMs = 20000;
 
 private:
     engine::Engine& engine;
@@ -127,6 +156,9 @@ private:
     std::unique_ptr<Dialogs> dialogs;
     juce::String lastSaveError;
     int buildNumber = 0; // a build's deferred step acts only while its build is the latest
+    // Until the recovery check has run and its question, if any, is answered, the recovery file is the user's work:
+    // no tick replaces it and no end deletes it.
+    bool recoveryFileIsOurs = false;
 
     juce::Result buildEdit (const juce::ValueTree& state);
     void configureRecordingFolder();
@@ -140,9 +172,18 @@ private:
     void saveAsProjectFile (const juce::File& target, std::function<void (bool)> onDone);
     juce::Result writeProjectFile();
     void failSave (const juce::String& reason, const std::function<void (bool)>& onDone);
+    void recoverUnsavedWork (const juce::ValueTree& state);
 
-    /** After every successful open and save: the place where the project's folder (and later its place in the
-        recent list) is remembered. */
+    /** The text the autosave writes: the edit's tree as XML, each clip source whose file exists as its full path
+        (the edit's own sources stay as they are); empty when no XML can be made. */
+    juce::String createRecoveryText();
+
+    /** The first element or property name of the tree that XML does not allow, or an empty text. The framework writes
+        such a name as it stands, and the file would no longer open. */
+    static juce::String findNameThatIsNoXmlName (const juce::ValueTree&);
+
+    /** After every successful open and save: the project goes to the front of the recent list and its folder is
+        remembered for the choosers. */
     void projectFileUsed (const juce::File&);
 
     void noteChange();

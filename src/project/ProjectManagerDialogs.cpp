@@ -38,3 +38,11 @@ void ProjectManagerDialogs::askToReplaceProject (const juce::File& existingProje
         juce::ModalCallbackFunction::create ([onAnswer = std::move (onAnswer)] (int result)
                                              { onAnswer (result == 1); }));
 }
+
+void ProjectManagerDialogs::askToRecoverUnsavedWork (juce::Component* parent, std::function<void (bool)> onAnswer)
+{
+    juce::NativeMessageBox::showYesNoBox (
+        juce::MessageBoxIconType::QuestionIcon, recoverTitle, recoverMessage, parent,
+        juce::ModalCallbackFunction::create ([onAnswer = std::move (onAnswer)] (int result)
+                                             { onAnswer (result == 1); }));
+}

@@ -5,7 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The project manager's real windows: the framework's asynchronous file choosers for "*.zellbox" files and the
-    system's Yes/No box. Message thread only. */
+    system's Yes/No boxes. Message thread only. */
 class ProjectManagerDialogs : public ProjectManager::Dialogs
 {
 public:
@@ -14,6 +14,12 @@ public:
     void chooseProjectToOpen (const juce::File& startFolder, std::function<void (const juce::File&)> onChosen) override;
     void chooseProjectToSave (const juce::File& startFolder, std::function<void (const juce::File&)> onChosen) override;
     void askToReplaceProject (const juce::File& existingProjectFile, std::function<void (bool)> onAnswer) override;
+    void askToRecoverUnsavedWork (juce::Component* parent, std::function<void (bool)> onAnswer) override;
+
+    /** The title and text of the recovery question. */
+    static constexpr const char* recoverTitle = "Recover unsaved work";
+    static constexpr const char* recoverMessage =
+        "Zellbox didn't shut down cleanly last time.\n\nRecover your unsaved work?";
 
     /** The text of the replace question, naming the file and its folder. */
     static juce::String replaceProjectMessage (const juce::File& existingProjectFile);

@@ -14,10 +14,9 @@ namespace
 {
 const char* const recordingsFolderName = "Recordings";
 const char* const copyProgressTitle = "Saving - copying recordings into the song folder";
+} // namespace
 
-/** The first element or property name of the tree that XML does not allow, or an empty text. The framework writes
-    such a name as it stands, and the file would no longer open. */
-juce::String findNameThatIsNoXmlName (const juce::ValueTree& tree)
+juce::String ProjectManager::findNameThatIsNoXmlName (const juce::ValueTree& tree)
 {
     if (const auto type = tree.getType().toString(); !juce::XmlElement::isValidXmlName (type))
         return type;
@@ -32,7 +31,6 @@ juce::String findNameThatIsNoXmlName (const juce::ValueTree& tree)
 
     return {};
 }
-} // namespace
 
 void ProjectManager::failSave (const juce::String& reason, const std::function<void (bool)>& onDone)
 {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -68,8 +69,10 @@ inline pid_t forkChild (const std::function<void()>& body)
     return child;
 }
 
-/** Starts a program with extra environment variables ("NAME=value"); no core file. -1 when it could not start. */
-inline pid_t startProgram (const std::string& path, const std::vector<std::string>& extraEnvironment)
+/** Starts a program with extra environment variables ("NAME=value"); no core file. With an output file, its
+    standard output and error are appended to that file. -1 when it could not start. */
+inline pid_t startProgram (const std::string& path, const std::vector<std::string>& extraEnvironment,
+                           const std::string& outputFile = {})
 {
     const pid_t child = fork();
 
@@ -82,6 +85,15 @@ inline pid_t startProgram (const std::string& path, const std::vector<std::strin
         {
             const auto equals = entry.find ('=');
             setenv (entry.substr (0, equals).c_str(), entry.substr (equals + 1).c_str(), 1);
+        }
+
+        if (!outputFile.empty())
+        {
+            if (const int fd = open (outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600); fd >= 0)
+            {
+                dup2 (fd, 1);
+                dup2 (fd, 2);
+            }
         }
 
         execl (path.c_str(), path.c_str(), static_cast<char*> (nullptr));
@@ -117,6 +129,21 @@ inline bool hasOnlyCrLfLineEnds (const juce::String& text)
         previous = c;
     }
     return true;
+}
+
+/** Polls the condition every 25 ms until it holds or the time is up; whether it held. */
+inline bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (condition())
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (25));
+    }
+    return condition();
 }
 
 inline bool haveDisplay()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/ChildProcessSupport.h"
 #include "app/ZellboxApplication.h"
 #include "platform/InstanceChannel.h"
 
@@ -41,17 +42,7 @@ struct RunningProgram
     }
 };
 
-bool waitFor (std::function<bool()> condition, int timeoutMs)
-{
-    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-         juce::Time::getMillisecondCounter() < end;)
-    {
-        if (condition())
-            return true;
-        juce::Thread::sleep (25);
-    }
-    return condition();
-}
+using childtest::waitFor;
 } // namespace
 
 TEST (CommandLineFiles, OnlyExistingAbsoluteFilesOnceEach)

@@ -9,13 +9,17 @@
 
 namespace projecttest
 {
-/** Answers the project manager's choosers and questions at once, as a test sets them, and notes what was asked. */
+/** Answers the project manager's choosers and questions at once, as a test sets them, and notes what was asked.
+    The recovery question stays open until the test answers it through recoveryAnswer. */
 struct AnsweringDialogs : public ProjectManager::Dialogs
 {
     juce::File fileToOpen, fileToSave; // {} dismisses the chooser
     bool replace = true;
     juce::Array<juce::File> replaceQuestions;
     int saveChoosers = 0;
+    int recoveryQuestions = 0;
+    juce::Component* recoveryParent = nullptr;
+    std::function<void (bool)> recoveryAnswer;
 
     void chooseProjectToOpen (const juce::File&, std::function<void (const juce::File&)> onChosen) override
     {
@@ -32,6 +36,13 @@ struct AnsweringDialogs : public ProjectManager::Dialogs
     {
         replaceQuestions.add (existing);
         onAnswer (replace);
+    }
+
+    void askToRecoverUnsavedWork (juce::Component* parent, std::function<void (bool)> onAnswer) override
+    {
+        ++recoveryQuestions;
+        recoveryParent = parent;
+        recoveryAnswer = std::move (onAnswer);
     }
 };
 

@@ -1,0 +1,91 @@
+#include "project/TestSteps.h"
+
+#include "project/MainWindow.h"
+
+namespace zell
+{
+namespace
+{
+using Step = TestSteps::Step;
+
+/** What a step did: an error text, empty for success, and how long to wait before the next one. */
+struct Outcome
+{
+    juce::String error;
+    int waitMs = 0;
+};
+
+Outcome runStep (MainWindow& window, const Step& step)
+{
+    auto& projectManager = window.getProjectManager();
+
+    if (step.verb == "open")
+    {
+        const auto opened = projectManager.openProject (juce::File (step.argument));
+        return {opened.failed() ? opened.getErrorMessage() : juce::String()};
+    }
+
+    if (step.verb == "rename-track")
+    {
+        const auto number = step.argument.upToFirstOccurrenceOf (" ", false, false).getIntValue();
+        const auto name = step.argument.fromFirstOccurrenceOf (" ", false, false);
+        auto* edit = projectManager.getEdit();
+
+        if (edit == nullptr || number < 1 || number > edit->getAudioTracks().size())
+            return {"there is no audio track " + juce::String (number)};
+
+        edit->getAudioTracks()[number - 1]->setName (name);
+        return {};
+    }
+
+    if (step.verb == "wait")
+        return {{}, juce::jmax (0, step.argument.getIntValue())};
+
+    return {"unknown step"};
+}
+
+void runFrom (juce::Component::SafePointer<MainWindow> window, std::shared_ptr<std::vector<Step>> steps, size_t index)
+{
+    if (window == nullptr || index >= steps->size())
+        return;
+
+    const auto& step = (*steps)[index];
+    const auto outcome = runStep (*window, step);
+
+    if (outcome.error.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Test step failed: " + step.line + ": " + outcome.error);
+        return;
+    }
+
+    juce::Logger::writeToLog ("Test step done: " + step.line);
+    juce::Timer::callAfterDelay (juce::jmax (1, outcome.waitMs),
+                                 [window, steps, index] { runFrom (window, steps, index + 1); });
+}
+} // namespace
+
+std::vector<TestSteps::Step> TestSteps::parse (const juce::String& text)
+{
+    std::vector<Step> steps;
+
+    for (const auto& rawLine : juce::StringArray::fromLines (text))
+    {
+        const auto line = rawLine.trim();
+
+        if (line.isNotEmpty())
+            steps.push_back ({line.upToFirstOccurrenceOf (" ", false, false),
+                              line.fromFirstOccurrenceOf (" ", false, false).trim(), line});
+    }
+
+    return steps;
+}
+
+void TestSteps::start (MainWindow& window, const juce::String& text)
+{
+    auto steps = std::make_shared<std::vector<Step>> (parse (text));
+    juce::Component::SafePointer<MainWindow> safeWindow (&window);
+
+    // After what the window posted itself, so the recovery check comes first.
+    juce::MessageManager::callAsync ([safeWindow, steps] { runFrom (safeWindow, steps, 0); });
+}
+} // namespace zell

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+class MainWindow;
+
+namespace zell
+{
+/** A hook for tests that drive the real program: when ZELLBOX_TEST_STEPS is set at start, its lines are steps run
+    one after another on the message thread once the main window exists, each reported on the log as
+    "Test step done: <line>" or "Test step failed: <line>: <why>" (a failed step ends the run). Steps:
+      open <path>                  opens a project file
+      rename-track <number> <name> renames the audio track with that number, counted from 1
+      wait <milliseconds>          waits before the next step
+    Never set in normal use. Message thread. */
+struct TestSteps
+{
+    static constexpr const char* environmentVariable = "ZELLBOX_TEST_STEPS";
+
+    struct Step
+    {
+        juce::String verb, argument, line;
+    };
+
+    /** The steps of the variable's text: one a line, blank lines skipped, the verb before the first space. */
+    static std::vector<Step> parse (const juce::String& text);
+
+    /** Starts running the steps against the window's project; they stop when the window goes. */
+    static void start (MainWindow&, const juce::String& text);
+};
+} // namespace zell
