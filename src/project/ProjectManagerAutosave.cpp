@@ -2,7 +2,7 @@
 
 #include "app/DataFolder.h"
 #include "engine/Identifiers.h"
-#include "engine/WholeFileWriter.h"
+#include "platform/WholeFileWriter.h"
 #include "engine/model/EditFileOperations.h"
 
 namespace
@@ -90,7 +90,7 @@ void ProjectManager::timerCallback()
     const auto text = createRecoveryText();
 
     if (text.isNotEmpty())
-        engine::writeWholeFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        zell::platform::writeWholeFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 juce::String ProjectManager::createRecoveryText()

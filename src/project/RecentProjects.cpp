@@ -1,7 +1,7 @@
 #include "project/RecentProjects.h"
 
 #include "app/DataFolder.h"
-#include "engine/WholeFileWriter.h"
+#include "platform/WholeFileWriter.h"
 
 namespace zell
 {
@@ -13,7 +13,7 @@ void writeRecentProjects (const juce::StringArray& paths)
     file.getParentDirectory().createDirectory();
 
     const auto text = paths.joinIntoString ("\r\n");
-    engine::writeWholeFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    zell::platform::writeWholeFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 } // namespace
 
