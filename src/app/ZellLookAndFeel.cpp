@@ -48,6 +48,15 @@ void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float fromA
 }
 } // namespace
 
+void ZellLookAndFeel::keepFontSearchToTypefaceFolder()
+{
+    // A few hundred font files on a desktop take the search a tenth of a second, on the way to the first window.
+    const juce::File folder (typefaceFolder);
+
+    if (std::getenv ("JUCE_FONT_PATH") == nullptr && folder.getChildFile ("DejaVuSans.ttf").existsAsFile())
+        setenv ("JUCE_FONT_PATH", typefaceFolder, 0);
+}
+
 ZellLookAndFeel::ZellLookAndFeel()
 {
     using namespace zell;

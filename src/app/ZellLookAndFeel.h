@@ -22,6 +22,14 @@ public:
     /** The typeface behind the default sans-serif name. */
     static constexpr const char* typefaceName = "DejaVu Sans";
 
+    /** The folder of the DejaVu files: every face the program draws with (sans and monospaced) is in it. */
+    static constexpr const char* typefaceFolder = "/usr/share/fonts/truetype/dejavu";
+
+    /** Keeps the framework's font search, which reads every font file it finds before it makes the first typeface,
+        to the DejaVu folder, unless the user named font folders in JUCE_FONT_PATH or the folder is missing. Call
+        before the first text is drawn. */
+    static void keepFontSearchToTypefaceFolder();
+
     /** The slider property that turns on the centred drawing. */
     static constexpr const char* bipolarProperty = "bipolar";
 
