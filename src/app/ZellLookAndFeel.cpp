@@ -57,6 +57,14 @@ void ZellLookAndFeel::keepFontSearchToTypefaceFolder()
         setenv ("JUCE_FONT_PATH", typefaceFolder, 0);
 }
 
+std::jthread ZellLookAndFeel::searchFontsInBackground()
+{
+    keepFontSearchToTypefaceFolder();
+
+    // The framework's font list is made once, by its first user, and is not guarded: here that is this thread.
+    return std::jthread ([] { juce::Font::findAllTypefaceNames(); });
+}
+
 ZellLookAndFeel::ZellLookAndFeel()
 {
     using namespace zell;

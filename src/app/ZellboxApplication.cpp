@@ -63,6 +63,7 @@ void ZellboxApplication::initialise (const juce::String&)
     // The longest step of the start-up, so it begins first; a start that hands over to a running instance ends
     // before it is needed.
     zell::startLoadingDefaultSoundFont();
+    auto fontSearch = ZellLookAndFeel::searchFontsInBackground();
     zell::connectSongModel();
 
     if (zell::isPortableInstall())
@@ -102,7 +103,7 @@ void ZellboxApplication::initialise (const juce::String&)
         return;
     }
 
-    ZellLookAndFeel::keepFontSearchToTypefaceFolder();
+    fontSearch.join();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
     splash = std::make_unique<SplashWindow> (getApplicationVersion());
