@@ -11,8 +11,16 @@
 #include "plugins/OwnPluginTypes.h"
 #include "plugins/SoundFontPlugin.h"
 
+#include <thread>
+
 namespace zell
 {
+
+void startLoadingDefaultSoundFont()
+{
+    // The font loads once per process; a second caller waits for this load rather than starting another.
+    std::thread ([] { SoundFontPlugin::getDefaultFont(); }).detach();
+}
 
 std::unique_ptr<engine::Engine> startEngine()
 {
@@ -44,7 +52,8 @@ std::unique_ptr<engine::Engine> startEngine()
     engine->getDeviceManager().rescanDeviceLists();
     startupLog ("inputs enabled");
 
-    // Loaded once for the whole run; a missing font leaves the default empty and the program still starts.
+    // Loaded once for the whole run, mostly by now in the background; a missing font leaves the default empty and the
+    // program still starts.
     SoundFontPlugin::getDefaultFont();
     startupLog ("sound font loaded");
 

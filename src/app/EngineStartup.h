@@ -12,9 +12,14 @@ class Engine;
 namespace zell
 {
 
+/** Starts loading the default SoundFont on a thread of its own, so that it loads while the splash shows and the
+    engine starts; startEngine's SoundFont step then finds it loaded, or waits for the rest. Message thread. */
+void startLoadingDefaultSoundFont();
+
 /** Makes the program's engine with its three hooks, registers the program's own plugin types then the engine's,
     purges orphaned edit folders, loads the known-plugin list from "known_plugins.xml" in the data folder, opens the
-    devices and loads the default SoundFont, writing each start-up log step. Message thread. */
+    devices and loads the default SoundFont (or waits for startLoadingDefaultSoundFont's load to end), writing each
+    start-up log step. Message thread. */
 std::unique_ptr<engine::Engine> startEngine();
 
 /** Rebuilds the engine's known-plugin list from a file in the framework's KNOWNPLUGINS form. A missing or

@@ -48,6 +48,23 @@ void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float fromA
 }
 } // namespace
 
+void ZellLookAndFeel::keepFontSearchToTypefaceFolder()
+{
+    // A few hundred font files on a desktop take the search a tenth of a second, on the way to the first window.
+    const juce::File folder (typefaceFolder);
+
+    if (std::getenv ("JUCE_FONT_PATH") == nullptr && folder.getChildFile ("DejaVuSans.ttf").existsAsFile())
+        setenv ("JUCE_FONT_PATH", typefaceFolder, 0);
+}
+
+std::jthread ZellLookAndFeel::searchFontsInBackground()
+{
+    keepFontSearchToTypefaceFolder();
+
+    // The framework's font list is made once, by its first user, and is not guarded: here that is this thread.
+    return std::jthread ([] { juce::Font::findAllTypefaceNames(); });
+}
+
 ZellLookAndFeel::ZellLookAndFeel()
 {
     using namespace zell;

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <thread>
+
 /** The program's dark theme with a teal accent. The application holds one, makes it the default look and feel at
     start-up and clears it at shut-down; every window is drawn with it.
 
@@ -21,6 +23,19 @@ public:
 
     /** The typeface behind the default sans-serif name. */
     static constexpr const char* typefaceName = "DejaVu Sans";
+
+    /** The folder of the DejaVu files: every face the program draws with (sans and monospaced) is in it. */
+    static constexpr const char* typefaceFolder = "/usr/share/fonts/truetype/dejavu";
+
+    /** Keeps the framework's font search, which reads every font file it finds before it makes the first typeface,
+        to the DejaVu folder, unless the user named font folders in JUCE_FONT_PATH or the folder is missing. Call
+        before the first text is drawn. */
+    static void keepFontSearchToTypefaceFolder();
+
+    /** Runs that font search (kept to the folder) on a thread of its own while the start-up does other work. No
+        text may be drawn or measured until the returned thread has been joined; it joins when destroyed. Message
+        thread. */
+    static std::jthread searchFontsInBackground();
 
     /** The slider property that turns on the centred drawing. */
     static constexpr const char* bipolarProperty = "bipolar";

@@ -61,6 +61,11 @@ void ZellboxApplication::initialise (const juce::String&)
 
     // First stage of the interactive start-up.
     zell::startupLog ("initialise");
+
+    // The longest step of the start-up, so it begins first; a start that hands over to a running instance ends
+    // before it is needed.
+    zell::startLoadingDefaultSoundFont();
+    auto fontSearch = ZellLookAndFeel::searchFontsInBackground();
     zell::connectSongModel();
 
     if (zell::isPortableInstall())
@@ -100,13 +105,18 @@ void ZellboxApplication::initialise (const juce::String&)
         return;
     }
 
+    fontSearch.join();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
     splash = std::make_unique<SplashWindow> (getApplicationVersion());
     splash->show();
     zell::startupLog ("splash made");
 
-    juce::Timer::callAfterDelay (80, [this] { startEngineAndMainWindow(); });
+    // The splash is drawn now, as the rest of the start-up keeps the message thread busy until the main window.
+    if (auto* peer = splash->getPeer())
+        peer->performAnyPendingRepaintsNow();
+
+    juce::MessageManager::callAsync ([this] { startEngineAndMainWindow(); });
 }
 
 void ZellboxApplication::startEngineAndMainWindow()

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 
 namespace
 {
@@ -93,4 +94,64 @@ TEST (StartupLog, WritesTimedStepsOnlyWhenTheVariableIsSet)
         EXPECT_GT (number.trim().getDoubleValue(), 0.0);
     }
     EXPECT_GE (lines[1].getDoubleValue(), lines[0].getDoubleValue());
+}
+
+// The real program logs the steps of its start-up in their order, whatever runs beside them (the SoundFont loads
+// on a thread of its own), with the main window's own steps inside its step.
+TEST (StartupLogProgram, TheProgramLogsItsStepsInOrder)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display";
+
+    const auto log = zell::dataFolder().getChildFile ("StartupLog.txt");
+    const auto before = log.existsAsFile() ? log.getSize() : 0;
+    const auto child = childtest::startProgram (ZELLBOX_APP_PATH, {"ZELLBOX_STARTUP_LOG=1"});
+    ASSERT_GT (child, 0);
+
+    juce::String text;
+
+    for (int waited = 0; waited < 30000 && !text.contains (" ms  main window made"); waited += 50)
+    {
+        juce::Thread::sleep (50);
+        text = childtest::fileTextFrom (log, before);
+    }
+
+    kill (child, SIGTERM);
+    childtest::waitForChild (child, 20000);
+
+    juce::StringArray lines;
+    lines.addTokens (text, "\r\n", {});
+    lines.removeEmptyStrings();
+
+    const juce::StringArray expected{"initialise",
+                                     "splash made",
+                                     "engine start",
+                                     "engine made",
+                                     "built-in plugins + AirWindows",
+                                     "temp folders purged",
+                                     "plugin list loaded",
+                                     "audio + MIDI devices opened",
+                                     "device checks done",
+                                     "inputs enabled",
+                                     "sound font loaded",
+                                     "main window made"};
+    juce::StringArray steps;
+    double last = 0.0;
+    bool windowStepsInside = false;
+
+    for (const auto& line : lines)
+    {
+        const auto step = line.fromFirstOccurrenceOf (" ms  ", false, false);
+        const auto milliseconds = line.upToFirstOccurrenceOf (" ms  ", false, false).trim().getDoubleValue();
+        EXPECT_GE (milliseconds, last) << text;
+        last = milliseconds;
+
+        if (step.startsWith ("  main window: "))
+            windowStepsInside = steps.size() > 0 && steps[steps.size() - 1] == "sound font loaded";
+        else
+            steps.add (step);
+    }
+
+    EXPECT_EQ (steps, expected) << text;
+    EXPECT_TRUE (windowStepsInside) << text;
 }

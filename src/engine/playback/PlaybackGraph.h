@@ -113,6 +113,26 @@ public:
     static constexpr int zeroCrossings = 8;
 };
 
+/** The taps of SincResampler for one step, laid out by phase in float so that an output sample costs one pass of
+    multiply-adds over the source: the taps of the two phases around the position are blended, then summed with
+    each channel. Made for a clip on the message thread (it allocates); interpolate from any thread. */
+class PolyphaseSincTable
+{
+public:
+    explicit PolyphaseSincTable (double step);
+
+    /** The stereo output sample at source position x (relative to the arrays' start), as SincResampler gives it
+        for this table's step; the arrays must hold SincResampler::getHalfWidth (step) frames each side of x. */
+    void interpolate (const float* left, const float* right, double x, float& outLeft, float& outRight) const noexcept;
+
+    /** Phases between two source frames (the table holds one more row, the next frame's phase 0). */
+    static constexpr int numPhases = 256;
+
+private:
+    int tapsEachSide = 1;
+    std::vector<float> rows; // (numPhases + 1) rows of 2 * tapsEachSide taps
+};
+
 //======================================================================================================================
 /** Plays one wave clip into a track buffer: offset, speed ratio (band-limited resampling, or copied when the source
     lines up with the output), time loops, gain and fades. Gain and fade lengths are atomics, so a change reaches
@@ -166,6 +186,7 @@ private:
     juce::int64 windowInterval = 1, windowAt = noWindow; // where the last window was published
     juce::int64 windowLoopStart = 0, windowLoopEnd = 0;
     juce::AudioBuffer<float> scratch;
+    PolyphaseSincTable sinc;
     std::atomic<float> gainTarget{1.0f};
     std::atomic<double> fadeIn{0.0}, fadeOut{0.0};
     float gainNow = 1.0f;

@@ -91,14 +91,75 @@ void SincResampler::interpolate (const float* left, const float* right, double x
 }
 
 //======================================================================================================================
+PolyphaseSincTable::PolyphaseSincTable (double step)
+{
+    const auto cutoff = step > 1.0 ? 1.0 / step : 1.0;
+    const auto reach = SincResampler::zeroCrossings / cutoff;
+    const auto& table = getSincTable();
+
+    // Frame i0 - tapsEachSide + 1 .. i0 + tapsEachSide around x = i0 + phase covers every tap within reach.
+    tapsEachSide = (int)std::floor (reach) + 1;
+    const auto numTaps = (size_t)(2 * tapsEachSide);
+    rows.resize ((size_t)(numPhases + 1) * numTaps);
+
+    for (int p = 0; p <= numPhases; ++p)
+        for (size_t k = 0; k < numTaps; ++k)
+        {
+            const auto distance = (double)p / numPhases + tapsEachSide - 1 - (double)k;
+            rows[(size_t)p * numTaps + k] = (float)(table.at (distance * cutoff) * cutoff);
+        }
+}
+
+void PolyphaseSincTable::interpolate (const float* left, const float* right, double x, float& outLeft,
+                                      float& outRight) const noexcept
+{
+    const auto whole = std::floor (x);
+    const auto position = (float)((x - whole) * numPhases);
+    const auto phase = std::min ((int)position, numPhases - 1);
+    const auto blend = position - (float)phase;
+    const auto numTaps = 2 * tapsEachSide;
+    const auto* tapsBelow = rows.data() + (size_t)phase * (size_t)numTaps;
+    const auto* tapsAbove = tapsBelow + numTaps;
+    const auto first = (int)whole - tapsEachSide + 1;
+    const auto* l = left + first;
+    const auto* r = right + first;
+
+    // Eight lanes of partial sums, which the compiler keeps in vector registers.
+    constexpr int lanes = 8;
+    float sumLeft[lanes]{}, sumRight[lanes]{};
+    int k = 0;
+
+    for (; k + lanes <= numTaps; k += lanes)
+        for (int i = 0; i < lanes; ++i)
+        {
+            const auto tap = tapsBelow[k + i] + blend * (tapsAbove[k + i] - tapsBelow[k + i]);
+            sumLeft[i] += l[k + i] * tap;
+            sumRight[i] += r[k + i] * tap;
+        }
+
+    for (int i = 0; k < numTaps; ++k, ++i)
+    {
+        const auto tap = tapsBelow[k] + blend * (tapsAbove[k] - tapsBelow[k]);
+        sumLeft[i] += l[k] * tap;
+        sumRight[i] += r[k] * tap;
+    }
+
+    outLeft = ((sumLeft[0] + sumLeft[4]) + (sumLeft[1] + sumLeft[5])) +
+              ((sumLeft[2] + sumLeft[6]) + (sumLeft[3] + sumLeft[7]));
+    outRight = ((sumRight[0] + sumRight[4]) + (sumRight[1] + sumRight[5])) +
+               ((sumRight[2] + sumRight[6]) + (sumRight[3] + sumRight[7]));
+}
+
+//======================================================================================================================
 WaveClipNode::WaveClipNode (const Description& d, std::shared_ptr<ClipStreamReader> r, double rate, int blockSize)
     : desc (d)
     , reader (std::move (r))
     , sampleRate (rate)
+    , fileRate (reader != nullptr && reader->isValid() ? reader->getInfo().sampleRate : rate)
+    , step (juce::jlimit (0.1, 10.0, desc.speedRatio) * fileRate / sampleRate)
+    , sinc (step)
 {
-    fileRate = reader != nullptr && reader->isValid() ? reader->getInfo().sampleRate : sampleRate;
     sourceChannels = reader != nullptr && reader->isValid() && reader->getInfo().numChannels == 1 ? 1 : 2;
-    step = juce::jlimit (0.1, 10.0, desc.speedRatio) * fileRate / sampleRate;
     loopStartFrame = desc.loopStartSeconds * fileRate;
     loopLengthFrames = desc.loopLengthSeconds * fileRate;
     clipEndSample = (juce::int64)std::llround (desc.endSeconds * sampleRate);
@@ -288,7 +349,7 @@ void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart,
             const auto x =
                 juce::jlimit ((double)halfWidth, (double)(count - 1 - halfWidth), p0 + i * step - (double)first);
 
-            SincResampler::interpolate (src[0], right, x, step, out[0][i], out[1][i]);
+            sinc.interpolate (src[0], right, x, out[0][i], out[1][i]);
         }
     }
 

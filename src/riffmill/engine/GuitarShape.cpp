@@ -59,12 +59,15 @@ struct ShapeSearch
     void run()
     {
         for (window = 0; window < windowCount; ++window)
-            visit (0, -1);
+            visit (0, -1, 0, 0, 0);
     }
 
     /** Depth-first over the strings; lastPitch is the highest sounding note so far (-1: none), which prunes
-        fingerings that could never rise string by string. */
-    void visit (int string, int lastPitch)
+        fingerings that could never rise string by string. Branches that consider() would turn down whatever the
+        higher strings do are cut here: the lowest note must be the bass, at least four strings must sound, and
+        at most one string may be muted between sounding ones (mutedSince: muted strings since the last sounding
+        one). The order of the fingerings left is unchanged, so ties still go to the first one. */
+    void visit (int string, int lastPitch, int sounding, int mutedInside, int mutedSince)
     {
         if (string == stringCount)
         {
@@ -72,19 +75,29 @@ struct ShapeSearch
             return;
         }
 
+        if (sounding + stringCount - string < 4)
+            return;
+
         frets[(size_t)string] = -1;
-        visit (string + 1, lastPitch);
+        visit (string + 1, lastPitch, sounding, mutedInside, sounding > 0 ? mutedSince + 1 : 0);
+
+        if (mutedInside + mutedSince > 1)
+        {
+            frets[(size_t)string] = -1;
+            return;
+        }
 
         const int open = guitarOpenStrings[(size_t)string];
         const auto tryFret = [&] (int fret)
         {
             const int pitch = open + fret;
+            const int pitchClass = pitchClassOf (pitch);
 
-            if (!allowed[(size_t)pitchClassOf (pitch)] || pitch <= lastPitch)
+            if (!allowed[(size_t)pitchClass] || pitch <= lastPitch || (lastPitch < 0 && pitchClass != bass))
                 return;
 
             frets[(size_t)string] = fret;
-            visit (string + 1, pitch);
+            visit (string + 1, pitch, sounding + 1, mutedInside + mutedSince, 0);
         };
 
         tryFret (0);
@@ -225,10 +238,61 @@ struct ShapeSearch
 };
 } // namespace
 
+namespace
+{
+thread_local GuitarShapeMemo* memoInCharge = nullptr;
+}
+
+GuitarShapeMemo::GuitarShapeMemo()
+    : inCharge (memoInCharge == nullptr)
+{
+    if (inCharge)
+        memoInCharge = this;
+}
+
+GuitarShapeMemo::~GuitarShapeMemo()
+{
+    if (inCharge)
+        memoInCharge = nullptr;
+}
+
+GuitarShapeMemo* GuitarShapeMemo::current() noexcept
+{
+    return memoInCharge;
+}
+
+const std::array<int, 6>* GuitarShapeMemo::find (int root, const std::vector<int>& intervals, int bass) const noexcept
+{
+    // A song has a handful of distinct chords: a short list beats a map.
+    for (const auto& entry : entries)
+        if (entry.root == root && entry.bass == bass && entry.intervals == intervals)
+            return &entry.fingering;
+
+    return nullptr;
+}
+
+void GuitarShapeMemo::remember (int root, const std::vector<int>& intervals, int bass,
+                                const std::array<int, 6>& fingering)
+{
+    entries.push_back ({root, bass, intervals, fingering});
+}
+
 std::array<int, 6> guitarFingering (int root, const std::vector<int>& intervals, int bass)
 {
+    auto* memo = GuitarShapeMemo::current();
+    root = pitchClassOf (root);
+    bass = pitchClassOf (bass);
+
+    if (memo != nullptr)
+        if (const auto* known = memo->find (root, intervals, bass))
+            return *known;
+
     ShapeSearch search (root, intervals, bass);
     search.run();
+
+    if (memo != nullptr)
+        memo->remember (root, intervals, bass, search.best);
+
     return search.best;
 }
 

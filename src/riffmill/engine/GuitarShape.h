@@ -22,6 +22,38 @@ std::vector<int> guitarShape (int root, const std::vector<int>& intervals, int b
 /** The best fingering itself: six entries, -1 muted, 0 open, otherwise the fret; all -1 when none was found. */
 std::array<int, 6> guitarFingering (int root, const std::vector<int>& intervals, int bass);
 
+/** While one lives on a thread, guitarFingering on that thread remembers each chord it has fingered, so a render
+    that meets the same chord and capo again skips the search. Made on the stack around one render; an inner one
+    leaves the outer in charge. Owning thread only. */
+class GuitarShapeMemo
+{
+public:
+    GuitarShapeMemo();
+    ~GuitarShapeMemo();
+
+    GuitarShapeMemo (const GuitarShapeMemo&) = delete;
+    GuitarShapeMemo& operator= (const GuitarShapeMemo&) = delete;
+
+    /** The memo in charge on this thread, or nullptr. */
+    static GuitarShapeMemo* current() noexcept;
+
+    /** The remembered fingering of a chord (pitch classes as guitarFingering takes them), or nullptr. */
+    const std::array<int, 6>* find (int root, const std::vector<int>& intervals, int bass) const noexcept;
+
+    void remember (int root, const std::vector<int>& intervals, int bass, const std::array<int, 6>& fingering);
+
+private:
+    struct Entry
+    {
+        int root = 0, bass = 0;
+        std::vector<int> intervals;
+        std::array<int, 6> fingering{};
+    };
+
+    std::vector<Entry> entries;
+    bool inCharge = false;
+};
+
 /** The guitar notes of a timeline chord. */
 struct GuitarVoicing
 {

@@ -3,6 +3,7 @@
 #include "riffmill/engine/BassPart.h"
 #include "riffmill/engine/DrumPart.h"
 #include "riffmill/engine/GuitarPart.h"
+#include "riffmill/engine/GuitarShape.h"
 #include "riffmill/engine/MelodyPart.h"
 #include "riffmill/engine/NaturalPiano.h"
 #include "riffmill/engine/PadPart.h"
@@ -197,6 +198,7 @@ Bed renderSong (const Song& input)
         return renderSong (applyCapo (input));
 
     const Song& song = input;
+    const GuitarShapeMemo shapes; // the same chord comes back bar after bar
     auto timeline = makeChordTimeline (song);
     limitLength (timeline);
 

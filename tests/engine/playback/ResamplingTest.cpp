@@ -1,5 +1,7 @@
 #include "engine/playback/PlaybackTestSupport.h"
 
+#include "engine/playback/PlaybackGraph.h"
+
 namespace engine::test
 {
 
@@ -38,4 +40,47 @@ TEST_F (ResamplingTest, AClipPlayedFasterThanItsFileDoesNotAlias)
     }
 }
 
+} // namespace engine::test
+
+namespace engine::test
+{
+// The float polyphase taps the clips play through follow the directly computed windowed sinc.
+TEST (PolyphaseSincTable, FollowsTheDirectWindowedSincAtEveryStep)
+{
+    juce::Random random (7);
+    std::vector<float> left (2048), right (2048);
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = random.nextFloat() * 2.0f - 1.0f;
+        right[i] = random.nextFloat() * 2.0f - 1.0f;
+    }
+
+    for (const double step : {0.25, 0.5, 44100.0 / 48000.0, 1.0, 48000.0 / 44100.0, 2.0, 3.0, 2.0 * 44100.0 / 48000.0})
+    {
+        SCOPED_TRACE (step);
+        const PolyphaseSincTable table (step);
+        const auto halfWidth = SincResampler::getHalfWidth (step);
+        float worst = 0.0f;
+
+        for (int n = 0; n < 2000; ++n)
+        {
+            const auto x = halfWidth + random.nextDouble() * (double)(left.size() - 2 * (size_t)halfWidth - 1);
+            float directLeft = 0.0f, directRight = 0.0f, tableLeft = 0.0f, tableRight = 0.0f;
+            SincResampler::interpolate (left.data(), right.data(), x, step, directLeft, directRight);
+            table.interpolate (left.data(), right.data(), x, tableLeft, tableRight);
+            worst = std::max ({worst, std::abs (tableLeft - directLeft), std::abs (tableRight - directRight)});
+        }
+
+        EXPECT_LT (worst, 1.0e-4f); // below -80 dB of full scale
+    }
+
+    // Whole source positions land on phase 0 and the last phase's blend meets the next frame's phase 0.
+    const PolyphaseSincTable unity (1.0);
+    float out = 0.0f, other = 0.0f;
+    unity.interpolate (left.data(), right.data(), 100.0, out, other);
+    EXPECT_NEAR (out, left[100], 1.0e-6f);
+    unity.interpolate (left.data(), right.data(), 100.0 - 1.0e-9, out, other);
+    EXPECT_NEAR (out, left[100], 1.0e-5f);
+}
 } // namespace engine::test

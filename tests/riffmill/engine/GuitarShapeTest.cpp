@@ -303,3 +303,35 @@ TEST (GuitarShape, AlternateBass)
         EXPECT_EQ (guitarAlternateBass (slot, voicing, false, c.capo), c.expected);
     }
 }
+
+TEST (GuitarShape, AMemoGivesTheSearchedFingeringAgainAndEndsWithItsScope)
+{
+    std::vector<Frets> searched;
+
+    for (const auto& quality : qualityIntervalTable())
+        for (int root = 0; root < 12; ++root)
+            searched.push_back (guitarFingering (root, quality.intervals, (root + 7) % 12));
+
+    {
+        const GuitarShapeMemo memo;
+        const GuitarShapeMemo inner; // a nested render leaves the outer memo in charge
+        EXPECT_EQ (GuitarShapeMemo::current(), &memo);
+
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            size_t i = 0;
+
+            for (const auto& quality : qualityIntervalTable())
+                for (int root = 0; root < 12; ++root)
+                {
+                    SCOPED_TRACE (testing::Message() << "pass " << pass << " root " << root << " " << quality.id);
+                    // The second pass names the same chords an octave up: still the same chord.
+                    const int shift = pass * 12;
+                    ASSERT_EQ (guitarFingering (root + shift, quality.intervals, (root + 7) % 12 + shift),
+                               searched[i++]);
+                }
+        }
+    }
+
+    EXPECT_EQ (GuitarShapeMemo::current(), nullptr);
+}

@@ -1,0 +1,174 @@
+// zellbox-startup [RUNS]: how long Zellbox takes from its start to the map of its main window, beside xmessage (a
+// small X program that opens one window) started the same way in the same run, and the ratio of the two medians.
+// Each start gets a fresh home folder, so no earlier settings or session change what it does. Needs DISPLAY.
+// Target: Zellbox at most 100 ms.
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+std::string windowName (Display* display, Window window)
+{
+    // Read as it is stored: the framework stores WM_NAME as UTF8_STRING, which XFetchName does not take.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+
+    if (XGetWindowProperty (display, window, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                            &after, &data) == Success &&
+        data != nullptr && format == 8)
+        name.assign (reinterpret_cast<const char*> (data), count);
+
+    if (data != nullptr)
+        XFree (data);
+
+    return name;
+}
+
+/** Starts a program with a fresh home and returns the milliseconds to the map of its first top-level window whose
+    name starts with namePrefix (any window when it is empty); nothing when it did not map within 20 s. */
+std::optional<double> timeToMappedWindow (Display* display, const std::vector<std::string>& command,
+                                          const std::string& namePrefix)
+{
+    const auto home = juce::File::createTempFile ("zellbox-startup-home");
+    home.createDirectory();
+
+    XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+    XSync (display, True); // drops whatever came before
+
+    const auto started = Clock::now();
+    const pid_t child = fork();
+
+    if (child == 0)
+    {
+        const auto homePath = home.getFullPathName().toStdString();
+        setenv ("HOME", homePath.c_str(), 1);
+        setenv ("XDG_CONFIG_HOME", (homePath + "/.config").c_str(), 1);
+        setenv ("XDG_DATA_HOME", (homePath + "/.local/share").c_str(), 1);
+        std::vector<char*> argv;
+
+        for (const auto& part : command)
+            argv.push_back (const_cast<char*> (part.c_str()));
+
+        argv.push_back (nullptr);
+        execv (argv[0], argv.data());
+        _exit (127);
+    }
+
+    // A window gets its name just after its map: mapped windows are remembered until one of them is named.
+    std::vector<std::pair<Window, double>> mapped;
+    std::optional<double> result;
+    const auto deadline = started + std::chrono::seconds (20);
+
+    while (!result && Clock::now() < deadline)
+    {
+        for (const auto& [window, milliseconds] : mapped)
+            if (namePrefix.empty() || windowName (display, window).rfind (namePrefix, 0) == 0)
+                result = milliseconds;
+
+        if (result)
+            break;
+
+        if (XPending (display) == 0)
+        {
+            int status = 0;
+
+            if (waitpid (child, &status, WNOHANG) == child)
+                break;
+
+            usleep (200);
+            continue;
+        }
+
+        XEvent event;
+        XNextEvent (display, &event);
+
+        if (event.type == MapNotify && !event.xmap.override_redirect)
+            mapped.emplace_back (event.xmap.window,
+                                 std::chrono::duration<double, std::milli> (Clock::now() - started).count());
+
+        if (event.type == DestroyNotify)
+            mapped.erase (std::remove_if (mapped.begin(), mapped.end(),
+                                          [&] (const auto& entry)
+                                          { return entry.first == event.xdestroywindow.window; }),
+                          mapped.end());
+    }
+
+    kill (child, SIGTERM);
+
+    for (int i = 0; i < 500 && waitpid (child, nullptr, WNOHANG) == 0; ++i)
+        usleep (10000);
+
+    kill (child, SIGKILL);
+    waitpid (child, nullptr, 0);
+    home.deleteRecursively();
+    return result;
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max (1, std::atoi (argv[1])) : 11;
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+    {
+        std::cerr << "zellbox-startup: cannot open the display; set DISPLAY to a running X server." << std::endl;
+        return 1;
+    }
+
+    // A window that went away between its map and the look at its name is no error here.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    const auto zellbox =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Zellbox").getFullPathName();
+    std::vector<double> ours, peers;
+
+    // Taken in turns, so both see the same machine.
+    for (int run = 0; run < runs; ++run)
+    {
+        const auto own = timeToMappedWindow (display, {zellbox.toStdString()}, "Zellbox ");
+        const auto peer = timeToMappedWindow (display, {"/usr/bin/xmessage", "Zellbox start-up peer"}, {});
+
+        if (!own || !peer)
+        {
+            std::cerr << "zellbox-startup: " << (own ? "xmessage" : "Zellbox") << " mapped no window within 20 s."
+                      << std::endl;
+            return 1;
+        }
+
+        ours.push_back (*own);
+        peers.push_back (*peer);
+    }
+
+    XCloseDisplay (display);
+    const auto ourMedian = median (ours), peerMedian = median (peers);
+    std::cout << "Start to the mapped main window, median of " << runs << " runs: Zellbox "
+              << juce::String (ourMedian, 1) << " ms, xmessage " << juce::String (peerMedian, 1) << " ms, ratio "
+              << juce::String (ourMedian / peerMedian, 2) << std::endl;
+    return 0;
+}
