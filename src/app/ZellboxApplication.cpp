@@ -112,7 +112,7 @@ void ZellboxApplication::startEngineAndMainWindow()
     mainWindow = nullptr;
     engine = zell::startEngine();
 
-    mainWindow = std::make_unique<MainWindow> ("Zellbox " + getApplicationVersion());
+    mainWindow = std::make_unique<MainWindow> ("Zellbox " + getApplicationVersion(), *engine);
     zell::startupLog ("main window made");
 
     zell::startFreezeWatch();
