@@ -9,7 +9,7 @@ endforeach()
 # Tests that start the interactive program take turns: every start of one executable meets the others through its
 # single-instance channel, so two such tests at once would hand their files to each other.
 foreach(test IN LISTS zellbox_tests_TESTS)
-    if(test MATCHES "^(HandOverBetweenProcesses|CrashReportProgram|FreezeWatchProgram)\\.")
+    if(test MATCHES "^(HandOverBetweenProcesses|CrashReportProgram|FreezeWatchProgram|MainWindowProgram)\\.")
         set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK zellbox_instance)
     endif()
 endforeach()

@@ -121,7 +121,10 @@ MainWindow::~MainWindow()
     // Toasts still fading live on the docking root; they go before it does.
     zell::Toast::deleteAllLiveToasts();
 
-    zell::settings::saveWindowState ("main", getWindowStateAsString());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    zell::settings::saveWindowState (
+        "main", mainwindow::windowStateToKeep (getWindowStateAsString(), isFullScreen(), getBounds(),
+                                               display != nullptr ? display->userArea : juce::Rectangle<int>()));
 
     clearContentComponent();
     dockingRoot = nullptr;

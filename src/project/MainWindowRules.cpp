@@ -83,6 +83,23 @@ std::vector<zell::FileCopy> featureCopiesForSave (const riffmill::Song& song, co
     return copies;
 }
 
+juce::String windowStateToKeep (const juce::String& frameworkState, bool frameworkFullScreen,
+                                juce::Rectangle<int> bounds, juce::Rectangle<int> userArea)
+{
+    if (!frameworkFullScreen || !frameworkState.startsWith ("fs ") || userArea.isEmpty())
+        return frameworkState;
+
+    // A maximised window loses only the window manager's frame; anything much smaller was made so by the user.
+    const auto coversUserArea =
+        bounds.getWidth() >= userArea.getWidth() * 9 / 10 && bounds.getHeight() >= userArea.getHeight() * 9 / 10;
+
+    if (coversUserArea)
+        return frameworkState;
+
+    const auto frame = frameworkState.fromFirstOccurrenceOf (" frame ", true, false);
+    return bounds.toString() + frame;
+}
+
 FilesFromOutside sortFilesFromOutside (const juce::StringArray& paths)
 {
     FilesFromOutside sorted;

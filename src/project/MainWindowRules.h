@@ -2,7 +2,7 @@
 
 #include "app/FileWork.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <vector>
 
@@ -43,6 +43,12 @@ struct FilesFromOutside
 };
 
 FilesFromOutside sortFilesFromOutside (const juce::StringArray& paths);
+
+/** The window state to store. The framework's state says "fs" while it has asked the window manager to maximise
+    the window, even after the window manager has made it smaller again on the user's wish; a window that no longer
+    covers most of its display's user area is stored with its own bounds instead. */
+juce::String windowStateToKeep (const juce::String& frameworkState, bool frameworkFullScreen,
+                                juce::Rectangle<int> bounds, juce::Rectangle<int> userArea);
 
 /** The folder inside the data folder, and inside a song folder, that keeps feature recordings. */
 constexpr const char* featureAudioFolderName = "Feature Audio";

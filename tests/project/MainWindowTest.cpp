@@ -205,6 +205,32 @@ TEST (MainWindowRules, CountInFollowsTheClickAndWholeBars)
     }
 }
 
+TEST (MainWindowRules, AWindowMadeSmallerByTheWindowManagerIsStoredWithItsBounds)
+{
+    const juce::Rectangle<int> screen (0, 0, 1600, 1000);
+
+    struct Case
+    {
+        const char* state;
+        bool fullScreen;
+        juce::Rectangle<int> bounds;
+        const char* stored;
+    };
+
+    const Case cases[] = {
+        {"fs 160 116 1280 768 frame 20 1 5 1", true, {0, 20, 1598, 975}, "fs 160 116 1280 768 frame 20 1 5 1"},
+        {"fs 160 116 1280 768 frame 20 1 5 1", true, {150, 120, 1100, 700}, "150 120 1100 700 frame 20 1 5 1"},
+        {"fs 160 116 1280 768", true, {150, 120, 1100, 700}, "150 120 1100 700"},
+        {"150 120 1100 700", false, {150, 120, 1100, 700}, "150 120 1100 700"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.state + juce::String (" at ") + c.bounds.toString());
+        EXPECT_EQ (mainwindow::windowStateToKeep (c.state, c.fullScreen, c.bounds, screen), c.stored);
+    }
+}
+
 TEST (MainWindowRules, FilesFromOutsideOpenTheFirstProjectAndKeepMediaInOrder)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
