@@ -10,6 +10,7 @@
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 #include "project/MainWindowRules.h"
+#include "riffmill/band/ControllerValues.h"
 #include "riffmill/engine/ConductorEvents.h"
 
 namespace
@@ -280,6 +281,8 @@ void MainWindow::allNotesOff()
             track->injectLiveMidiMessage (juce::MidiMessage::controllerEvent (channel, 120, 0), panicSourceID());
         }
     }
+
+    controllerValuesAt (*edit, edit->getTransport().getPosition());
 }
 
 void MainWindow::openFilesFromOutside (const juce::StringArray& paths, int attempt)

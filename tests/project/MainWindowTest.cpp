@@ -4,7 +4,9 @@
 
 #include "app/DataFolder.h"
 #include "app/Settings.h"
+#include "engine/model/AudioTrack.h"
 #include "engine/playback/AutomationRecordManager.h"
+#include "engine/plugins/FourOscPlugin.h"
 #include "engine/playback/TransportControl.h"
 #include "project/MainWindow.h"
 #include "project/MainWindowRules.h"
@@ -579,4 +581,47 @@ TEST_F (MainWindowFixture, AHandedOverProjectThatCannotOpenSaysWhy)
     ASSERT_EQ (questions->problems.size(), 1);
     EXPECT_TRUE (questions->problems[0].startsWith ("The project could not be opened: ")) << questions->problems[0];
     EXPECT_EQ (manager().getProjectFile(), juce::File());
+}
+
+// The panic on three tracks: sustain off, then all sound off, on every channel, then the controller values at the
+// playhead on the tracks that play MIDI; the held notes clear.
+TEST_F (MainWindowFixture, AllNotesOffSilencesEveryTrackAndChannel)
+{
+    juce::Array<engine::AudioTrack*> tracks;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto track = edit().insertNewAudioTrack ({nullptr, edit().getAudioTracks().getLast()});
+        track->pluginList.insertPlugin (
+            edit().getPluginCache().createNewPlugin (engine::FourOscPlugin::xmlTypeName, {}), 0);
+        tracks.add (track.get());
+    }
+
+    for (auto* track : edit().getAudioTracks())
+        track->getLiveMidiFifo().clear();
+
+    window->getChordInput().heldNotes[60].store (1);
+    window->allNotesOff();
+    EXPECT_EQ (window->getChordInput().heldNotes[60].load(), 0);
+
+    juce::StringArray expected;
+    for (int channel = 1; channel <= 16; ++channel)
+        expected.addArray ({juce::String (channel) + ":64=0", juce::String (channel) + ":120=0"});
+    expected.add ("1:123=0");
+
+    for (auto* track : tracks)
+    {
+        SCOPED_TRACE (track->getName());
+        engine::MidiMessageArray messages;
+        track->getLiveMidiFifo().drainInto (messages, 0.0);
+        juce::StringArray found;
+
+        for (const auto& event : messages)
+        {
+            found.add (juce::String (event.getChannel()) + ":" + juce::String (event.getControllerNumber()) + "=" +
+                       juce::String (event.getControllerValue()));
+        }
+
+        EXPECT_EQ (found, expected);
+    }
 }
