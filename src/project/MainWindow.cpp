@@ -166,10 +166,27 @@ void MainWindow::wireCallbacks()
             });
     };
     transportBar.onQuit = [this] { closeButtonPressed(); };
+
+    transportBar.getUiScale = [] { return zell::settings::uiScale(); };
+    transportBar.onUiScale = [this] (float value)
+    {
+        const auto scale = juce::jlimit (1.0f, 1.75f, value);
+        zell::settings::setDouble ("uiScale", scale);
+
+        if (!juce::approximatelyEqual (juce::Desktop::getInstance().getGlobalScaleFactor(), scale))
+            juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+
+        dockingRoot->resized();
+        dockingRoot->repaint();
+    };
 }
 
 void MainWindow::applyViewSettings()
 {
+    auto& transportBar = dockingRoot->getTransportBar();
+    transportBar.setSnapButtonState (zell::settings::getBool ("gridSnap", false));
+    transportBar.setAutomationButtonState (zell::settings::getBool ("gridAutomation", false));
+
     if (!zell::settings::getBool ("showMixer", true))
         dockingRoot->setMixerVisible (false);
 }

@@ -67,6 +67,7 @@ void MainWindow::bindToEdit (engine::Edit* edit)
         edit->getTransport().setClickEnabled (clickOn);
 
     engine.setCountInMode (mainwindow::countInBarsFor (clickOn, zell::settings::getDouble ("countInBars", 1.0)));
+    dockingRoot->getTransportBar().metronomeButton.setToggleState (clickOn, juce::dontSendNotification);
 
     // A song still shown from an earlier project must never be written into this one.
     pendingSketchJson.clear();
