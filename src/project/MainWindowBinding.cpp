@@ -49,6 +49,9 @@ void MainWindow::bindToEdit (engine::Edit* edit)
 
     dockingRoot->getTransportBar().setEdit (edit);
     dockingRoot->getTimeline().setEdit (edit);
+    dockingRoot->getMixerPanel().setEdit (edit);
+    dockingRoot->getMixerPanel().rebuildStrips();
+    dockingRoot->getMasterPanel().setEdit (edit);
     declicker.setEdit (edit);
 
     if (edit != nullptr)
@@ -136,6 +139,9 @@ void MainWindow::releaseEdit()
 
     dockingRoot->getTransportBar().setEdit (nullptr);
     dockingRoot->getTimeline().setEdit (nullptr);
+    dockingRoot->getMixerPanel().setEdit (nullptr);
+    dockingRoot->getMixerPanel().rebuildStrips();
+    dockingRoot->getMasterPanel().setEdit (nullptr);
     declicker.setEdit (nullptr);
     transportStopper.setEdit (nullptr);
 }

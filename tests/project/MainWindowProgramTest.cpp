@@ -175,33 +175,6 @@ TEST (MainWindowProgram, FirstStartIsMaximisedAndTheNextKeepsTheStoredBounds)
         EXPECT_EQ (screen.x ({"xprop", "-id", id, "WM_NAME"}).fromFirstOccurrenceOf ("= ", false, false).trim(),
                    "\"Untitled  -  Zellbox " + juce::String (ZELLBOX_VERSION) + "\"");
 
-        // Transport bar across the top, the timeline under it, the mixer along the bottom; the maximised window
-        // covers the screen below openbox's title bar. It may take a moment to paint at its new size.
-        const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("zellbox-main-window-first-start.png"); // kept for a look after the run
-        double transportShare = 0, timelineShare = 0, mixerShare = 0;
-        const auto layoutShows = [&]
-        {
-            screen.x ({"import", "-window", "root", shot.getFullPathName()});
-            const auto image = juce::ImageFileFormat::loadFrom (shot);
-
-            if (!image.isValid())
-                return false;
-
-            const auto band = [&] (float left, float top, float right, float bottom)
-            {
-                return juce::Rectangle<float> (left, top, right - left, bottom - top)
-                    .transformedBy (juce::AffineTransform::scale ((float)image.getWidth(), (float)image.getHeight()))
-                    .toNearestInt();
-            };
-            transportShare = shareNear (image, band (0.0f, 0.03f, 1.0f, 0.06f), juce::Colour (0xff2c3442));
-            timelineShare = shareNear (image, band (0.0f, 0.2f, 1.0f, 0.7f), juce::Colour (0xff1c2a23));
-            mixerShare = shareNear (image, band (0.0f, 0.82f, 0.9f, 0.98f), juce::Colour (0xff2a2236));
-            return transportShare > 0.9 && timelineShare > 0.9 && mixerShare > 0.9;
-        };
-        EXPECT_TRUE (waitFor (layoutShows, 10000))
-            << "transport bar " << transportShare << ", timeline " << timelineShare << ", mixer " << mixerShare;
-
         // Leave the window smaller and elsewhere, then close it as the user would.
         // A double click on openbox's title bar gives the window its size from before.
         screen.x ({"xdotool", "mousemove", "800", "8", "click", "--repeat", "2", "--delay", "80", "1"});
@@ -227,6 +200,33 @@ TEST (MainWindowProgram, FirstStartIsMaximisedAndTheNextKeepsTheStoredBounds)
     // The framework's own round trip of the state may move the size by the window manager's frame.
     EXPECT_NEAR (info.width, 1100, 30);
     EXPECT_NEAR (info.height, 700, 30);
+
+    // Transport bar across the top, the timeline under it, the mixer along the bottom.
+    const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("zellbox-main-window.png"); // kept for a look after the run
+    double transportShare = 0, timelineShare = 0, mixerShare = 0;
+    const auto layoutShows = [&]
+    {
+        screen.x ({"import", "-window", "root", shot.getFullPathName()});
+        const auto image = juce::ImageFileFormat::loadFrom (shot);
+
+        if (!image.isValid())
+            return false;
+
+        const auto band = [&] (float left, float top, float right, float bottom)
+        {
+            return juce::Rectangle<float> (left, top, right - left, bottom - top)
+                .transformedBy (juce::AffineTransform::scale ((float)info.width, (float)info.height)
+                                    .translated ((float)info.x, (float)info.y))
+                .toNearestInt();
+        };
+        transportShare = shareNear (image, band (0.0f, 0.01f, 1.0f, 0.05f), juce::Colour (0xff2c3442));
+        timelineShare = shareNear (image, band (0.0f, 0.2f, 1.0f, 0.5f), juce::Colour (0xff1c2a23));
+        mixerShare = shareNear (image, band (0.0f, 0.8f, 0.85f, 0.97f), juce::Colour (0xff2a2236));
+        return transportShare > 0.9 && timelineShare > 0.9 && mixerShare > 0.9;
+    };
+    EXPECT_TRUE (waitFor (layoutShows, 10000))
+        << "transport bar " << transportShare << ", timeline " << timelineShare << ", mixer " << mixerShare;
 }
 
 // A second start hands its files over and ends; the first opens the project, then gives the timeline the take.

@@ -320,6 +320,8 @@ TEST_F (MainWindowFixture, StartsWithAnUntitledCleanProjectInItsTitle)
     EXPECT_EQ (window->getContentComponent(), &window->getDockingRoot());
     EXPECT_EQ (window->getDockingRoot().getTimeline().getEdit(), manager().getEdit());
     EXPECT_EQ (window->getDockingRoot().getTransportBar().getEdit(), manager().getEdit());
+    EXPECT_EQ (window->getDockingRoot().getMixerPanel().getEdit(), manager().getEdit());
+    EXPECT_EQ (window->getDockingRoot().getMasterPanel().getEdit(), manager().getEdit());
     EXPECT_EQ (window->getName(), "Untitled  -  Zellbox 1.0.11");
 
     touch();
