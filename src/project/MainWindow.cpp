@@ -145,26 +145,8 @@ void MainWindow::wireCallbacks()
         tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr);
 
     auto& transportBar = dockingRoot->getTransportBar();
-    transportBar.onSave = [this]
-    {
-        storeSketchInEdit();
-        projectManager.saveProject (
-            [safeThis = juce::Component::SafePointer<MainWindow> (this)] (bool written)
-            {
-                if (safeThis != nullptr && !written)
-                    safeThis->showSaveProblem();
-            });
-    };
-    transportBar.onSaveAs = [this]
-    {
-        storeSketchInEdit();
-        projectManager.saveProjectAs (
-            [safeThis = juce::Component::SafePointer<MainWindow> (this)] (bool written)
-            {
-                if (safeThis != nullptr && !written)
-                    safeThis->showSaveProblem();
-            });
-    };
+    transportBar.onSave = [this] { saveFromMenu (false); };
+    transportBar.onSaveAs = [this] { saveFromMenu (true); };
     transportBar.onQuit = [this] { closeButtonPressed(); };
 
     transportBar.getUiScale = [] { return zell::settings::uiScale(); };
@@ -204,6 +186,21 @@ void MainWindow::showWindow()
     centreWithSize (1280, 768);
     setVisible (true);
     setFullScreen (true);
+}
+
+void MainWindow::saveFromMenu (bool asNewFile)
+{
+    storeSketchInEdit();
+    auto onDone = [safeThis = juce::Component::SafePointer<MainWindow> (this)] (bool written)
+    {
+        if (safeThis != nullptr && !written)
+            safeThis->showSaveProblem();
+    };
+
+    if (asNewFile)
+        projectManager.saveProjectAs (std::move (onDone));
+    else
+        projectManager.saveProject (std::move (onDone));
 }
 
 void MainWindow::showSaveProblem()

@@ -109,6 +109,7 @@ private:
     void applyViewSettings();
     void showWindow();
     void showSaveProblem();
+    void saveFromMenu (bool asNewFile);
 
     void bindToEdit (engine::Edit*);
     void releaseEdit();

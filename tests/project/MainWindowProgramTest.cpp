@@ -38,7 +38,7 @@ struct DisplayWithWindowManager
 {
     DisplayWithWindowManager()
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+        home = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                    .getNonexistentChildFile ("zellbox-main-window-program", {}, false);
         home.createDirectory();
 
@@ -62,7 +62,7 @@ struct DisplayWithWindowManager
             [this] {
                 return x ({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).contains ("window id");
             },
-            10000);
+            30000);
     }
 
     ~DisplayWithWindowManager()

@@ -82,7 +82,7 @@ struct MainWindowFixture : public ::testing::Test
         for (const auto* key : {"clickOn", "countInBars"})
             zell::settings::setString (key, {});
 
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+        root = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                    .getNonexistentChildFile ("zellbox-main-window", {}, false);
         ASSERT_TRUE (root.createDirectory());
         makeWindow();
@@ -235,7 +235,7 @@ TEST (MainWindowRules, AWindowMadeSmallerByTheWindowManagerIsStoredWithItsBounds
 
 TEST (MainWindowRules, FilesFromOutsideOpenTheFirstProjectAndKeepMediaInOrder)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                             .getNonexistentChildFile ("zellbox-outside", {}, false);
     ASSERT_TRUE (folder.getChildFile ("sub.zellbox").createDirectory());
     for (const auto* name : {"a.ZELLBOX", "b.zellbox", "take.wav", "loop.mid"})
@@ -254,7 +254,7 @@ TEST (MainWindowRules, FilesFromOutsideOpenTheFirstProjectAndKeepMediaInOrder)
 // Only bare names of the song folder's "Feature Audio" reach the data folder, and a folder in the way stays.
 TEST (MainWindowRules, FeatureCopiesOnOpenStayInsideBothFolders)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                             .getNonexistentChildFile ("zellbox-feature-open", {}, false);
     const auto songFolder = folder.getChildFile ("song"), dataFolder = folder.getChildFile ("data");
     const auto songAudio = songFolder.getChildFile ("Feature Audio");
@@ -289,7 +289,7 @@ TEST (MainWindowRules, FeatureCopiesOnOpenStayInsideBothFolders)
 // A target is skipped only when it holds the same bytes: a take recorded again for as long must be copied.
 TEST (MainWindowRules, FeatureCopiesOnSaveSkipOnlyEqualBytes)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                             .getNonexistentChildFile ("zellbox-feature-save", {}, false);
     const auto songFolder = folder.getChildFile ("song");
     const auto take = folder.getChildFile ("take.wav");
