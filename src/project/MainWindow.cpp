@@ -165,9 +165,21 @@ void MainWindow::wireCallbacks()
 
 void MainWindow::applyViewSettings()
 {
+    auto& timeline = dockingRoot->getTimeline();
     auto& transportBar = dockingRoot->getTransportBar();
-    transportBar.setSnapButtonState (zell::settings::getBool ("gridSnap", false));
-    transportBar.setAutomationButtonState (zell::settings::getBool ("gridAutomation", false));
+    const auto snap = zell::settings::getBool ("gridSnap", false);
+    const auto automation = zell::settings::getBool ("gridAutomation", false);
+    timeline.setSnapToGrid (snap);
+    timeline.setGridDivision (zell::settings::getDouble ("gridDivision", 1.0));
+    timeline.setAutomationMode (automation);
+    transportBar.setSnapButtonState (snap);
+    transportBar.setAutomationButtonState (automation);
+
+    if (zell::settings::getBool ("showTempoTrack", false))
+        timeline.setShowTempoTrack (true);
+
+    if (zell::settings::getBool ("showKeyTrack", false))
+        timeline.setShowKeyTrack (true);
 
     if (!zell::settings::getBool ("showMixer", true))
         dockingRoot->setMixerVisible (false);

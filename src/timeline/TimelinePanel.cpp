@@ -5,6 +5,7 @@
 #include "engine/model/Edit.h"
 
 #include <cmath>
+#include <utility>
 
 TimelinePanel::TimelinePanel (engine::Engine& engineToUse, AudioRecorder& recorderToUse)
     : engine (engineToUse)
@@ -41,6 +42,42 @@ void TimelinePanel::setView (double newPixelsPerSecond, double newScrollX, int n
     scrollX = juce::jmax (0.0, finiteOr (newScrollX, 0.0));
     trackHeight = juce::jlimit (40, 160, newTrackHeight);
     scrollY = juce::jmax (0.0, finiteOr (newScrollY, 0.0));
+    repaint();
+}
+
+void TimelinePanel::setSnapToGrid (bool on)
+{
+    gridSnapEnabled = on;
+    repaint();
+}
+
+void TimelinePanel::setGridDivision (double beats)
+{
+    gridBeats = std::isfinite (beats) ? juce::jlimit (0.0625, 4.0, beats) : 1.0;
+    repaint();
+}
+
+void TimelinePanel::setAutomationMode (bool on)
+{
+    automationMode = on;
+    repaint();
+}
+
+void TimelinePanel::setShowTempoTrack (bool on)
+{
+    if (std::exchange (showTempoTrack, on) == on)
+        return;
+
+    resized();
+    repaint();
+}
+
+void TimelinePanel::setShowKeyTrack (bool on)
+{
+    if (std::exchange (showKeyTrack, on) == on)
+        return;
+
+    resized();
     repaint();
 }
 

@@ -41,6 +41,19 @@ public:
         more. */
     void setView (double pixelsPerSecond, double scrollX, int trackHeight, double scrollY);
 
+    /** The view switches kept in the settings; each stores its value and repaints. */
+    void setSnapToGrid (bool on);
+    void setGridDivision (double beats); // held to 1/16..4 beats
+    void setAutomationMode (bool on);
+    void setShowTempoTrack (bool on);
+    void setShowKeyTrack (bool on);
+
+    bool isSnapToGrid() const noexcept { return gridSnapEnabled; }
+    double getGridDivision() const noexcept { return gridBeats; }
+    bool isAutomationMode() const noexcept { return automationMode; }
+    bool isTempoTrackShown() const noexcept { return showTempoTrack; }
+    bool isKeyTrackShown() const noexcept { return showKeyTrack; }
+
     /** Whether files dragged over the timeline may be dropped on it. */
     bool isInterestedInFiles (const juce::StringArray& files) const;
 
@@ -84,6 +97,9 @@ private:
     double scrollX = 0.0;
     int trackHeight = 80;
     double scrollY = 0.0;
+    bool gridSnapEnabled = false;
+    double gridBeats = 1.0;
+    bool automationMode = false, showTempoTrack = false, showKeyTrack = false;
 
     struct Refresher : public juce::AsyncUpdater
     {

@@ -627,3 +627,27 @@ TEST_F (MainWindowFixture, AllNotesOffSilencesEveryTrackAndChannel)
         EXPECT_EQ (found, expected);
     }
 }
+
+TEST_F (MainWindowFixture, TheStoredViewSettingsApplyAtStart)
+{
+    const auto keys = {"gridSnap", "gridDivision", "gridAutomation", "showTempoTrack", "showMixer"};
+    zell::settings::setBool ("gridSnap", true);
+    zell::settings::setDouble ("gridDivision", 8.0);
+    zell::settings::setBool ("gridAutomation", true);
+    zell::settings::setBool ("showTempoTrack", true);
+    zell::settings::setBool ("showMixer", false);
+    makeWindow();
+
+    for (const auto* key : keys)
+        zell::settings::setString (key, {});
+
+    auto& timeline = window->getDockingRoot().getTimeline();
+    EXPECT_TRUE (timeline.isSnapToGrid());
+    EXPECT_EQ (timeline.getGridDivision(), 4.0);
+    EXPECT_TRUE (timeline.isAutomationMode());
+    EXPECT_TRUE (timeline.isTempoTrackShown());
+    EXPECT_FALSE (timeline.isKeyTrackShown());
+    EXPECT_TRUE (window->getDockingRoot().getTransportBar().snapButton.getToggleState());
+    EXPECT_TRUE (window->getDockingRoot().getTransportBar().automationButton.getToggleState());
+    EXPECT_FALSE (window->getDockingRoot().mixerShown);
+}
