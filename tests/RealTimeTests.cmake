@@ -10,15 +10,15 @@ endforeach()
 # single-instance channel, so two such tests at once would hand their files to each other. The start-up log tests
 # share one log file with the program.
 foreach(test IN LISTS zellbox_tests_TESTS)
-    if(test MATCHES "^(HandOverBetweenProcesses|CrashReportProgram|FreezeWatchProgram|StartupLogProgram|StartupLog)\\.")
+    if(test MATCHES "^(HandOverBetweenProcesses|CrashReportProgram|FreezeWatchProgram|StartupLogProgram|StartupLog|MainWindowProgram)\\.")
         set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK zellbox_instance)
     endif()
 endforeach()
 
-# The keyboard focus belongs to the whole test display, and any test's window may take it: tests that check where
-# it goes run alone.
+# The keyboard focus and the list of windows belong to the whole test display, and any test's window may take the
+# focus or show beside the program's: tests that check where the focus goes or count the windows run alone.
 foreach(test IN LISTS zellbox_tests_TESTS)
-    if(test MATCHES "^DockingRootWindowsTest\\.TheDockedRollTakesTheKeyboardFocus$")
+    if(test MATCHES "^(DockingRootWindowsTest\\.TheDockedRollTakesTheKeyboardFocus|HandOverBetweenProcesses\\.TwoStartsCloseTogetherGiveOneWindowAndOneFileList)$")
         set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
     endif()
 endforeach()

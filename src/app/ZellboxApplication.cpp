@@ -124,7 +124,7 @@ void ZellboxApplication::startEngineAndMainWindow()
     mainWindow = nullptr;
     engine = zell::startEngine();
 
-    mainWindow = std::make_unique<MainWindow> (*engine, "Zellbox " + getApplicationVersion());
+    mainWindow = std::make_unique<MainWindow> ("Zellbox " + getApplicationVersion(), *engine);
     zell::startupLog ("main window made");
 
     if (const char* steps = std::getenv (zell::TestSteps::environmentVariable); steps != nullptr && *steps != 0)

@@ -1,52 +1,77 @@
 #include "project/MainWindow.h"
 
+#include "app/DataFolder.h"
+#include "app/FallbackDropTarget.h"
 #include "app/Settings.h"
 #include "app/StartupLog.h"
 #include "app/Toast.h"
+#include "app/UpdateCheck.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/playback/TransportControl.h"
+#include "project/MainWindowRules.h"
+#include "riffmill/band/ControllerValues.h"
+#include "riffmill/engine/ConductorEvents.h"
 
 namespace
 {
-/** The window's content until the docking layout exists: the program's window colour. */
-class EmptyContent : public juce::Component
+/** The system's boxes over the main window. */
+class NativeQuestions : public MainWindow::Questions
 {
 public:
-    EmptyContent() { setOpaque (true); }
-    void paint (juce::Graphics& g) override { g.fillAll (findColour (juce::ResizableWindow::backgroundColourId)); }
+    void askToSaveChanges (juce::Component* over, std::function<void (int)> onAnswer) override
+    {
+        juce::NativeMessageBox::showYesNoCancelBox (juce::MessageBoxIconType::WarningIcon, "Unsaved changes",
+                                                    "This project has unsaved changes.\n\nSave before continuing?",
+                                                    over, juce::ModalCallbackFunction::create (std::move (onAnswer)));
+    }
+
+    void showProblem (juce::Component* over, const juce::String& title, const juce::String& message) override
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", over);
+    }
 };
+
+constexpr int retryDelayMs = 500;
+constexpr int maxRetries = 120;
 } // namespace
 
-MainWindow::MainWindow (engine::Engine& engine, const juce::String& title)
+MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
+                        std::unique_ptr<ProjectManager::Dialogs> dialogs, std::unique_ptr<Questions> questionsToUse)
     : juce::DocumentWindow (title, juce::Colour (0xff1a1a1a), juce::DocumentWindow::allButtons, true)
-    , projectManager (engine)
+    , engine (engineToUse)
+    , projectManager (engineToUse, std::move (dialogs))
+    , recorder (engineToUse)
+    , transportStopper (engineToUse)
+    , edgeFadesOn (zell::settings::getBool ("edgeFades", true))
     , baseTitle (title)
+    , questions (questionsToUse != nullptr ? std::move (questionsToUse) : std::make_unique<NativeQuestions>())
 {
     setUsingNativeTitleBar (true);
     setResizable (true, true);
     setResizeLimits (1024, 600, 32000, 32000);
     zell::startupLog ("  main window: members (project manager, recorders) made");
 
-    setContentOwned (new EmptyContent(), false);
+    dockingRoot = std::make_unique<DockingRoot> (engine, recorder);
+    setContentNonOwned (dockingRoot.get(), false);
     zell::startupLog ("  main window: panels made");
-    zell::Toast::host() = getContentComponent();
+
+    zell::Toast::host() = dockingRoot.get();
+
+    wireCallbacks();
+    zell::startupLog ("  main window: callbacks wired");
+
+    riffmill::setFeatureAudioFolder (
+        zell::dataFolder().getChildFile (mainwindow::featureAudioFolderName).getFullPathName());
 
     projectManager.newProject();
     zell::startupLog ("  main window: new project made");
 
-    const auto state = zell::settings::restoreWindowState ("main");
-    if (state.isNotEmpty() && restoreWindowStateFromString (state))
-    {
-        setVisible (true);
-    }
-    else
-    {
-        centreWithSize (1280, 768);
-        setVisible (true);
-        setFullScreen (true);
-    }
-
+    applyViewSettings();
+    showWindow();
     zell::startupLog ("  main window: shown");
 
-    // The question goes over the shown window; the autosave starts with it.
+    // The recovery question goes over the shown window; the autosave starts with it.
     juce::Component::SafePointer<MainWindow> self (this);
     juce::MessageManager::callAsync (
         [self]
@@ -54,28 +79,304 @@ MainWindow::MainWindow (engine::Engine& engine, const juce::String& title)
             if (self != nullptr)
                 self->projectManager.checkForRecoveryThenStartAutosave (self.getComponent());
         });
+
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        zell::updates::startupCheck (app->getApplicationVersion());
+
+    juce::Component::SafePointer<MainWindow> safeThis (this);
+    juce::MessageManager::callAsync (
+        [safeThis]
+        {
+            if (safeThis == nullptr || safeThis->getPeer() == nullptr)
+                return;
+
+            zell::installFallbackFileDropTarget (
+                safeThis->getPeer()->getNativeHandle(),
+                [safeThis] (const juce::StringArray& files, juce::Point<int> screenPosition, bool isDragOver)
+                {
+                    if (safeThis == nullptr)
+                        return false;
+
+                    auto& timeline = safeThis->dockingRoot->getTimeline();
+
+                    if (!timeline.isInterestedInFiles (files))
+                        return false;
+
+                    const auto local = timeline.getLocalPoint (nullptr, screenPosition);
+
+                    if (!timeline.getLocalBounds().contains (local))
+                        return false;
+
+                    if (!isDragOver)
+                        timeline.filesDropped (files, local.x, local.y);
+
+                    return true;
+                });
+        });
+
+    keepAwake.predicate = [this]
+    {
+        const auto* edit = projectManager.getEdit();
+        return edit != nullptr && (edit->getTransport().isPlaying() || edit->getTransport().isRecording());
+    };
+    keepAwake.startTimer (20000);
 }
 
 MainWindow::~MainWindow()
 {
-    zell::settings::saveWindowState ("main", getWindowStateAsString());
+    keepAwake.stopTimer();
 
-    // Toasts still fading live on the content; they go before it does.
+    // Toasts still fading live on the docking root; they go before it does.
     zell::Toast::deleteAllLiveToasts();
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    zell::settings::saveWindowState (
+        "main", mainwindow::windowStateToKeep (getWindowStateAsString(), isFullScreen(), getBounds(),
+                                               display != nullptr ? display->userArea : juce::Rectangle<int>()));
+
     clearContentComponent();
+    dockingRoot = nullptr;
+
+    if (listenedEdit != nullptr)
+        listenedEdit->getTransport().removeChangeListener (this);
 }
 
-void MainWindow::openFilesFromOutside (const juce::StringArray& paths, int)
+void MainWindow::wireCallbacks()
 {
-    for (const auto& path : paths)
-        juce::Logger::writeToLog ("Opening from outside: " + path);
+    projectManager.onEditLoaded = [this] (engine::Edit* edit) { bindToEdit (edit); };
+    projectManager.onUnsavedChanged = [this] { updateTitle(); };
+    projectManager.onBeforeSave = [this] { storeStateBeforeSave(); };
+    projectManager.onEditClosing = [this] { releaseEdit(); };
 
-    if (onFilesFromOutside)
-        onFilesFromOutside (paths);
+    if (zell::settings::getBool ("hoverHints", true))
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr);
+
+    auto& transportBar = dockingRoot->getTransportBar();
+    transportBar.onSave = [this] { saveFromMenu (false); };
+    transportBar.onSaveAs = [this] { saveFromMenu (true); };
+    transportBar.onQuit = [this] { closeButtonPressed(); };
+
+    transportBar.getUiScale = [] { return zell::settings::uiScale(); };
+    transportBar.onUiScale = [this] (float value)
+    {
+        const auto scale = juce::jlimit (1.0f, 1.75f, value);
+        zell::settings::setDouble ("uiScale", scale);
+
+        if (!juce::approximatelyEqual (juce::Desktop::getInstance().getGlobalScaleFactor(), scale))
+            juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+
+        dockingRoot->resized();
+        dockingRoot->repaint();
+    };
+}
+
+void MainWindow::applyViewSettings()
+{
+    auto& timeline = dockingRoot->getTimeline();
+    auto& transportBar = dockingRoot->getTransportBar();
+    const auto snap = zell::settings::getBool ("gridSnap", false);
+    const auto automation = zell::settings::getBool ("gridAutomation", false);
+    timeline.setSnapToGrid (snap);
+    timeline.setGridDivision (zell::settings::getDouble ("gridDivision", 1.0));
+    timeline.setAutomationMode (automation);
+    transportBar.setSnapButtonState (snap);
+    transportBar.setAutomationButtonState (automation);
+
+    if (zell::settings::getBool ("showTempoTrack", false))
+        timeline.setShowTempoTrack (true);
+
+    if (zell::settings::getBool ("showKeyTrack", false))
+        timeline.setShowKeyTrack (true);
+
+    if (!zell::settings::getBool ("showMixer", true))
+        dockingRoot->setMixerVisible (false);
+}
+
+void MainWindow::showWindow()
+{
+    const auto state = zell::settings::restoreWindowState ("main");
+
+    if (state.isNotEmpty() && restoreWindowStateFromString (state))
+    {
+        setVisible (true);
+        return;
+    }
+
+    centreWithSize (1280, 768);
+    setVisible (true);
+    setFullScreen (true);
+}
+
+void MainWindow::saveFromMenu (bool asNewFile)
+{
+    storeSketchInEdit();
+    auto onDone = [safeThis = juce::Component::SafePointer<MainWindow> (this)] (bool written)
+    {
+        if (safeThis != nullptr && !written)
+            safeThis->showSaveProblem();
+    };
+
+    if (asNewFile)
+        projectManager.saveProjectAs (std::move (onDone));
+    else
+        projectManager.saveProject (std::move (onDone));
+}
+
+void MainWindow::showSaveProblem()
+{
+    // An empty reason means the user dismissed a chooser or declined to replace a file: nothing went wrong.
+    if (const auto& reason = projectManager.getLastSaveError(); reason.isNotEmpty())
+        questions->showProblem (this, "The project was not saved", reason);
+}
+
+void MainWindow::confirmDiscardThen (std::function<void()> continuation)
+{
+    if (!projectManager.isUnsaved())
+    {
+        continuation();
+        return;
+    }
+
+    juce::Component::SafePointer<MainWindow> safeThis (this);
+    questions->askToSaveChanges (this,
+                                 [safeThis, continuation = std::move (continuation)] (int answer)
+                                 {
+                                     if (safeThis == nullptr)
+                                         return;
+
+                                     if (answer == 2)
+                                     {
+                                         continuation();
+                                         return;
+                                     }
+
+                                     if (answer != 1)
+                                         return;
+
+                                     safeThis->storeSketchInEdit();
+                                     safeThis->projectManager.saveProject (
+                                         [safeThis, continuation] (bool written)
+                                         {
+                                             if (safeThis == nullptr)
+                                                 return;
+
+                                             if (written)
+                                                 continuation();
+                                             else
+                                                 safeThis->showSaveProblem();
+                                         });
+                                 });
 }
 
 void MainWindow::closeButtonPressed()
 {
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->systemRequestedQuit();
+    confirmDiscardThen (
+        []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+}
+
+void MainWindow::updateTitle()
+{
+    setName (mainwindow::titleFor (projectManager.getProjectFile(), projectManager.isUnsaved(), baseTitle));
+}
+
+void MainWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    const auto* edit = projectManager.getEdit();
+
+    if (edit != nullptr && !edit->getTransport().isRecording())
+        dockingRoot->getTimeline().refreshAsync();
+}
+
+engine::MPESourceID MainWindow::panicSourceID()
+{
+    static const auto id = engine::MidiMessageArray::createUniqueMPESourceID();
+    return id;
+}
+
+void MainWindow::allNotesOff()
+{
+    chordInput.clearHeldNotes();
+
+    auto* edit = projectManager.getEdit();
+
+    if (edit == nullptr)
+        return;
+
+    for (auto* track : edit->getAudioTracks())
+    {
+        for (int channel = 1; channel <= 16; ++channel)
+        {
+            track->injectLiveMidiMessage (juce::MidiMessage::controllerEvent (channel, 64, 0), panicSourceID());
+            track->injectLiveMidiMessage (juce::MidiMessage::controllerEvent (channel, 120, 0), panicSourceID());
+        }
+    }
+
+    controllerValuesAt (*edit, edit->getTransport().getPosition());
+}
+
+void MainWindow::openFilesFromOutside (const juce::StringArray& paths, int attempt)
+{
+    if (attempt == 0)
+        for (const auto& path : paths)
+            juce::Logger::writeToLog ("Opening from outside: " + path);
+
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    {
+        if (attempt < maxRetries)
+        {
+            juce::Component::SafePointer<MainWindow> safeThis (this);
+            juce::Timer::callAfterDelay (retryDelayMs,
+                                         [safeThis, paths, attempt]
+                                         {
+                                             if (safeThis != nullptr)
+                                                 safeThis->openFilesFromOutside (paths, attempt + 1);
+                                         });
+        }
+
+        return;
+    }
+
+    const auto sorted = mainwindow::sortFilesFromOutside (paths);
+
+    if (isMinimised())
+        setMinimised (false);
+
+    toFront (true);
+
+    if (sorted.project != juce::File())
+    {
+        juce::Component::SafePointer<MainWindow> safeThis (this);
+        confirmDiscardThen (
+            [safeThis, sorted]
+            {
+                if (safeThis != nullptr)
+                    safeThis->openHandedOverProject (sorted.project, sorted.media);
+            });
+        return;
+    }
+
+    dropOnTimeline (sorted.media);
+}
+
+void MainWindow::openHandedOverProject (const juce::File& project, const juce::StringArray& media)
+{
+    const auto opened = projectManager.openProject (project);
+
+    if (opened.failed())
+    {
+        questions->showProblem (this, "The project could not be opened", opened.getErrorMessage());
+        return;
+    }
+
+    dropOnTimeline (media);
+}
+
+void MainWindow::dropOnTimeline (const juce::StringArray& files)
+{
+    if (!files.isEmpty())
+        dockingRoot->getTimeline().filesDropped (files, 0, 0);
 }

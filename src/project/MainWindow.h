@@ -1,32 +1,125 @@
 #pragma once
 
+#include "app/KeepAwake.h"
+#include "engine/plugins/MidiMessageArray.h"
+#include "project/DockingRoot.h"
 #include "project/ProjectManager.h"
+#include "project/RiffmillSketchPanel.h"
+#include "riffmill/band/ChordInputListener.h"
+#include "tracks/AudioRecorder.h"
+#include "tracks/ClipDeclicker.h"
+#include "tracks/TransportStopper.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The application window. It owns the project manager for the whole run: an empty project is made at once, and the
-    recovery offer, which starts the autosave, follows from the message loop. Until the project workbench lands it
-    is otherwise an empty window that keeps its bounds and hosts toasts; files handed to it from outside are
-    reported on the log. Message thread. */
-class MainWindow : public juce::DocumentWindow
+/** The application window and the glue between its parts: it owns the project manager, the recorder and, through
+    the docking root, every panel, keeps them all bound to the one edit, shows the project's name and a star while
+    it is unsaved, asks before unsaved work is lost and opens the files handed to the program from outside. The
+    panels never call each other; the window fills their callbacks. Message thread only. */
+class MainWindow : public juce::DocumentWindow, private juce::ChangeListener
 {
 public:
-    MainWindow (engine::Engine&, const juce::String& title);
+    /** How the window asks the user and tells of a failure. Each question answers once, later. */
+    class Questions
+    {
+    public:
+        virtual ~Questions() = default;
+
+        /** The "Unsaved changes" Yes/No/Cancel box; onAnswer gets 1 for Yes, 2 for No, 0 for Cancel or closing. */
+        virtual void askToSaveChanges (juce::Component* over, std::function<void (int)> onAnswer) = 0;
+
+        /** Tells what failed (title) and why and what to do (message). */
+        virtual void showProblem (juce::Component* over, const juce::String& title, const juce::String& message) = 0;
+    };
+
+    /** Null dialogs and questions get the real windows. */
+    MainWindow (const juce::String& title, engine::Engine&, std::unique_ptr<ProjectManager::Dialogs> dialogs = nullptr,
+                std::unique_ptr<Questions> questions = nullptr);
     ~MainWindow() override;
 
-    ProjectManager& getProjectManager() noexcept { return projectManager; }
-
-    /** Opens files named from outside (the command line or another start of the program). */
+    /** Opens files named from outside (the command line or another start of the program): the first project file,
+        then the other files onto the timeline. While a modal window is up it tries again every 500 ms, 120 times. */
     void openFilesFromOutside (const juce::StringArray& paths, int attempt);
 
+    /** Runs continuation when the project is saved, after a Yes that saved it or after a No; Cancel, or a save that
+        fails or is dismissed, runs nothing. */
+    void confirmDiscardThen (std::function<void()> continuation);
+
+    /** Asks to quit once unsaved work is saved or given up. */
     void closeButtonPressed() override;
 
-    /** Called with each list of paths that reaches openFilesFromOutside. */
-    std::function<void (const juce::StringArray&)> onFilesFromOutside;
+    /** Puts the project's name and its unsaved star into the title. */
+    void updateTitle();
+
+    /** Writes the Riffmill song into the edit when it belongs to it; run by Save and Save As first. */
+    void storeSketchInEdit();
+
+    /** The panic: silences held notes everywhere and sends every track the controller values at the playhead. */
+    void allNotesOff();
+
+    /** Connects the Riffmill panel, or none; it stays the window's caller's. Until the Riffmill window exists, a
+        project's song waits for it here. */
+    void setRiffmillSketchPanel (RiffmillSketchPanel*);
+
+    ProjectManager& getProjectManager() noexcept { return projectManager; }
+    DockingRoot& getDockingRoot() noexcept { return *dockingRoot; }
+    AudioRecorder& getRecorder() noexcept { return recorder; }
+    ChordInputListener& getChordInput() noexcept { return chordInput; }
+
+    /** The song JSON of the loaded edit still waiting for the Riffmill window, and whether a fresh song waits. */
+    const juce::String& getPendingSketchJson() const noexcept { return pendingSketchJson; }
+    bool isFreshSketchPending() const noexcept { return pendingFreshSketch; }
+
+    /** Whether the Riffmill song belongs to the current edit. */
+    bool sketchBelongsToEdit() const noexcept { return sketchOwnerGeneration == (juce::int64)sketchGeneration; }
+
+    /** The Riffmill panel reports a changed song: it now belongs to the current edit. */
+    void sketchChanged() noexcept { sketchOwnerGeneration = (juce::int64)sketchGeneration; }
+
+    /** The next new project starts a fresh Riffmill song (File > New). */
+    void requestFreshSketch() noexcept { wantsFreshSketch = true; }
+
+    /** The source the panic's messages carry. */
+    static engine::MPESourceID panicSourceID();
 
 private:
+    engine::Engine& engine;
     ProjectManager projectManager;
+    AudioRecorder recorder;
+    zell::TransportStopper transportStopper;
+    std::unique_ptr<DockingRoot> dockingRoot;
+    RiffmillSketchPanel* riffmillWindow = nullptr;
+    juce::String pendingSketchJson;
+    juce::uint32 sketchGeneration = 0;
+    juce::int64 sketchOwnerGeneration = -1;
+    bool pendingFreshSketch = false, wantsFreshSketch = false;
+    juce::OwnedArray<juce::DocumentWindow> floatingWindows;
+    zell::ClipDeclicker declicker;
+    bool edgeFadesOn = true;
+    bool syncPlayOn = false, liveChordsOn = false, liveBandRunning = false;
+    ChordInputListener chordInput;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    bool loopOn = false;
     juce::String baseTitle;
+    zell::KeepAwake keepAwake;
+    std::unique_ptr<Questions> questions;
+    engine::Edit* listenedEdit = nullptr;
+
+    void wireCallbacks();
+    void applyViewSettings();
+    void showWindow();
+    void showSaveProblem();
+    void saveFromMenu (bool asNewFile);
+
+    void bindToEdit (engine::Edit*);
+    void releaseEdit();
+    void storeStateBeforeSave();
+    void copyFeatureAudioOnOpen (const juce::String& sketchJson);
+    void copyFeatureAudioOnSave();
+    void openHandedOverProject (const juce::File& project, const juce::StringArray& media);
+    void dropOnTimeline (const juce::StringArray& files);
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -4,6 +4,9 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 
+#include <cmath>
+#include <utility>
+
 TimelinePanel::TimelinePanel (engine::Engine& engineToUse, AudioRecorder& recorderToUse)
     : engine (engineToUse)
     , recorder (recorderToUse)
@@ -19,8 +22,80 @@ TimelinePanel::~TimelinePanel()
 void TimelinePanel::setEdit (engine::Edit* newEdit)
 {
     edit = newEdit;
+
+    if (edit != nullptr)
+    {
+        const auto& state = edit->state;
+        setView (state.getProperty (zoomKey, 100.0), state.getProperty (scrollXKey, 0.0),
+                 state.getProperty (trackHeightKey, 80), state.getProperty (scrollYKey, 0.0));
+    }
+
     rebuildComponents();
     repaint();
+}
+
+void TimelinePanel::setView (double newPixelsPerSecond, double newScrollX, int newTrackHeight, double newScrollY)
+{
+    // A hand-edited or damaged project may hold anything here, NaN included.
+    const auto finiteOr = [] (double value, double fallback) { return std::isfinite (value) ? value : fallback; };
+    pixelsPerSecond = juce::jlimit (10.0, 1000.0, finiteOr (newPixelsPerSecond, 100.0));
+    scrollX = juce::jmax (0.0, finiteOr (newScrollX, 0.0));
+    trackHeight = juce::jlimit (40, 160, newTrackHeight);
+    scrollY = juce::jmax (0.0, finiteOr (newScrollY, 0.0));
+    repaint();
+}
+
+void TimelinePanel::setSnapToGrid (bool on)
+{
+    gridSnapEnabled = on;
+    repaint();
+}
+
+void TimelinePanel::setGridDivision (double beats)
+{
+    gridBeats = std::isfinite (beats) ? juce::jlimit (0.0625, 4.0, beats) : 1.0;
+    repaint();
+}
+
+void TimelinePanel::setAutomationMode (bool on)
+{
+    automationMode = on;
+    repaint();
+}
+
+void TimelinePanel::setShowTempoTrack (bool on)
+{
+    if (std::exchange (showTempoTrack, on) == on)
+        return;
+
+    resized();
+    repaint();
+}
+
+void TimelinePanel::setShowKeyTrack (bool on)
+{
+    if (std::exchange (showKeyTrack, on) == on)
+        return;
+
+    resized();
+    repaint();
+}
+
+bool TimelinePanel::isInterestedInFiles (const juce::StringArray& files) const
+{
+    return edit != nullptr && !files.isEmpty();
+}
+
+void TimelinePanel::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    for (const auto& file : files)
+        juce::Logger::writeToLog ("Timeline drop: " + file + " at (" + juce::String (x) + ", " + juce::String (y) +
+                                  ")");
+}
+
+void TimelinePanel::refreshAsync()
+{
+    refresher.triggerAsyncUpdate();
 }
 
 void TimelinePanel::rebuildComponents()

@@ -25,6 +25,44 @@ public:
     /** The bound edit, or null. */
     engine::Edit* getEdit() const noexcept { return edit; }
 
+    /** The view the edit keeps under these keys, restored (held to their ranges) by setEdit and written by the
+        main window before a save. */
+    static constexpr const char* zoomKey = "zellZoomX";
+    static constexpr const char* scrollXKey = "zellScrollX";
+    static constexpr const char* trackHeightKey = "zellTrackH";
+    static constexpr const char* scrollYKey = "zellScrollY";
+
+    double getPixelsPerSecond() const noexcept { return pixelsPerSecond; }
+    double getScrollX() const noexcept { return scrollX; }
+    int getTrackHeight() const noexcept { return trackHeight; }
+    double getScrollY() const noexcept { return scrollY; }
+
+    /** Sets the view, held to 10..1000 pixels per second, 40..160 pixels per track and scroll positions of 0 or
+        more. */
+    void setView (double pixelsPerSecond, double scrollX, int trackHeight, double scrollY);
+
+    /** The view switches kept in the settings; each stores its value and repaints. */
+    void setSnapToGrid (bool on);
+    void setGridDivision (double beats); // held to 1/16..4 beats
+    void setAutomationMode (bool on);
+    void setShowTempoTrack (bool on);
+    void setShowKeyTrack (bool on);
+
+    bool isSnapToGrid() const noexcept { return gridSnapEnabled; }
+    double getGridDivision() const noexcept { return gridBeats; }
+    bool isAutomationMode() const noexcept { return automationMode; }
+    bool isTempoTrackShown() const noexcept { return showTempoTrack; }
+    bool isKeyTrackShown() const noexcept { return showKeyTrack; }
+
+    /** Whether files dragged over the timeline may be dropped on it. */
+    bool isInterestedInFiles (const juce::StringArray& files) const;
+
+    /** Takes files dropped (or handed over) at a point of the panel. For now it only notes them on the log. */
+    void filesDropped (const juce::StringArray& files, int x, int y);
+
+    /** Redraws the rows one message-loop step later; calls made before then are merged. */
+    void refreshAsync();
+
     /** Rebuilds the rows; first asks the docked piano roll to check its clip and closes floating rolls whose
         clip has left the edit. */
     void rebuildComponents();
@@ -55,6 +93,24 @@ private:
     engine::Engine& engine;
     AudioRecorder& recorder;
     engine::Edit* edit = nullptr;
+    double pixelsPerSecond = 100.0;
+    double scrollX = 0.0;
+    int trackHeight = 80;
+    double scrollY = 0.0;
+    bool gridSnapEnabled = false;
+    double gridBeats = 1.0;
+    bool automationMode = false, showTempoTrack = false, showKeyTrack = false;
+
+    struct Refresher : public juce::AsyncUpdater
+    {
+        explicit Refresher (TimelinePanel& p)
+            : panel (p)
+        {
+        }
+        void handleAsyncUpdate() override { panel.repaint(); }
+        TimelinePanel& panel;
+    };
+    Refresher refresher{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelinePanel)
 };

@@ -223,7 +223,7 @@ TEST (HandOverBetweenProcesses, TwoStartsCloseTogetherGiveOneWindowAndOneFileLis
     const auto countWindows = [&]
     {
         juce::ChildProcess search;
-        if (!search.start (juce::StringArray{"xdotool", "search", "--onlyvisible", "--name", "^Zellbox [0-9.]+$"}))
+        if (!search.start (juce::StringArray{"xdotool", "search", "--onlyvisible", "--name", "  -  Zellbox [0-9.]+$"}))
             return -1;
         windows = search.readAllProcessOutput().trim();
         return windows.isEmpty() ? 0 : juce::StringArray::fromLines (windows).size();

@@ -1,0 +1,211 @@
+#include "project/MainWindow.h"
+
+#include "app/DataFolder.h"
+#include "app/FileWork.h"
+#include "app/Settings.h"
+#include "engine/model/Edit.h"
+#include "engine/playback/AutomationRecordManager.h"
+#include "engine/playback/TransportControl.h"
+#include "project/MainWindowRules.h"
+#include "riffmill/model/Song.h"
+#include "riffmill/model/SongJson.h"
+
+namespace
+{
+/** The song of a sketch's JSON text, or none when it does not parse as one. */
+std::optional<riffmill::Song> songFromJsonText (const juce::String& json)
+{
+    riffmill::Song song;
+
+    if (!riffmill::songFromVar (riffmill::parseSongJsonText (json), song))
+        return std::nullopt;
+
+    return song;
+}
+
+/** Makes the folder the copies go to and copies; a folder that cannot be made copies nothing. */
+void copyInto (std::vector<zell::FileCopy>& copies, const juce::File& folder, const juce::String& title)
+{
+    if (copies.empty() || !folder.createDirectory())
+        return;
+
+    zell::copyFilesWithProgress (copies, title);
+}
+} // namespace
+
+void MainWindow::setRiffmillSketchPanel (RiffmillSketchPanel* panel)
+{
+    riffmillWindow = panel;
+}
+
+void MainWindow::bindToEdit (engine::Edit* edit)
+{
+    if (edit != nullptr)
+    {
+        auto& automation = edit->getAutomationRecordManager();
+        automation.setWritingAutomation (true);
+        automation.setReadingAutomation (true);
+    }
+
+    dockingRoot->getTransportBar().setEdit (edit);
+    dockingRoot->getTimeline().setEdit (edit);
+    dockingRoot->getMixerPanel().setEdit (edit);
+    dockingRoot->getMixerPanel().rebuildStrips();
+    dockingRoot->getMasterPanel().setEdit (edit);
+    declicker.setEdit (edit);
+
+    if (edit != nullptr)
+    {
+        edit->getTransport().addChangeListener (this);
+        listenedEdit = edit;
+    }
+
+    transportStopper.setEdit (edit);
+    updateTitle();
+
+    // The engine keeps the count-in; the click belongs to the edit.
+    const auto clickOn = zell::settings::getBool ("clickOn", false);
+
+    if (edit != nullptr)
+        edit->getTransport().setClickEnabled (clickOn);
+
+    engine.setCountInMode (mainwindow::countInBarsFor (clickOn, zell::settings::getDouble ("countInBars", 1.0)));
+    dockingRoot->getTransportBar().metronomeButton.setToggleState (clickOn, juce::dontSendNotification);
+
+    // A song still shown from an earlier project must never be written into this one.
+    pendingSketchJson.clear();
+    pendingFreshSketch = false;
+    ++sketchGeneration;
+    sketchOwnerGeneration = -1;
+    const bool wantsFresh = projectManager.getProjectFile() != juce::File() || wantsFreshSketch;
+    wantsFreshSketch = false;
+
+    const auto sketchJson =
+        edit != nullptr ? edit->state.getProperty (mainwindow::sketchKey).toString() : juce::String();
+
+    if (sketchJson.isNotEmpty())
+    {
+        if (projectManager.getProjectFile() != juce::File())
+            copyFeatureAudioOnOpen (sketchJson);
+
+        if (riffmillWindow != nullptr)
+            riffmillWindow->loadSketchJson (sketchJson);
+        else
+            pendingSketchJson = sketchJson;
+
+        sketchOwnerGeneration = sketchGeneration;
+    }
+    else if (wantsFresh)
+    {
+        if (riffmillWindow != nullptr)
+            riffmillWindow->startFreshForProject();
+        else
+            pendingFreshSketch = true;
+    }
+    else
+    {
+        // The untitled project made at start-up adopts the song on screen.
+        sketchOwnerGeneration = sketchGeneration;
+    }
+
+    juce::Component::SafePointer<MainWindow> safeThis (this);
+    juce::MessageManager::callAsync (
+        [safeThis]
+        {
+            if (safeThis == nullptr || safeThis->dockingRoot == nullptr)
+                return;
+
+            if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) == nullptr &&
+                safeThis->dockingRoot->getTimeline().isShowing())
+                safeThis->dockingRoot->getTimeline().grabKeyboardFocus();
+        });
+}
+
+void MainWindow::releaseEdit()
+{
+    syncPlayOn = false;
+    liveChordsOn = false;
+    liveBandRunning = false;
+    chordInput.stopListening();
+
+    if (listenedEdit != nullptr)
+    {
+        listenedEdit->getTransport().removeChangeListener (this);
+        listenedEdit = nullptr;
+    }
+
+    floatingWindows.clear();
+    dockingRoot->closeDockedPianoRoll();
+
+    dockingRoot->getTransportBar().setEdit (nullptr);
+    dockingRoot->getTimeline().setEdit (nullptr);
+    dockingRoot->getMixerPanel().setEdit (nullptr);
+    dockingRoot->getMixerPanel().rebuildStrips();
+    dockingRoot->getMasterPanel().setEdit (nullptr);
+    declicker.setEdit (nullptr);
+    transportStopper.setEdit (nullptr);
+}
+
+void MainWindow::storeStateBeforeSave()
+{
+    auto& timeline = dockingRoot->getTimeline();
+
+    if (auto* viewed = timeline.getEdit())
+    {
+        viewed->state.setProperty (TimelinePanel::zoomKey, timeline.getPixelsPerSecond(), nullptr);
+        viewed->state.setProperty (TimelinePanel::scrollXKey, timeline.getScrollX(), nullptr);
+        viewed->state.setProperty (TimelinePanel::trackHeightKey, timeline.getTrackHeight(), nullptr);
+        viewed->state.setProperty (TimelinePanel::scrollYKey, timeline.getScrollY(), nullptr);
+    }
+
+    if (riffmillWindow == nullptr)
+        return;
+
+    riffmillWindow->saveSketch();
+
+    if (sketchBelongsToEdit() && projectManager.getEdit() != nullptr)
+    {
+        storeSketchInEdit();
+
+        if (projectManager.getProjectFile() != juce::File())
+            copyFeatureAudioOnSave();
+    }
+}
+
+void MainWindow::storeSketchInEdit()
+{
+    auto* edit = projectManager.getEdit();
+
+    if (riffmillWindow == nullptr || edit == nullptr || !sketchBelongsToEdit())
+        return;
+
+    // A value tree sends its change message only when the text differs.
+    edit->state.setProperty (mainwindow::sketchKey, riffmillWindow->sketchToJson(), nullptr);
+}
+
+void MainWindow::copyFeatureAudioOnOpen (const juce::String& sketchJson)
+{
+    const auto song = songFromJsonText (sketchJson);
+
+    if (!song)
+        return;
+
+    const auto dataFolder = zell::dataFolder();
+    auto copies =
+        mainwindow::featureCopiesForOpen (*song, projectManager.getProjectFile().getParentDirectory(), dataFolder);
+    copyInto (copies, dataFolder.getChildFile (mainwindow::featureAudioFolderName),
+              "Opening - copying the song's Feature Track recordings");
+}
+
+void MainWindow::copyFeatureAudioOnSave()
+{
+    const auto song = songFromJsonText (riffmillWindow->sketchToJson());
+
+    if (!song)
+        return;
+
+    const auto songFolder = projectManager.getProjectFile().getParentDirectory();
+    auto copies = mainwindow::featureCopiesForSave (*song, songFolder);
+    copyInto (copies, songFolder.getChildFile (mainwindow::featureAudioFolderName),
+              "Saving - copying the song's Feature Track recordings");
+}

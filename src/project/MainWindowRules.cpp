@@ -1,0 +1,130 @@
+#include "project/MainWindowRules.h"
+
+#include "riffmill/engine/ConductorEvents.h"
+#include "riffmill/model/Song.h"
+
+namespace mainwindow
+{
+juce::String titleFor (const juce::File& projectFile, bool unsaved, const juce::String& baseTitle)
+{
+    const auto name =
+        projectFile == juce::File() ? juce::String ("Untitled") : projectFile.getFileNameWithoutExtension();
+    return (unsaved ? "*" : "") + name + "  -  " + baseTitle;
+}
+
+int countInBarsFor (bool clickOn, double countInBars)
+{
+    if (!clickOn || !std::isfinite (countInBars))
+        return 0;
+
+    const auto whole = (int)juce::jlimit (-1.0, 3.0, std::trunc (countInBars));
+    return whole < 1 ? 0 : juce::jmin (whole, 2);
+}
+
+bool isBareFileName (const juce::String& name)
+{
+    return name.isNotEmpty() && !name.containsAnyOf ("/\\") && name != "." && name != "..";
+}
+
+namespace
+{
+bool shouldCopy (const juce::File& source, const juce::File& target)
+{
+    return source.existsAsFile() && !target.isDirectory();
+}
+} // namespace
+
+std::vector<zell::FileCopy> featureCopiesForOpen (const riffmill::Song& song, const juce::File& songFolder,
+                                                  const juce::File& dataFolder)
+{
+    std::vector<zell::FileCopy> copies;
+
+    for (const auto& feature : song.features)
+    {
+        if (!isBareFileName (feature.audio))
+            continue;
+
+        const auto source = songFolder.getChildFile (featureAudioFolderName).getChildFile (feature.audio);
+        const auto target = dataFolder.getChildFile (featureAudioFolderName).getChildFile (feature.audio);
+
+        if (!target.exists() && shouldCopy (source, target))
+            copies.push_back ({source, target});
+    }
+
+    return copies;
+}
+
+std::vector<zell::FileCopy> featureCopiesForSave (const riffmill::Song& song, const juce::File& songFolder)
+{
+    std::vector<zell::FileCopy> copies;
+
+    for (const auto& feature : song.features)
+    {
+        if (!juce::File::isAbsolutePath (feature.audio) && !isBareFileName (feature.audio))
+            continue;
+
+        const auto source = riffmill::featureAudioFile (feature);
+
+        if (source == juce::File())
+            continue;
+
+        const auto target = songFolder.getChildFile (featureAudioFolderName).getChildFile (source.getFileName());
+
+        if (source == target || !shouldCopy (source, target))
+            continue;
+
+        // The same length is not enough: a take recorded again for as long must still reach the song folder.
+        if (target.existsAsFile() && target.hasIdenticalContentTo (source))
+            continue;
+
+        copies.push_back ({source, target});
+    }
+
+    return copies;
+}
+
+juce::String windowStateToKeep (const juce::String& frameworkState, bool frameworkFullScreen,
+                                juce::Rectangle<int> bounds, juce::Rectangle<int> userArea)
+{
+    if (!frameworkFullScreen || !frameworkState.startsWith ("fs ") || userArea.isEmpty())
+        return frameworkState;
+
+    // A maximised window loses only the window manager's frame; anything much smaller was made so by the user.
+    const auto coversUserArea =
+        bounds.getWidth() >= userArea.getWidth() * 9 / 10 && bounds.getHeight() >= userArea.getHeight() * 9 / 10;
+
+    if (coversUserArea)
+        return frameworkState;
+
+    const auto frame = frameworkState.fromFirstOccurrenceOf (" frame ", true, false);
+    return bounds.toString() + frame;
+}
+
+FilesFromOutside sortFilesFromOutside (const juce::StringArray& paths)
+{
+    FilesFromOutside sorted;
+
+    for (const auto& path : paths)
+    {
+        if (path.isEmpty() || !juce::File::isAbsolutePath (path))
+            continue;
+
+        const juce::File file (path);
+
+        if (!file.existsAsFile())
+            continue;
+
+        if (file.hasFileExtension ("zellbox"))
+        {
+            if (sorted.project == juce::File())
+                sorted.project = file;
+        }
+        else
+        {
+            sorted.media.add (path);
+        }
+    }
+
+    return sorted;
+}
+} // namespace mainwindow

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/FileWork.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace riffmill
+{
+struct Song;
+}
+
+/** The main window's rules that need no window. Message thread. */
+namespace mainwindow
+{
+/** "*" while unsaved, the project file's name without its extension (or "Untitled"), "  -  " and the base title. */
+juce::String titleFor (const juce::File& projectFile, bool unsaved, const juce::String& baseTitle);
+
+/** The count-in bars for the "clickOn" and "countInBars" settings: none with the click off; else the whole bars,
+    below 1 none, 1 one, 2 or more two. */
+int countInBarsFor (bool clickOn, double countInBars);
+
+/** A name that stays inside the folder it is looked up in: not empty, no "/" or "\\", not "." or "..". */
+bool isBareFileName (const juce::String& name);
+
+/** Feature recordings a project keeps in its song folder's "Feature Audio" that the data folder's "Feature Audio"
+    lacks. Only bare file names are taken, so a shared project writes nowhere else; a target that is a folder, or a
+    source that is not a file, is skipped. */
+std::vector<zell::FileCopy> featureCopiesForOpen (const riffmill::Song&, const juce::File& songFolder,
+                                                  const juce::File& dataFolder);
+
+/** Feature recordings of the song that its project's song folder lacks, or holds with other bytes. A relative name
+    must be a bare file name; a target that is a folder is skipped. */
+std::vector<zell::FileCopy> featureCopiesForSave (const riffmill::Song&, const juce::File& songFolder);
+
+/** Files handed over from outside, sorted out: the first existing project file, and the other existing files in
+    their order (later project files, folders, missing and empty paths are dropped). */
+struct FilesFromOutside
+{
+    juce::File project;
+    juce::StringArray media;
+};
+
+FilesFromOutside sortFilesFromOutside (const juce::StringArray& paths);
+
+/** The window state to store. The framework's state says "fs" while it has asked the window manager to maximise
+    the window, even after the window manager has made it smaller again on the user's wish; a window that no longer
+    covers most of its display's user area is stored with its own bounds instead. */
+juce::String windowStateToKeep (const juce::String& frameworkState, bool frameworkFullScreen,
+                                juce::Rectangle<int> bounds, juce::Rectangle<int> userArea);
+
+/** The folder inside the data folder, and inside a song folder, that keeps feature recordings. */
+constexpr const char* featureAudioFolderName = "Feature Audio";
+
+/** The edit's root property that keeps the Riffmill song as JSON text. */
+constexpr const char* sketchKey = "rmSketch";
+} // namespace mainwindow

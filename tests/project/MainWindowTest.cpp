@@ -1,0 +1,653 @@
+#include "../app/UiTestSupport.h"
+#include "../engine/EngineTestSupport.h"
+#include "ProjectManagerTestSupport.h"
+
+#include "app/DataFolder.h"
+#include "app/Settings.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/playback/AutomationRecordManager.h"
+#include "engine/plugins/FourOscPlugin.h"
+#include "engine/playback/TransportControl.h"
+#include "project/MainWindow.h"
+#include "project/MainWindowRules.h"
+#include "riffmill/model/Song.h"
+#include "riffmill/model/SongJson.h"
+
+#include "../platform/X11TestDisplay.h"
+
+namespace
+{
+/** Answers the window's Unsaved changes box as a test sets it, and notes the problems shown. */
+struct AnsweringQuestions : public MainWindow::Questions
+{
+    int answer = 0;
+    int asked = 0;
+    juce::StringArray problems;
+
+    void askToSaveChanges (juce::Component*, std::function<void (int)> onAnswer) override
+    {
+        ++asked;
+        onAnswer (answer);
+    }
+
+    void showProblem (juce::Component*, const juce::String& title, const juce::String& message) override
+    {
+        problems.add (title + ": " + message);
+    }
+};
+
+/** The Riffmill panel as the window sees it: one song of JSON text. */
+struct TestSketchPanel : public RiffmillSketchPanel
+{
+    juce::String shown;
+    int freshSongs = 0, sketchSaves = 0;
+
+    void loadSketchJson (const juce::String& json) override { shown = json; }
+    void startFreshForProject() override
+    {
+        ++freshSongs;
+        shown = songJson ("fresh", {});
+    }
+    void saveSketch() override { ++sketchSaves; }
+    juce::String sketchToJson() const override { return shown; }
+
+    /** A song named name whose first feature track plays audio. */
+    static juce::String songJson (const juce::String& name, const juce::String& audio)
+    {
+        riffmill::Song song;
+        song.chart = name;
+        song.features[0].audio = audio;
+        return juce::JSON::toString (riffmill::songToVar (song), true);
+    }
+};
+
+/** Collects the log lines written while it is the current logger. */
+struct CollectingLogger : public juce::Logger
+{
+    CollectingLogger() { juce::Logger::setCurrentLogger (this); }
+    ~CollectingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
+};
+
+/** A window on a headless engine with answering choosers and questions, and a folder for the test. Settings the
+    tests change go back to their defaults. */
+struct MainWindowFixture : public ::testing::Test
+{
+    void SetUp() override
+    {
+        UITEST_REQUIRE_DISPLAY();
+        x11test::ignoreXErrorsLikeTheApplication();
+
+        for (const auto* key : {"clickOn", "countInBars"})
+            zell::settings::setString (key, {});
+
+        root = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                   .getNonexistentChildFile ("zellbox-main-window", {}, false);
+        ASSERT_TRUE (root.createDirectory());
+        makeWindow();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        settle();
+        engine.getPluginDeleter().deleteAllNow();
+        root.deleteRecursively();
+        zell::settings::setString ("clickOn", {});
+        zell::settings::setString ("countInBars", {});
+    }
+
+    void makeWindow()
+    {
+        window.reset();
+        auto answering = std::make_unique<projecttest::AnsweringDialogs>();
+        dialogs = answering.get();
+        auto asking = std::make_unique<AnsweringQuestions>();
+        questions = asking.get();
+        window = std::make_unique<MainWindow> ("Zellbox 1.0.11", engine, std::move (answering), std::move (asking));
+        settle();
+    }
+
+    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+
+    ProjectManager& manager() { return window->getProjectManager(); }
+    engine::Edit& edit() { return *manager().getEdit(); }
+
+    /** Makes the project unsaved by a change the rule counts. */
+    void touch() { edit().state.setProperty ("zellTestValue", juce::Random().nextInt(), nullptr); }
+
+    /** Saves the open project as root/name/name.zellbox and returns that file. */
+    juce::File saveAs (const juce::String& name)
+    {
+        dialogs->fileToSave = root.getChildFile (name + ".zellbox");
+        bool written = false;
+        manager().saveProjectAs ([&] (bool ok) { written = ok; });
+        EXPECT_TRUE (written);
+        return manager().getProjectFile();
+    }
+
+    /** A saved project whose edit keeps sketch (none when empty). */
+    juce::File makeProject (const juce::String& name, const juce::String& sketch)
+    {
+        manager().newProject();
+        settle();
+
+        if (sketch.isNotEmpty())
+            edit().state.setProperty (mainwindow::sketchKey, sketch, nullptr);
+
+        return saveAs (name);
+    }
+
+    /** The project file's "rmSketch", read by Python's XML parser; "<none>" when the root has no such attribute. */
+    static juce::String sketchInFile (const juce::File& file)
+    {
+        juce::ChildProcess python;
+        const auto script = "import sys, xml.etree.ElementTree as t\n"
+                            "print(t.parse(sys.argv[1]).getroot().get('rmSketch', '<none>'), end='')";
+        EXPECT_TRUE (python.start (juce::StringArray{"/usr/bin/python3", "-c", script, file.getFullPathName()}));
+        const auto out = python.readAllProcessOutput();
+        python.waitForProcessToFinish (20000);
+        EXPECT_EQ (python.getExitCode(), 0u) << out;
+        return out;
+    }
+
+    x11test::Connection x;
+    juce::ScopedJuceInitialiser_GUI gui;
+    engine::Engine engine{nullptr, nullptr, std::make_unique<engine::test::HeadlessBehaviour>()};
+    projecttest::AnsweringDialogs* dialogs = nullptr;
+    AnsweringQuestions* questions = nullptr;
+    std::unique_ptr<MainWindow> window;
+    juce::File root;
+};
+} // namespace
+
+TEST (MainWindowRules, TitleShowsTheNameWithoutExtensionAndTheStar)
+{
+    struct Case
+    {
+        const char* path;
+        bool unsaved;
+        const char* title;
+    };
+
+    const Case cases[] = {
+        {"", true, "*Untitled  -  Zellbox 1.0.11"},
+        {"", false, "Untitled  -  Zellbox 1.0.11"},
+        {"/home/u/Songs/Night Drive/Night Drive.zellbox", false, "Night Drive  -  Zellbox 1.0.11"},
+        {"/home/u/Songs/demo", true, "*demo  -  Zellbox 1.0.11"},
+        {"/home/u/v1.2 songs/take", false, "take  -  Zellbox 1.0.11"},
+        {"/home/u/v1.2 songs/My.Song.zellbox", false, "My.Song  -  Zellbox 1.0.11"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        const auto file = juce::String (c.path).isEmpty() ? juce::File() : juce::File (c.path);
+        EXPECT_EQ (mainwindow::titleFor (file, c.unsaved, "Zellbox 1.0.11"), c.title);
+    }
+}
+
+TEST (MainWindowRules, CountInFollowsTheClickAndWholeBars)
+{
+    struct Case
+    {
+        bool click;
+        double bars;
+        int expected;
+    };
+
+    const Case cases[] = {{true, 1.9, 1},  {true, 0.5, 0},           {true, 3.0, 2},  {true, 2.0, 2},
+                          {true, -4.0, 0}, {true, std::nan (""), 0}, {false, 1.0, 0}, {false, 3.0, 0}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.bars) + (c.click ? " with the click" : " without the click"));
+        EXPECT_EQ (mainwindow::countInBarsFor (c.click, c.bars), c.expected);
+    }
+}
+
+TEST (MainWindowRules, AWindowMadeSmallerByTheWindowManagerIsStoredWithItsBounds)
+{
+    const juce::Rectangle<int> screen (0, 0, 1600, 1000);
+
+    struct Case
+    {
+        const char* state;
+        bool fullScreen;
+        juce::Rectangle<int> bounds;
+        const char* stored;
+    };
+
+    const Case cases[] = {
+        {"fs 160 116 1280 768 frame 20 1 5 1", true, {0, 20, 1598, 975}, "fs 160 116 1280 768 frame 20 1 5 1"},
+        {"fs 160 116 1280 768 frame 20 1 5 1", true, {150, 120, 1100, 700}, "150 120 1100 700 frame 20 1 5 1"},
+        {"fs 160 116 1280 768", true, {150, 120, 1100, 700}, "150 120 1100 700"},
+        {"150 120 1100 700", false, {150, 120, 1100, 700}, "150 120 1100 700"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.state + juce::String (" at ") + c.bounds.toString());
+        EXPECT_EQ (mainwindow::windowStateToKeep (c.state, c.fullScreen, c.bounds, screen), c.stored);
+    }
+}
+
+TEST (MainWindowRules, FilesFromOutsideOpenTheFirstProjectAndKeepMediaInOrder)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                            .getNonexistentChildFile ("zellbox-outside", {}, false);
+    ASSERT_TRUE (folder.getChildFile ("sub.zellbox").createDirectory());
+    for (const auto* name : {"a.ZELLBOX", "b.zellbox", "take.wav", "loop.mid"})
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("x"));
+
+    const auto path = [&] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
+    const auto sorted =
+        mainwindow::sortFilesFromOutside ({"", path ("sub.zellbox"), path ("missing.wav"), path ("take.wav"),
+                                           path ("a.ZELLBOX"), path ("b.zellbox"), path ("loop.mid"), "relative.wav"});
+
+    EXPECT_EQ (sorted.project, folder.getChildFile ("a.ZELLBOX"));
+    EXPECT_EQ (sorted.media, juce::StringArray (path ("take.wav"), path ("loop.mid")));
+    folder.deleteRecursively();
+}
+
+// Only bare names of the song folder's "Feature Audio" reach the data folder, and a folder in the way stays.
+TEST (MainWindowRules, FeatureCopiesOnOpenStayInsideBothFolders)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                            .getNonexistentChildFile ("zellbox-feature-open", {}, false);
+    const auto songFolder = folder.getChildFile ("song"), dataFolder = folder.getChildFile ("data");
+    const auto songAudio = songFolder.getChildFile ("Feature Audio");
+    ASSERT_TRUE (songAudio.createDirectory());
+    for (const auto* name : {"take.wav", "there.wav", "dir.wav"})
+        ASSERT_TRUE (songAudio.getChildFile (name).replaceWithText ("x"));
+    ASSERT_TRUE (folder.getChildFile ("x.wav").replaceWithText ("outside"));
+    ASSERT_TRUE (dataFolder.getChildFile ("Feature Audio").getChildFile ("dir.wav").createDirectory());
+    ASSERT_TRUE (dataFolder.getChildFile ("Feature Audio").getChildFile ("there.wav").replaceWithText ("kept"));
+
+    riffmill::Song song;
+    song.features[0].audio = "take.wav";
+    song.features[1].audio = "../../x.wav";
+    song.features[2].audio = "there.wav";
+    song.features[3].audio = "dir.wav";
+
+    auto copies = mainwindow::featureCopiesForOpen (song, songFolder, dataFolder);
+    ASSERT_EQ (copies.size(), 1u);
+    EXPECT_EQ (copies[0].source, songAudio.getChildFile ("take.wav"));
+    EXPECT_EQ (copies[0].destination, dataFolder.getChildFile ("Feature Audio").getChildFile ("take.wav"));
+
+    for (const auto* name :
+         {"a/b.wav", "..\\x.wav", "..", ".", folder.getChildFile ("x.wav").getFullPathName().toRawUTF8()})
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (mainwindow::isBareFileName (name));
+    }
+
+    folder.deleteRecursively();
+}
+
+// A target is skipped only when it holds the same bytes: a take recorded again for as long must be copied.
+TEST (MainWindowRules, FeatureCopiesOnSaveSkipOnlyEqualBytes)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                            .getNonexistentChildFile ("zellbox-feature-save", {}, false);
+    const auto songFolder = folder.getChildFile ("song");
+    const auto take = folder.getChildFile ("take.wav");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (take.replaceWithText ("first take"));
+
+    riffmill::Song song;
+    song.features[0].audio = take.getFullPathName();
+    song.features[1].audio = "../../x.wav";
+
+    auto copies = mainwindow::featureCopiesForSave (song, songFolder);
+    ASSERT_EQ (copies.size(), 1u);
+    EXPECT_EQ (copies[0].destination, songFolder.getChildFile ("Feature Audio").getChildFile ("take.wav"));
+    ASSERT_TRUE (songFolder.getChildFile ("Feature Audio").createDirectory());
+    zell::copyFilesWithProgress (copies, "copy");
+    ASSERT_TRUE (copies[0].ok);
+
+    EXPECT_TRUE (mainwindow::featureCopiesForSave (song, songFolder).empty()) << "the second save copies again";
+
+    ASSERT_TRUE (take.replaceWithText ("other take")); // the same length
+    EXPECT_EQ (mainwindow::featureCopiesForSave (song, songFolder).size(), 1u);
+    folder.deleteRecursively();
+}
+
+TEST_F (MainWindowFixture, StartsWithAnUntitledCleanProjectInItsTitle)
+{
+    ASSERT_NE (manager().getEdit(), nullptr);
+    EXPECT_EQ (window->getContentComponent(), &window->getDockingRoot());
+    EXPECT_EQ (window->getDockingRoot().getTimeline().getEdit(), manager().getEdit());
+    EXPECT_EQ (window->getDockingRoot().getTransportBar().getEdit(), manager().getEdit());
+    EXPECT_EQ (window->getDockingRoot().getMixerPanel().getEdit(), manager().getEdit());
+    EXPECT_EQ (window->getDockingRoot().getMasterPanel().getEdit(), manager().getEdit());
+    EXPECT_EQ (window->getName(), "Untitled  -  Zellbox 1.0.11");
+
+    touch();
+    EXPECT_EQ (window->getName(), "*Untitled  -  Zellbox 1.0.11");
+}
+
+TEST_F (MainWindowFixture, ConfirmDiscardRunsOnlyWhenTheWorkIsSafe)
+{
+    struct Case
+    {
+        const char* name;
+        bool dirty, titled, failingSave, chooseFile;
+        int answer;
+        bool runs, asks, problem, savedAfter;
+    };
+
+    const Case cases[] = {
+        {"clean", false, true, false, false, 0, true, false, false, true},
+        {"Yes saves, then runs", true, true, false, false, 1, true, true, false, true},
+        {"Yes when untitled saves as", true, false, false, true, 1, true, true, false, true},
+        {"Yes when untitled, Save As cancelled", true, false, false, false, 1, false, true, false, false},
+        {"No runs unsaved", true, true, false, false, 2, true, true, false, false},
+        {"Cancel", true, true, false, false, 0, false, true, false, false},
+        {"a failing save", true, true, true, false, 1, false, true, true, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        manager().newProject();
+        settle();
+
+        if (c.titled)
+            saveAs (juce::String (c.name).replace (",", ""));
+
+        if (c.dirty)
+            touch();
+
+        if (c.failingSave)
+            edit().state.setProperty ("1 not an XML name", 1, nullptr);
+
+        dialogs->fileToSave = c.chooseFile ? root.getChildFile ("chosen.zellbox") : juce::File();
+        questions->answer = c.answer;
+        questions->asked = 0;
+        questions->problems.clear();
+
+        bool ran = false;
+        window->confirmDiscardThen ([&] { ran = true; });
+
+        EXPECT_EQ (ran, c.runs);
+        EXPECT_EQ (questions->asked, c.asks ? 1 : 0);
+        EXPECT_EQ (questions->problems.size(), c.problem ? 1 : 0) << questions->problems.joinIntoString ("\n");
+        EXPECT_EQ (!manager().isUnsaved(), c.savedAfter);
+
+        if (c.problem && !questions->problems.isEmpty())
+            EXPECT_TRUE (questions->problems[0].contains ("XML does not allow"));
+    }
+}
+
+TEST_F (MainWindowFixture, AnOpenedProjectStaysCleanAfterThePanelsBind)
+{
+    zell::settings::setBool ("clickOn", true);
+    const auto file = makeProject ("Bound", {});
+    manager().newProject();
+    settle();
+
+    ASSERT_TRUE (manager().openProject (file).wasOk());
+    settle();
+    EXPECT_FALSE (manager().isUnsaved());
+    EXPECT_EQ (window->getName(), "Bound  -  Zellbox 1.0.11");
+    EXPECT_TRUE (edit().getTransport().isClickEnabled());
+    EXPECT_TRUE (edit().getAutomationRecordManager().isReadingAutomation());
+}
+
+TEST_F (MainWindowFixture, CountInGoesToTheEngineOnEveryBind)
+{
+    struct Case
+    {
+        bool click;
+        double bars;
+        int expected;
+    };
+
+    for (const auto& c : {Case{true, 1.9, 1}, Case{true, 0.5, 0}, Case{true, 3.0, 2}, Case{false, 3.0, 0}})
+    {
+        SCOPED_TRACE (juce::String (c.bars) + (c.click ? " with the click" : " without the click"));
+        zell::settings::setBool ("clickOn", c.click);
+        zell::settings::setDouble ("countInBars", c.bars);
+        engine.setCountInMode (c.expected == 2 ? 0 : 2);
+        manager().newProject();
+        settle();
+        EXPECT_EQ (engine.getCountInMode(), c.expected);
+        EXPECT_EQ (edit().getTransport().isClickEnabled(), c.click);
+    }
+}
+
+TEST_F (MainWindowFixture, TheTimelineViewTravelsWithTheProject)
+{
+    auto& timeline = window->getDockingRoot().getTimeline();
+    timeline.setView (250.0, 12.5, 120, 30.0);
+    const auto file = saveAs ("View");
+
+    manager().newProject();
+    settle();
+    EXPECT_EQ (timeline.getPixelsPerSecond(), 100.0);
+
+    ASSERT_TRUE (manager().openProject (file).wasOk());
+    EXPECT_EQ (timeline.getPixelsPerSecond(), 250.0);
+    EXPECT_EQ (timeline.getScrollX(), 12.5);
+    EXPECT_EQ (timeline.getTrackHeight(), 120);
+    EXPECT_EQ (timeline.getScrollY(), 30.0);
+
+    // A hand-edited project gets a view the panel can show.
+    edit().state.setProperty (TimelinePanel::zoomKey, 1.0e9, nullptr);
+    edit().state.setProperty (TimelinePanel::trackHeightKey, 2, nullptr);
+    edit().state.setProperty (TimelinePanel::scrollXKey, -5.0, nullptr);
+    timeline.setEdit (&edit());
+    EXPECT_EQ (timeline.getPixelsPerSecond(), 1000.0);
+    EXPECT_EQ (timeline.getTrackHeight(), 40);
+    EXPECT_EQ (timeline.getScrollX(), 0.0);
+}
+
+// A with a sketch, then B without: B never gets A's song, and a fresh song waits for B.
+TEST_F (MainWindowFixture, ASketchIsWrittenOnlyIntoTheProjectItBelongsTo)
+{
+    const auto songA = TestSketchPanel::songJson ("A", {});
+    const auto fileA = makeProject ("A", songA);
+    const auto fileB = makeProject ("B", {});
+
+    TestSketchPanel panel;
+    window->setRiffmillSketchPanel (&panel);
+
+    ASSERT_TRUE (manager().openProject (fileA).wasOk());
+    EXPECT_EQ (panel.shown, songA);
+    EXPECT_TRUE (window->sketchBelongsToEdit());
+
+    ASSERT_TRUE (manager().openProject (fileB).wasOk());
+    EXPECT_EQ (panel.freshSongs, 1);
+    EXPECT_FALSE (window->sketchBelongsToEdit());
+
+    panel.shown = songA; // the song on screen is still A's until the user changes it
+    touch();
+    window->storeSketchInEdit();
+    bool written = false;
+    manager().saveProject ([&] (bool ok) { written = ok; });
+    ASSERT_TRUE (written);
+    EXPECT_EQ (sketchInFile (fileB), "<none>");
+    EXPECT_EQ (panel.sketchSaves, 1);
+
+    window->setRiffmillSketchPanel (nullptr);
+}
+
+TEST_F (MainWindowFixture, TheStartUpProjectAdoptsTheSongOnScreenAndNewStartsFresh)
+{
+    TestSketchPanel panel;
+    panel.shown = TestSketchPanel::songJson ("on screen", {});
+    window->setRiffmillSketchPanel (&panel);
+
+    EXPECT_TRUE (window->sketchBelongsToEdit());
+    window->storeSketchInEdit();
+    EXPECT_EQ (edit().state.getProperty (mainwindow::sketchKey).toString(), panel.shown);
+
+    window->requestFreshSketch();
+    manager().newProject();
+    EXPECT_EQ (panel.freshSongs, 1);
+    window->setRiffmillSketchPanel (nullptr);
+
+    window->requestFreshSketch();
+    manager().newProject();
+    EXPECT_TRUE (window->isFreshSketchPending());
+}
+
+TEST_F (MainWindowFixture, ASketchPendingForRiffmillIsKeptUnchangedOnSave)
+{
+    const auto song = TestSketchPanel::songJson ("kept", {});
+    const auto file = makeProject ("Pending", song);
+    manager().newProject();
+    settle();
+
+    ASSERT_TRUE (manager().openProject (file).wasOk());
+    EXPECT_EQ (window->getPendingSketchJson(), song);
+
+    touch();
+    bool written = false;
+    manager().saveProject ([&] (bool ok) { written = ok; });
+    ASSERT_TRUE (written);
+    EXPECT_EQ (sketchInFile (file), song);
+}
+
+// Opening copies a project's feature recordings into the data folder; a name that climbs out writes nothing.
+TEST_F (MainWindowFixture, FeatureRecordingsMoveBetweenSongFolderAndDataFolder)
+{
+    const auto take = root.getChildFile ("recorded take.wav");
+    ASSERT_TRUE (take.replaceWithText ("take"));
+    TestSketchPanel panel;
+    panel.shown = TestSketchPanel::songJson ("features", take.getFullPathName());
+    window->setRiffmillSketchPanel (&panel);
+
+    const auto file = saveAs ("Features");
+    const auto inSongFolder =
+        file.getParentDirectory().getChildFile ("Feature Audio").getChildFile ("recorded take.wav");
+    EXPECT_TRUE (projecttest::ProjectManagerFixture::cmpEqual (take, inSongFolder));
+    window->setRiffmillSketchPanel (nullptr);
+
+    const auto dataAudio = zell::dataFolder().getChildFile ("Feature Audio");
+    const auto copied = dataAudio.getChildFile ("opened take.wav");
+    const auto outside = dataAudio.getParentDirectory().getParentDirectory().getChildFile ("x.wav");
+    copied.deleteFile();
+    outside.deleteFile();
+
+    riffmill::Song song;
+    song.features[0].audio = "opened take.wav";
+    song.features[1].audio = "../../x.wav";
+    ASSERT_TRUE (file.getSiblingFile ("Feature Audio").getChildFile ("opened take.wav").replaceWithText ("opened"));
+    ASSERT_TRUE (file.getSiblingFile ("Feature Audio").getChildFile ("../../x.wav").replaceWithText ("climbs"));
+    touch();
+    edit().state.setProperty (mainwindow::sketchKey, juce::JSON::toString (riffmill::songToVar (song)), nullptr);
+    bool written = false;
+    manager().saveProject ([&] (bool ok) { written = ok; });
+    ASSERT_TRUE (written);
+
+    manager().newProject();
+    ASSERT_TRUE (manager().openProject (file).wasOk());
+    EXPECT_EQ (copied.loadFileAsString(), "opened");
+    EXPECT_FALSE (outside.exists());
+    copied.deleteFile();
+}
+
+TEST_F (MainWindowFixture, FilesFromOutsideWaitForAModalWindowThenOpen)
+{
+    CollectingLogger log;
+    const auto project = makeProject ("Handed", {});
+    const auto take = root.getChildFile ("take.wav");
+    ASSERT_TRUE (take.replaceWithText ("x"));
+    manager().newProject();
+    settle();
+
+    juce::Component modal;
+    modal.enterModalState (false);
+    window->openFilesFromOutside ({project.getFullPathName(), take.getFullPathName(), root.getFullPathName()}, 0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (700);
+    EXPECT_EQ (manager().getProjectFile(), juce::File()) << "opened under a modal window";
+
+    modal.exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (700);
+    EXPECT_EQ (manager().getProjectFile(), project);
+    EXPECT_EQ (window->getName(), "Handed  -  Zellbox 1.0.11");
+    EXPECT_TRUE (log.lines.contains ("Timeline drop: " + take.getFullPathName() + " at (0, 0)"))
+        << log.lines.joinIntoString ("\n");
+    EXPECT_FALSE (log.lines.contains ("Timeline drop: " + root.getFullPathName() + " at (0, 0)"));
+}
+
+TEST_F (MainWindowFixture, AHandedOverProjectThatCannotOpenSaysWhy)
+{
+    const auto broken = root.getChildFile ("broken.zellbox");
+    ASSERT_TRUE (broken.replaceWithText ("not a project"));
+
+    window->openFilesFromOutside ({broken.getFullPathName()}, 0);
+    ASSERT_EQ (questions->problems.size(), 1);
+    EXPECT_TRUE (questions->problems[0].startsWith ("The project could not be opened: ")) << questions->problems[0];
+    EXPECT_EQ (manager().getProjectFile(), juce::File());
+}
+
+// The panic on three tracks: sustain off, then all sound off, on every channel, then the controller values at the
+// playhead on the tracks that play MIDI; the held notes clear.
+TEST_F (MainWindowFixture, AllNotesOffSilencesEveryTrackAndChannel)
+{
+    juce::Array<engine::AudioTrack*> tracks;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto track = edit().insertNewAudioTrack ({nullptr, edit().getAudioTracks().getLast()});
+        track->pluginList.insertPlugin (
+            edit().getPluginCache().createNewPlugin (engine::FourOscPlugin::xmlTypeName, {}), 0);
+        tracks.add (track.get());
+    }
+
+    for (auto* track : edit().getAudioTracks())
+        track->getLiveMidiFifo().clear();
+
+    window->getChordInput().heldNotes[60].store (1);
+    window->allNotesOff();
+    EXPECT_EQ (window->getChordInput().heldNotes[60].load(), 0);
+
+    juce::StringArray expected;
+    for (int channel = 1; channel <= 16; ++channel)
+        expected.addArray ({juce::String (channel) + ":64=0", juce::String (channel) + ":120=0"});
+    expected.add ("1:123=0");
+
+    for (auto* track : tracks)
+    {
+        SCOPED_TRACE (track->getName());
+        engine::MidiMessageArray messages;
+        track->getLiveMidiFifo().drainInto (messages, 0.0);
+        juce::StringArray found;
+
+        for (const auto& event : messages)
+        {
+            found.add (juce::String (event.getChannel()) + ":" + juce::String (event.getControllerNumber()) + "=" +
+                       juce::String (event.getControllerValue()));
+        }
+
+        EXPECT_EQ (found, expected);
+    }
+}
+
+TEST_F (MainWindowFixture, TheStoredViewSettingsApplyAtStart)
+{
+    const auto keys = {"gridSnap", "gridDivision", "gridAutomation", "showTempoTrack", "showMixer"};
+    zell::settings::setBool ("gridSnap", true);
+    zell::settings::setDouble ("gridDivision", 8.0);
+    zell::settings::setBool ("gridAutomation", true);
+    zell::settings::setBool ("showTempoTrack", true);
+    zell::settings::setBool ("showMixer", false);
+    makeWindow();
+
+    for (const auto* key : keys)
+        zell::settings::setString (key, {});
+
+    auto& timeline = window->getDockingRoot().getTimeline();
+    EXPECT_TRUE (timeline.isSnapToGrid());
+    EXPECT_EQ (timeline.getGridDivision(), 4.0);
+    EXPECT_TRUE (timeline.isAutomationMode());
+    EXPECT_TRUE (timeline.isTempoTrackShown());
+    EXPECT_FALSE (timeline.isKeyTrackShown());
+    EXPECT_TRUE (window->getDockingRoot().getTransportBar().snapButton.getToggleState());
+    EXPECT_TRUE (window->getDockingRoot().getTransportBar().automationButton.getToggleState());
+    EXPECT_FALSE (window->getDockingRoot().mixerShown);
+}
