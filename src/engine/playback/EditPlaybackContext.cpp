@@ -6,6 +6,8 @@
 #include "engine/model/WaveAudioClip.h"
 #include "engine/playback/GraphBuilder.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/recording/InputDeviceInstance.h"
+#include "engine/recording/RecordingWriter.h"
 
 namespace engine
 {
@@ -25,6 +27,10 @@ EditPlaybackContext::~EditPlaybackContext()
     stopTimer();
     cancelPendingUpdate();
     edit.state.removeListener (this);
+
+    if (writer != nullptr)
+        stopRecording (false);
+
     releaseGraph();
 
     if (streamRunning)
@@ -44,7 +50,8 @@ void EditPlaybackContext::releaseGraph()
 }
 
 //======================================================================================================================
-void EditPlaybackContext::deviceAboutToStart (double newRate, int maxBlockSize, int outputLatencySamples, int)
+void EditPlaybackContext::deviceAboutToStart (double newRate, int maxBlockSize, int outputLatencySamples,
+                                              int inputLatencySamples)
 {
     if (newRate <= 0.0 || maxBlockSize <= 0)
         return;
@@ -55,6 +62,7 @@ void EditPlaybackContext::deviceAboutToStart (double newRate, int maxBlockSize, 
     sampleRate = newRate;
     blockSize = maxBlockSize;
     outputLatency = std::max (0, outputLatencySamples);
+    inputLatency = std::max (0, inputLatencySamples);
     renderBuffer.setSize (2, blockSize);
     click.prepare (sampleRate);
 
@@ -244,7 +252,7 @@ void EditPlaybackContext::applyCommands() noexcept
             {
             case Command::Type::play:
                 position = toSamples (c.seconds);
-                playing = pendingJump = pendingReset = true;
+                playing = pendingJump = pendingReset = pendingInputReset = true;
                 countingIn = c.countIn;
                 countIn = c.countInInfo;
                 click.reset();
@@ -260,6 +268,7 @@ void EditPlaybackContext::applyCommands() noexcept
             case Command::Type::locate:
                 position = toSamples (c.seconds);
                 pendingJump = pendingReset = playing;
+                pendingInputReset = true;
                 countingIn = false;
                 break;
             }
@@ -277,6 +286,17 @@ void EditPlaybackContext::renderBlock (const DeviceBlock& block) noexcept
     auto* graph = const_cast<PlaybackGraph*> (graphs.getForAudioThread()); // the audio thread is its only user
     const auto blockStart = position;
     const auto latency = graph != nullptr ? graph->latencySamples : 0;
+    const auto wallClock = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const bool playingThisBlock = playing;
+
+    if (pendingInputReset)
+    {
+        // A play or a jump: a new pass, so a locate while recording never writes over what a take holds.
+        inputPosition = position - (inputLatency + outputLatency + latency);
+        inputMayWrap = position < toSamples (loopEnd.load());
+        ++inputPass;
+        pendingInputReset = false;
+    }
 
     if (prepared && graph != nullptr && map != nullptr)
     {
@@ -291,6 +311,9 @@ void EditPlaybackContext::renderBlock (const DeviceBlock& block) noexcept
     {
         position += block.numSamples;
     }
+
+    if (playingThisBlock)
+        captureInput (block.numSamples);
 
     const auto audible =
         playing ? (double)(blockStart - latency - outputLatency) / sampleRate : (double)position / sampleRate;
@@ -308,6 +331,7 @@ void EditPlaybackContext::renderBlock (const DeviceBlock& block) noexcept
     s.loopStart = loopStart.load();
     s.loopEnd = loopEnd.load();
     s.blockCounter = block.blockCounter;
+    s.wallClockSeconds = wallClock;
     playhead.write (s);
 }
 
