@@ -1,5 +1,9 @@
-#include "engine/recording/RecordingTestSupport.h"
+#include "app/ChildProcessSupport.h"
 #include "engine/recording/RecordingFileNames.h"
+#include "engine/recording/RecordingTestSupport.h"
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace engine::test
 {
@@ -134,6 +138,314 @@ TEST_F (RecordingTest, LoopRecordingLeavesOneClipWithATakePerPassTheLastCurrent)
         EXPECT_EQ (runTool ({"soxi", "-s", file.getFullPathName()}).trim().getLargeIntValue(), loopSamples);
         EXPECT_NEAR (peakOf (readWav (file)[0]), 0.25f, 1.0e-4f);
     }
+}
+
+TEST_F (RecordingTest, RoutingLivesInInputDevicesWithTheUndoManagerTheCallerGives)
+{
+    start();
+    auto* input = findInput ("wavein:0+1");
+    ASSERT_NE (input, nullptr);
+    EXPECT_TRUE (input->owner.getDeviceType() == InputDevice::DeviceType::waveDevice);
+
+    auto second = edit->insertNewAudioTrack ({});
+    auto folderTrack = edit->insertNewFolderTrack ({}, false);
+    edit->getUndoManager().clearUndoHistory();
+    edit->resetChangedStatus();
+
+    EXPECT_TRUE (input->setTarget (track->itemID, false, nullptr).wasOk());
+    EXPECT_TRUE (input->setTarget (second->itemID, false, nullptr, 1).wasOk());
+    input->setRecordingEnabled (second->itemID, true);
+    EXPECT_FALSE (edit->hasChangedSinceSaved()) << "routing is session state";
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+
+    const auto destinations = input->getDestinations();
+    ASSERT_EQ (destinations.size(), 2);
+    EXPECT_EQ (destinations[0].targetID, track->itemID);
+    EXPECT_FALSE (destinations[0].recordEnabled);
+    EXPECT_EQ (destinations[1].targetID, second->itemID);
+    EXPECT_TRUE (destinations[1].recordEnabled);
+    EXPECT_EQ (destinations[1].index, 1);
+
+    const auto instanceState = edit->state.getChildWithName (IDs::INPUTDEVICES).getChild (0);
+    EXPECT_TRUE (instanceState.hasType (IDs::INPUTDEVICEINSTANCE));
+    EXPECT_EQ (instanceState[IDs::deviceID].toString(), "wavein:0+1");
+    EXPECT_EQ (instanceState.getChild (1)[IDs::targetID].toString(), second->itemID.toString());
+
+    // Moving takes the input off every other track; with the undo manager that is one undoable step.
+    EXPECT_TRUE (input->setTarget (track->itemID, true, &edit->getUndoManager()).wasOk());
+    EXPECT_EQ (input->getDestinations().size(), 1);
+    EXPECT_TRUE (edit->getUndoManager().undo());
+    EXPECT_EQ (input->getDestinations().size(), 2);
+    EXPECT_TRUE (input->isRecordingEnabled (second->itemID));
+
+    EXPECT_TRUE (input->removeTarget (second->itemID, nullptr));
+    EXPECT_FALSE (input->removeTarget (second->itemID, nullptr));
+
+    // Refused: a track that is not an audio track, and a frozen one.
+    EXPECT_TRUE (input->setTarget (folderTrack->itemID, false, nullptr).failed());
+    second->state.setProperty (IDs::frozen, true, nullptr);
+    const auto frozen = input->setTarget (second->itemID, false, nullptr);
+    EXPECT_TRUE (frozen.failed());
+    EXPECT_TRUE (frozen.getErrorMessage().contains ("frozen"));
+    EXPECT_EQ (input->getDestinations().size(), 1);
+
+    // The same instance comes back from every call while the device list stays.
+    EXPECT_EQ (findInput ("wavein:0+1"), input);
+}
+
+TEST_F (RecordingTest, RecordRefusesWithNothingArmedAndWithAFolderItCannotMake)
+{
+    start();
+    auto& transport = edit->getTransport();
+    auto* input = findInput ("wavein:0+1");
+    ASSERT_TRUE (input->setTarget (track->itemID, false, nullptr).wasOk());
+
+    const auto unarmed = transport.record();
+    EXPECT_EQ (unarmed.getErrorMessage(), "Nothing to record: no inputs are armed.");
+    EXPECT_FALSE (transport.isPlaying());
+
+    // A frozen target does not count as armed.
+    input->setRecordingEnabled (track->itemID, true);
+    track->state.setProperty (IDs::frozen, true, nullptr);
+    EXPECT_TRUE (transport.record().failed());
+    track->state.setProperty (IDs::frozen, false, nullptr);
+
+    // A recordings folder below a file cannot be made, by anyone.
+    const auto blocker = folder.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("a file"));
+    const auto unwritable = blocker.getChildFile ("Song.zellbox");
+    edit->setEditFileRetriever ([unwritable] { return unwritable; });
+    const auto refused = transport.record();
+    EXPECT_TRUE (refused.failed());
+    EXPECT_TRUE (refused.getErrorMessage().contains (blocker.getFullPathName())) << refused.getErrorMessage();
+    EXPECT_FALSE (transport.isPlaying());
+    EXPECT_FALSE (transport.isRecording());
+}
+
+TEST_F (RecordingTest, FileNamesKeepTrackNamesInsideTheFolder)
+{
+    struct Case
+    {
+        const char* trackName;
+        const char* expected;
+    };
+
+    const Case cases[]{{"Lead Vox", "Lead Vox"}, {"../../etc/passwd", "etcpasswd"},
+                       {"a/b\\c", "abc"},        {"..", "Track 3"},
+                       {"  \t ", "Track 3"},     {"/", "Track 3"},
+                       {"Take..1", "Take.1"},    {".hidden", "hidden"}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.trackName);
+        const auto base = makeRecordingBaseName (c.trackName, "Track 3");
+        EXPECT_EQ (base, c.expected);
+        EXPECT_FALSE (base.containsAnyOf ("/\\"));
+        EXPECT_FALSE (base.contains (".."));
+    }
+
+    // Through a real take: the file stays in the recordings folder under the track's default name.
+    start();
+    track->setName ("../..");
+    arm ("wavein:0+1", *track);
+    edit->getTransport().setPosition (0.0);
+    ASSERT_TRUE (edit->getTransport().record().wasOk());
+    const auto file = findInput ("wavein:0+1")->getRecordingFile (track->itemID);
+    runBlocks (blocksFor (0.2));
+    edit->getTransport().stop();
+    EXPECT_EQ (file.getParentDirectory(), getSongFolder());
+    EXPECT_TRUE (file.getFileName().startsWith (track->getDefaultName() + " ")) << file.getFileName();
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+TEST_F (RecordingTest, PunchCountInStereoAndRecordGainShapeTheTake)
+{
+    struct Case
+    {
+        const char* name;
+        bool punch, stereo;
+        int countInBars;
+        float adjustmentDb;
+        double recordPoint, runSeconds;       // from the record point
+        double expectedStart, expectedLength; // the clip
+        int expectedChannels;
+        float expectedLeftPeak, expectedRightPeak; // of the file
+    };
+
+    // Inputs: 0.25 on the left and 0.125 on the right after the record point; 0.9 before it (the count-in).
+    const Case cases[]{
+        {"punch in and out", true, false, 0, 0.0f, 1.0, 2.5, 1.5, 1.0, 1, 0.25f, 0.0f},
+        {"count-in", false, false, 1, 0.0f, 2.0, 1.0, 2.0, 1.0, 1, 0.25f, 0.0f},
+        {"stereo pair", false, true, 0, 0.0f, 1.0, 1.0, 1.0, 1.0, 2, 0.25f, 0.125f},
+        {"+6 dB (the peak about doubled)", false, false, 0, 6.0f, 1.0, 1.0, 1.0, 1.0, 1, 0.4988f, 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        alerts.alerts.clear();
+        start();
+
+        useStereoPair (c.stereo);
+
+        const auto deviceID = juce::String (c.stereo ? "wavein:0+1" : "wavein:0");
+        auto* wave = engine.getDeviceManager().findWaveInputDevice (deviceID);
+        ASSERT_NE (wave, nullptr);
+        wave->setRecordAdjustmentDb (c.adjustmentDb);
+        arm (deviceID, *track);
+
+        engine.setCountInMode (c.countInBars);
+        auto& transport = edit->getTransport();
+        transport.setLoopRange ({1.5, 2.5});
+        transport.setPunchEnabled (c.punch);
+        transport.setPosition (c.recordPoint);
+        ASSERT_TRUE (transport.record().wasOk());
+
+        // The count-in lasts a bar at 120 BPM; what reaches the input before the record point was heard as
+        // count-in, however late the input hands it over.
+        const auto countInSamples = (juce::int64) (c.countInBars * 2.0 * rate);
+        const auto recordStart = device->getSamplePosition() + countInSamples + delay;
+        device->setInputGenerator (
+            [recordStart] (float* const* channels, int numChannels, int numSamples, juce::int64 position)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    const bool countIn = position + i < recordStart;
+                    channels[0][i] = countIn ? 0.9f : 0.25f;
+
+                    if (numChannels > 1)
+                        channels[1][i] = countIn ? 0.9f : 0.125f;
+                }
+            });
+
+        runBlocks ((int)std::ceil ((double)countInSamples / blockSize) + blocksFor (c.runSeconds));
+        transport.stop();
+        EXPECT_TRUE (alerts.alerts.isEmpty()) << alerts.alerts.joinIntoString ("\n");
+
+        const auto clips = getWaveClips (*track);
+        ASSERT_EQ (clips.size(), 1u);
+        const auto position = clips.front()->getPosition();
+        EXPECT_NEAR (position.time.start, c.expectedStart, 1.0e-9);
+        EXPECT_NEAR (position.time.getLength(), c.expectedLength, c.punch ? 1.0e-9 : (double)blockSize / rate);
+
+        const auto samples = readWav (edit->resolveSource (clips.front()->getSource()));
+        ASSERT_EQ ((int)samples.size(), c.expectedChannels);
+        EXPECT_NEAR (peakOf (samples[0]), c.expectedLeftPeak, 1.0e-3f);
+        EXPECT_GT (*std::min_element (samples[0].begin(), samples[0].end()), c.expectedLeftPeak - 1.0e-3f)
+            << "every sample is from after the record point";
+
+        if (c.expectedChannels > 1)
+            EXPECT_NEAR (peakOf (samples[1]), c.expectedRightPeak, 1.0e-3f);
+
+        device->setInputGenerator ({});
+        track = nullptr;
+        edit.reset();
+        engine.getDeviceManager().closeDevices();
+        wave = nullptr;
+        for (const auto& f : getRecordedFiles())
+            f.deleteFile();
+    }
+}
+
+TEST_F (RecordingTest, StalledWriterOverrunIsCountedAndReportedAfterStop)
+{
+    start();
+    arm ("wavein:0+1", *track);
+    device->setInputGenerator (
+        [] (float* const* channels, int numChannels, int numSamples, juce::int64)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::fill (channels[ch], 0.25f, numSamples);
+        });
+
+    ASSERT_TRUE (edit->getTransport().record().wasOk());
+    auto* writer = context->getRecordingWriter();
+    ASSERT_NE (writer, nullptr);
+    writer->setPausedForTesting (true);
+    ASSERT_EQ (device->processBlocks (blocksFor (3.0)), blocksFor (3.0)); // a 2 s FIFO cannot hold 3 s
+    EXPECT_GT (writer->getNumOverruns(), 0);
+    EXPECT_TRUE (alerts.alerts.isEmpty()) << "nothing is said while recording";
+    writer->setPausedForTesting (false);
+    edit->getTransport().stop();
+
+    ASSERT_EQ (alerts.alerts.size(), 1);
+    EXPECT_TRUE (alerts.alerts[0].contains ("could not be recorded")) << alerts.alerts[0];
+    ASSERT_EQ (getWaveClips (*track).size(), 1u) << "what was written is kept";
+    EXPECT_NEAR (getWaveClips (*track).front()->getPosition().time.getLength(), 2.0, 0.05);
+}
+
+TEST_F (RecordingTest, DiscardingDeletesTheFilesAndMakesNoClip)
+{
+    start();
+    edit->getUndoManager().clearUndoHistory();
+    arm ("wavein:0+1", *track);
+    ASSERT_TRUE (edit->getTransport().record().wasOk());
+    runBlocks (blocksFor (0.5));
+    EXPECT_EQ (getRecordedFiles().size(), 1u);
+    edit->getTransport().stop (true);
+    EXPECT_TRUE (getRecordedFiles().empty());
+    EXPECT_TRUE (getWaveClips (*track).empty());
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+}
+
+TEST_F (RecordingTest, GrowingFileReadsUpToItsLastHeaderRefresh)
+{
+    start();
+    arm ("wavein:0+1", *track);
+    device->setInputGenerator (
+        [] (float* const* channels, int numChannels, int numSamples, juce::int64)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::fill (channels[ch], 0.25f, numSamples);
+        });
+    ASSERT_TRUE (edit->getTransport().record().wasOk());
+    const auto file = findInput ("wavein:0+1")->getRecordingFile (track->itemID);
+    runBlocks (blocksFor (1.0));
+
+    // The writer refreshes the header about once a second; read a copy, as a crash would leave it.
+    juce::Thread::sleep (1500);
+    const auto copy = folder.getChildFile ("copy.wav");
+    ASSERT_TRUE (file.copyFileTo (copy));
+    const auto samples = readWav (copy);
+    ASSERT_EQ (samples.size(), 2u);
+    EXPECT_GE ((double)samples[0].size() / rate, 0.99);
+    EXPECT_NEAR (peakOf (samples[0]), 0.25f, 1.0e-3f);
+    edit->getTransport().stop();
+}
+
+TEST_F (RecordingTest, WriteErrorEndsTheFileKeepsWhatWasWrittenAndSaysSo)
+{
+    start();
+    arm ("wavein:0+1", *track);
+
+    // Root writes anywhere, so a full disk is a file-size limit in a child process.
+    const auto child = childtest::forkChild (
+        [&]
+        {
+            std::signal (SIGXFSZ, SIG_IGN);
+            const rlimit small{256 * 1024, 256 * 1024};
+            setrlimit (RLIMIT_FSIZE, &small);
+
+            if (!edit->getTransport().record().wasOk())
+                _exit (2);
+
+            runBlocks (blocksFor (2.0));
+            edit->getTransport().stop();
+            const auto clips = getWaveClips (*track);
+
+            if (alerts.alerts.size() != 1 || !alerts.alerts[0].contains ("could not write"))
+                _exit (3);
+
+            if (clips.size() != 1 || clips.front()->getPosition().time.getLength() < 0.5)
+                _exit (4);
+
+            const auto samples = readWav (edit->resolveSource (clips.front()->getSource()));
+            _exit (!samples.empty() && samples[0].size() > 20000 ? 0 : 5);
+        });
+
+    const auto ending = childtest::waitForChild (child, 60000);
+    ASSERT_TRUE (ending.ended);
+    EXPECT_EQ (ending.exitCode, 0) << "2: record failed, 3: no message, 4: no clip, 5: the file does not read";
 }
 
 } // namespace engine::test

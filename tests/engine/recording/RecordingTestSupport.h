@@ -103,12 +103,15 @@ struct RecordingFixture : public ::testing::Test
         return *instance;
     }
 
-    /** Makes the inputs a mono pair of inputs rather than one stereo pair. */
-    void splitInputs()
+    /** Makes the first two inputs one stereo pair or two mono inputs (the choice is kept in the settings). */
+    void useStereoPair (bool pair)
     {
-        auto* pair = engine.getDeviceManager().findWaveInputDevice ("wavein:0+1");
-        ASSERT_NE (pair, nullptr);
-        pair->setStereoPair (false);
+        auto& devices = engine.getDeviceManager();
+
+        if (auto* input = devices.findWaveInputDevice (pair ? "wavein:0" : "wavein:0+1"))
+            input->setStereoPair (pair);
+
+        ASSERT_NE (devices.findWaveInputDevice (pair ? "wavein:0+1" : "wavein:0"), nullptr);
     }
 
     /** Runs n blocks, at most half a second of them at a time, letting the writer catch up in between (manual mode
