@@ -317,6 +317,11 @@ void EditPlaybackContext::renderBlock (const DeviceBlock& block) noexcept
 
     const auto audible =
         playing ? (double)(blockStart - latency - outputLatency) / sampleRate : (double)position / sampleRate;
+    if (playing && playedLastBlock && audible < lastAudible)
+        audiblePass.fetch_add (1);
+
+    lastAudible = audible;
+    playedLastBlock = playing;
     audiblePosition.store (audible);
     playingNow.store (playing);
     countingInNow.store (countingIn);

@@ -127,6 +127,9 @@ public:
     bool isRecordingActive() const noexcept { return writer != nullptr; }
     juce::File getRecordingFile (const juce::String& deviceID, EditItemID track) const;
 
+    /** [any] Loop passes heard so far: counts each time the audible position goes back while playing. */
+    int getAudiblePass() const noexcept { return audiblePass.load(); }
+
     /** While recording: the writer, for its overrun figures and, in tests, to hold it back. */
     RecordingWriter* getRecordingWriter() const noexcept { return writer.get(); }
 
@@ -194,9 +197,14 @@ private:
     bool loopRecordingActive = false;
     TimeRange recordingLoopRange;
     juce::OwnedArray<InputDeviceInstance> inputInstances;
+    std::atomic<int> audiblePass{0};
+    double lastAudible = 0.0;
+    bool playedLastBlock = false, midiRecordingActive = false;
+    RecordingSettings midiSettings;
 
     void captureInput (int numSamples) noexcept;
     void createRecordedClips (const RecordingWriter&);
+    void finishMidiRecording (bool discard);
 
     std::atomic<bool> playingNow{false}, countingInNow{false};
     std::atomic<double> audiblePosition{0.0};

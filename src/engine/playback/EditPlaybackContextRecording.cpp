@@ -10,6 +10,7 @@
 #include "engine/devices/WaveInputDevice.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/MidiClip.h"
 #include "engine/model/WaveAudioClip.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/recording/InputDeviceInstance.h"
@@ -17,6 +18,7 @@
 #include "engine/recording/RecordingFifo.h"
 #include "engine/recording/RecordingWriter.h"
 
+#include <map>
 #include <thread>
 
 namespace engine
@@ -26,6 +28,79 @@ namespace
 {
 constexpr double fifoSeconds = 2.0;
 constexpr int writerTimeoutMs = 2000;
+constexpr double noEnd = 1.0e12;
+
+struct RecordedNote
+{
+    int channel = 1, pitch = 0, velocity = 100, pass = 0;
+    double start = 0.0, end = -1.0;
+};
+
+/** Pairs note-ons with their note-offs, pass by pass; a note still held ends at endOfPass. */
+std::vector<RecordedNote> collectNotes (const std::vector<InputDeviceInstance::RecordedMidi>& messages,
+                                        double endOfPass)
+{
+    std::vector<RecordedNote> notes;
+    std::map<std::tuple<int, int, int>, size_t> held;
+
+    for (const auto& m : messages)
+    {
+        const auto& msg = m.message;
+        const auto key = std::make_tuple (m.pass, msg.getChannel(), msg.getNoteNumber());
+
+        if (msg.isNoteOn())
+        {
+            held[key] = notes.size();
+            notes.push_back ({msg.getChannel(), msg.getNoteNumber(), msg.getVelocity(), m.pass, m.editTime, -1.0});
+        }
+        else if (msg.isNoteOff())
+        {
+            if (auto it = held.find (key); it != held.end())
+            {
+                notes[it->second].end = m.editTime;
+                held.erase (it);
+            }
+        }
+    }
+
+    for (auto& n : notes)
+        if (n.end < n.start)
+            n.end = endOfPass;
+
+    return notes;
+}
+
+void addNotes (MidiClip& clip, const TempoMap& map, const std::vector<RecordedNote>& notes, juce::UndoManager& um)
+{
+    const auto contentStart = clip.getContentStartBeat();
+
+    for (const auto& n : notes)
+    {
+        const auto startBeat = map.toBeats (n.start);
+        clip.getSequence().addNote (n.pitch, startBeat - contentStart,
+                                    std::max (1.0e-3, map.toBeats (n.end) - startBeat), n.velocity, 0, &um);
+    }
+}
+
+/** Takes out the notes that start inside range, from every MIDI clip of the track there. */
+void removeNotesIn (AudioTrack& track, TimeRange range, const TempoMap& map, juce::UndoManager& um)
+{
+    for (auto* c : track.getClips())
+        if (auto* midi = dynamic_cast<MidiClip*> (c); midi != nullptr && midi->getPosition().time.overlaps (range))
+            for (auto* note : midi->getSequence().getNotes())
+                if (range.contains (map.toTime (midi->getContentStartBeat() + note->getStartBeat())))
+                    midi->getSequence().removeNote (*note, &um);
+}
+
+MidiClip* findMidiClipAt (AudioTrack& track, double seconds)
+{
+    for (auto* c : track.getClips())
+        if (auto* midi = dynamic_cast<MidiClip*> (c))
+            if (const auto t = midi->getPosition().time; t.start <= seconds && seconds < t.end)
+                return midi;
+
+    return nullptr;
+}
 } // namespace
 
 juce::Array<InputDeviceInstance*> EditPlaybackContext::getAllInputs()
@@ -65,7 +140,10 @@ juce::Array<InputDeviceInstance*> EditPlaybackContext::getAllInputs()
     juce::Array<InputDeviceInstance*> result;
 
     for (auto* instance : inputInstances)
+    {
+        instance->updateLiveTargets(); // routing may have changed through undo
         result.add (instance);
+    }
 
     return result;
 }
@@ -73,7 +151,7 @@ juce::Array<InputDeviceInstance*> EditPlaybackContext::getAllInputs()
 bool EditPlaybackContext::hasArmedInputs()
 {
     for (auto* instance : getAllInputs())
-        if (instance->getWaveInputDevice() != nullptr && !instance->getRecordableTargets().isEmpty())
+        if (!instance->getRecordableTargets().isEmpty())
             return true;
 
     return false;
@@ -151,6 +229,21 @@ juce::Result EditPlaybackContext::startRecording (const RecordingSettings& setti
         to = toSamples (settings.loopRange.end);
 
     writer = std::move (fresh);
+
+    for (auto* instance : inputInstances)
+        if (instance->owner.isMidi() && !instance->getRecordableTargets().isEmpty())
+        {
+            instance->startMidiRecording (
+                (double)from / sampleRate,
+                loopRecording ? settings.loopRange.end
+                              : (to == std::numeric_limits<juce::int64>::max() ? noEnd : (double)to / sampleRate),
+                loopRecording, settings.loopRange);
+            midiRecordingActive = true;
+        }
+
+    midiSettings = settings;
+    midiSettings.loopRecording = loopRecording;
+    midiSettings.recordSeconds = (double)from / sampleRate;
     loopRecordingActive = loopRecording;
     recordingLoopRange = settings.loopRange;
     captureFrom.store (from);
@@ -182,6 +275,11 @@ void EditPlaybackContext::stopRecording (bool discard)
 
     const auto done = std::move (writer);
 
+    auto& um = edit.getUndoManager();
+
+    if (!discard)
+        um.beginNewTransaction ("Record");
+
     if (discard)
     {
         for (auto& take : done->getTakes())
@@ -192,6 +290,11 @@ void EditPlaybackContext::stopRecording (bool discard)
     {
         createRecordedClips (*done);
     }
+
+    finishMidiRecording (discard);
+
+    if (!discard)
+        um.beginNewTransaction();
 
     juce::StringArray problems;
 
@@ -210,7 +313,6 @@ void EditPlaybackContext::createRecordedClips (const RecordingWriter& done)
 {
     const auto takes = done.getTakes();
     auto& um = edit.getUndoManager();
-    bool began = false;
 
     for (const auto& take : takes)
     {
@@ -218,12 +320,6 @@ void EditPlaybackContext::createRecordedClips (const RecordingWriter& done)
 
         if (track == nullptr || take.passes.empty())
             continue; // a track deleted while recording: its files stay in the recordings folder
-
-        if (!began)
-        {
-            um.beginNewTransaction ("Record");
-            began = true;
-        }
 
         const auto seconds = [this] (juce::int64 samples) { return (double)samples / sampleRate; };
 
@@ -260,9 +356,108 @@ void EditPlaybackContext::createRecordedClips (const RecordingWriter& done)
                                    {{start, start + seconds (pass.numFrames)}, 0.0});
         }
     }
+}
 
-    if (began)
-        um.beginNewTransaction();
+void EditPlaybackContext::finishMidiRecording (bool discard)
+{
+    if (!midiRecordingActive)
+        return;
+
+    midiRecordingActive = false;
+    const auto stopTime = audiblePosition.load();
+    const auto map = edit.tempoSequence.getTempoMap();
+    auto& um = edit.getUndoManager();
+    const auto& settings = midiSettings;
+
+    for (auto* instance : inputInstances)
+    {
+        if (!instance->owner.isMidi())
+            continue;
+
+        const auto messages = instance->stopMidiRecording();
+
+        if (discard || messages.empty())
+            continue;
+
+        const auto* device = dynamic_cast<MidiInputDevice*> (&instance->owner);
+        const auto merging = device != nullptr && device->isMergingRecordings();
+        const auto replacing = device != nullptr && device->isReplacingExistingClips();
+
+        auto end = settings.loopRecording ? settings.loopRange.end : std::max (stopTime, messages.back().editTime);
+
+        if (settings.punch && !settings.loopRecording)
+            end = std::min (end, settings.loopRange.end);
+
+        const auto notes = collectNotes (messages, end);
+
+        if (notes.empty())
+            continue;
+
+        const auto range = settings.loopRecording
+                               ? settings.loopRange
+                               : TimeRange::between (settings.recordSeconds, std::max (end, notes.back().end));
+
+        for (auto id : instance->getRecordableTargets())
+        {
+            auto* track = dynamic_cast<AudioTrack*> (edit.findTrackForID (id));
+
+            if (track == nullptr)
+                continue;
+
+            const auto name = makeRecordingBaseName (track->getName(), track->getDefaultName()) + " " +
+                              juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H%M%S");
+
+            if (replacing)
+                removeNotesIn (*track, range, *map, um);
+
+            MidiClip* clip = merging ? findMidiClipAt (*track, range.start) : nullptr;
+
+            if (clip != nullptr && clip->getPosition().time.end < range.end)
+                clip->setEnd (range.end, false);
+
+            MidiClip::Ptr made;
+
+            if (clip == nullptr)
+            {
+                made = track->insertMIDIClip (range, name);
+                clip = made.get();
+            }
+
+            if (clip == nullptr)
+                continue;
+
+            if (!settings.loopRecording || merging)
+            {
+                addNotes (*clip, *map, notes, um);
+                continue;
+            }
+
+            // Loop recording without merging: a take per pass, the last one current.
+            std::vector<int> passes;
+
+            for (const auto& n : notes)
+                if (std::find (passes.begin(), passes.end(), n.pass) == passes.end())
+                    passes.push_back (n.pass);
+
+            const auto firstNewTake = clip->getNumTakes() > 0 && clip->getSequence().getNotes().isEmpty()
+                                          ? clip->getNumTakes() - 1
+                                          : clip->getNumTakes();
+
+            for (size_t i = 0; i < passes.size(); ++i)
+            {
+                const auto take = firstNewTake + (int)i;
+
+                if (take >= clip->getNumTakes())
+                    clip->state.appendChild (MidiClip::createSequenceState (1), &um);
+
+                clip->setCurrentTake (take);
+                std::vector<RecordedNote> ofPass;
+                std::copy_if (notes.begin(), notes.end(), std::back_inserter (ofPass),
+                              [&] (const RecordedNote& n) { return n.pass == passes[i]; });
+                addNotes (*clip, *map, ofPass, um);
+            }
+        }
+    }
 }
 
 //======================================================================================================================

@@ -16,9 +16,19 @@ InputDeviceInstance::InputDeviceInstance (EditPlaybackContext& c, InputDevice& d
     , context (c)
     , waveDevice (std::move (wave))
 {
+    if (auto* midi = dynamic_cast<MidiInputDevice*> (&owner))
+    {
+        updateLiveTargets();
+        midi->addListener (this);
+    }
 }
 
-InputDeviceInstance::~InputDeviceInstance() = default;
+InputDeviceInstance::~InputDeviceInstance()
+{
+    // Removal waits for a delivery in progress, so the MIDI thread is out of this object afterwards.
+    if (auto* midi = dynamic_cast<MidiInputDevice*> (&owner))
+        midi->removeListener (this);
+}
 
 juce::ValueTree InputDeviceInstance::getState() const
 {
@@ -100,6 +110,7 @@ juce::Result InputDeviceInstance::setTarget (EditItemID trackID, bool moveFromOt
         destination.setProperty (IDs::index, index, um);
     }
 
+    updateLiveTargets();
     return juce::Result::ok();
 }
 
@@ -113,6 +124,7 @@ bool InputDeviceInstance::removeTarget (EditItemID trackID, juce::UndoManager* u
         return false;
 
     destination.getParent().removeChild (destination, um);
+    updateLiveTargets();
     return true;
 }
 
@@ -152,6 +164,100 @@ bool InputDeviceInstance::isRecording() const
 juce::File InputDeviceInstance::getRecordingFile (EditItemID trackID) const
 {
     return isRecording() ? context.getRecordingFile (owner.getDeviceID(), trackID) : juce::File();
+}
+
+//======================================================================================================================
+void InputDeviceInstance::updateLiveTargets()
+{
+    if (!owner.isMidi())
+        return;
+
+    std::vector<LiveTarget> fresh;
+
+    for (const auto& d : getDestinations())
+        if (auto* track = dynamic_cast<AudioTrack*> (context.edit.findTrackForID (d.targetID)))
+            fresh.push_back ({d.targetID, track, {}});
+
+    const juce::ScopedLock sl (midiLock);
+
+    for (auto& t : fresh)
+        for (auto& old : liveTargets)
+            if (old.id == t.id)
+                t.liveView = std::move (old.liveView);
+
+    std::swap (liveTargets, fresh);
+    // fresh (the old list) lets go of its tracks here, on the message thread
+}
+
+void InputDeviceInstance::readLiveMidi (EditItemID target, juce::Array<TimedMidiMessage>& out)
+{
+    const juce::ScopedLock sl (midiLock);
+
+    for (auto& t : liveTargets)
+        if (t.id == target)
+        {
+            for (auto& m : t.liveView)
+                out.add (m);
+
+            t.liveView.clear();
+        }
+}
+
+void InputDeviceInstance::startMidiRecording (double fromSeconds, double toSeconds, bool loopRecording, TimeRange loop)
+{
+    const juce::ScopedLock sl (midiLock);
+    recordedMidi.clear();
+    recordedMidi.reserve (16384);
+    midiFrom = fromSeconds;
+    midiTo = toSeconds;
+    loopRecordingMidi = loopRecording;
+    midiLoop = loop;
+    recordingMidi = true;
+}
+
+std::vector<InputDeviceInstance::RecordedMidi> InputDeviceInstance::stopMidiRecording()
+{
+    const juce::ScopedLock sl (midiLock);
+    recordingMidi = false;
+    return std::exchange (recordedMidi, {});
+}
+
+void InputDeviceInstance::handleIncomingMidiMessage (MidiInputDevice& device, const juce::MidiMessage& message)
+{
+    // The edit time that was audible when the message arrived: the last block's pair, moved on by the wall clock.
+    const auto playhead = context.getPlayheadSnapshot();
+    auto editTime = playhead.audibleTime;
+    auto pass = context.getAudiblePass();
+
+    if (playhead.playing)
+        editTime += message.getTimeStamp() - playhead.wallClockSeconds;
+
+    const auto monitor = device.getMonitorMode() == MonitorMode::on;
+    const juce::ScopedLock sl (midiLock);
+
+    if (recordingMidi && playhead.playing)
+    {
+        // Heard after a wrap the last block did not reach yet: it belongs to the next pass.
+        if (loopRecordingMidi && editTime >= midiLoop.end && midiLoop.getLength() > 0.0)
+        {
+            editTime -= midiLoop.getLength();
+            ++pass;
+        }
+
+        if (editTime >= midiFrom && editTime < midiTo)
+            recordedMidi.push_back ({message, editTime, pass});
+    }
+
+    for (auto& t : liveTargets)
+    {
+        if (monitor)
+            t.track->injectLiveMidiMessage (message, {});
+
+        if (t.liveView.size() >= maxLiveViewMessages)
+            t.liveView.erase (t.liveView.begin()); // nobody reads it: keep the newest
+
+        t.liveView.push_back ({message, editTime});
+    }
 }
 
 } // namespace engine

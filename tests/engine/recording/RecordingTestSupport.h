@@ -40,6 +40,8 @@ struct RecordingFixture : public ::testing::Test
     {
         folder.getChildFile ("song").createDirectory();
         engine.getPluginManager().registerEngineBuiltInTypes();
+        engine.getPluginManager().createBuiltInType ({TestSinePlugin::xmlTypeName, [] (const PluginCreationInfo& info)
+                                                      { return Plugin::Ptr (new TestSinePlugin (info)); }});
         engine.setCountInMode (0);
     }
 
