@@ -103,6 +103,7 @@ void EditPlaybackContext::rebuildGraphNow()
     options.sampleRate = sampleRate;
     options.blockSize = blockSize;
     options.previous = previous.get();
+    options.monitoredInputs = getMonitoredInputs();
 
     std::shared_ptr<PlaybackGraph> graph = GraphBuilder::build (edit, options);
     graph->masterLevels = &masterLevels;
@@ -358,6 +359,7 @@ void EditPlaybackContext::renderChunk (const DeviceBlock& block, int chunkStart,
         GraphSegment seg;
         seg.startSample = offset;
         seg.numSamples = len;
+        seg.inputStart = chunkStart + offset;
         seg.editSample = position;
         seg.playing = playing;
         seg.jumped = pendingJump;

@@ -203,6 +203,7 @@ private:
     RecordingSettings midiSettings;
 
     void captureInput (int numSamples) noexcept;
+    std::vector<std::pair<EditItemID, std::shared_ptr<WaveInputDevice>>> getMonitoredInputs();
     void createRecordedClips (const RecordingWriter&);
     void finishMidiRecording (bool discard);
 

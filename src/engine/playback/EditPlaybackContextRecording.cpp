@@ -157,6 +157,19 @@ bool EditPlaybackContext::hasArmedInputs()
     return false;
 }
 
+std::vector<std::pair<EditItemID, std::shared_ptr<WaveInputDevice>>> EditPlaybackContext::getMonitoredInputs()
+{
+    std::vector<std::pair<EditItemID, std::shared_ptr<WaveInputDevice>>> result;
+
+    for (auto* instance : getAllInputs())
+        if (const auto& wave = instance->getWaveInputDevice();
+            wave != nullptr && wave->getMonitorMode() == MonitorMode::on)
+            for (const auto& d : instance->getDestinations())
+                result.emplace_back (d.targetID, wave);
+
+    return result;
+}
+
 juce::File EditPlaybackContext::getRecordingFile (const juce::String& deviceID, EditItemID track) const
 {
     return writer != nullptr ? writer->getCurrentFile (deviceID, track) : juce::File();

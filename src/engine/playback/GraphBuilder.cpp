@@ -207,6 +207,12 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
             continue;
 
         auto node = std::make_unique<TrackNode> (Track::Ptr (track), options.blockSize);
+
+        if (audio != nullptr && !options.isRendering && !freezing)
+            for (const auto& [target, input] : options.monitoredInputs)
+                if (target == audio->itemID)
+                    node->monitoredInputs.push_back (input);
+
         auto plugins = (audio != nullptr ? audio->pluginList : folder->pluginList).getPlugins();
         bool hasNotes = false;
 
@@ -400,7 +406,7 @@ void GraphBuilder::chooseRenderedTracks (Edit& edit, PlaybackGraph& graph, const
             bool sends = false;
 
             for (const auto& send : node->plugins)
-                if (! routed && ! sends && send.sendBus >= 0)
+                if (!routed && !sends && send.sendBus >= 0)
                     for (const auto& other : graph.tracks)
                         if (other->inRender)
                             for (const auto& ret : other->plugins)
@@ -409,7 +415,7 @@ void GraphBuilder::chooseRenderedTracks (Edit& edit, PlaybackGraph& graph, const
             if (routed || sends)
             {
                 node->inRender = added = true;
-                node->sendsOnly = ! routed;
+                node->sendsOnly = !routed;
             }
         }
     }
@@ -421,7 +427,7 @@ void GraphBuilder::chooseRenderedTracks (Edit& edit, PlaybackGraph& graph, const
 
     // A rendered track whose destination is left out sums straight into the master.
     for (auto& node : graph.tracks)
-        if (node->inRender && ! node->sendsOnly && node->destination != nullptr && ! node->destination->inRender)
+        if (node->inRender && !node->sendsOnly && node->destination != nullptr && !node->destination->inRender)
             node->destination = nullptr;
 }
 

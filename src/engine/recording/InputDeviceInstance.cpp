@@ -111,6 +111,7 @@ juce::Result InputDeviceInstance::setTarget (EditItemID trackID, bool moveFromOt
     }
 
     updateLiveTargets();
+    context.triggerRebuild(); // a monitored input is part of its tracks' graphs
     return juce::Result::ok();
 }
 
@@ -125,6 +126,7 @@ bool InputDeviceInstance::removeTarget (EditItemID trackID, juce::UndoManager* u
 
     destination.getParent().removeChild (destination, um);
     updateLiveTargets();
+    context.triggerRebuild();
     return true;
 }
 

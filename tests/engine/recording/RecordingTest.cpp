@@ -448,4 +448,47 @@ TEST_F (RecordingTest, WriteErrorEndsTheFileKeepsWhatWasWrittenAndSaysSo)
     EXPECT_EQ (ending.exitCode, 0) << "2: record failed, 3: no message, 4: no clip, 5: the file does not read";
 }
 
+TEST_F (RecordingTest, MonitoredInputIsHeardNextBlockThroughTheTracksChain)
+{
+    start();
+    useStereoPair (false);
+    auto* wave = engine.getDeviceManager().findWaveInputDevice ("wavein:0");
+    ASSERT_NE (wave, nullptr);
+    ASSERT_TRUE (findInput ("wavein:0")->setTarget (track->itemID, false, nullptr).wasOk());
+    device->setInputGenerator (
+        [] (float* const* channels, int numChannels, int numSamples, juce::int64)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::fill (channels[ch], 0.25f, numSamples);
+        });
+
+    struct Case
+    {
+        MonitorMode mode;
+        float faderDb, expectedLevel; // what reaches the left output, relative to the input
+    };
+
+    const Case cases[]{
+        {MonitorMode::off, 0.0f, 0.0f}, {MonitorMode::on, 0.0f, 1.0f}, {MonitorMode::on, -6.0206f, 0.5f}};
+    float unityLevel = 0.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (toString (c.mode) + " at " + juce::String (c.faderDb) + " dB");
+        wave->setMonitorMode (c.mode);
+        track->getVolumePlugin()->setVolumeDb (c.faderDb);
+        context->rebuildGraphNow(); // the message loop would do it on its next turn
+        runBlocks (4);              // the fader ramps
+
+        const auto level = device->getLastOutput().getMagnitude (0, blockSize - 16, 16);
+
+        if (c.expectedLevel == 0.0f)
+            EXPECT_EQ (level, 0.0f);
+        else if (c.expectedLevel == 1.0f)
+            EXPECT_GT (unityLevel = level, 0.1f);
+        else
+            EXPECT_NEAR (level / unityLevel, c.expectedLevel, 0.01f);
+    }
+}
+
 } // namespace engine::test

@@ -127,11 +127,16 @@ struct RecordingFixture : public ::testing::Test
             const auto now = std::min (step, n - done);
             ASSERT_EQ (device->processBlocks (now), now);
             done += now;
-
-            if (auto* writer = context->getRecordingWriter())
-                for (int wait = 0; wait < 400 && !writer->hasCaughtUp(); ++wait)
-                    juce::Thread::sleep (5);
+            waitForWriter();
         }
+    }
+
+    /** Gives the "Recording" thread up to 2 s to write out what the FIFOs hold. */
+    void waitForWriter()
+    {
+        if (auto* writer = context->getRecordingWriter())
+            for (int wait = 0; wait < 400 && !writer->hasCaughtUp(); ++wait)
+                juce::Thread::sleep (5);
     }
 
     /** Blocks covering seconds of input after the record point, latency included. */
