@@ -406,7 +406,7 @@ void GraphBuilder::chooseRenderedTracks (Edit& edit, PlaybackGraph& graph, const
             bool sends = false;
 
             for (const auto& send : node->plugins)
-                if (!routed && !sends && send.sendBus >= 0)
+                if (! routed && ! sends && send.sendBus >= 0)
                     for (const auto& other : graph.tracks)
                         if (other->inRender)
                             for (const auto& ret : other->plugins)
@@ -415,7 +415,7 @@ void GraphBuilder::chooseRenderedTracks (Edit& edit, PlaybackGraph& graph, const
             if (routed || sends)
             {
                 node->inRender = added = true;
-                node->sendsOnly = !routed;
+                node->sendsOnly = ! routed;
             }
         }
     }
@@ -427,7 +427,7 @@ void GraphBuilder::chooseRenderedTracks (Edit& edit, PlaybackGraph& graph, const
 
     // A rendered track whose destination is left out sums straight into the master.
     for (auto& node : graph.tracks)
-        if (node->inRender && !node->sendsOnly && node->destination != nullptr && !node->destination->inRender)
+        if (node->inRender && ! node->sendsOnly && node->destination != nullptr && ! node->destination->inRender)
             node->destination = nullptr;
 }
 

@@ -45,9 +45,9 @@ private:
     std::atomic<int> numDropped{0};
 
     // Only the reader may move the FIFO's read end, so a clear marks how many messages the reader is to skip.
-    juce::int64 numPushed = 0;              // under producerLock
+    juce::int64 numPushed = 0;             // under producerLock
     std::atomic<juce::int64> skipBefore{0}; // messages numbered below this are dropped
-    juce::int64 numDrained = 0;             // audio thread only
+    juce::int64 numDrained = 0;            // audio thread only
 
     JUCE_DECLARE_NON_COPYABLE (LiveMidiFifo)
 };

@@ -106,8 +106,8 @@ void MidiDelayLine::prepare (int delaySamples, int capacity)
 
 void MidiDelayLine::continueFrom (const MidiDelayLine& previous) noexcept
 {
-    if (previous.delay == delay && delay > 0 && previous.state != nullptr && state != nullptr &&
-        previous.state->ring.size() == state->ring.size())
+    if (previous.delay == delay && delay > 0 && previous.state != nullptr && state != nullptr
+        && previous.state->ring.size() == state->ring.size())
         state = previous.state;
 }
 
