@@ -195,7 +195,8 @@ juce::Result EditPlaybackContext::startRecording (const RecordingSettings& setti
 
     const auto loopRecording = settings.loopRecording && settings.loopRange.getLength() >= 0.0001;
     auto fresh =
-        std::make_unique<RecordingWriter> (folder, sampleRate, loopRecording, toSamples (settings.loopRange.start));
+        std::make_unique<RecordingWriter> (folder, sampleRate, loopRecording, toSamples (settings.loopRange.start),
+                                           &edit.engine.getRecordingThumbnailManager());
     auto list = std::make_shared<CaptureList>();
 
     for (auto* instance : getAllInputs())

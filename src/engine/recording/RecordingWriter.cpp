@@ -12,12 +12,14 @@ constexpr juce::uint32 flushIntervalMs = 1000;
 constexpr int bitsPerSample = 24;
 } // namespace
 
-RecordingWriter::RecordingWriter (const juce::File& f, double rate, bool loop, juce::int64 loopStart)
+RecordingWriter::RecordingWriter (const juce::File& f, double rate, bool loop, juce::int64 loopStart,
+                                  RecordingThumbnailManager* thumbnailManager)
     : juce::Thread ("Recording")
     , folder (f)
     , sampleRate (rate)
     , loopRecording (loop)
     , loopStartSample (loopStart)
+    , thumbnails (thumbnailManager)
     , scratch (2, RecordingFifo::maxChunkFrames)
     , silence (2, RecordingFifo::maxChunkFrames)
 {
@@ -223,6 +225,12 @@ void RecordingWriter::startPass (Source& source, TargetState& t, const Recording
     t.pass = chunk.pass;
     t.nextSample = loopRecording ? juce::jmin (loopStartSample, chunk.editSample) : chunk.editSample;
 
+    if (thumbnails != nullptr)
+    {
+        t.thumbnail = thumbnails->getThumbnailFor (t.current.file);
+        t.thumbnail->reset (channels, sampleRate, (double)t.nextSample / sampleRate);
+    }
+
     const juce::ScopedLock sl (lock);
     t.passes.push_back ({t.current.file, t.nextSample, 0});
 }
@@ -263,10 +271,11 @@ void RecordingWriter::write (Source& source, TargetState& t, const RecordingFifo
     for (int ch = 0; ch < channels && ch < 2; ++ch)
         pointers[(size_t)ch] = scratch.getReadPointer (ch, (int)skip);
 
-    writeFrames (t, pointers.data(), chunk.numFrames - (int)skip);
+    writeFrames (t, pointers.data(), chunk.numFrames - (int)skip, scratch, (int)skip);
 }
 
-bool RecordingWriter::writeFrames (TargetState& t, const float* const* channels, int numFrames)
+bool RecordingWriter::writeFrames (TargetState& t, const float* const* channels, int numFrames,
+                                   const juce::AudioBuffer<float>& from, int fromSample)
 {
     if (numFrames <= 0)
         return true;
@@ -284,6 +293,10 @@ bool RecordingWriter::writeFrames (TargetState& t, const float* const* channels,
     t.nextSample += numFrames;
 
     const juce::ScopedLock sl (lock);
+
+    if (t.thumbnail != nullptr)
+        t.thumbnail->addBlock (t.passes.back().numFrames, from, fromSample, numFrames);
+
     t.passes.back().numFrames += numFrames;
     return true;
 }
@@ -297,7 +310,7 @@ bool RecordingWriter::writeSilence (TargetState& t, juce::int64 numFrames, int n
     {
         const auto n = (int)juce::jmin ((juce::int64)silence.getNumSamples(), numFrames);
 
-        if (!writeFrames (t, pointers.data(), n))
+        if (!writeFrames (t, pointers.data(), n, silence, 0))
             return false;
 
         numFrames -= n;

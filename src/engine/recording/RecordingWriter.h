@@ -2,6 +2,7 @@
 
 #include "engine/EditItemID.h"
 #include "engine/recording/RecordingFifo.h"
+#include "engine/recording/RecordingThumbnailManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -47,7 +48,8 @@ public:
     };
 
     /** loopStartSample is where every pass's file starts when loopRecording. */
-    RecordingWriter (const juce::File& folder, double sampleRate, bool loopRecording, juce::int64 loopStartSample);
+    RecordingWriter (const juce::File& folder, double sampleRate, bool loopRecording, juce::int64 loopStartSample,
+                     RecordingThumbnailManager* thumbnails = nullptr);
     ~RecordingWriter() override;
 
     /** Adds an input and opens its first file for each target; fails, naming the folder, when a file cannot be made. */
@@ -92,6 +94,7 @@ private:
         OpenFile current, spare;
         int pass = -1;
         juce::int64 nextSample = 0;
+        RecordingThumbnailManager::Thumbnail::Ptr thumbnail; // the pass's, when thumbnails are fed
         std::vector<Pass> passes;
         bool failed = false;
     };
@@ -107,7 +110,8 @@ private:
     void run() override;
     bool drain (Source&);
     void write (Source&, TargetState&, const RecordingFifo::Chunk&);
-    bool writeFrames (TargetState&, const float* const* channels, int numFrames);
+    bool writeFrames (TargetState&, const float* const* channels, int numFrames, const juce::AudioBuffer<float>& from,
+                      int fromSample);
     bool writeSilence (TargetState&, juce::int64 numFrames, int numChannels);
     void startPass (Source&, TargetState&, const RecordingFifo::Chunk&);
     void closeCurrent (TargetState&);
@@ -118,6 +122,7 @@ private:
     const double sampleRate;
     const bool loopRecording;
     const juce::int64 loopStartSample;
+    RecordingThumbnailManager* thumbnails;
 
     mutable juce::CriticalSection lock; // guards the file names and results the message thread reads
     std::vector<std::unique_ptr<Source>> sources;

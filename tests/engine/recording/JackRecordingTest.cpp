@@ -119,7 +119,7 @@ loud = np.nonzero(np.abs(x) > 0.01)[0]
 onsets = [int(i) for k, i in enumerate(loud) if k == 0 or i - loud[k - 1] > 9600]
 print(' '.join(str(o) for o in onsets))
 )",
-                                   file.getFullPathName()});
+                                  file.getFullPathName()});
     const auto onsets = juce::StringArray::fromTokens (output.trim(), " ", "");
     ASSERT_GE (onsets.size(), 7) << output;
 

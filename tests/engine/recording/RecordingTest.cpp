@@ -1,5 +1,6 @@
 #include "app/ChildProcessSupport.h"
 #include "engine/recording/RecordingFileNames.h"
+#include "engine/recording/RecordingThumbnailManager.h"
 #include "engine/recording/RecordingTestSupport.h"
 
 #include <csignal>
@@ -489,6 +490,42 @@ TEST_F (RecordingTest, MonitoredInputIsHeardNextBlockThroughTheTracksChain)
         else
             EXPECT_NEAR (level / unityLevel, c.expectedLevel, 0.01f);
     }
+}
+
+TEST_F (RecordingTest, ThumbnailOfTheGrowingTakeFollowsTheWriter)
+{
+    start();
+    arm ("wavein:0+1", *track);
+    device->setInputGenerator (
+        [] (float* const* channels, int numChannels, int numSamples, juce::int64 position)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < numSamples; ++i)
+                    channels[ch][i] = 0.5f * (float)std::sin (twoPi * 100.0 * (double)(position + i) / rate);
+        });
+    edit->getTransport().setPosition (2.0);
+    ASSERT_TRUE (edit->getTransport().record().wasOk());
+    const auto file = findInput ("wavein:0+1")->getRecordingFile (track->itemID);
+    runBlocks (blocksFor (1.0));
+
+    auto thumbnail = engine.getRecordingThumbnailManager().getThumbnailFor (file);
+    EXPECT_EQ (engine.getRecordingThumbnailManager().getThumbnailFor (file), thumbnail);
+    EXPECT_DOUBLE_EQ (thumbnail->getPunchInTime(), 2.0);
+    EXPECT_NEAR (thumbnail->getTotalLength(), 1.0, (double)blockSize / rate);
+
+    // Drawn over the edit's 2..3 s, the take fills the picture; over 0..1 s, before the take, nothing is drawn.
+    for (const auto& [range, expectPainted] : {std::pair{TimeRange{2.0, 3.0}, true}, {TimeRange{0.0, 1.0}, false}})
+    {
+        juce::Image image (juce::Image::RGB, 100, 40, true);
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            thumbnail->drawChannels (g, image.getBounds(), range, 1.0f);
+        }
+        EXPECT_EQ (image.getPixelAt (50, 10).getBrightness() > 0.5f, expectPainted); // the first channel's middle
+    }
+
+    edit->getTransport().stop();
 }
 
 } // namespace engine::test
