@@ -5,6 +5,8 @@
 // per new clip. It fails with a message for an unreadable project or WAV, a project without an audio track, or
 // input it could not record whole.
 
+#include "FolderPropertyStorage.h"
+
 #include "engine/Engine.h"
 #include "engine/Identifiers.h"
 #include "engine/PropertyStorage.h"
@@ -29,18 +31,6 @@
 namespace
 {
 constexpr int blockSize = 256;
-
-/** Settings in a folder of its own, so the tool neither reads nor changes the program's. */
-struct PrivateStorage : public engine::PropertyStorage
-{
-    explicit PrivateStorage (juce::File f)
-        : folder (std::move (f))
-    {
-    }
-    juce::File getAppCacheFolder() override { return folder.getChildFile ("cache"); }
-    juce::File getAppPrefsFolder() override { return folder.getChildFile ("prefs"); }
-    juce::File folder;
-};
 
 /** Collects what the engine would tell a user. */
 struct CollectingUI : public engine::UIBehaviour
@@ -98,7 +88,7 @@ int recordWav (const juce::File& projectFile, const juce::File& inFile, double s
 
     auto ui = std::make_unique<CollectingUI>();
     auto& alerts = *ui;
-    engine::Engine engine (std::make_unique<PrivateStorage> (settingsFolder), std::move (ui),
+    engine::Engine engine (std::make_unique<benchsupport::FolderPropertyStorage> (settingsFolder), std::move (ui),
                            std::make_unique<NoAutoDevice>());
 
     juce::String error;

@@ -2,6 +2,8 @@
 // Null device at real time (ZELLBOX_RECORDING_SOAK_SECONDS shortens it). Counters: overruns (blocks the writer could
 // not take; target 0), fullest_fifo_frames (the highest fill any input's FIFO reached) against fifo_capacity_frames.
 
+#include "FolderPropertyStorage.h"
+
 #include "engine/Engine.h"
 #include "engine/EngineBehaviour.h"
 #include "engine/PluginManager.h"
@@ -32,18 +34,6 @@ struct NoAutoDevice : public engine::EngineBehaviour
     bool autoInitialiseDeviceManager() override { return false; }
 };
 
-/** Settings in a folder of its own, so the benchmark leaves the program's alone. */
-struct FolderStorage : public engine::PropertyStorage
-{
-    explicit FolderStorage (juce::File f)
-        : folder (std::move (f))
-    {
-    }
-    juce::File getAppCacheFolder() override { return folder.getChildFile ("cache"); }
-    juce::File getAppPrefsFolder() override { return folder.getChildFile ("prefs"); }
-    juce::File folder;
-};
-
 double soakSeconds()
 {
     const char* text = std::getenv ("ZELLBOX_RECORDING_SOAK_SECONDS");
@@ -56,8 +46,8 @@ void recordingSoak16MonoInputs (benchmark::State& state)
     const auto folder =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zellbox-soak", {});
     {
-        engine::Engine engine (std::make_unique<FolderStorage> (folder.getChildFile ("settings")), nullptr,
-                               std::make_unique<NoAutoDevice>());
+        engine::Engine engine (std::make_unique<benchsupport::FolderPropertyStorage> (folder.getChildFile ("settings")),
+                               nullptr, std::make_unique<NoAutoDevice>());
         engine.getPluginManager().registerEngineBuiltInTypes();
 
         juce::XmlElement setup ("DEVICESETUP");

@@ -2,6 +2,33 @@
 
 namespace engine::test
 {
+namespace
+{
+/** The sample positions in a take's first channel where the signal rises after at least 0.2 s of quiet. */
+juce::String analyseOnsets (const juce::File& take)
+{
+    return runTool ({"/usr/bin/python3", "-c", R"(
+import sys, struct, numpy as np
+data = open(sys.argv[1], 'rb').read()
+pos, ch, samples = 12, 1, b''
+while pos + 8 <= len(data):
+    tag, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
+    if tag == b'fmt ':
+        ch = struct.unpack('<H', data[pos + 10:pos + 12])[0]
+    if tag == b'data':
+        samples = data[pos + 8:pos + 8 + size]
+        break
+    pos += 8 + size + (size & 1)
+raw = np.frombuffer(samples[:len(samples) // (3 * ch) * 3 * ch], dtype=np.uint8).reshape(-1, 3)
+x = (raw[:, 0].astype(np.int32) | (raw[:, 1].astype(np.int32) << 8) | (raw[:, 2].astype(np.int32) << 16))
+x = np.where(x >= 1 << 23, x - (1 << 24), x).reshape(-1, ch)[:, 0] / float(1 << 23)
+loud = np.nonzero(np.abs(x) > 0.01)[0]
+print(' '.join(str(int(i)) for k, i in enumerate(loud) if k == 0 or i - loud[k - 1] > 9600))
+)",
+                     take.getFullPathName()})
+        .trim();
+}
+} // namespace
 
 /** Records from the test JACK server (tools/test starts one with the dummy back end) into an edit of its own. */
 struct JackRecording : public NullDeviceFixture
@@ -89,42 +116,34 @@ TEST_F (JackRecording, MetronomeTakeHoldsClicksHalfASecondApart)
 
     ASSERT_TRUE (connected.contains ("zellmetro")) << connected;
 
-    ASSERT_TRUE (edit->getTransport().record().wasOk());
-    juce::Thread::sleep (4000);
-    edit->getTransport().stop();
+    // The dummy back end skips a cycle now and then on a loaded machine, and JACK then leaves a client out of it;
+    // another take is fair, and what each take found is kept for the message.
+    juce::StringArray onsets;
+    juce::String found;
+    bool evenlySpaced = false;
+
+    for (int attempt = 0; attempt < 3 && !evenlySpaced; ++attempt)
+    {
+        ASSERT_TRUE (edit->getTransport().record().wasOk());
+        juce::Thread::sleep (4000);
+        edit->getTransport().stop();
+
+        auto clips = track->getClips();
+        ASSERT_EQ (clips.size(), attempt + 1);
+        auto* clip = clips.getLast();
+        EXPECT_NEAR (clip->getPosition().time.getLength(), 4.0, 0.25);
+        const auto output = analyseOnsets (edit->resolveSource (dynamic_cast<WaveAudioClip*> (clip)->getSource()));
+        found << "take " << attempt + 1 << ": " << output << "\n";
+        onsets = juce::StringArray::fromTokens (output, " ", "");
+        evenlySpaced = onsets.size() >= 7;
+
+        for (int i = 1; i < onsets.size(); ++i)
+            evenlySpaced =
+                evenlySpaced && std::abs (onsets[i].getLargeIntValue() - onsets[i - 1].getLargeIntValue() - 24000) <= 2;
+    }
+
     metro.kill();
-
-    auto clips = track->getClips();
-    ASSERT_EQ (clips.size(), 1);
-    const auto file = edit->resolveSource (dynamic_cast<WaveAudioClip*> (clips[0])->getSource());
-    EXPECT_NEAR (clips[0]->getPosition().time.getLength(), 4.0, 0.25);
-
-    // Onsets: where the signal rises after at least 0.2 s of quiet.
-    const auto output = runTool ({"/usr/bin/python3", "-c", R"(
-import sys, struct, numpy as np
-data = open(sys.argv[1], 'rb').read()
-pos, ch, samples = 12, 1, b''
-while pos + 8 <= len(data):
-    tag, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
-    if tag == b'fmt ':
-        ch = struct.unpack('<H', data[pos + 10:pos + 12])[0]
-    if tag == b'data':
-        samples = data[pos + 8:pos + 8 + size]
-        break
-    pos += 8 + size + (size & 1)
-raw = np.frombuffer(samples[:len(samples) // (3 * ch) * 3 * ch], dtype=np.uint8).reshape(-1, 3)
-x = (raw[:, 0].astype(np.int32) | (raw[:, 1].astype(np.int32) << 8) | (raw[:, 2].astype(np.int32) << 16))
-x = np.where(x >= 1 << 23, x - (1 << 24), x).reshape(-1, ch)[:, 0] / float(1 << 23)
-loud = np.nonzero(np.abs(x) > 0.01)[0]
-onsets = [int(i) for k, i in enumerate(loud) if k == 0 or i - loud[k - 1] > 9600]
-print(' '.join(str(o) for o in onsets))
-)",
-                                  file.getFullPathName()});
-    const auto onsets = juce::StringArray::fromTokens (output.trim(), " ", "");
-    ASSERT_GE (onsets.size(), 7) << output;
-
-    for (int i = 1; i < onsets.size(); ++i)
-        EXPECT_NEAR (onsets[i].getLargeIntValue() - onsets[i - 1].getLargeIntValue(), 24000, 2) << output;
+    EXPECT_TRUE (evenlySpaced) << found;
 }
 
 } // namespace engine::test

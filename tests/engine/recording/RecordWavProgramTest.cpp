@@ -192,6 +192,13 @@ TEST_F (RecordWavProgramTest, TakeKilledMidwayReadsUpToAboutASecondBeforeTheKill
     juce::ChildProcess process;
     ASSERT_TRUE (process.start (
         {ZELLBOX_RECORD_WAV_PATH, project.getFullPathName(), in.getFullPathName(), "0", out.getFullPathName()}, 0));
+    // The clock starts once the take's file is there: a loaded machine may take a while to start the program.
+    const auto recordings = out.getParentDirectory().getChildFile ("Recordings");
+
+    for (int wait = 0; wait < 3000 && recordings.findChildFiles (juce::File::findFiles, false, "*.wav").isEmpty();
+         ++wait)
+        juce::Thread::sleep (10);
+
     const auto started = juce::Time::getMillisecondCounterHiRes();
     juce::Thread::sleep (6000);
     ASSERT_TRUE (process.isRunning());
@@ -199,8 +206,7 @@ TEST_F (RecordWavProgramTest, TakeKilledMidwayReadsUpToAboutASecondBeforeTheKill
     process.waitForProcessToFinish (5000);
     const auto killedAfter = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
-    const auto takes =
-        out.getParentDirectory().getChildFile ("Recordings").findChildFiles (juce::File::findFiles, false, "*.wav");
+    const auto takes = recordings.findChildFiles (juce::File::findFiles, false, "*.wav");
     ASSERT_EQ (takes.size(), 1);
     EXPECT_EQ (runTool ({"soxi", "-b", takes[0].getFullPathName()}).trim(), "24");
 
@@ -209,8 +215,8 @@ TEST_F (RecordWavProgramTest, TakeKilledMidwayReadsUpToAboutASecondBeforeTheKill
     const auto readableSeconds = numbers[0].getDoubleValue() / 48000.0;
     EXPECT_LT (numbers[1].getDoubleValue(), -90.0) << "what reads is what was fed";
 
-    // The program needs a moment to start; from then on at most about a second is lost.
-    EXPECT_GT (readableSeconds, killedAfter - 2.0) << killedAfter;
+    // At most about a second is lost (the header is refreshed once a second; a little more on a loaded machine).
+    EXPECT_GT (readableSeconds, killedAfter - 1.5) << killedAfter;
     EXPECT_LT (readableSeconds, killedAfter);
 }
 

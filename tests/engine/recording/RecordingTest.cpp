@@ -104,12 +104,7 @@ TEST_F (RecordingTest, LoopRecordingLeavesOneClipWithATakePerPassTheLastCurrent)
     // The loop and the latency are whole blocks, so three passes are exactly three loops of input.
     start (128, 128);
     arm ("wavein:0+1", *track);
-    device->setInputGenerator (
-        [] (float* const* channels, int numChannels, int numSamples, juce::int64)
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-                juce::FloatVectorOperations::fill (channels[ch], 0.25f, numSamples);
-        });
+    feedConstant (0.25f);
 
     const auto loopSamples = 192 * blockSize;
     auto& transport = edit->getTransport();
@@ -352,12 +347,7 @@ TEST_F (RecordingTest, StalledWriterOverrunIsCountedAndReportedAfterStop)
 {
     start();
     arm ("wavein:0+1", *track);
-    device->setInputGenerator (
-        [] (float* const* channels, int numChannels, int numSamples, juce::int64)
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-                juce::FloatVectorOperations::fill (channels[ch], 0.25f, numSamples);
-        });
+    feedConstant (0.25f);
 
     ASSERT_TRUE (edit->getTransport().record().wasOk());
     auto* writer = context->getRecordingWriter();
@@ -393,12 +383,7 @@ TEST_F (RecordingTest, GrowingFileReadsUpToItsLastHeaderRefresh)
 {
     start();
     arm ("wavein:0+1", *track);
-    device->setInputGenerator (
-        [] (float* const* channels, int numChannels, int numSamples, juce::int64)
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-                juce::FloatVectorOperations::fill (channels[ch], 0.25f, numSamples);
-        });
+    feedConstant (0.25f);
     ASSERT_TRUE (edit->getTransport().record().wasOk());
     const auto file = findInput ("wavein:0+1")->getRecordingFile (track->itemID);
     runBlocks (blocksFor (1.0));
@@ -456,12 +441,7 @@ TEST_F (RecordingTest, MonitoredInputIsHeardNextBlockThroughTheTracksChain)
     auto* wave = engine.getDeviceManager().findWaveInputDevice ("wavein:0");
     ASSERT_NE (wave, nullptr);
     ASSERT_TRUE (findInput ("wavein:0")->setTarget (track->itemID, false, nullptr).wasOk());
-    device->setInputGenerator (
-        [] (float* const* channels, int numChannels, int numSamples, juce::int64)
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-                juce::FloatVectorOperations::fill (channels[ch], 0.25f, numSamples);
-        });
+    feedConstant (0.25f);
 
     struct Case
     {

@@ -95,6 +95,17 @@ struct RecordingFixture : public ::testing::Test
         return nullptr;
     }
 
+    /** Feeds every input a constant level. */
+    void feedConstant (float level)
+    {
+        device->setInputGenerator (
+            [level] (float* const* channels, int numChannels, int numSamples, juce::int64)
+            {
+                for (int ch = 0; ch < numChannels; ++ch)
+                    juce::FloatVectorOperations::fill (channels[ch], level, numSamples);
+            });
+    }
+
     /** Routes the input onto the track and arms it (without undo, as the recorder does). */
     InputDeviceInstance& arm (const juce::String& deviceID, AudioTrack& target)
     {
