@@ -5,7 +5,7 @@
 // per new clip. It fails with a message for an unreadable project or WAV, a project without an audio track, or
 // input it could not record whole.
 
-#include "FolderPropertyStorage.h"
+#include "ToolSupport.h"
 
 #include "engine/Engine.h"
 #include "engine/Identifiers.h"
@@ -119,13 +119,8 @@ int recordWav (const juce::File& projectFile, const juce::File& inFile, double s
     rewriteSources (*edit, edit->state, [&edit] (const juce::String& source) { return edit->resolveSource (source); });
     editFile = juce::File();
 
-    juce::XmlElement setup ("DEVICESETUP");
-    setup.setAttribute ("deviceType", engine::NullAudioIODeviceType::typeName);
-    setup.setAttribute ("audioOutputDeviceName", engine::NullAudioIODeviceType::deviceName);
-    setup.setAttribute ("audioInputDeviceName", engine::NullAudioIODeviceType::deviceName);
-    setup.setAttribute ("audioDeviceRate", rate);
-    setup.setAttribute ("audioDeviceBufferSize", blockSize);
-    engine.getPropertyStorage().setXmlProperty (engine::SettingID::audiosettings, setup);
+    engine.getPropertyStorage().setXmlProperty (engine::SettingID::audiosettings,
+                                                benchsupport::nullDeviceSetup (rate, blockSize));
 
     auto& devices = engine.getDeviceManager();
     devices.getNullDeviceType().setManualModeForNewDevices (true);

@@ -2,7 +2,7 @@
 // Null device at real time (ZELLBOX_RECORDING_SOAK_SECONDS shortens it). Counters: overruns (blocks the writer could
 // not take; target 0), fullest_fifo_frames (the highest fill any input's FIFO reached) against fifo_capacity_frames.
 
-#include "FolderPropertyStorage.h"
+#include "ToolSupport.h"
 
 #include "engine/Engine.h"
 #include "engine/EngineBehaviour.h"
@@ -50,13 +50,8 @@ void recordingSoak16MonoInputs (benchmark::State& state)
                                nullptr, std::make_unique<NoAutoDevice>());
         engine.getPluginManager().registerEngineBuiltInTypes();
 
-        juce::XmlElement setup ("DEVICESETUP");
-        setup.setAttribute ("deviceType", engine::NullAudioIODeviceType::typeName);
-        setup.setAttribute ("audioOutputDeviceName", engine::NullAudioIODeviceType::deviceName);
-        setup.setAttribute ("audioInputDeviceName", engine::NullAudioIODeviceType::deviceName);
-        setup.setAttribute ("audioDeviceRate", sampleRate);
-        setup.setAttribute ("audioDeviceBufferSize", blockSize);
-        engine.getPropertyStorage().setXmlProperty (engine::SettingID::audiosettings, setup);
+        engine.getPropertyStorage().setXmlProperty (engine::SettingID::audiosettings,
+                                                    benchsupport::nullDeviceSetup (sampleRate, blockSize));
 
         auto& devices = engine.getDeviceManager();
         devices.initialise (numInputs, 2);
