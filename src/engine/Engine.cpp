@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioFileManager.h"
 #include "engine/devices/DeviceManager.h"
+#include "engine/recording/RecordingThumbnailManager.h"
 
 namespace engine
 {
@@ -14,6 +15,7 @@ Engine::Engine (std::unique_ptr<PropertyStorage> storage, std::unique_ptr<UIBeha
     , pluginManager (std::make_unique<PluginManager> (*this))
     , temporaryFileManager (*this)
     , audioFileManager (std::make_unique<AudioFileManager>())
+    , recordingThumbnails (std::make_unique<RecordingThumbnailManager>())
 {
     juce::MessageManager::getInstance(); // timers and async updates need one
 

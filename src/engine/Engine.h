@@ -12,6 +12,7 @@
 namespace engine
 {
 class AudioFileManager;
+class RecordingThumbnailManager;
 class DeviceManager;
 class Edit;
 
@@ -38,6 +39,9 @@ public:
     TemporaryFileManager& getTemporaryFileManager() noexcept { return temporaryFileManager; }
     AsyncPluginDeleter& getPluginDeleter() noexcept { return pluginDeleter; }
     AudioFileManager& getAudioFileManager() noexcept { return *audioFileManager; }
+
+    /** Overviews of the takes being recorded, fed by the recording thread. */
+    RecordingThumbnailManager& getRecordingThumbnailManager() noexcept { return *recordingThumbnails; }
 
     /** The pool that runs long jobs (freezing) off the message thread. */
     BackgroundJobManager& getBackgroundJobs() noexcept { return *backgroundJobs; }
@@ -66,6 +70,7 @@ private:
     ProjectManager projectManager;
     TemporaryFileManager temporaryFileManager;
     std::unique_ptr<AudioFileManager> audioFileManager;
+    std::unique_ptr<RecordingThumbnailManager> recordingThumbnails;
     juce::Array<Edit*> activeEdits;
     std::unique_ptr<DeviceManager> deviceManager;
     std::unique_ptr<BackgroundJobManager> backgroundJobs;

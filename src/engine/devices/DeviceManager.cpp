@@ -625,6 +625,12 @@ WaveInputDevice* DeviceManager::getWaveInputDevice (int index) const
                                                                                   : nullptr;
 }
 
+std::shared_ptr<WaveInputDevice> DeviceManager::getSharedWaveInputDevice (int index) const
+{
+    auto list = waveInputs.get();
+    return list != nullptr && juce::isPositiveAndBelow (index, (int)list->size()) ? (*list)[(size_t)index] : nullptr;
+}
+
 WaveInputDevice* DeviceManager::findWaveInputDevice (const juce::String& deviceID) const
 {
     if (auto list = waveInputs.get())

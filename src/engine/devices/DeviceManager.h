@@ -99,6 +99,9 @@ public:
     WaveInputDevice* getWaveInputDevice (int index) const;
     WaveInputDevice* findWaveInputDevice (const juce::String& deviceID) const;
 
+    /** The same input, shared: a recording keeps the object it reads alive when the inputs are regrouped. */
+    std::shared_ptr<WaveInputDevice> getSharedWaveInputDevice (int index) const;
+
     /** [any] Under a read lock. */
     int getNumMidiInputDevices() const;
     MidiInputDevice* getMidiInputDevice (int index) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/devices/InputDevice.h"
 #include "engine/devices/InputMonitorMode.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -17,7 +18,7 @@ class DeviceManager;
     is stamped (seconds on juce::Time::getMillisecondCounterHiRes's clock), updates the held-note bitset and goes to
     the listeners, on the MIDI thread. Setters run on the message thread; isNoteHeld on any thread.
 */
-class MidiInputDevice : private juce::MidiInputCallback
+class MidiInputDevice : public InputDevice, private juce::MidiInputCallback
 {
 public:
     /** Receives every message of an enabled input, on the MIDI thread (or the injecting thread for a virtual
@@ -32,11 +33,16 @@ public:
     MidiInputDevice (DeviceManager&, const juce::MidiDeviceInfo&);
     ~MidiInputDevice() override;
 
-    juce::String getDeviceID() const { return info.identifier; }
-    juce::String getName() const { return info.name; }
+    juce::String getDeviceID() const override { return info.identifier; }
+    juce::String getName() const override { return info.name; }
     virtual bool isVirtual() const noexcept { return false; }
 
-    bool isEnabled() const noexcept { return enabled; }
+    DeviceType getDeviceType() const noexcept override
+    {
+        return isVirtual() ? DeviceType::virtualMidiDevice : DeviceType::physicalMidiDevice;
+    }
+
+    bool isEnabled() const noexcept override { return enabled; }
     void setEnabled (bool);
 
     /** Whether the system port is open (an enabled input whose port could not be opened is not). */

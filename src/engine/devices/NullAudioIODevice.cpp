@@ -42,6 +42,12 @@ void NullAudioIODevice::setSpeed (double newSpeed) noexcept
     speed.store (std::isfinite (newSpeed) ? juce::jmax (0.0, newSpeed) : 1.0);
 }
 
+void NullAudioIODevice::setLatencies (int inputSamples, int outputSamples) noexcept
+{
+    inputLatency.store (juce::jmax (0, inputSamples));
+    outputLatency.store (juce::jmax (0, outputSamples));
+}
+
 void NullAudioIODevice::setInputGenerator (InputGenerator newGenerator)
 {
     // Swap under the lock, destroy the old one outside it.

@@ -75,8 +75,12 @@ public:
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
     juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
+    int getOutputLatencyInSamples() override { return outputLatency.load(); }
+    int getInputLatencyInSamples() override { return inputLatency.load(); }
+
+    /** The latencies the device reports (0 by default), so tests can check what compensates for them. Takes effect
+        for renderers when the device next starts. */
+    void setLatencies (int inputSamples, int outputSamples) noexcept;
     int getXRunCount() const noexcept override { return 0; }
 
 private:
@@ -98,6 +102,7 @@ private:
     std::atomic<juce::AudioIODeviceCallback*> callback{nullptr};
     std::atomic<bool> manualMode;
     std::atomic<double> speed{1.0};
+    std::atomic<int> inputLatency{0}, outputLatency{0};
     std::atomic<juce::int64> samplePosition{0};
 
     juce::SpinLock generatorLock;

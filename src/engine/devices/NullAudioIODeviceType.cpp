@@ -28,7 +28,9 @@ juce::AudioIODevice* NullAudioIODeviceType::createDevice (const juce::String& ou
     if (!matches (outputDeviceName) || !matches (inputDeviceName))
         return nullptr;
 
-    return new NullAudioIODevice (getTypeName(), manualForNewDevices);
+    auto* device = new NullAudioIODevice (getTypeName(), manualForNewDevices);
+    device->setLatencies (inputLatencyForNewDevices, outputLatencyForNewDevices);
+    return device;
 }
 
 } // namespace engine

@@ -19,6 +19,13 @@ public:
     void setManualModeForNewDevices (bool shouldBeManual) noexcept { manualForNewDevices = shouldBeManual; }
     bool isManualModeForNewDevices() const noexcept { return manualForNewDevices; }
 
+    /** The input and output latencies devices made from now on report (0 by default). */
+    void setLatenciesForNewDevices (int inputSamples, int outputSamples) noexcept
+    {
+        inputLatencyForNewDevices = juce::jmax (0, inputSamples);
+        outputLatencyForNewDevices = juce::jmax (0, outputSamples);
+    }
+
     // juce::AudioIODeviceType
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
@@ -30,6 +37,7 @@ public:
 
 private:
     bool manualForNewDevices = false;
+    int inputLatencyForNewDevices = 0, outputLatencyForNewDevices = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NullAudioIODeviceType)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/devices/InputDevice.h"
 #include "engine/devices/InputMonitorMode.h"
 #include "engine/playback/LevelMeasurer.h"
 
@@ -17,26 +18,20 @@ class DeviceManager;
     the property storage through the device manager. Setters run on the message thread; the record adjustment
     reaches the audio thread through an atomic, so a change applies from the next block.
 */
-class WaveInputDevice
+class WaveInputDevice : public InputDevice
 {
 public:
-    enum class DeviceType
-    {
-        waveDevice,
-        trackWaveDevice
-    };
-
     /** rightChannel is -1 for a mono input. The callback index is where its first channel sits among the
         device's active inputs (the callback only passes active channels). */
     WaveInputDevice (DeviceManager&, const juce::String& name, int leftChannel, int rightChannel, int leftCallbackIndex,
                      int rightCallbackIndex);
-    ~WaveInputDevice();
+    ~WaveInputDevice() override;
 
     static juce::String makeDeviceID (int leftChannel, int rightChannel);
 
-    juce::String getDeviceID() const { return makeDeviceID (leftChannel, rightChannel); }
-    juce::String getName() const { return name; }
-    DeviceType getDeviceType() const noexcept { return DeviceType::waveDevice; }
+    juce::String getDeviceID() const override { return makeDeviceID (leftChannel, rightChannel); }
+    juce::String getName() const override { return name; }
+    DeviceType getDeviceType() const noexcept override { return DeviceType::waveDevice; }
 
     int getLeftChannel() const noexcept { return leftChannel; }
     int getRightChannel() const noexcept { return rightChannel; }
@@ -45,7 +40,7 @@ public:
     /** Where its channels sit among the inputs the device hands over. */
     bool readsCallbackInputs (int left, int right) const noexcept { return leftIndex == left && rightIndex == right; }
 
-    bool isEnabled() const noexcept { return enabled.load(); }
+    bool isEnabled() const noexcept override { return enabled.load(); }
     void setEnabled (bool);
 
     /** Whether this input is a stereo pair. Changing it regroups the device's inputs, which replaces this object

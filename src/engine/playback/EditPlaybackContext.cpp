@@ -7,6 +7,8 @@
 #include "engine/playback/GraphBuilder.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/PluginCache.h"
+#include "engine/recording/InputDeviceInstance.h"
+#include "engine/recording/RecordingWriter.h"
 
 namespace engine
 {
@@ -26,6 +28,10 @@ EditPlaybackContext::~EditPlaybackContext()
     stopTimer();
     cancelPendingUpdate();
     edit.state.removeListener (this);
+
+    if (writer != nullptr)
+        stopRecording (false);
+
     releaseGraph();
 
     if (streamRunning)
@@ -45,7 +51,8 @@ void EditPlaybackContext::releaseGraph()
 }
 
 //======================================================================================================================
-void EditPlaybackContext::deviceAboutToStart (double newRate, int maxBlockSize, int outputLatencySamples, int)
+void EditPlaybackContext::deviceAboutToStart (double newRate, int maxBlockSize, int outputLatencySamples,
+                                              int inputLatencySamples)
 {
     if (newRate <= 0.0 || maxBlockSize <= 0)
         return;
@@ -56,6 +63,7 @@ void EditPlaybackContext::deviceAboutToStart (double newRate, int maxBlockSize, 
     sampleRate = newRate;
     blockSize = maxBlockSize;
     outputLatency = std::max (0, outputLatencySamples);
+    inputLatency = std::max (0, inputLatencySamples);
     renderBuffer.setSize (2, blockSize);
     click.prepare (sampleRate);
 
@@ -96,6 +104,7 @@ void EditPlaybackContext::rebuildGraphNow()
     options.sampleRate = sampleRate;
     options.blockSize = blockSize;
     options.previous = previous.get();
+    options.monitoredInputs = getMonitoredInputs();
 
     std::shared_ptr<PlaybackGraph> graph = GraphBuilder::build (edit, options);
     graph->masterLevels = &masterLevels;
@@ -256,7 +265,7 @@ void EditPlaybackContext::applyCommands() noexcept
             {
             case Command::Type::play:
                 position = toSamples (c.seconds);
-                playing = pendingJump = pendingReset = true;
+                playing = pendingJump = pendingReset = pendingInputReset = true;
                 countingIn = c.countIn;
                 countIn = c.countInInfo;
                 click.reset();
@@ -272,6 +281,7 @@ void EditPlaybackContext::applyCommands() noexcept
             case Command::Type::locate:
                 position = toSamples (c.seconds);
                 pendingJump = pendingReset = playing;
+                pendingInputReset = true;
                 countingIn = false;
                 break;
             }
@@ -289,6 +299,17 @@ void EditPlaybackContext::renderBlock (const DeviceBlock& block) noexcept
     auto* graph = const_cast<PlaybackGraph*> (graphs.getForAudioThread()); // the audio thread is its only user
     const auto blockStart = position;
     const auto latency = graph != nullptr ? graph->latencySamples : 0;
+    const auto wallClock = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const bool playingThisBlock = playing;
+
+    if (pendingInputReset)
+    {
+        // A play or a jump: a new pass, so a locate while recording never writes over what a take holds.
+        inputPosition = position - (inputLatency + outputLatency + latency);
+        inputMayWrap = position < toSamples (loopEnd.load());
+        ++inputPass;
+        pendingInputReset = false;
+    }
 
     if (prepared && graph != nullptr && map != nullptr)
     {
@@ -304,8 +325,16 @@ void EditPlaybackContext::renderBlock (const DeviceBlock& block) noexcept
         position += block.numSamples;
     }
 
+    if (playingThisBlock)
+        captureInput (block.numSamples);
+
     const auto audible =
         playing ? (double)(blockStart - latency - outputLatency) / sampleRate : (double)position / sampleRate;
+    if (playing && playedLastBlock && audible < lastAudible)
+        audiblePass.fetch_add (1);
+
+    lastAudible = audible;
+    playedLastBlock = playing;
     audiblePosition.store (audible);
     playingNow.store (playing);
     countingInNow.store (countingIn);
@@ -320,6 +349,7 @@ void EditPlaybackContext::renderBlock (const DeviceBlock& block) noexcept
     s.loopStart = loopStart.load();
     s.loopEnd = loopEnd.load();
     s.blockCounter = block.blockCounter;
+    s.wallClockSeconds = wallClock;
     playhead.write (s);
 }
 
@@ -341,6 +371,7 @@ void EditPlaybackContext::renderChunk (const DeviceBlock& block, int chunkStart,
         GraphSegment seg;
         seg.startSample = offset;
         seg.numSamples = len;
+        seg.inputStart = chunkStart + offset;
         seg.editSample = position;
         seg.playing = playing;
         seg.jumped = pendingJump;

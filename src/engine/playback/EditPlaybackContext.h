@@ -12,7 +12,11 @@
 namespace engine
 {
 class Edit;
+class InputDeviceInstance;
+class RecordingFifo;
+class RecordingWriter;
 class TransportControl;
+class WaveInputDevice;
 
 /** An edit's live playback: the graph the device plays, the playhead, the click and the count-in.
 
@@ -95,6 +99,41 @@ public:
     /** Master levels, after the master fader. */
     LevelMeasurer masterLevels;
 
+    //==================================================================================================================
+    /** One instance per enabled input device, wave inputs first, then MIDI; valid until the device list changes. */
+    juce::Array<InputDeviceInstance*> getAllInputs();
+
+    /** Whether any wave input would record now: a record-enabled target that is an unfrozen audio track. */
+    bool hasArmedInputs();
+
+    /** What a recording captures, in edit seconds: from recordSeconds on; with punch or loop recording only inside
+        the loop range, and with loop recording one take per pass. */
+    struct RecordingSettings
+    {
+        double recordSeconds = 0.0;
+        bool punch = false, loopRecording = false;
+        TimeRange loopRange;
+    };
+
+    /** Creates the recordings folder, opens a file for every armed target and starts capturing; fails naming the
+        folder when it cannot. Capture lines up with what was heard: an input sample goes where the edit was audible
+        when it reached the input (input, output and graph latency taken off). */
+    juce::Result startRecording (const RecordingSettings&);
+
+    /** Ends capture, waits at most 2 s for the files and makes the clips in one transaction "Record" (or deletes the
+        files with discard). Blocks dropped on the way and write errors are reported through
+        UIBehaviour::showWarningAlert. */
+    void stopRecording (bool discard);
+
+    bool isRecordingActive() const noexcept { return writer != nullptr; }
+    juce::File getRecordingFile (const juce::String& deviceID, EditItemID track) const;
+
+    /** [any] Loop passes heard so far: counts each time the audible position goes back while playing. */
+    int getAudiblePass() const noexcept { return audiblePass.load(); }
+
+    /** While recording: the writer, for its overrun figures and, in tests, to hold it back. */
+    RecordingWriter* getRecordingWriter() const noexcept { return writer.get(); }
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (EditPlaybackContext)
 
 private:
@@ -138,6 +177,36 @@ private:
     bool playing = false, pendingJump = false, pendingReset = false, pendingNotesOff = false, countingIn = false;
     juce::int64 position = 0; // the next sample to render, at the device rate
     ClickGenerator::CountIn countIn;
+
+    // Recording: the input's own playhead lags the render position by the latencies, so each input sample is
+    // placed where the edit was heard when the sample arrived.
+    struct CaptureInput
+    {
+        std::shared_ptr<WaveInputDevice> device;
+        std::shared_ptr<RecordingFifo> fifo;
+    };
+    using CaptureList = std::vector<CaptureInput>;
+
+    RealtimeSnapshot<CaptureList> captures;
+    std::atomic<bool> capturing{false}, insideCapture{false};
+    std::atomic<juce::int64> captureFrom{0}, captureTo{0};
+    int inputLatency = 0;
+    juce::int64 inputPosition = 0;
+    int inputPass = 0;
+    bool inputMayWrap = false, pendingInputReset = false;
+    std::unique_ptr<RecordingWriter> writer;
+    bool loopRecordingActive = false;
+    TimeRange recordingLoopRange;
+    juce::OwnedArray<InputDeviceInstance> inputInstances;
+    std::atomic<int> audiblePass{0};
+    double lastAudible = 0.0;
+    bool playedLastBlock = false, midiRecordingActive = false;
+    RecordingSettings midiSettings;
+
+    void captureInput (int numSamples) noexcept;
+    std::vector<std::pair<EditItemID, std::shared_ptr<WaveInputDevice>>> getMonitoredInputs();
+    void createRecordedClips (const RecordingWriter&);
+    void finishMidiRecording (bool discard);
 
     std::atomic<bool> playingNow{false}, countingInNow{false};
     std::atomic<double> audiblePosition{0.0};

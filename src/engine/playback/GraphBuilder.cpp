@@ -220,6 +220,12 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
             continue;
 
         auto node = std::make_unique<TrackNode> (Track::Ptr (track), options.blockSize);
+
+        if (audio != nullptr && !options.isRendering && !freezing)
+            for (const auto& [target, input] : options.monitoredInputs)
+                if (target == audio->itemID)
+                    node->monitoredInputs.push_back (input);
+
         auto plugins = (audio != nullptr ? audio->pluginList : folder->pluginList).getPlugins();
         bool hasNotes = false;
 

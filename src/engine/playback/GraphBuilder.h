@@ -6,6 +6,7 @@ namespace engine
 {
 class Edit;
 class MidiClip;
+class WaveInputDevice;
 
 /** What a graph is compiled for. */
 struct GraphOptions
@@ -18,6 +19,9 @@ struct GraphOptions
     bool usePlugins = true, useMasterPlugins = true;
     const PlaybackGraph* previous = nullptr; // the graph being replaced: its file readers and delay lines are kept
     EditItemID freezeTrack;                  // a freeze render: only this track, its chain up to its fader
+
+    /** Live only: wave inputs heard through a track's chain (its plugins, fader and routing), by track. */
+    std::vector<std::pair<EditItemID, std::shared_ptr<WaveInputDevice>>> monitoredInputs;
 };
 
 /** Compiles an edit into a PlaybackGraph. Message thread only.

@@ -1,6 +1,7 @@
 #include "engine/playback/PlaybackGraph.h"
 
 #include "engine/audio/ClipStreamReader.h"
+#include "engine/devices/WaveInputDevice.h"
 #include "engine/model/TempoMap.h"
 #include "engine/playback/LiveMidiFifo.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -381,6 +382,16 @@ void TrackNode::process (juce::AudioBuffer<float>& master, GraphBuses& buses, co
 
     for (int ch = 0; ch < 2; ++ch)
         buffer.addFrom (ch, start, input, ch, start, n);
+
+    // Monitored inputs go through the chain like the track's own content; a mono input feeds both sides.
+    for (auto& in : monitoredInputs)
+    {
+        const auto& block = in->getLastBlock();
+        const auto len = std::min (n, in->getLastBlockSize() - seg.inputStart);
+
+        for (int ch = 0; ch < 2 && len > 0; ++ch)
+            buffer.addFrom (ch, start, block, std::min (ch, block.getNumChannels() - 1), seg.inputStart, len);
+    }
 
     const auto target = audibleTarget.load (std::memory_order_relaxed);
     auto next = target;

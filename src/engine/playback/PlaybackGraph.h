@@ -16,12 +16,14 @@ namespace engine
 {
 class Edit;
 class TempoMap;
+class WaveInputDevice;
 
 /** One stretch of a block the graph renders: contiguous edit time from editSample on. A loop wrap splits a block in
     two. Timestamps of MIDI are offsets from startSample. */
 struct GraphSegment
 {
     int startSample = 0, numSamples = 0;
+    int inputStart = 0;         // where startSample sits in the device's input block (live input monitoring)
     juce::int64 editSample = 0; // the edit position of startSample, in samples at the graph's rate (may be < 0)
     bool playing = false;       // clips play only while the transport plays
     bool jumped = false;        // first segment after a start, a relocation or a loop wrap
@@ -309,6 +311,7 @@ public:
     bool monoContent = false; // every clip (or the freeze file) is mono: rendered once, then copied to both sides
     bool inRender = true;     // false for a node a render of chosen tracks leaves out
     bool sendsOnly = false;   // in a render only for its sends: its own output is not summed
+    std::vector<std::shared_ptr<WaveInputDevice>> monitoredInputs; // heard through the chain, live only
 
     int latencySamples = 0; // of the chain alone
     int inputLatency = 0;   // what arrives from the nodes routed here (the own content is delayed to it)

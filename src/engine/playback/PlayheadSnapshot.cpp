@@ -19,6 +19,7 @@ void PlayheadSeqLock::write (const PlayheadSnapshot& s) noexcept
     loopStart.store (s.loopStart, relaxed);
     loopEnd.store (s.loopEnd, relaxed);
     blockCounter.store (s.blockCounter, relaxed);
+    wallClockSeconds.store (s.wallClockSeconds, relaxed);
 
     sequence.store (seq + 2, std::memory_order_release);
 }
@@ -44,6 +45,7 @@ bool PlayheadSeqLock::read (PlayheadSnapshot& out) const noexcept
         s.loopStart = loopStart.load (relaxed);
         s.loopEnd = loopEnd.load (relaxed);
         s.blockCounter = blockCounter.load (relaxed);
+        s.wallClockSeconds = wallClockSeconds.load (relaxed);
         std::atomic_thread_fence (std::memory_order_acquire);
 
         if (sequence.load (relaxed) == before)

@@ -14,6 +14,10 @@ struct PlayheadSnapshot
     bool playing = false, recording = false, looping = false;
     double renderTime = 0.0, audibleTime = 0.0, blockSeconds = 0.0, loopStart = 0.0, loopEnd = 0.0;
     uint64_t blockCounter = 0;
+
+    /** When the block started, on the clock MIDI input stamps its messages with
+        (juce::Time::getMillisecondCounterHiRes() / 1000): with audibleTime it maps a message's time to edit time. */
+    double wallClockSeconds = 0.0;
 };
 
 /** A seqlock around a PlayheadSnapshot: one writer (the audio thread) and any number of readers that never hold
@@ -42,7 +46,8 @@ private:
 
     std::atomic<uint32_t> sequence{0};
     std::atomic<bool> playing{false}, recording{false}, looping{false};
-    std::atomic<double> renderTime{0.0}, audibleTime{0.0}, blockSeconds{0.0}, loopStart{0.0}, loopEnd{0.0};
+    std::atomic<double> renderTime{0.0}, audibleTime{0.0}, blockSeconds{0.0}, loopStart{0.0}, loopEnd{0.0},
+        wallClockSeconds{0.0};
     std::atomic<uint64_t> blockCounter{0};
 };
 

@@ -117,9 +117,25 @@ juce::Result TransportControl::record (bool, bool allowRecordingIfNoInputsArmed)
 {
     ENGINE_ASSERT_MESSAGE_THREAD;
 
-    // Inputs and their arming come with recording itself; until then no input can be armed.
-    if (!allowRecordingIfNoInputsArmed)
+    if (recording)
+        return juce::Result::ok();
+
+    ensureContextAllocated();
+
+    if (!allowRecordingIfNoInputsArmed && !context->hasArmedInputs())
         return juce::Result::fail ("Nothing to record: no inputs are armed.");
+
+    const auto bars = playing ? 0 : edit.engine.getCountInMode();
+    const auto recordPoint = playing ? clampPosition (getPosition()) : position;
+
+    EditPlaybackContext::RecordingSettings settings;
+    settings.recordSeconds = recordPoint;
+    settings.punch = isPunchEnabled();
+    settings.loopRange = getLoopRange();
+    settings.loopRecording = isLooping() && settings.loopRange.getLength() >= 0.0001;
+
+    if (auto started = context->startRecording (settings); started.failed())
+        return started;
 
     recording = true;
 
@@ -130,8 +146,6 @@ juce::Result TransportControl::record (bool, bool allowRecordingIfNoInputsArmed)
         return juce::Result::ok();
     }
 
-    const auto recordPoint = position;
-    const auto bars = edit.engine.getCountInMode();
     auto start = recordPoint;
 
     if (bars > 0)
@@ -141,14 +155,13 @@ juce::Result TransportControl::record (bool, bool allowRecordingIfNoInputsArmed)
         start = recordPoint - bars * barBeats / map->getBeatsPerSecondAt (recordPoint);
     }
 
-    ensureContextAllocated();
     pushSettingsToContext();
     countInRequested = bars > 0;
     playFrom (start, countInRequested, recordPoint);
     return juce::Result::ok();
 }
 
-void TransportControl::stop (bool, bool clearDevices, bool)
+void TransportControl::stop (bool discardRecordings, bool clearDevices, bool)
 {
     ENGINE_ASSERT_MESSAGE_THREAD;
 
@@ -167,6 +180,7 @@ void TransportControl::stop (bool, bool clearDevices, bool)
         lastCommand = context->postStop();
         lastCommand = context->postSetPosition (position);
         context->setRecording (false);
+        context->stopRecording (discardRecordings);
     }
 
     if (clearDevices)

@@ -31,12 +31,15 @@ public:
         accepted and ignored. */
     void play (bool justSendMMCIfEnabled = false);
 
-    /** Starts recording: refused while no input is armed unless allowRecordingIfNoInputsArmed. From a stop it counts
-        in Engine::getCountInMode() bars first (the playhead starts that much earlier, below zero if need be). */
+    /** Starts recording: refused while no input is record-enabled onto an audio track unless
+        allowRecordingIfNoInputsArmed, and when the recordings folder or a file in it cannot be made (the message
+        names the folder). From a stop it counts in Engine::getCountInMode() bars first (the playhead starts that much
+        earlier, below zero if need be) and capture starts exactly at the record point. */
     juce::Result record (bool justSendMMCIfEnabled = false, bool allowRecordingIfNoInputsArmed = false);
 
     /** Stops, sends note-offs to every instrument and writes the position; clearDevices also empties the tracks'
-        live MIDI FIFOs. */
+        live MIDI FIFOs. A recording ends here: its clips are on their tracks (one transaction "Record") when this
+        returns, or its files are deleted with discardRecordings. */
     void stop (bool discardRecordings = false, bool clearDevices = false, bool canSendMMCStop = true);
 
     bool isPlaying() const noexcept { return playing; }

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "engine/EditItemID.h"
+#include "engine/devices/InputDevice.h"
+#include "engine/devices/MidiInputDevice.h"
+#include "engine/model/AudioTrack.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace engine
+{
+class EditPlaybackContext;
+class RecordingFifo;
+class WaveInputDevice;
+
+/** A MIDI message with the edit time it was heard at. */
+struct TimedMidiMessage
+{
+    juce::MidiMessage message;
+    double editTime = 0.0;
+};
+
+/** One input device as an edit sees it: the tracks it feeds and which of them it records onto.
+
+    The routing lives in the edit's INPUTDEVICES tree (INPUTDEVICEINSTANCE deviceID > INPUTDEVICEDESTINATION
+    targetID recordEnabled index), session state the dirty rule ignores. Every mutator takes the undo manager to
+    use; the recorder passes nullptr, since undoing routing would leave the arm buttons wrong. A wave instance also
+    owns the FIFO its audio reaches the "Recording" thread through while it records.
+
+    A MIDI instance listens to its device: with monitoring on each message goes into every target track's live
+    FIFO (heard on the next block), into each target's live-view queue, and while recording into the take, stamped
+    with the edit time that was audible when it arrived (the playhead's wall-clock pair).
+
+    Threads: message thread, except readLiveMidi [any]. Made by EditPlaybackContext::getAllInputs.
+*/
+class InputDeviceInstance : private MidiInputDevice::Listener
+{
+public:
+    struct Destination
+    {
+        EditItemID targetID;
+        bool recordEnabled = false;
+        int index = 0;
+    };
+
+    /** waveDevice keeps a wave input alive while an audio thread may still read it; null for MIDI. */
+    InputDeviceInstance (EditPlaybackContext&, InputDevice&, std::shared_ptr<WaveInputDevice> waveDevice);
+    ~InputDeviceInstance() override;
+
+    InputDevice& owner;
+    EditPlaybackContext& context;
+
+    juce::Array<Destination> getDestinations() const;
+
+    /** Feeds this input into an audio track; with moveFromOtherTracks it stops feeding every other track. Refuses
+        tracks that are not audio tracks and frozen tracks. */
+    juce::Result setTarget (EditItemID track, bool moveFromOtherTracks, juce::UndoManager*, int index = 0);
+
+    /** False when the track was not a target. */
+    bool removeTarget (EditItemID, juce::UndoManager*);
+
+    /** Arms or disarms recording onto a target (nothing happens for a track that is not one). */
+    void setRecordingEnabled (EditItemID, bool, juce::UndoManager* = nullptr);
+    bool isRecordingEnabled (EditItemID) const;
+
+    /** Whether a recording is running through this input. */
+    bool isRecording() const;
+
+    /** The file being written for a target while recording, else {}. */
+    juce::File getRecordingFile (EditItemID) const;
+
+    /** The wave input behind a wave instance, null for MIDI. */
+    const std::shared_ptr<WaveInputDevice>& getWaveInputDevice() const noexcept { return waveDevice; }
+
+    /** The tracks this instance would record onto now: record-enabled targets that are unfrozen audio tracks. */
+    juce::Array<EditItemID> getRecordableTargets() const;
+
+    /** This instance's node in INPUTDEVICES, invalid until it is first routed. */
+    juce::ValueTree getState() const;
+
+    /** [any] Moves the MIDI that reached a target since the last call into out (each message is given once). */
+    void readLiveMidi (EditItemID target, juce::Array<TimedMidiMessage>& out);
+
+    /** A recorded MIDI message: its edit time and the loop pass it came in. */
+    struct RecordedMidi
+    {
+        juce::MidiMessage message;
+        double editTime = 0.0;
+        int pass = 0;
+    };
+
+private:
+    friend class EditPlaybackContext;
+
+    struct LiveTarget
+    {
+        EditItemID id;
+        AudioTrack::Ptr track;
+        std::vector<TimedMidiMessage> liveView;
+    };
+
+    static constexpr size_t maxLiveViewMessages = 4096;
+
+    std::shared_ptr<WaveInputDevice> waveDevice;
+    std::shared_ptr<RecordingFifo> recordingFifo; // while recording
+
+    // MIDI: read and written on the MIDI thread under the lock (never the audio thread).
+    juce::CriticalSection midiLock;
+    std::vector<LiveTarget> liveTargets;
+    bool recordingMidi = false, loopRecordingMidi = false;
+    double midiFrom = 0.0, midiTo = 0.0;
+    TimeRange midiLoop;
+    std::vector<RecordedMidi> recordedMidi;
+
+    /** Brings the MIDI thread's target list up to date with the destinations. */
+    void updateLiveTargets();
+    void startMidiRecording (double fromSeconds, double toSeconds, bool loopRecording, TimeRange loop);
+    std::vector<RecordedMidi> stopMidiRecording();
+    void handleIncomingMidiMessage (MidiInputDevice&, const juce::MidiMessage&) override;
+
+    juce::ValueTree getOrCreateState (juce::UndoManager*);
+    juce::ValueTree findDestination (EditItemID) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputDeviceInstance)
+};
+
+} // namespace engine

@@ -1,0 +1,258 @@
+#include "engine/devices/VirtualMidiInputDevice.h"
+#include "engine/model/MidiClip.h"
+#include "engine/recording/RecordingTestSupport.h"
+
+namespace engine::test
+{
+
+/** A virtual keyboard routed onto the track; messages are stamped on the wall clock just after a block, so the
+    edit time they were heard at is that block's audible time plus the offset. */
+struct MidiRecordingTest : public RecordingFixture
+{
+    void startWithKeyboard (bool merge, bool replace)
+    {
+        start (0, 0);
+        keyboard = &engine.getDeviceManager().createVirtualMidiInput ("Keys");
+        keyboard->setEnabled (true);
+        keyboard->setMergingRecordings (merge);
+        keyboard->setReplacingExistingClips (replace);
+        arm (VirtualMidiInputDevice::makeDeviceID ("Keys"), *track);
+    }
+
+    /** Runs blocks until the audible position reaches seconds, then sends the message heard 1 ms later. */
+    double sendAt (double seconds, const juce::MidiMessage& message)
+    {
+        while (context->getPlayheadSnapshot().audibleTime + (double)blockSize / rate <= seconds)
+            runBlocks (1);
+
+        const auto playhead = context->getPlayheadSnapshot();
+        const auto offset = seconds - playhead.audibleTime;
+        auto stamped = message;
+        stamped.setTimeStamp (playhead.wallClockSeconds + offset);
+        keyboard->injectMidiMessage (stamped);
+        return seconds;
+    }
+
+    void playNote (int pitch, double onSeconds, double offSeconds)
+    {
+        sendAt (onSeconds, juce::MidiMessage::noteOn (1, pitch, (juce::uint8)100));
+        sendAt (offSeconds, juce::MidiMessage::noteOff (1, pitch));
+    }
+
+    std::vector<MidiClip*> getMidiClips() const
+    {
+        std::vector<MidiClip*> result;
+
+        for (auto* c : track->getClips())
+            if (auto* m = dynamic_cast<MidiClip*> (c))
+                result.push_back (m);
+
+        return result;
+    }
+
+    /** The current take's notes as (pitch, edit time of the start, edit time of the end). */
+    std::vector<std::tuple<int, double, double>> notesOf (const MidiClip& clip) const
+    {
+        const auto map = edit->tempoSequence.getTempoMap();
+        std::vector<std::tuple<int, double, double>> result;
+
+        for (auto* n : clip.getSequence().getNotesSorted())
+            result.emplace_back (n->getNoteNumber(), map->toTime (clip.getContentStartBeat() + n->getStartBeat()),
+                                 map->toTime (clip.getContentStartBeat() + n->getEndBeat()));
+
+        return result;
+    }
+
+    VirtualMidiInputDevice* keyboard = nullptr;
+};
+
+TEST_F (MidiRecordingTest, NotesLandWhereTheyWereHeardMergedReplacedPunchedAndCountedIn)
+{
+    struct Note
+    {
+        int pitch;
+        double on, off;
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool merge, replace, punch;
+        int countInBars;
+        double recordPoint;
+        std::vector<Note> played;
+        std::vector<Note> expected; // in the clip the take lands in, existing notes included
+        int expectedClips;
+    };
+
+    // An existing clip over 0..4 s holds note 40 at 1.5..1.75 s (beats 3..3.5 at 120 BPM).
+    const Case cases[]{
+        {"merge into the clip there",
+         true,
+         false,
+         false,
+         0,
+         1.0,
+         {{60, 1.2, 1.4}},
+         {{60, 1.2, 1.4}, {40, 1.5, 1.75}},
+         1},
+        {"replace what the take covers",
+         true,
+         true,
+         false,
+         0,
+         1.0,
+         {{62, 1.1, 1.3}, {64, 1.6, 1.9}},
+         {{62, 1.1, 1.3}, {64, 1.6, 1.9}},
+         1},
+        {"a new clip of its own", false, false, false, 0, 4.5, {{65, 4.6, 4.8}}, {{65, 4.6, 4.8}}, 2},
+        {"punch in and out",
+         false,
+         false,
+         true,
+         0,
+         4.2,
+         {{67, 4.3, 4.4}, {69, 4.6, 4.9}, {71, 5.6, 5.7}},
+         {{69, 4.6, 4.9}},
+         2},
+        {"count-in", false, false, false, 1, 6.0, {{48, 5.0, 5.2}, {72, 6.25, 6.5}}, {{72, 6.25, 6.5}}, 2},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        startWithKeyboard (c.merge, c.replace);
+        auto existing = track->insertMIDIClip ({0.0, 4.0}, "Existing");
+        existing->getSequence().addNote (40, 3.0, 0.5, 90, 0, nullptr);
+
+        engine.setCountInMode (c.countInBars);
+        auto& transport = edit->getTransport();
+        transport.setLoopRange ({4.5, 5.0});
+        transport.setPunchEnabled (c.punch);
+        transport.setPosition (c.recordPoint);
+        ASSERT_TRUE (transport.record().wasOk());
+
+        for (const auto& n : c.played)
+            playNote (n.pitch, n.on, n.off);
+
+        runBlocks (4);
+        transport.stop();
+
+        const auto clips = getMidiClips();
+        ASSERT_EQ ((int)clips.size(), c.expectedClips);
+        const auto* take = c.expectedClips == 1 ? clips.front() : clips.back();
+        const auto notes = notesOf (*take);
+        ASSERT_EQ (notes.size(), c.expected.size());
+
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            const auto [pitch, on, off] = notes[i];
+            EXPECT_EQ (pitch, c.expected[i].pitch);
+            EXPECT_NEAR (on, c.expected[i].on, 0.001);
+            EXPECT_NEAR (off, c.expected[i].off, 0.001);
+        }
+
+        if (c.expectedClips > 1)
+            EXPECT_EQ (notesOf (*clips.front()).size(), 1u) << "the clip already there is left alone";
+
+        device->setInputGenerator ({});
+        keyboard->setEnabled (false);
+        existing = nullptr;
+        track = nullptr;
+        edit.reset();
+        engine.getDeviceManager().closeDevices();
+    }
+}
+
+TEST_F (MidiRecordingTest, LoopPassesBecomeTakesUnlessMerged)
+{
+    for (const bool merge : {false, true})
+    {
+        SCOPED_TRACE (merge ? "merged" : "a take per pass");
+        startWithKeyboard (merge, false);
+        auto& transport = edit->getTransport();
+        transport.setLoopRange ({1.0, 2.0});
+        transport.setLooping (true);
+        transport.setPosition (1.0);
+        ASSERT_TRUE (transport.record().wasOk());
+
+        // One note in each of three passes, heard at 1.25, 1.5 and 1.75 s of the loop.
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            while (context->getAudiblePass() < pass + 1)
+                runBlocks (1);
+
+            playNote (60 + pass, 1.25 + 0.25 * pass, 1.25 + 0.25 * pass + 0.1);
+        }
+
+        transport.stop();
+        const auto clips = getMidiClips();
+        ASSERT_EQ (clips.size(), 1u);
+        auto* clip = clips.front();
+        EXPECT_NEAR (clip->getPosition().time.start, 1.0, 1.0e-9);
+        EXPECT_NEAR (clip->getPosition().time.end, 2.0, 1.0e-9);
+
+        if (merge)
+        {
+            EXPECT_EQ (clip->getNumTakes(), 1);
+            EXPECT_EQ (notesOf (*clip).size(), 3u);
+        }
+        else
+        {
+            ASSERT_EQ (clip->getNumTakes(), 3);
+            EXPECT_EQ (clip->getCurrentTake(), 2);
+
+            for (int take = 0; take < 3; ++take)
+            {
+                clip->setCurrentTake (take);
+                const auto notes = notesOf (*clip);
+                ASSERT_EQ (notes.size(), 1u);
+                EXPECT_EQ (std::get<0> (notes[0]), 60 + take);
+                EXPECT_NEAR (std::get<1> (notes[0]), 1.25 + 0.25 * take, 0.001);
+            }
+        }
+
+        keyboard->setEnabled (false);
+        track = nullptr;
+        edit.reset();
+        engine.getDeviceManager().closeDevices();
+    }
+}
+
+TEST_F (MidiRecordingTest, MonitoredNotesAreHeardNextBlockAndTheLiveViewGivesEachOnce)
+{
+    startWithKeyboard (true, false);
+    track->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (TestSinePlugin::xmlTypeName, {}), 0);
+    context->rebuildGraphNow();
+    runBlocks (2);
+
+    struct Case
+    {
+        MonitorMode mode;
+        bool heard;
+    };
+
+    for (const auto& c : {Case{MonitorMode::off, false}, Case{MonitorMode::on, true}})
+    {
+        SCOPED_TRACE (toString (c.mode));
+        keyboard->setMonitorMode (c.mode);
+        keyboard->injectMidiMessage (juce::MidiMessage::noteOn (1, 69, (juce::uint8)100));
+        runBlocks (1);
+        EXPECT_EQ (device->getLastOutput().getMagnitude (0, 0, blockSize) > 0.0f, c.heard);
+        keyboard->injectMidiMessage (juce::MidiMessage::noteOff (1, 69));
+        runBlocks (4);
+    }
+
+    juce::Array<TimedMidiMessage> seen;
+    auto* instance = findInput (VirtualMidiInputDevice::makeDeviceID ("Keys"));
+    instance->readLiveMidi (track->itemID, seen);
+    ASSERT_EQ (seen.size(), 4);
+    EXPECT_TRUE (seen[0].message.isNoteOn());
+    EXPECT_TRUE (seen[3].message.isNoteOff());
+
+    seen.clear();
+    instance->readLiveMidi (track->itemID, seen);
+    EXPECT_TRUE (seen.isEmpty()) << "reading removes them";
+}
+
+} // namespace engine::test
