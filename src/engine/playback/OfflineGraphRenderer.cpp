@@ -112,6 +112,7 @@ std::unique_ptr<OfflineGraphRenderer> OfflineGraphRenderer::create (const Offlin
     graphOptions.usePlugins = options.usePlugins;
     graphOptions.useMasterPlugins = options.useMasterPlugins;
     graphOptions.freezeTrack = options.freezeTrack;
+    graphOptions.renderInParallel = options.renderInParallel;
 
     pimpl->graph = GraphBuilder::build (*options.edit, graphOptions);
     pimpl->tempoMap = options.edit->tempoSequence.getTempoMap();
