@@ -92,6 +92,13 @@ void sixSoundFontsAgainstFluidSynth (benchmark::State& state)
 
     auto edit = createEmptyEdit();
     const auto seconds = zell::test::addMidiFileAsTracks (*edit, midi);
+
+    // Argument 1: each lane's notes spread over as many synthesisers as the render pool has threads.
+    for (auto* track : edit->getAudioTracks())
+        for (auto* plugin : track->pluginList.getPlugins())
+            if (auto* soundFont = dynamic_cast<zell::SoundFontPlugin*> (plugin))
+                soundFont->setSynthsForOfflineRender (state.range (0) == 1 ? 0 : 1);
+
     const auto font = zell::SoundFontCache::getInstance().getDefaultFontFile().getFullPathName();
     double ours = 0.0, theirs = 0.0;
     float peak = 0.0f;
@@ -182,5 +189,10 @@ void sixInstrumentsMemory (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (sixSoundFontsAgainstFluidSynth)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (5);
+BENCHMARK (sixSoundFontsAgainstFluidSynth)
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations (5);
 BENCHMARK (sixInstrumentsMemory)->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond);

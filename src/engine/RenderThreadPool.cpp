@@ -11,8 +11,9 @@ namespace engine
 
 namespace
 {
-// Long enough to bridge the gap between two blocks of a render, short enough to cost nothing once it ends.
-constexpr auto spinTime = std::chrono::microseconds (500);
+// A worker that finds nothing to do sleeps soon: on a busy machine a spinning thread takes the core from one that
+// has work, our own included.
+constexpr auto spinTime = std::chrono::microseconds (30);
 
 void pause() noexcept
 {
@@ -77,6 +78,16 @@ void RenderThreadPool::runTasks (Slot& slot) noexcept
     }
 }
 
+bool RenderThreadPool::hasTasksToTake() const noexcept
+{
+    for (const auto& slot : slots)
+        if (phaseOf (slot.state.load (std::memory_order_acquire)) == open &&
+            slot.next.load (std::memory_order_relaxed) < slot.numTasks.load (std::memory_order_relaxed))
+            return true;
+
+    return false;
+}
+
 bool RenderThreadPool::helpOnce() noexcept
 {
     if (numOpen.load() <= 0)
@@ -96,7 +107,9 @@ bool RenderThreadPool::helpOnce() noexcept
         if (slot.state.load() == state)
             runTasks (slot);
 
-        slot.users.fetch_sub (1, std::memory_order_release);
+        if (slot.users.fetch_sub (1, std::memory_order_acq_rel) == 1)
+            slot.users.notify_all();
+
         return true;
     }
 
@@ -135,13 +148,15 @@ void RenderThreadPool::runBatch (int numTasks, void* context, void (*run) (void*
     slot->state.store (generation << 2 | open); // publishes the fields above
     numOpen.fetch_add (1);
 
-    if (sleepers.load() > 0)
+    // As many sleepers as there are tasks for besides ours.
+    if (const auto asleep = sleepers.load(); asleep > 0)
     {
         {
             const std::lock_guard<std::mutex> sl (sleepLock);
         }
 
-        wake.notify_all();
+        for (int i = std::min (asleep, numTasks - 1); --i >= 0;)
+            wake.notify_one();
     }
 
     runTasks (*slot);
@@ -151,9 +166,20 @@ void RenderThreadPool::runBatch (int numTasks, void* context, void (*run) (void*
 
     // Those who joined finish the tasks they took; meanwhile this thread helps with any other batch (one that a
     // task of ours started, say).
-    while (slot->users.load (std::memory_order_acquire) > 0)
-        if (!helpOnce())
+    for (int round = 0;; ++round)
+    {
+        const auto users = slot->users.load (std::memory_order_acquire);
+
+        if (users == 0)
+            break;
+
+        if (helpOnce())
+            round = 0;
+        else if (round < 256)
             pause();
+        else
+            slot->users.wait (users); // the last one out wakes us
+    }
 
     slot->state.store ((generation + 1) << 2 | freeSlot, std::memory_order_release);
 }
@@ -169,17 +195,11 @@ void RenderThreadPool::workerLoop()
         {
             helped = helpOnce();
 
-            if (!helped && (round & 255) == 0 && std::chrono::steady_clock::now() > spinUntil)
+            if (!helped && (round & 15) == 0 && std::chrono::steady_clock::now() > spinUntil)
                 break;
 
-            // Hot for the first few microseconds; after that the core is offered to whoever else wants it.
             if (!helped)
-            {
-                if (round < 512)
-                    pause();
-                else
-                    std::this_thread::yield();
-            }
+                pause();
         }
 
         if (helped)
@@ -187,7 +207,7 @@ void RenderThreadPool::workerLoop()
 
         std::unique_lock<std::mutex> sl (sleepLock);
         sleepers.fetch_add (1);
-        wake.wait (sl, [this] { return quitting.load() || numOpen.load() > 0; });
+        wake.wait (sl, [this] { return quitting.load() || hasTasksToTake(); });
         sleepers.fetch_sub (1);
     }
 }

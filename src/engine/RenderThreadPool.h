@@ -90,6 +90,7 @@ private:
 
     /** Joins an open batch, runs its tasks until none is left and leaves it; false when no batch was open. */
     bool helpOnce() noexcept;
+    bool hasTasksToTake() const noexcept;
 
     static void runTasks (Slot&) noexcept;
 
