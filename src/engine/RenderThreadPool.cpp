@@ -11,9 +11,10 @@ namespace engine
 
 namespace
 {
-// A worker that finds nothing to do sleeps soon: on a busy machine a spinning thread takes the core from one that
-// has work, our own included.
-constexpr auto spinTime = std::chrono::microseconds (30);
+// Long enough to bridge the gap between two blocks of a render; after the first few rounds a spinning worker offers
+// its core to any other thread that wants it, so it takes no core from one with work.
+constexpr auto spinTime = std::chrono::microseconds (500);
+constexpr int hotRounds = 512;
 
 void pause() noexcept
 {
@@ -195,11 +196,16 @@ void RenderThreadPool::workerLoop()
         {
             helped = helpOnce();
 
-            if (!helped && (round & 15) == 0 && std::chrono::steady_clock::now() > spinUntil)
+            if (!helped && (round & 63) == 0 && std::chrono::steady_clock::now() > spinUntil)
                 break;
 
             if (!helped)
-                pause();
+            {
+                if (round < hotRounds)
+                    pause();
+                else
+                    std::this_thread::yield();
+            }
         }
 
         if (helped)
