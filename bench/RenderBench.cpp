@@ -1,6 +1,7 @@
-// The offline render of 16 tracks of 4 minutes each to a 24-bit, 48 kHz WAV file, as a multiple of real time
-// (counter x_realtime), beside `sox -m` mixing the same 16 files into the same kind of file. The fixture files are
-// made by sox once per run in a temporary folder and deleted at exit.
+// The offline render of 16 stereo 24-bit tracks of 4 minutes each to a 24-bit, 48 kHz WAV file, beside `sox -m`
+// mixing the same 16 files into the same kind of file in the same run. Counters: ours_s and sox_s (seconds per
+// mix), ours_x_realtime and sox_x_realtime, and speedup (sox's time / ours). The fixture files are made by sox once
+// per run in a temporary folder and deleted at exit.
 
 #include "engine/Engine.h"
 #include "engine/model/Edit.h"
@@ -38,9 +39,10 @@ struct SixteenTrackSong
             const auto file = folder.getChildFile ("track-" + juce::String (i + 1).paddedLeft ('0', 2) + ".wav");
             juce::ChildProcess sox;
 
-            if (!sox.start (juce::StringArray{"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", file.getFullPathName(),
+            if (!sox.start (juce::StringArray{"sox", "-n", "-r", "48000", "-c", "2", "-b", "24", file.getFullPathName(),
                                               "synth", juce::String (trackSeconds), "sine",
-                                              juce::String (110 * (i + 1)), "gain", "-24"},
+                                              juce::String (110 * (i + 1)), "sine", juce::String (165 * (i + 1)),
+                                              "gain", "-24"},
                             0) ||
                 !sox.waitForProcessToFinish (120000) || sox.getExitCode() != 0)
             {
@@ -79,21 +81,10 @@ struct SixteenTrackSong
     juce::String error;
 };
 
-/** Seconds of audio per second of wall-clock time over the timed loop. */
-struct RealTimeMultiple
+double secondsSince (std::chrono::steady_clock::time_point start)
 {
-    void start() { started = std::chrono::steady_clock::now(); }
-
-    void report (benchmark::State& state) const
-    {
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-
-        if (elapsed.count() > 0.0)
-            state.counters["x_realtime"] = trackSeconds * (double)state.iterations() / elapsed.count();
-    }
-
-    std::chrono::steady_clock::time_point started;
-};
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
 
 SixteenTrackSong& getSong()
 {
@@ -101,11 +92,12 @@ SixteenTrackSong& getSong()
     return song;
 }
 
-void renderSixteenTracks (benchmark::State& state)
+/** Our export and sox's mix, one after the other in each iteration, so both see the same machine and page cache. */
+void renderSixteenTracksAgainstSox (benchmark::State& state)
 {
     auto& song = getSong();
 
-    if (song.edit == nullptr)
+    if (song.edit == nullptr || song.files.size() != numTracks)
         return state.SkipWithError (song.error.toRawUTF8());
 
     juce::WavAudioFormat wav;
@@ -118,27 +110,7 @@ void renderSixteenTracks (benchmark::State& state)
     parameters.bitDepth = 24;
     parameters.sampleRateForAudio = sampleRate;
     parameters.time = {0.0, trackSeconds};
-
-    RealTimeMultiple multiple;
-    multiple.start();
-
-    for (auto _ : state)
-    {
-        juce::String error;
-
-        if (!engine::Renderer::renderToFile (parameters, &error))
-            return state.SkipWithError (error.toRawUTF8());
-    }
-
-    multiple.report (state);
-}
-
-void soxMixSixteenTracks (benchmark::State& state)
-{
-    auto& song = getSong();
-
-    if (song.files.size() != numTracks)
-        return state.SkipWithError (song.error.toRawUTF8());
+    parameters.renderInParallel = state.range (0) == 1;
 
     juce::StringArray command{"sox", "-m"};
 
@@ -146,21 +118,42 @@ void soxMixSixteenTracks (benchmark::State& state)
         command.add (file.getFullPathName());
 
     command.addArray ({"-b", "24", "-r", "48000", "-c", "2", song.folder.getChildFile ("sox.wav").getFullPathName()});
-
-    RealTimeMultiple multiple;
-    multiple.start();
+    double ours = 0.0, theirs = 0.0;
 
     for (auto _ : state)
     {
+        auto start = std::chrono::steady_clock::now();
+        juce::String error;
+
+        if (!engine::Renderer::renderToFile (parameters, &error))
+            return state.SkipWithError (error.toRawUTF8());
+
+        const auto oursThisTime = secondsSince (start);
+        ours += oursThisTime;
+
+        start = std::chrono::steady_clock::now();
         juce::ChildProcess sox;
 
         if (!sox.start (command, 0) || !sox.waitForProcessToFinish (600000) || sox.getExitCode() != 0)
             return state.SkipWithError ("sox -m failed");
+
+        theirs += secondsSince (start);
+        state.SetIterationTime (oursThisTime);
     }
 
-    multiple.report (state);
+    const auto n = (double)state.iterations();
+    state.counters["ours_s"] = ours / n;
+    state.counters["sox_s"] = theirs / n;
+    state.counters["ours_x_realtime"] = trackSeconds * n / ours;
+    state.counters["sox_x_realtime"] = trackSeconds * n / theirs;
+    state.counters["speedup"] = theirs / ours;
 }
 } // namespace
 
-BENCHMARK (renderSixteenTracks)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
-BENCHMARK (soxMixSixteenTracks)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
+// Argument 1: independent tracks render in parallel (as an export does); 0: one after the other.
+BENCHMARK (renderSixteenTracksAgainstSox)
+    ->Arg (1)
+    ->Arg (0)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (5);

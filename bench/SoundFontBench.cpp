@@ -1,8 +1,9 @@
 // A dense six-lane band (64 bars of the arrangement engine's pop band, 128 s at 120 BPM) played through six
 // "soundFont" instruments and rendered offline, side by side in the same run with FluidSynth's own command-line
 // renderer (`fluidsynth -F`) on the same MIDI file and SoundFont with the same gain, reverb and chorus off. The
-// counters give both times and their ratio (ours / fluidsynth). A second benchmark measures what six instruments
-// on one font cost in memory, against six on six copies of the font, which cannot share samples.
+// counters give both wall times, their ratio (ours / fluidsynth) and the speedup (fluidsynth / ours). A second
+// benchmark measures what six instruments on one font cost in memory, against six on six copies of the font, which
+// cannot share samples.
 
 #include "engine/Engine.h"
 #include "engine/EngineBehaviour.h"
@@ -91,6 +92,13 @@ void sixSoundFontsAgainstFluidSynth (benchmark::State& state)
 
     auto edit = createEmptyEdit();
     const auto seconds = zell::test::addMidiFileAsTracks (*edit, midi);
+
+    // Argument 1: each lane's notes spread over as many synthesisers as the render pool has threads.
+    for (auto* track : edit->getAudioTracks())
+        for (auto* plugin : track->pluginList.getPlugins())
+            if (auto* soundFont = dynamic_cast<zell::SoundFontPlugin*> (plugin))
+                soundFont->setSynthsForOfflineRender (state.range (0) == 1 ? 0 : 1);
+
     const auto font = zell::SoundFontCache::getInstance().getDefaultFontFile().getFullPathName();
     double ours = 0.0, theirs = 0.0;
     float peak = 0.0f;
@@ -125,6 +133,7 @@ void sixSoundFontsAgainstFluidSynth (benchmark::State& state)
     state.counters["ours_s"] = ours / n;
     state.counters["fluidsynth_s"] = theirs / n;
     state.counters["ratio"] = ours / theirs;
+    state.counters["speedup"] = theirs / ours;
     state.counters["ours_x_realtime"] = seconds * n / ours;
     state.counters["peak"] = peak;
 }
@@ -180,5 +189,10 @@ void sixInstrumentsMemory (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (sixSoundFontsAgainstFluidSynth)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (2);
+BENCHMARK (sixSoundFontsAgainstFluidSynth)
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations (5);
 BENCHMARK (sixInstrumentsMemory)->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -7,8 +7,10 @@
 
 #include "platform/X11TestDisplay.h"
 
-// Every test process gets a home, XDG config and runtime folder of its own, so the data folder, settings and logs of
-// one test never meet another's, and nothing touches the real user's files. Tests run in parallel under CTest.
+// Every test process gets a home, XDG config, runtime and temporary folder of its own, so the data folder, settings,
+// logs and scratch files of one test never meet another's (two processes picking the same "nonexistent" name in a
+// shared /tmp would delete each other's files), and nothing touches the real user's files. Tests run in parallel
+// under CTest.
 static std::filesystem::path makeIsolatedHome()
 {
     auto base = std::filesystem::temp_directory_path() / "zellbox-test-XXXXXX";
@@ -23,6 +25,11 @@ static std::filesystem::path makeIsolatedHome()
     std::filesystem::create_directories (home / "run");
     std::filesystem::permissions (home / "run", std::filesystem::perms::owner_all);
     setenv ("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+    // Others may pass through (not list) the home, so a test that drops to another user reaches its scratch folder.
+    std::filesystem::permissions (home, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                            std::filesystem::perms::others_exec);
+    std::filesystem::create_directories (home / "tmp");
+    setenv ("TMPDIR", (home / "tmp").c_str(), 1);
     unsetenv ("ZELLBOX_STARTUP_LOG");
     unsetenv ("ZELLBOX_UPDATE_FEED");
     unsetenv ("ZELLBOX_TEST_CRASH");

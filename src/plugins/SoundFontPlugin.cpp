@@ -1,5 +1,6 @@
 #include "plugins/SoundFontPlugin.h"
 
+#include "engine/RenderThreadPool.h"
 #include "plugins/PluginIdentifiers.h"
 
 #include <map>
@@ -136,13 +137,21 @@ void SoundFontPlugin::installSynth (std::unique_ptr<SoundFontSynth> replacement,
     SharedSoundFontPtr font = replacement->getFont();
     const auto rate = replacement->getSampleRate();
 
+    std::vector<std::unique_ptr<SoundFontSynth>> oldHelpers;
+
     {
         const juce::SpinLock::ScopedLockType sl (synthLock);
         std::swap (synth, replacement);
+        std::swap (helpers, oldHelpers);
         appliedDrumKit = -1;
         appliedInstrument = -2;
         heldNotes = {};
     }
+
+    spreadFailed = false;
+
+    for (auto& h : oldHelpers)
+        retire (std::move (h));
 
     loadedPath = path;
 
@@ -209,6 +218,12 @@ double SoundFontPlugin::getLatencySeconds()
 void SoundFontPlugin::deinitialise()
 {
     allNotesOff();
+
+    {
+        const juce::SpinLock::ScopedLockType sl (synthLock);
+        dropSpread();
+    }
+
     Plugin::deinitialise();
 }
 
@@ -217,15 +232,255 @@ void SoundFontPlugin::allNotesOff() noexcept
     if (synth == nullptr)
         return;
 
-    synth->releaseNotes (-1);
+    forEachSynth (
+        [] (SoundFontSynth& s)
+        {
+            s.releaseNotes (-1);
 
-    for (int channel = 0; channel < 16; ++channel)
-    {
-        synth->controller (channel, 64, 0);
-        synth->pitchWheel (channel, 8192);
-    }
+            for (int channel = 0; channel < 16; ++channel)
+            {
+                s.controller (channel, 64, 0);
+                s.pitchWheel (channel, 8192);
+            }
+        });
 
     heldNotes = {};
+}
+
+//======================================================================================================================
+bool SoundFontPlugin::prepareSpread (int count)
+{
+    dropSpread();
+    helpers.resize ((size_t)(count - 1));
+    const auto font = synth->getFont();
+
+    // Each load of the font takes a while, so the helpers are made side by side.
+    engine::RenderThreadPool::getInstance().parallelFor (
+        count - 1, [&] (int i) { helpers[(size_t)i] = SoundFontSynth::create (font, renderRate); });
+
+    probe = SoundFontSynth::create (font, renderRate);
+
+    if (probe == nullptr || std::any_of (helpers.begin(), helpers.end(), [] (const auto& h) { return h == nullptr; }))
+    {
+        helpers.clear();
+        return false;
+    }
+
+    presetIsExclusive.assign (129 * 128, -1);
+    channelBank.fill (0);
+    channelProgram.fill (0);
+    channelOwner.fill (-1);
+
+    const auto frames = (size_t)std::max (getBlockSize(), renderChunk);
+    spreadOutputs.resize ((size_t)count);
+
+    for (auto& out : spreadOutputs)
+    {
+        out.left.assign (frames, 0.0f);
+        out.right.assign (frames, 0.0f);
+    }
+
+    spreadEvents.reserve (4096);
+
+    for (auto& channel : keyOwner)
+        channel.fill (-1);
+
+    keysOwned = {};
+
+    // The helpers start from nothing: the kit and a forced instrument go to every synthesiser again.
+    appliedDrumKit = -1;
+    appliedInstrument = -2;
+    return true;
+}
+
+bool SoundFontPlugin::channelIsExclusive (int channel) noexcept
+{
+    const auto forced = appliedInstrument >= 0 && channel != SoundFontSynth::drumChannel;
+    const auto bank = forced ? 0 : juce::jlimit (0, 128, channelBank[(size_t)channel]);
+    const auto program = forced ? appliedInstrument : juce::jlimit (0, 127, channelProgram[(size_t)channel]);
+    auto& known = presetIsExclusive[(size_t)(bank * 128 + program)];
+
+    if (known < 0)
+        known = probe->presetUsesExclusiveClass (bank, program) ? 1 : 0;
+
+    return known == 1;
+}
+
+void SoundFontPlugin::dropSpread()
+{
+    helpers.clear();
+    probe.reset();
+    spreadOutputs.clear();
+}
+
+void SoundFontPlugin::applySpreadEvent (SoundFontSynth& s, const SpreadEvent& e) noexcept
+{
+    const auto channel = e.data[0] & 0x0f;
+    const int a = e.data[1], b = e.data[2];
+
+    switch (e.data[0] & 0xf0)
+    {
+    case 0x90:
+        if (e.restartsNote)
+            s.noteOff (channel, a);
+
+        s.noteOn (channel, a, b);
+        break;
+    case 0x80:
+        s.noteOff (channel, a);
+        break;
+    case 0xb0:
+        if (a == 123 || a == 120)
+            s.releaseNotes (channel);
+        else
+            s.controller (channel, a, b);
+        break;
+    case 0xc0:
+        s.programChange (channel, a);
+        break;
+    case 0xe0:
+        s.pitchWheel (channel, b * 128 + a);
+        break;
+    default:
+        break;
+    }
+}
+
+void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start, int n,
+                                    const engine::MidiMessageArray* midi) noexcept
+{
+    const auto count = (int)helpers.size() + 1;
+    spreadEvents.clear();
+
+    // Decided here, in order, as handleMidi would: every synthesiser hears everything but the notes, and a key of a
+    // channel plays on the one it was first given to (drums all on the first, so their exclusive classes cut one
+    // another as they do in one synthesiser).
+    if (midi != nullptr)
+        for (const auto& m : *midi)
+        {
+            if (m.size < 1 || m.data[0] >= 0xf0 || m.data[0] < 0x80 || spreadEvents.size() == spreadEvents.capacity())
+                continue;
+
+            SpreadEvent e;
+            e.at = juce::jlimit (0, n, (int)m.sampleOffset);
+            e.size = (juce::uint8)std::min (3, (int)m.size);
+            e.data[0] = m.data[0];
+            e.data[1] = m.size > 1 ? (juce::uint8) (m.data[1] & 0x7f) : 0;
+            e.data[2] = m.size > 2 ? (juce::uint8) (m.data[2] & 0x7f) : 0;
+            const auto channel = e.data[0] & 0x0f;
+            auto& owner = keyOwner[(size_t)channel][e.data[1]];
+            auto& held = heldNotes[(size_t)channel][e.data[1]];
+
+            switch (e.data[0] & 0xf0)
+            {
+            case 0x90:
+                if (e.data[2] > 0)
+                {
+                    if (owner < 0 || channelIsExclusive (channel))
+                    {
+                        auto& whole = channelOwner[(size_t)channel];
+                        int least = 0;
+
+                        if (channel != SoundFontSynth::drumChannel)
+                            for (int i = 1; i < count; ++i)
+                                if (keysOwned[(size_t)i] < keysOwned[(size_t)least])
+                                    least = i;
+
+                        if (channelIsExclusive (channel))
+                            least = whole >= 0 ? whole : least;
+
+                        if (owner != least)
+                        {
+                            owner = (juce::int8)least;
+                            ++keysOwned[(size_t)least];
+                        }
+
+                        if (whole < 0)
+                            whole = (juce::int8)least;
+                    }
+
+                    e.restartsNote = held;
+                    held = true;
+                    e.target = owner;
+                    break;
+                }
+
+                e.data[0] = (juce::uint8) (0x80 | channel);
+                [[fallthrough]];
+
+            case 0x80:
+                held = false;
+                e.target = owner;
+                break;
+
+            case 0xb0:
+                if (e.data[1] == 123 || e.data[1] == 120)
+                    heldNotes[(size_t)channel] = {};
+                else if (channel == SoundFontSynth::drumChannel && (e.data[1] == 0 || e.data[1] == 32))
+                    continue;
+                else if (e.data[1] == 0)
+                    channelBank[(size_t)channel] = e.data[2];
+                break;
+
+            case 0xc0:
+                if (channel == SoundFontSynth::drumChannel || appliedInstrument >= 0)
+                    continue;
+
+                channelProgram[(size_t)channel] = e.data[1];
+                break;
+
+            case 0xe0:
+                break;
+
+            default:
+                continue;
+            }
+
+            spreadEvents.push_back (e);
+        }
+
+    engine::RenderThreadPool::getInstance().parallelFor (count,
+                                                         [this, n] (int index)
+                                                         {
+                                                             auto& s =
+                                                                 index == 0 ? *synth : *helpers[(size_t)(index - 1)];
+                                                             auto* left = spreadOutputs[(size_t)index].left.data();
+                                                             auto* right = spreadOutputs[(size_t)index].right.data();
+                                                             int done = 0;
+
+                                                             for (const auto& e : spreadEvents)
+                                                             {
+                                                                 if (e.at > done)
+                                                                 {
+                                                                     s.render (left + done, right + done, e.at - done);
+                                                                     done = e.at;
+                                                                 }
+
+                                                                 if (e.target < 0 || e.target == index)
+                                                                     applySpreadEvent (s, e);
+                                                             }
+
+                                                             if (n > done)
+                                                                 s.render (left + done, right + done, n - done);
+                                                         });
+
+    const auto numChannels = buffer.getNumChannels();
+
+    for (const auto& out : spreadOutputs)
+    {
+        if (numChannels >= 2)
+        {
+            buffer.addFrom (0, start, out.left.data(), n);
+            buffer.addFrom (1, start, out.right.data(), n);
+        }
+        else if (numChannels == 1)
+        {
+            auto* mono = buffer.getWritePointer (0, start);
+
+            for (int i = 0; i < n; ++i)
+                mono[i] += (out.left[(size_t)i] + out.right[(size_t)i]) * 0.5f;
+        }
+    }
 }
 
 //======================================================================================================================
@@ -346,11 +601,32 @@ void SoundFontPlugin::applyToBuffer (const engine::PluginRenderContext& context)
     if (!tryLock.isLocked() || synth == nullptr || context.destBuffer == nullptr)
         return;
 
+    // An offline render spreads the notes over several synthesisers (made here, on the render thread, once).
+    bool spread = false;
+
+    if (context.isRendering)
+    {
+        const auto wanted = synthsForRender.load (std::memory_order_relaxed);
+        const auto count = juce::jlimit (
+            1, maxRenderSynths, wanted > 0 ? wanted : engine::RenderThreadPool::getInstance().getConcurrency());
+
+        if (count != (int)helpers.size() + 1 && !spreadFailed)
+        {
+            if (count == 1)
+                dropSpread();
+            else
+                spreadFailed = !prepareSpread (count);
+        }
+
+        spread = !helpers.empty();
+    }
+
     const auto kit = audioDrumKit.load (std::memory_order_relaxed);
 
     if (kit != appliedDrumKit)
     {
-        synth->programChange (SoundFontSynth::drumChannel, juce::jlimit (0, 127, kit));
+        forEachSynth ([kit] (SoundFontSynth& s)
+                      { s.programChange (SoundFontSynth::drumChannel, juce::jlimit (0, 127, kit)); });
         appliedDrumKit = kit;
     }
 
@@ -359,9 +635,13 @@ void SoundFontPlugin::applyToBuffer (const engine::PluginRenderContext& context)
     if (program != appliedInstrument)
     {
         if (program >= 0)
-            for (int channel = 0; channel < 16; ++channel)
-                if (channel != SoundFontSynth::drumChannel)
-                    synth->selectMelodicProgram (channel, juce::jlimit (0, 127, program));
+            forEachSynth (
+                [program] (SoundFontSynth& s)
+                {
+                    for (int channel = 0; channel < 16; ++channel)
+                        if (channel != SoundFontSynth::drumChannel)
+                            s.selectMelodicProgram (channel, juce::jlimit (0, 127, program));
+                });
 
         appliedInstrument = program;
     }
@@ -372,6 +652,12 @@ void SoundFontPlugin::applyToBuffer (const engine::PluginRenderContext& context)
     const auto start = juce::jmax (0, context.bufferStartSample);
     const auto n = juce::jlimit (0, juce::jmax (0, buffer.getNumSamples() - start), context.bufferNumSamples);
     int done = 0;
+
+    if (spread && n <= (int)spreadOutputs.front().left.size())
+    {
+        renderSpread (buffer, start, n, context.bufferForMidiMessages);
+        return;
+    }
 
     // Each message acts at its own sample, so notes keep their timing whatever the block size.
     if (auto* midi = context.bufferForMidiMessages)

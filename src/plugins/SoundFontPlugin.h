@@ -75,6 +75,16 @@ public:
     bool hasSynth() const;
     double getSynthSampleRate() const;
 
+    /** How many synthesisers of the font an offline render spreads the notes over: 0 for as many as the render
+        thread pool has threads, at most maxRenderSynths; 1 (the default) for the one synthesiser live playback
+        uses. With reverb and chorus off voices add up, so the spread synthesisers' summed output should be the one
+        synthesiser's; some lanes still differ (see the disabled test), so the spread is not yet the default.
+        [message] */
+    void setSynthsForOfflineRender (int count) noexcept { synthsForRender.store (count); }
+    int getSynthsForOfflineRender() const noexcept { return synthsForRender.load(); }
+
+    static constexpr int maxRenderSynths = 16;
+
     /** The lock held while a synthesiser is replaced; a block that finds it taken is skipped. */
     juce::SpinLock& getSwapLock() noexcept { return synthLock; }
 
@@ -105,6 +115,42 @@ private:
 
     std::vector<float> renderLeft, renderRight;
     bool wasPlaying = false;
+
+    // An offline render's spread (see setSynthsForOfflineRender): the helpers beside synth, made on the render
+    // thread by the first block that renders and kept until the plugin is deinitialised or its synthesiser is
+    // replaced; which synthesiser plays each key of each channel (a key stays with one, so a repeated note finds
+    // the voice it ends); and the block's MIDI as the synthesisers act on it.
+    struct SpreadEvent
+    {
+        int at = 0;
+        juce::int8 target = -1; // a synthesiser, or -1 for every one
+        juce::uint8 data[3]{};
+        juce::uint8 size = 0;
+        bool restartsNote = false;
+    };
+
+    struct SpreadOutput
+    {
+        std::vector<float> left, right;
+    };
+
+    std::atomic<int> synthsForRender{1};
+    std::vector<std::unique_ptr<SoundFontSynth>> helpers;
+    std::vector<SpreadOutput> spreadOutputs;
+    std::vector<SpreadEvent> spreadEvents;
+    std::array<std::array<juce::int8, 128>, 16> keyOwner{};
+    std::array<int, maxRenderSynths> keysOwned{};
+    bool spreadFailed = false;
+
+    // A preset with an exclusive class cuts notes within one synthesiser, so a channel playing one keeps its notes
+    // on one: what each channel plays, and what a synthesiser kept for asking found for each bank and program
+    // (-1 not yet asked).
+    std::unique_ptr<SoundFontSynth> probe;
+    std::vector<juce::int8> presetIsExclusive;
+    std::array<int, 16> channelBank{}, channelProgram{};
+    std::array<juce::int8, 16> channelOwner{};
+
+    bool channelIsExclusive (int channel) noexcept;
     double lastBlockEnd = -1.0;
     std::array<std::array<bool, 128>, 16> heldNotes{};
 
@@ -118,6 +164,22 @@ private:
     void installSynth (std::unique_ptr<SoundFontSynth>, const juce::String& path);
 
     void handleMidi (const juce::uint8* data, int size) noexcept;
+
+    /** Every synthesiser the block plays: synth, then the helpers. */
+    template <typename Fn>
+    void forEachSynth (Fn&& fn) noexcept
+    {
+        fn (*synth);
+
+        for (auto& h : helpers)
+            fn (*h);
+    }
+
+    /** [render] Makes the helpers for an offline render; false when there are none to be had. */
+    bool prepareSpread (int count);
+    void dropSpread();
+    void renderSpread (juce::AudioBuffer<float>&, int start, int numSamples, const engine::MidiMessageArray*) noexcept;
+    static void applySpreadEvent (SoundFontSynth&, const SpreadEvent&) noexcept;
     void renderInto (juce::AudioBuffer<float>&, int start, int numSamples) noexcept;
     void followTransport (const engine::PluginRenderContext&) noexcept;
 

@@ -2,6 +2,8 @@
 
 #include <fluidsynth.h>
 
+#include <dlfcn.h>
+
 namespace zell
 {
 
@@ -72,6 +74,24 @@ void silenceFluidSynthLog()
                     });
 }
 
+/** FluidSynth loads a font's samples in an OpenMP parallel region, whose worker threads then spin for a good part
+    of a second: many synthesisers are made one after another (and side by side for a render), so each thread that
+    makes one keeps OpenMP to itself. OpenMP's thread count is a setting of the calling thread. */
+void holdOpenMPToOneThread()
+{
+    thread_local bool held = false;
+
+    if (held)
+        return;
+
+    held = true;
+
+    using SetNumThreads = void (*) (int);
+
+    if (auto* setNumThreads = reinterpret_cast<SetNumThreads> (dlsym (RTLD_DEFAULT, "omp_set_num_threads")))
+        setNumThreads (1);
+}
+
 constexpr double lowestRate = 8000.0, highestRate = 96000.0;
 } // namespace
 
@@ -96,6 +116,7 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::create (SharedSoundFontPtr font,
         return {};
 
     silenceFluidSynthLog();
+    holdOpenMPToOneThread();
 
     std::unique_ptr<SoundFontSynth> s (new SoundFontSynth());
     s->font = std::move (font);
@@ -237,6 +258,32 @@ void SoundFontSynth::forEachPreset (const std::function<void (int, int, const ch
 
     while (auto* preset = fluid_sfont_iteration_next (sfont))
         callback (fluid_preset_get_banknum (preset), fluid_preset_get_num (preset), fluid_preset_get_name (preset));
+}
+
+bool SoundFontSynth::presetUsesExclusiveClass (int bank, int program) noexcept
+{
+    fluid_synth_bank_select (synth, 0, bank);
+    fluid_synth_program_change (synth, 0, program);
+    constexpr int keysAtOnce = 16, maxVoices = 128;
+    fluid_voice_t* voices[maxVoices]{};
+    bool exclusive = false;
+
+    // Zones split by key and by velocity, so every key is played soft, medium and hard.
+    for (int step = 0; step < 3 * 128 && !exclusive; step += keysAtOnce)
+    {
+        for (int key = step % 128; key < step % 128 + keysAtOnce; ++key)
+            fluid_synth_noteon (synth, 0, key, 1 + 63 * (step / 128));
+
+        std::fill (std::begin (voices), std::end (voices), nullptr);
+        fluid_synth_get_voicelist (synth, voices, maxVoices, -1);
+
+        for (auto* v : voices)
+            exclusive = exclusive || (v != nullptr && fluid_voice_gen_get (v, GEN_EXCLUSIVECLASS) != 0.0f);
+
+        fluid_synth_all_sounds_off (synth, 0);
+    }
+
+    return exclusive;
 }
 
 int SoundFontSynth::getActiveVoiceCount() const noexcept

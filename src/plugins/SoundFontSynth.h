@@ -69,6 +69,10 @@ public:
     /** Calls back with the bank, program number and name of every preset of the loaded font, in its order. */
     void forEachPreset (const std::function<void (int bank, int program, const char* name)>&) const;
 
+    /** [render] Whether any note of a preset starts a voice with an exclusive class, whose notes cut one another
+        within a synthesiser. Plays every key on channel 1 and silences it again: for a synthesiser kept for asking. */
+    bool presetUsesExclusiveClass (int bank, int program) noexcept;
+
     /** Voices sounding now (for tests). */
     int getActiveVoiceCount() const noexcept;
 

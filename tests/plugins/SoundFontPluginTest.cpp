@@ -574,4 +574,37 @@ TEST_F (SoundFontPluginTest, AFullSixLaneBandDoesNotClip)
     EXPECT_GT (peak, 0.25f);
 }
 
+// Open: the band's sum differs from one synthesiser's by up to -49 dBFS (a repeated bass note shortly after its
+// note-off is the first place), so the spread is off by default until the cause is found.
+TEST_F (SoundFontPluginTest, DISABLED_NotesSpreadOverSeveralSynthesisersSumToWhatOnePlays)
+{
+    // The band never comes near a synthesiser's 256 voices, so no voice is stolen in either render. Each render
+    // has an edit of its own, so no synthesiser starts with the tails of the other render.
+    juce::AudioBuffer<float> renders[2];
+    const int spreads[] = {1, 6};
+
+    for (int r = 0; r < 2; ++r)
+    {
+        auto& edit = createEdit();
+        const auto seconds = addMidiFileAsTracks (edit, makeSixLaneBand (16));
+
+        for (auto* track : edit.getAudioTracks())
+            for (auto* plugin : track->pluginList.getPlugins())
+                if (auto* font = dynamic_cast<SoundFontPlugin*> (plugin))
+                    font->setSynthsForOfflineRender (spreads[r]);
+
+        renders[r] = renderOffline (edit, {0.0, seconds});
+    }
+
+    ASSERT_EQ (renders[0].getNumSamples(), renders[1].getNumSamples());
+    ASSERT_GT (renders[0].getMagnitude (0, 0, renders[0].getNumSamples()), 0.25f);
+    float worst = 0.0f;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < renders[0].getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (renders[0].getSample (ch, i) - renders[1].getSample (ch, i)));
+
+    EXPECT_LT (juce::Decibels::gainToDecibels (worst, -200.0f), -90.0f);
+}
+
 } // namespace zell::test

@@ -170,6 +170,53 @@ bool ClipStreamReader::isLoaded (juce::int64 block) const noexcept
     return false;
 }
 
+bool ClipStreamReader::readSynchronously (juce::int64 first, int count, float* left, float* right) noexcept
+{
+    if (syncRun == nullptr)
+        syncRun.reset (new (std::nothrow) float[(size_t)(2 * syncRunFrames)]);
+
+    if (syncRun == nullptr)
+    {
+        // No room for a run: decode just what is asked.
+        float* channels[2]{left, right};
+        source->read (channels, 2, first, count);
+
+        if (info.numChannels == 1)
+            juce::FloatVectorOperations::copy (right, left, count);
+
+        return true;
+    }
+
+    float* run[2]{syncRun.get(), syncRun.get() + syncRunFrames};
+
+    for (int done = 0; done < count;)
+    {
+        const auto frame = first + done;
+        bool decoded = true;
+
+        if (syncRunStart < 0 || frame < syncRunStart || frame >= syncRunStart + syncRunFrames)
+        {
+            syncRunStart = frame - frame % syncRunFrames;
+            const auto n = (int)std::min<juce::int64> (syncRunFrames, info.lengthInSamples - syncRunStart);
+            decoded = source->read (run, 2, syncRunStart, n);
+
+            if (info.numChannels == 1)
+                juce::FloatVectorOperations::copy (run[1], run[0], n);
+        }
+
+        const auto inRun = (int)(frame - syncRunStart);
+        const auto n = std::min (count - done, syncRunFrames - inRun);
+        juce::FloatVectorOperations::copy (left + done, run[0] + inRun, n);
+        juce::FloatVectorOperations::copy (right + done, run[1] + inRun, n);
+        done += n;
+
+        if (!decoded)
+            syncRunStart = -1; // a file that could not be opened is tried again on the next read
+    }
+
+    return true;
+}
+
 bool ClipStreamReader::readFrames (juce::int64 startFrame, int numFrames, float* const* dest) noexcept
 {
     for (int ch = 0; ch < 2; ++ch)
@@ -189,15 +236,7 @@ bool ClipStreamReader::readFrames (juce::int64 startFrame, int numFrames, float*
     const auto count = (int)(last - first);
 
     if (synchronous)
-    {
-        float* channels[2]{dest[0] + destOffset, dest[1] + destOffset};
-        source->read (channels, 2, first, count);
-
-        if (info.numChannels == 1)
-            juce::FloatVectorOperations::copy (channels[1], channels[0], count);
-
-        return true;
-    }
+        return readSynchronously (first, count, dest[0] + destOffset, dest[1] + destOffset);
 
     bool complete = true;
 

@@ -25,6 +25,8 @@ struct DecodedBlock;
     silence and counts an underrun.
 
     Synchronous readers (offline renders) decode what they are asked for on the calling thread, so they never miss.
+    They decode a large run of frames at once and serve the graph's small blocks from it, so a render reads its
+    files in few, large reads.
 
     Construction, requestWindow, prime and destruction on the message thread; readFrames and setWindow on the audio
     (or render) thread; fillSomeBlocks on the reader thread.
@@ -164,6 +166,12 @@ private:
     bool seenRequestHonoured = false, settled = false;
     double starvedLead = 0.0;
 
+    // A synchronous reader's run of decoded frames (both channels, made on its first read).
+    static constexpr int syncRunFrames = 16384;
+    std::unique_ptr<float[]> syncRun;
+    juce::int64 syncRunStart = -1;
+
+    bool readSynchronously (juce::int64 first, int count, float* left, float* right) noexcept;
     bool copyBlock (juce::int64 block, int inBlock, int numFrames, float* left, float* right) const noexcept;
     bool isLoaded (juce::int64 block) const noexcept;
     bool isRequestHonoured() const noexcept;

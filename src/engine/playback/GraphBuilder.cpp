@@ -1,6 +1,7 @@
 #include "engine/playback/GraphBuilder.h"
 
 #include "engine/Engine.h"
+#include "engine/RenderThreadPool.h"
 #include "engine/audio/AudioFileManager.h"
 #include "engine/audio/ClipStreamReader.h"
 #include "engine/model/Edit.h"
@@ -322,7 +323,15 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
         }
 
     if (!freezing)
+    {
         chooseRenderedTracks (edit, *graph, options.tracksToDo);
+
+        // A render of chosen tracks builds only what they need.
+        if (options.isRendering)
+            graph->tracks.erase (std::remove_if (graph->tracks.begin(), graph->tracks.end(),
+                                                 [] (const auto& node) { return !node->inRender; }),
+                                 graph->tracks.end());
+    }
 
     if (options.useMasterPlugins && !freezing)
     {
@@ -390,6 +399,9 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
 
     for (auto& t : graph->tracks)
         t->jumpToTarget();
+
+    if (options.isRendering && options.renderInParallel)
+        graph->renderInParallel (&RenderThreadPool::getInstance());
 
     return graph;
 }

@@ -19,6 +19,7 @@ struct GraphOptions
     bool usePlugins = true, useMasterPlugins = true;
     const PlaybackGraph* previous = nullptr; // the graph being replaced: its file readers and delay lines are kept
     EditItemID freezeTrack;                  // a freeze render: only this track, its chain up to its fader
+    bool renderInParallel = true;            // a render shares independent tracks out to the render thread pool
 
     /** Live only: wave inputs heard through a track's chain (its plugins, fader and routing), by track. */
     std::vector<std::pair<EditItemID, std::shared_ptr<WaveInputDevice>>> monitoredInputs;
@@ -41,7 +42,8 @@ public:
     static void updateAudibleGains (Edit&, PlaybackGraph&);
 
     /** For a render of chosen tracks: marks the nodes it plays (the chosen ones and everything feeding them) and
-        sends a rendered node whose destination is left out straight to the master. Nothing to do for all tracks. */
+        sends a rendered node whose destination is left out straight to the master. Nothing to do for all tracks.
+        build then drops the nodes left out, so their plugins are neither initialised nor run. */
     static void chooseRenderedTracks (Edit&, PlaybackGraph&, const juce::BigInteger& tracksToDo);
 
     /** The MIDI of a clip as the graph plays it: edit beats, note-offs forced at the clip end, sorted. */

@@ -109,8 +109,17 @@ void LevelMeasurer::raisePeak (int channel, float linearPeak) noexcept
             client->raisePeak (channel, linearPeak);
 }
 
+bool LevelMeasurer::hasClients() const noexcept
+{
+    return std::any_of (clients.begin(), clients.end(),
+                        [] (const auto& slot) { return slot.load (std::memory_order_relaxed) != nullptr; });
+}
+
 void LevelMeasurer::processChannels (const float* const* channels, int numChannels, int numSamples) noexcept
 {
+    if (!hasClients())
+        return;
+
     for (int channel = 0; channel < juce::jmin (numChannels, Client::maxChannels); ++channel)
     {
         if (channels[channel] == nullptr)
@@ -123,6 +132,9 @@ void LevelMeasurer::processChannels (const float* const* channels, int numChanne
 
 void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
+    if (!hasClients())
+        return;
+
     for (int channel = 0; channel < juce::jmin (buffer.getNumChannels(), Client::maxChannels); ++channel)
         raisePeak (channel, buffer.getMagnitude (channel, startSample, numSamples));
 }

@@ -62,6 +62,9 @@ public:
     /** [audio] Gives every client the same peak for a channel (a meter fed from elsewhere). */
     void raisePeak (int channel, float linearPeak) noexcept;
 
+    /** [any] Whether any meter reads this one; without one, measuring is skipped. */
+    bool hasClients() const noexcept;
+
     static constexpr int maxClients = 16;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LevelMeasurer)

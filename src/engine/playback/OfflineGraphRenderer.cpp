@@ -113,6 +113,7 @@ std::unique_ptr<OfflineGraphRenderer> OfflineGraphRenderer::create (const Offlin
     graphOptions.usePlugins = options.usePlugins;
     graphOptions.useMasterPlugins = options.useMasterPlugins;
     graphOptions.freezeTrack = options.freezeTrack;
+    graphOptions.renderInParallel = options.renderInParallel;
 
     // A render never starts dry: every external plugin it may play has loaded or failed first.
     ExternalPlugin::finishLoadingPlugins (*options.edit);

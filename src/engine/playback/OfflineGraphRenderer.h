@@ -22,7 +22,8 @@ struct OfflineRenderOptions
     int blockSize = 512;
     TimeRange time;
     bool usePlugins = true, useMasterPlugins = true;
-    EditItemID freezeTrack; // a freeze: only this track, its chain up to its fader, nothing of the master
+    EditItemID freezeTrack;       // a freeze: only this track, its chain up to its fader, nothing of the master
+    bool renderInParallel = true; // independent tracks render on the render thread pool, with the same result
 };
 
 /** Steps the same playback graph the device plays, as fast as it can, for an offline render.

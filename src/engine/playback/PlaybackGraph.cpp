@@ -1,5 +1,7 @@
 #include "engine/playback/PlaybackGraph.h"
 
+#include "engine/RenderThreadPool.h"
+
 #include "engine/audio/ClipStreamReader.h"
 #include "engine/devices/WaveInputDevice.h"
 #include "engine/model/TempoMap.h"
@@ -328,6 +330,18 @@ TrackNode::TrackNode (Track::Ptr t, int blockSize)
 void TrackNode::process (juce::AudioBuffer<float>& master, GraphBuses& buses, const GraphSegment& seg,
                          double sampleRate, bool isRendering) noexcept
 {
+    render (buses, seg, sampleRate, isRendering);
+    sumInto (master, seg);
+}
+
+bool TrackNode::usesBuses() const noexcept
+{
+    return std::any_of (plugins.begin(), plugins.end(),
+                        [] (const GraphPlugin& p) { return p.sendBus >= 0 || p.returnBus >= 0; });
+}
+
+void TrackNode::render (GraphBuses& buses, const GraphSegment& seg, double sampleRate, bool isRendering) noexcept
+{
     const auto start = seg.startSample, n = seg.numSamples;
     buffer.clear (start, n);
     midi.clear();
@@ -407,6 +421,13 @@ void TrackNode::process (juce::AudioBuffer<float>& master, GraphBuses& buses, co
     runChain (buses, context, seg.resetPlugins, audibleCurrent, next);
 
     outputDelay.process (buffer, start, n);
+    audibleNext = next;
+}
+
+void TrackNode::sumInto (juce::AudioBuffer<float>& master, const GraphSegment& seg) noexcept
+{
+    const auto start = seg.startSample, n = seg.numSamples;
+    const auto next = audibleNext;
     auto& dest = destination != nullptr ? destination->input : master;
 
     if (!sendsOnly)
@@ -583,8 +604,7 @@ void PlaybackGraph::process (juce::AudioBuffer<float>& output, const GraphSegmen
     for (auto& track : tracks)
         track->clearInput (start, n);
 
-    for (auto& track : tracks)
-        track->process (output, buses, seg, sampleRate, isRendering);
+    processTracks (output, seg);
 
     masterMidi.clear();
     const auto context = contextFor (seg, output, masterMidi, sampleRate, isRendering);
@@ -615,6 +635,63 @@ void PlaybackGraph::process (juce::AudioBuffer<float>& output, const GraphSegmen
 
     if (masterLevels != nullptr)
         masterLevels->processBuffer (output, start, n);
+}
+
+void PlaybackGraph::renderInParallel (RenderThreadPool* threads)
+{
+    parallelRuns.clear();
+    pool = threads != nullptr && threads->getConcurrency() > 1 ? threads : nullptr;
+
+    if (pool == nullptr)
+        return;
+
+    // The nodes come fed before feeding, so a run only has to keep out a node whose feeder is in it.
+    for (int first = 0, count = (int)tracks.size(); first < count;)
+    {
+        auto end = first + 1;
+
+        if (!tracks[(size_t)first]->usesBuses())
+            for (; end < count && !tracks[(size_t)end]->usesBuses(); ++end)
+            {
+                const auto* candidate = tracks[(size_t)end].get();
+                bool fedFromRun = false;
+
+                for (auto i = first; i < end && !fedFromRun; ++i)
+                    fedFromRun = tracks[(size_t)i]->destination == candidate;
+
+                if (fedFromRun)
+                    break;
+            }
+
+        parallelRuns.emplace_back (first, end);
+        first = end;
+    }
+}
+
+void PlaybackGraph::processTracks (juce::AudioBuffer<float>& output, const GraphSegment& seg) noexcept
+{
+    if (pool == nullptr)
+    {
+        for (auto& track : tracks)
+            track->process (output, buses, seg, sampleRate, isRendering);
+
+        return;
+    }
+
+    for (const auto& [first, end] : parallelRuns)
+    {
+        if (end - first == 1)
+        {
+            tracks[(size_t)first]->process (output, buses, seg, sampleRate, isRendering);
+            continue;
+        }
+
+        pool->parallelFor (end - first, [this, &seg, first = first] (int i)
+                           { tracks[(size_t)(first + i)]->render (buses, seg, sampleRate, isRendering); });
+
+        for (auto i = first; i < end; ++i)
+            tracks[(size_t)i]->sumInto (output, seg);
+    }
 }
 
 std::vector<Plugin::Ptr> PlaybackGraph::getPlugins() const

@@ -15,6 +15,7 @@
 namespace engine
 {
 class Edit;
+class RenderThreadPool;
 class TempoMap;
 class WaveInputDevice;
 
@@ -330,6 +331,14 @@ public:
     void process (juce::AudioBuffer<float>& master, GraphBuses&, const GraphSegment&, double sampleRate,
                   bool isRendering) noexcept;
 
+    /** [audio] process in two halves: render touches only the node's own buffers (and the buses, when its chain
+        sends or returns), sumInto adds the result into the destination's input or into master. */
+    void render (GraphBuses&, const GraphSegment&, double sampleRate, bool isRendering) noexcept;
+    void sumInto (juce::AudioBuffer<float>& master, const GraphSegment&) noexcept;
+
+    /** Whether the chain sends into or returns from an aux bus, which ties the node to the order of the others. */
+    bool usesBuses() const noexcept;
+
     /** [audio] The track's own signal of the last segment (before the audible gain). */
     const juce::AudioBuffer<float>& getBuffer() const noexcept { return buffer; }
 
@@ -338,7 +347,7 @@ public:
 private:
     juce::AudioBuffer<float> buffer, input, scratch;
     MidiMessageArray midi;
-    float audibleCurrent = 1.0f;
+    float audibleCurrent = 1.0f, audibleNext = 1.0f; // the ramp of the segment between render and sumInto
 
     void runChain (GraphBuses&, const PluginRenderContext&, bool resetPlugins, float audibleFrom,
                    float audibleTo) noexcept;
@@ -382,6 +391,11 @@ public:
     /** [audio] Renders one segment of the block into output (replacing what is there). */
     void process (juce::AudioBuffer<float>& output, const GraphSegment&) noexcept;
 
+    /** [message] For a render: shares each block's independent tracks out to a pool's threads (null: one thread).
+        Nodes in a run that neither feed one another nor use the aux buses render at once, and are then summed in
+        graph order, so the result is the same sample for sample as rendering them one by one. */
+    void renderInParallel (RenderThreadPool*);
+
     /** [message] Every plugin the graph runs, in order (tracks first, then master). */
     std::vector<Plugin::Ptr> getPlugins() const;
 
@@ -397,6 +411,11 @@ public:
 private:
     MidiMessageArray masterMidi;
     bool pluginsAcquired = false;
+
+    RenderThreadPool* pool = nullptr;
+    std::vector<std::pair<int, int>> parallelRuns; // [first, end) of the nodes that render together, in order
+
+    void processTracks (juce::AudioBuffer<float>& output, const GraphSegment&) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaybackGraph)
 };

@@ -258,6 +258,7 @@ void Renderer::RenderTask::createGraph()
                         (std::isfinite (params.endAllowance) ? std::max (0.0, params.endAllowance) : 0.0)};
     options.usePlugins = params.usePlugins;
     options.useMasterPlugins = params.useMasterPlugins;
+    options.renderInParallel = params.renderInParallel;
 
     juce::String error;
 

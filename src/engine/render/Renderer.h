@@ -44,6 +44,7 @@ public:
         int blockSizeForAudio = 512;
         bool usePlugins = true, useMasterPlugins = true, mustRenderInMono = false, canRenderInMono = true,
              checkNodesForAudio = false;
+        bool renderInParallel = true; // independent tracks render on the render thread pool, with the same result
         // Accepted for callers that set them; a render always behaves as if they were false.
         bool normalise = false, trimSilenceAtEnds = false, realTimeRender = false, ditheringEnabled = false,
              createMidiFile = false;

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace engine
+{
+
+/** The workers an offline render shares out its independent work to: the tracks of a block, the synthesisers of a
+    track. One pool for the process, with a worker per core beside the calling thread.
+
+    parallelFor runs a batch of tasks on the workers and the calling thread together and returns when every task is
+    done. A task may start a batch of its own: the waiting callers and the idle workers take on whatever is left in
+    any batch, so nested batches never wait for a free thread. Workers spin briefly between batches (an offline
+    render hands out one every few microseconds) and then sleep.
+
+    For renders and other work off the audio device's thread: a batch that finds workers asleep takes a lock to wake
+    them. Any thread; a parallelFor never allocates. At most 32 batches run at once; a further one runs on its
+    caller alone.
+*/
+class RenderThreadPool
+{
+public:
+    /** numWorkers besides the callers; -1 for one less than the machine's cores. */
+    explicit RenderThreadPool (int numWorkers = -1);
+    ~RenderThreadPool();
+
+    /** The process's pool, made on first use. */
+    static RenderThreadPool& getInstance();
+
+    /** The threads a batch may run on at most: the workers and the caller. */
+    int getConcurrency() const noexcept { return (int)workers.size() + 1; }
+
+    /** Runs task (i) for every i in [0, numTasks) and returns when all have returned. Tasks run in any order and on
+        any thread, the caller's included; with one task, or no workers, all run on the caller in order. */
+    template <typename Task>
+    void parallelFor (int numTasks, Task&& task)
+    {
+        if (numTasks <= 1 || workers.empty())
+        {
+            for (int i = 0; i < numTasks; ++i)
+                task (i);
+
+            return;
+        }
+
+        runBatch (numTasks, const_cast<void*> (static_cast<const void*> (&task)),
+                  [] (void* context, int index) { (*static_cast<std::remove_reference_t<Task>*> (context)) (index); });
+    }
+
+private:
+    /** A batch being run. The slots belong to the pool and live as long as it does, so a worker may look at one
+        that is being reused; its generation tells it the batch it joined is no longer there. */
+    struct alignas (64) Slot
+    {
+        // generation << 2 | phase
+        std::atomic<juce::uint64> state{0};
+        std::atomic<int> users{0}; // threads inside the batch besides its caller
+        std::atomic<int> next{0};
+        void (*run) (void*, int) = nullptr;
+        void* context = nullptr;
+        std::atomic<int> numTasks{0};
+    };
+
+    enum Phase : juce::uint64
+    {
+        freeSlot = 0,
+        filling = 1,
+        open = 2,
+        closing = 3
+    };
+
+    static constexpr int numSlots = 32;
+
+    std::vector<std::thread> workers;
+    Slot slots[numSlots];
+    alignas (64) std::atomic<int> numOpen{0};
+    alignas (64) std::atomic<int> sleepers{0};
+    std::atomic<bool> quitting{false};
+    std::mutex sleepLock;
+    std::condition_variable wake;
+
+    void runBatch (int numTasks, void* context, void (*run) (void*, int));
+    void workerLoop();
+
+    /** Joins an open batch, runs its tasks until none is left and leaves it; false when no batch was open. */
+    bool helpOnce() noexcept;
+    bool hasTasksToTake() const noexcept;
+
+    static void runTasks (Slot&) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenderThreadPool)
+};
+
+} // namespace engine

@@ -1,0 +1,123 @@
+#include "engine/model/FolderTrack.h"
+#include "engine/playback/RoutingTestSupport.h"
+#include "engine/render/Renderer.h"
+
+namespace engine::test
+{
+
+/** A song whose tracks render on the pool: plain clips with fades and gains, effects, an instrument, a track
+    routed into a bus, a submix folder, a send and its return, a muted track. */
+struct ParallelRenderTest : public RoutingFixture
+{
+    static constexpr double renderRate = 44100.0;
+
+    Edit& makeSong()
+    {
+        auto& edit = createEdit();
+        const auto low = makeSine ("low", 110.0, 3.0), high = makeSine ("high", 1375.0, 3.0);
+        const char* effects[] = {"compressor", "chorus", "4bandEq", "phaser", "airwindows_drive", "delay"};
+
+        for (int i = 0; i < 10; ++i)
+        {
+            auto track = addTrack (edit);
+            auto clip = addWaveClip (*track, i % 2 == 0 ? low : high, 0.1 * i, 2.0, 0.01 * i);
+            clip->setGainDB (-6.0f - (float)i);
+            clip->setFadeIn (0.05 * i);
+            clip->setFadeOut (0.1);
+
+            if (i < (int)std::size (effects))
+                insert<Plugin> (*track, effects[i], 0);
+        }
+
+        auto keys = addTrack (edit);
+        addTestSine (*keys);
+        auto& notes = keys->insertMIDIClip ({0.0, 2.5})->getSequence();
+
+        for (int n = 0; n < 8; ++n)
+            notes.addNote (57 + n, 0.5 * n, 0.75, 100, 0, nullptr);
+
+        auto bus = addTrack (edit);
+        addWaveClip (*bus, high, 0.3, 1.0);
+        EXPECT_TRUE (edit.getAudioTracks()[1]->getOutput().setOutputToTrack (bus.get()));
+
+        auto folder = edit.insertNewFolderTrack ({}, true);
+        auto child = addTrack (edit);
+        edit.moveTrack (child.get(), {folder.get(), nullptr});
+        addWaveClip (*child, low, 0.2, 1.5);
+
+        addSend (*edit.getAudioTracks()[2], 4, 0)->setGainDb (-10.0f);
+        auto ret = addTrack (edit);
+        addReturn (*ret, 4);
+        insert<Plugin> (*ret, "reverb", 1);
+
+        edit.getAudioTracks()[3]->setMute (true);
+        return edit;
+    }
+};
+
+TEST_F (ParallelRenderTest, RenderingTracksInParallelGivesTheSameSamplesAsOneByOne)
+{
+    auto& edit = makeSong();
+    const auto allTracks = edit.getAllTracks();
+
+    struct Case
+    {
+        const char* name;
+        std::vector<int> chosen; // indices into the edit's tracks; empty for all
+    };
+
+    const Case cases[] = {
+        {"every track", {}},
+        {"chosen tracks and what feeds them", {1, 4, 5, 11}},
+        {"the return alone", {(int)allTracks.size() - 1}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OfflineRenderOptions options;
+
+        for (auto index : c.chosen)
+            options.tracksToDo.setBit (index);
+
+        options.renderInParallel = false;
+        const auto serial = renderOffline (edit, {0.0, 3.0}, renderRate, 512, options);
+        options.renderInParallel = true;
+        const auto parallel = renderOffline (edit, {0.0, 3.0}, renderRate, 512, options);
+
+        ASSERT_EQ (serial.getNumSamples(), parallel.getNumSamples());
+        ASSERT_GT (serial.getMagnitude (0, 0, serial.getNumSamples()), 0.01f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < serial.getNumSamples(); ++i)
+                ASSERT_EQ (serial.getSample (ch, i), parallel.getSample (ch, i)) << "channel " << ch << " sample " << i;
+    }
+}
+
+TEST_F (ParallelRenderTest, AParallelExportIsTheSameFileAsASerialOne)
+{
+    auto& edit = makeSong();
+    juce::WavAudioFormat wav;
+    const auto folder = getTempFolder ("exports");
+    juce::MemoryBlock files[2];
+
+    for (int parallel = 0; parallel < 2; ++parallel)
+    {
+        Renderer::Parameters parameters;
+        parameters.edit = &edit;
+        parameters.destFile = folder.getChildFile (parallel ? "parallel.wav" : "serial.wav");
+        parameters.audioFormat = &wav;
+        parameters.bitDepth = 24;
+        parameters.sampleRateForAudio = 48000.0;
+        parameters.time = {0.0, 3.0};
+        parameters.renderInParallel = parallel == 1;
+        juce::String error;
+        ASSERT_TRUE (Renderer::renderToFile (parameters, &error)) << error;
+        ASSERT_TRUE (parameters.destFile.loadFileAsData (files[parallel]));
+    }
+
+    EXPECT_GT (files[0].getSize(), (size_t)(3 * 48000 * 6));
+    EXPECT_TRUE (files[0] == files[1]);
+}
+
+} // namespace engine::test
