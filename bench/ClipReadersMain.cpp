@@ -6,6 +6,8 @@
 // after the first block, the time from the build to the first block, and then plays the first 60 s on the Null device
 // in manual mode, paced at real time, reporting the readers' underruns and the callback's cost.
 
+#include "ToolSupport.h"
+
 #include "engine/Engine.h"
 #include "engine/EngineBehaviour.h"
 #include "engine/PluginManager.h"
@@ -35,19 +37,6 @@ constexpr double sampleRate = 44100.0, clipSpacing = 4.0, clipLength = 3.5, play
 struct Behaviour : public engine::EngineBehaviour
 {
     bool autoInitialiseDeviceManager() override { return false; }
-};
-
-/** Settings in the benchmark's own folder, so the user's device settings stay as they are. */
-struct FolderStorage : public engine::PropertyStorage
-{
-    explicit FolderStorage (juce::File f)
-        : folder (std::move (f))
-    {
-    }
-
-    juce::File getAppCacheFolder() override { return folder.getChildFile ("cache"); }
-    juce::File getAppPrefsFolder() override { return folder.getChildFile ("prefs"); }
-    juce::File folder;
 };
 
 double residentMegabytes()
@@ -111,7 +100,7 @@ int run (const juce::File& folder, bool longTakes)
         }
 
     report ("start");
-    engine::Engine engine (std::make_unique<FolderStorage> (folder), nullptr, std::make_unique<Behaviour>());
+    engine::Engine engine (std::make_unique<benchsupport::FolderPropertyStorage> (folder), nullptr, std::make_unique<Behaviour>());
     engine.getPluginManager().registerEngineBuiltInTypes();
 
     int result = 0;
@@ -133,13 +122,8 @@ int run (const juce::File& folder, bool longTakes)
         edit->getUndoManager().clearUndoHistory();
         report ("edit made");
 
-        juce::XmlElement setup ("DEVICESETUP");
-        setup.setAttribute ("deviceType", engine::NullAudioIODeviceType::typeName);
-        setup.setAttribute ("audioOutputDeviceName", engine::NullAudioIODeviceType::deviceName);
-        setup.setAttribute ("audioInputDeviceName", engine::NullAudioIODeviceType::deviceName);
-        setup.setAttribute ("audioDeviceRate", sampleRate);
-        setup.setAttribute ("audioDeviceBufferSize", blockSize);
-        engine.getPropertyStorage().setXmlProperty (engine::SettingID::audiosettings, setup);
+        engine.getPropertyStorage().setXmlProperty (engine::SettingID::audiosettings,
+                                                    benchsupport::nullDeviceSetup (sampleRate, blockSize));
         auto& devices = engine.getDeviceManager();
         devices.getNullDeviceType().setManualModeForNewDevices (true);
         devices.initialise (2, 2);
