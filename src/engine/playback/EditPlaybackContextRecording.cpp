@@ -70,7 +70,35 @@ std::vector<RecordedNote> collectNotes (const std::vector<InputDeviceInstance::R
     return notes;
 }
 
-void addNotes (MidiClip& clip, const TempoMap& map, const std::vector<RecordedNote>& notes, juce::UndoManager& um)
+struct RecordedEvent
+{
+    int type = 0, value = 0, pass = 0;
+    double time = 0.0;
+};
+
+/** The controllers, pitch bend and channel pressure heard, as sequence event types and 14-bit values. */
+std::vector<RecordedEvent> collectEvents (const std::vector<InputDeviceInstance::RecordedMidi>& messages)
+{
+    std::vector<RecordedEvent> events;
+
+    for (const auto& m : messages)
+    {
+        const auto& msg = m.message;
+
+        if (msg.isController())
+            events.push_back ({msg.getControllerNumber(), msg.getControllerValue() << 7, m.pass, m.editTime});
+        else if (msg.isPitchWheel())
+            events.push_back ({MidiControllerEvent::pitchWheelType, msg.getPitchWheelValue(), m.pass, m.editTime});
+        else if (msg.isChannelPressure())
+            events.push_back (
+                {MidiControllerEvent::channelPressureType, msg.getChannelPressureValue() << 7, m.pass, m.editTime});
+    }
+
+    return events;
+}
+
+void addRecorded (MidiClip& clip, const TempoMap& map, const std::vector<RecordedNote>& notes,
+                  const std::vector<RecordedEvent>& events, juce::UndoManager& um)
 {
     const auto contentStart = clip.getContentStartBeat();
 
@@ -80,16 +108,29 @@ void addNotes (MidiClip& clip, const TempoMap& map, const std::vector<RecordedNo
         clip.getSequence().addNote (n.pitch, startBeat - contentStart,
                                     std::max (1.0e-3, map.toBeats (n.end) - startBeat), n.velocity, 0, &um);
     }
+
+    for (const auto& e : events)
+        clip.getSequence().addControllerEvent (map.toBeats (e.time) - contentStart, e.type, e.value, &um);
 }
 
-/** Takes out the notes that start inside range, from every MIDI clip of the track there. */
-void removeNotesIn (AudioTrack& track, TimeRange range, const TempoMap& map, juce::UndoManager& um)
+/** Takes out the notes and events that start inside range, from every MIDI clip of the track there. */
+void removeRecordedIn (AudioTrack& track, TimeRange range, const TempoMap& map, juce::UndoManager& um)
 {
     for (auto* c : track.getClips())
         if (auto* midi = dynamic_cast<MidiClip*> (c); midi != nullptr && midi->getPosition().time.overlaps (range))
-            for (auto* note : midi->getSequence().getNotes())
-                if (range.contains (map.toTime (midi->getContentStartBeat() + note->getStartBeat())))
-                    midi->getSequence().removeNote (*note, &um);
+        {
+            auto& sequence = midi->getSequence();
+            const auto inside = [&] (double beat)
+            { return range.contains (map.toTime (midi->getContentStartBeat() + beat)); };
+
+            for (auto* note : juce::Array<MidiNote*> (sequence.getNotes()))
+                if (inside (note->getStartBeat()))
+                    sequence.removeNote (*note, &um);
+
+            for (auto* event : juce::Array<MidiControllerEvent*> (sequence.getControllerEvents()))
+                if (inside (event->getBeatPosition()))
+                    sequence.removeControllerEvent (*event, &um);
+        }
 }
 
 MidiClip* findMidiClipAt (AudioTrack& track, double seconds)
@@ -403,13 +444,15 @@ void EditPlaybackContext::finishMidiRecording (bool discard)
             end = std::min (end, settings.loopRange.end);
 
         const auto notes = collectNotes (messages, end);
+        const auto events = collectEvents (messages);
 
-        if (notes.empty())
+        if (notes.empty() && events.empty())
             continue;
 
-        const auto range = settings.loopRecording
-                               ? settings.loopRange
-                               : TimeRange::between (settings.recordSeconds, std::max (end, notes.back().end));
+        const auto range =
+            settings.loopRecording
+                ? settings.loopRange
+                : TimeRange::between (settings.recordSeconds, std::max (end, notes.empty() ? end : notes.back().end));
 
         for (auto id : instance->getRecordableTargets())
         {
@@ -422,7 +465,7 @@ void EditPlaybackContext::finishMidiRecording (bool discard)
                               juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H%M%S");
 
             if (replacing)
-                removeNotesIn (*track, range, *map, um);
+                removeRecordedIn (*track, range, *map, um);
 
             MidiClip* clip = merging ? findMidiClipAt (*track, range.start) : nullptr;
 
@@ -442,18 +485,22 @@ void EditPlaybackContext::finishMidiRecording (bool discard)
 
             if (!settings.loopRecording || merging)
             {
-                addNotes (*clip, *map, notes, um);
+                addRecorded (*clip, *map, notes, events, um);
                 continue;
             }
 
             // Loop recording without merging: a take per pass, the last one current.
             std::vector<int> passes;
 
-            for (const auto& n : notes)
-                if (std::find (passes.begin(), passes.end(), n.pass) == passes.end())
-                    passes.push_back (n.pass);
+            for (const auto& m : messages)
+                if ((m.message.isNoteOn() || m.message.isController() || m.message.isPitchWheel() ||
+                     m.message.isChannelPressure()) &&
+                    std::find (passes.begin(), passes.end(), m.pass) == passes.end())
+                    passes.push_back (m.pass);
 
-            const auto firstNewTake = clip->getNumTakes() > 0 && clip->getSequence().getNotes().isEmpty()
+            std::sort (passes.begin(), passes.end());
+            const auto firstNewTake = clip->getNumTakes() > 0 && clip->getSequence().getNotes().isEmpty() &&
+                                              clip->getSequence().getControllerEvents().isEmpty()
                                           ? clip->getNumTakes() - 1
                                           : clip->getNumTakes();
 
@@ -465,10 +512,13 @@ void EditPlaybackContext::finishMidiRecording (bool discard)
                     clip->state.appendChild (MidiClip::createSequenceState (1), &um);
 
                 clip->setCurrentTake (take);
-                std::vector<RecordedNote> ofPass;
-                std::copy_if (notes.begin(), notes.end(), std::back_inserter (ofPass),
+                std::vector<RecordedNote> notesOfPass;
+                std::vector<RecordedEvent> eventsOfPass;
+                std::copy_if (notes.begin(), notes.end(), std::back_inserter (notesOfPass),
                               [&] (const RecordedNote& n) { return n.pass == passes[i]; });
-                addNotes (*clip, *map, ofPass, um);
+                std::copy_if (events.begin(), events.end(), std::back_inserter (eventsOfPass),
+                              [&] (const RecordedEvent& e) { return e.pass == passes[i]; });
+                addRecorded (*clip, *map, notesOfPass, eventsOfPass, um);
             }
         }
     }

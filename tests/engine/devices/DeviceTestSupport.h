@@ -7,6 +7,7 @@
 #include "engine/devices/NullAudioIODeviceType.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <unistd.h>
 
 namespace engine::test
 {
@@ -139,8 +140,9 @@ inline juce::XmlElement nullDeviceSetup (double rate, int blockSize)
 struct NullDeviceFixture : public ::testing::Test
 {
     NullDeviceFixture()
+        // Tests run as parallel processes: the process id keeps two from picking the same free name at once.
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("zellbox-devices", {}, false))
+                      .getNonexistentChildFile ("zellbox-devices-" + juce::String (getpid()), {}, false))
         , engine (std::make_unique<FolderStorage> (folder), nullptr, std::make_unique<HeadlessBehaviour>())
         , devices (engine.getDeviceManager())
     {

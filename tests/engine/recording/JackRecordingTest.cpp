@@ -4,30 +4,115 @@ namespace engine::test
 {
 namespace
 {
+/** Python that defines read24 (path): the first channel of a 24-bit WAV, as floats. */
+constexpr const char* readWav24 = R"(
+import sys, struct, numpy as np
+def read24(path):
+    data = open(path, 'rb').read()
+    pos, ch, samples = 12, 1, b''
+    while pos + 8 <= len(data):
+        tag, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
+        if tag == b'fmt ':
+            ch = struct.unpack('<H', data[pos + 10:pos + 12])[0]
+        if tag == b'data':
+            samples = data[pos + 8:pos + 8 + size]
+            break
+        pos += 8 + size + (size & 1)
+    raw = np.frombuffer(samples[:len(samples) // (3 * ch) * 3 * ch], dtype=np.uint8).reshape(-1, 3)
+    x = (raw[:, 0].astype(np.int32) | (raw[:, 1].astype(np.int32) << 8) | (raw[:, 2].astype(np.int32) << 16))
+    return np.where(x >= 1 << 23, x - (1 << 24), x).reshape(-1, ch)[:, 0] / float(1 << 23)
+)";
+
 /** The sample positions in a take's first channel where the signal rises after at least 0.2 s of quiet. */
 juce::String analyseOnsets (const juce::File& take)
 {
-    return runTool ({"/usr/bin/python3", "-c", R"(
-import sys, struct, numpy as np
-data = open(sys.argv[1], 'rb').read()
-pos, ch, samples = 12, 1, b''
-while pos + 8 <= len(data):
-    tag, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
-    if tag == b'fmt ':
-        ch = struct.unpack('<H', data[pos + 10:pos + 12])[0]
-    if tag == b'data':
-        samples = data[pos + 8:pos + 8 + size]
-        break
-    pos += 8 + size + (size & 1)
-raw = np.frombuffer(samples[:len(samples) // (3 * ch) * 3 * ch], dtype=np.uint8).reshape(-1, 3)
-x = (raw[:, 0].astype(np.int32) | (raw[:, 1].astype(np.int32) << 8) | (raw[:, 2].astype(np.int32) << 16))
-x = np.where(x >= 1 << 23, x - (1 << 24), x).reshape(-1, ch)[:, 0] / float(1 << 23)
+    return runTool ({"/usr/bin/python3", "-c", juce::String (readWav24) + R"(
+x = read24(sys.argv[1])
 loud = np.nonzero(np.abs(x) > 0.01)[0]
 print(' '.join(str(int(i)) for k, i in enumerate(loud) if k == 0 or i - loud[k - 1] > 9600))
 )",
                      take.getFullPathName()})
         .trim();
 }
+
+/** Where the fed file starts in the take and the largest difference from it there, in dBFS: "OFFSET DB". */
+juce::String findFeedInTake (const juce::File& take, const juce::File& feed)
+{
+    return runTool ({"/usr/bin/python3", "-c", juce::String (readWav24) + R"(
+x, f = read24(sys.argv[1]), read24(sys.argv[2])
+start = int(np.argmax(np.abs(x) > 0.01)) - int(np.argmax(np.abs(f) > 0.01))
+part = x[max(start, 0):max(start, 0) + len(f)]
+if start < 0 or len(part) < len(f):
+    print(start, 0.0)
+else:
+    print(start, 20 * np.log10(max(np.max(np.abs(part - f)), 1e-12)))
+)",
+                     take.getFullPathName(), feed.getFullPathName()})
+        .trim();
+}
+
+/** A JACK client over libjack through ctypes: it connects its output to argv[2], waits for the file argv[3] to
+    appear, then plays the 24-bit WAV argv[1] once, placed by JACK's frame clock so a cycle it misses shifts
+    nothing, and writes the monotonic clock's time of its first sample, in seconds, to argv[4]. Everything it waits for
+    ends within 20 s. */
+constexpr const char* jackFeeder = R"(
+import ctypes as C, os, time
+deadline = time.monotonic() + 20
+wav, target, go, result = sys.argv[1:5]
+feed = read24(wav).astype(np.float32)
+jack = C.CDLL('libjack.so.0')
+jack.jack_client_open.restype = C.c_void_p
+jack.jack_client_open.argtypes = [C.c_char_p, C.c_int, C.c_void_p]
+jack.jack_port_register.restype = C.c_void_p
+jack.jack_port_register.argtypes = [C.c_void_p, C.c_char_p, C.c_char_p, C.c_ulong, C.c_ulong]
+jack.jack_port_get_buffer.restype = C.c_void_p
+jack.jack_port_get_buffer.argtypes = [C.c_void_p, C.c_uint32]
+jack.jack_last_frame_time.restype = C.c_uint32
+jack.jack_last_frame_time.argtypes = [C.c_void_p]
+jack.jack_frame_time.restype = C.c_uint32
+jack.jack_frame_time.argtypes = [C.c_void_p]
+jack.jack_frames_to_time.restype = C.c_uint64
+jack.jack_frames_to_time.argtypes = [C.c_void_p, C.c_uint32]
+jack.jack_set_process_callback.argtypes = [C.c_void_p, C.c_void_p, C.c_void_p]
+jack.jack_activate.argtypes = [C.c_void_p]
+jack.jack_connect.argtypes = [C.c_void_p, C.c_char_p, C.c_char_p]
+jack.jack_client_close.argtypes = [C.c_void_p]
+client = jack.jack_client_open(b'zellfeed', 1, None)  # JackNoStartServer
+if not client:
+    sys.exit(2)
+port = jack.jack_port_register(client, b'out', b'32 bit float mono audio', 2, 0)  # JackPortIsOutput
+state = {'go': False, 'start': None, 'usec': None}
+def process(frames, arg):
+    out = np.ctypeslib.as_array((C.c_float * frames).from_address(jack.jack_port_get_buffer(port, frames)))
+    out[:] = 0
+    if state['go']:
+        now = jack.jack_last_frame_time(client)
+        if state['start'] is None:
+            state['start'], state['usec'] = now, jack.jack_frames_to_time(client, now)
+        pos = (now - state['start']) & 0xffffffff
+        if pos < len(feed):
+            n = min(frames, len(feed) - pos)
+            out[:n] = feed[pos:pos + n]
+    return 0
+callback = C.CFUNCTYPE(C.c_int, C.c_uint32, C.c_void_p)(process)
+jack.jack_set_process_callback(client, callback, None)
+if jack.jack_activate(client) != 0 or jack.jack_connect(client, b'zellfeed:out', target.encode()) != 0:
+    sys.exit(3)
+while not os.path.exists(go) and time.monotonic() < deadline:
+    time.sleep(0.005)
+state['go'] = True
+while time.monotonic() < deadline and (state['start'] is None or
+        ((jack.jack_frame_time(client) - state['start']) & 0xffffffff) < len(feed) + 4096):
+    time.sleep(0.01)
+jack.jack_get_time.restype = C.c_uint64
+if state['usec'] is not None:
+    # JACK's clock runs on its own origin: the start goes out on the monotonic clock.
+    monotonic = time.monotonic() - jack.jack_get_time() * 1e-6 + state['usec'] * 1e-6
+    open(result + '.part', 'w').write(repr(monotonic))
+    os.rename(result + '.part', result)
+time.sleep(0.2)
+jack.jack_client_close(client)
+)";
 } // namespace
 
 /** Records from the test JACK server (tools/test starts one with the dummy back end) into an edit of its own. */
@@ -53,6 +138,9 @@ struct JackRecording : public NullDeviceFixture
 
     void TearDown() override
     {
+        if (feeder != nullptr)
+            feeder->kill();
+
         if (edit != nullptr)
             edit->getTransport().freePlaybackContext();
 
@@ -91,6 +179,7 @@ struct JackRecording : public NullDeviceFixture
     }
 
     std::unique_ptr<ScopedJackTestLock> jackLock;
+    std::unique_ptr<juce::ChildProcess> feeder;
     juce::File songFolder;
     std::unique_ptr<Edit> edit;
     AudioTrack::Ptr track;
@@ -144,6 +233,99 @@ TEST_F (JackRecording, MetronomeTakeHoldsClicksHalfASecondApart)
 
     metro.kill();
     EXPECT_TRUE (evenlySpaced) << found;
+}
+
+TEST_F (JackRecording, FedFileLandsInTheTakeSampleExactWhereTheClipSays)
+{
+    const auto input = openJack();
+    ASSERT_TRUE (input.isNotEmpty());
+    armFirstInput();
+    const auto rate = devices.getSampleRate();
+
+    const juce::String sampleRate ((int)rate);
+
+    // A 440 Hz tone with a click every half second, made by sox, 24-bit like the take.
+    const auto tone = folder.getChildFile ("tone.wav"), clicks = folder.getChildFile ("clicks.wav"),
+               feed = folder.getChildFile ("feed.wav");
+    runTool ({"sox", "-D", "-n", "-r", sampleRate, "-b", "24", "-c", "1", tone.getFullPathName(), "synth", "2", "sine",
+              "440", "vol", "0.25"});
+    runTool ({"sox",   "-D",    "-n",     "-r",   sampleRate, "-b",  "24",  "-c", "1",     clicks.getFullPathName(),
+              "synth", "0.002", "square", "1000", "vol",      "0.5", "pad", "0",  "0.498", "repeat",
+              "3"});
+    runTool ({"sox", "-D", "-m", tone.getFullPathName(), clicks.getFullPathName(), "-b", "24", feed.getFullPathName()});
+    ASSERT_TRUE (feed.existsAsFile());
+
+    // The dummy back end skips a cycle now and then on a loaded machine and JACK then leaves a client out of it,
+    // which drops samples from a take through no fault of ours; another take is fair, and what each take found goes in
+    // the message.
+    juce::String found;
+    bool exact = false;
+
+    for (int attempt = 0; attempt < 3 && !exact; ++attempt)
+    {
+        const auto go = folder.getChildFile ("go" + juce::String (attempt)),
+                   started = folder.getChildFile ("started" + juce::String (attempt));
+        feeder = std::make_unique<juce::ChildProcess>();
+        ASSERT_TRUE (feeder->start ({"/usr/bin/python3", "-c", juce::String (readWav24) + jackFeeder,
+                                     feed.getFullPathName(), input, go.getFullPathName(), started.getFullPathName()},
+                                    0));
+        juce::String connected;
+
+        for (int wait = 0; wait < 100 && !connected.contains ("zellfeed"); ++wait)
+        {
+            juce::Thread::sleep (50);
+            connected = runTool ({"jack_lsp", "-c", input});
+        }
+
+        ASSERT_TRUE (connected.contains ("zellfeed")) << connected;
+        ASSERT_TRUE (edit->getTransport().record().wasOk());
+        juce::Thread::sleep (500);
+        go.create();
+
+        for (int wait = 0; wait < 100 && !started.existsAsFile(); ++wait)
+            juce::Thread::sleep (50);
+
+        // The feeder's first sample in edit time, through the playhead's (wall clock, audible time) pair; both
+        // clocks are the monotonic one. A block that starts late reads its wall clock late and makes the feed seem
+        // early, so the latest of several readings is the truest.
+        const auto startedAt = started.loadFileAsString().getDoubleValue();
+        auto heard = -1.0e9;
+
+        for (int reading = 0; reading < 20; ++reading)
+        {
+            const auto playhead = edit->getCurrentPlaybackContext()->getPlayheadSnapshot();
+            heard = std::max (heard, playhead.audibleTime + (startedAt - playhead.wallClockSeconds));
+            juce::Thread::sleep (150);
+        }
+
+        edit->getTransport().stop();
+        feeder->waitForProcessToFinish (5000);
+        feeder->kill();
+        ASSERT_TRUE (started.existsAsFile()) << "the feeder never started";
+
+        auto clips = track->getClips();
+        ASSERT_EQ (clips.size(), attempt + 1);
+        auto* clip = dynamic_cast<WaveAudioClip*> (clips.getLast());
+        ASSERT_NE (clip, nullptr);
+        const auto output = findFeedInTake (edit->resolveSource (clip->getSource()), feed);
+        const auto fields = juce::StringArray::fromTokens (output, " ", "");
+        ASSERT_EQ (fields.size(), 2) << output;
+        const auto where =
+            clip->getPosition().time.start - clip->getPosition().offset + fields[0].getDoubleValue() / rate;
+        found << "take " << attempt + 1 << ": at sample " << fields[0] << ", difference " << fields[1]
+              << " dBFS, clip places it at " << where << " s, heard at " << heard << " s\n";
+        exact = fields[1].getDoubleValue() < -90.0;
+
+        // The take is moved back by the device's input latency, as a sound at the device's inputs needs; a client
+        // feeding us directly has none, so the clip places its feed that much early. The clock pairing holds to
+        // well within half a period.
+        if (exact)
+            EXPECT_NEAR (where, heard - devices.getInputLatencySamples() / rate,
+                         0.5 * devices.getCurrentDevice()->getCurrentBufferSizeSamples() / rate)
+                << found;
+    }
+
+    EXPECT_TRUE (exact) << found;
 }
 
 } // namespace engine::test

@@ -63,6 +63,21 @@ struct MidiRecordingTest : public RecordingFixture
         return result;
     }
 
+    /** The current take's controller events as (type, value, edit time), in time order. */
+    std::vector<std::tuple<int, int, double>> eventsOf (const MidiClip& clip) const
+    {
+        const auto map = edit->tempoSequence.getTempoMap();
+        std::vector<std::tuple<int, int, double>> result;
+
+        for (auto* e : clip.getSequence().getControllerEvents())
+            result.emplace_back (e->getType(), e->getControllerValue(),
+                                 map->toTime (clip.getContentStartBeat() + e->getBeatPosition()));
+
+        std::sort (result.begin(), result.end(),
+                   [] (const auto& a, const auto& b) { return std::get<2> (a) < std::get<2> (b); });
+        return result;
+    }
+
     VirtualMidiInputDevice* keyboard = nullptr;
 };
 
@@ -74,6 +89,12 @@ TEST_F (MidiRecordingTest, NotesLandWhereTheyWereHeardMergedReplacedPunchedAndCo
         double on, off;
     };
 
+    struct Event
+    {
+        int type, value;
+        double at;
+    };
+
     struct Case
     {
         const char* name;
@@ -83,9 +104,11 @@ TEST_F (MidiRecordingTest, NotesLandWhereTheyWereHeardMergedReplacedPunchedAndCo
         std::vector<Note> played;
         std::vector<Note> expected; // in the clip the take lands in, existing notes included
         int expectedClips;
+        std::vector<std::pair<double, juce::MidiMessage>> playedEvents{};
+        std::vector<Event> expectedEvents{}; // controllers, bend and pressure, existing ones included
     };
 
-    // An existing clip over 0..4 s holds note 40 at 1.5..1.75 s (beats 3..3.5 at 120 BPM).
+    // An existing clip over 0..4 s holds note 40 at 1.5..1.75 s (beats 3..3.5 at 120 BPM) and controller 7 at 1.5 s.
     const Case cases[]{
         {"merge into the clip there",
          true,
@@ -95,7 +118,9 @@ TEST_F (MidiRecordingTest, NotesLandWhereTheyWereHeardMergedReplacedPunchedAndCo
          1.0,
          {{60, 1.2, 1.4}},
          {{60, 1.2, 1.4}, {40, 1.5, 1.75}},
-         1},
+         1,
+         {{1.3, juce::MidiMessage::controllerEvent (1, 1, 64)}, {1.35, juce::MidiMessage::pitchWheel (1, 12000)}},
+         {{1, 64 << 7, 1.3}, {MidiControllerEvent::pitchWheelType, 12000, 1.35}, {7, 100 << 7, 1.5}}},
         {"replace what the take covers",
          true,
          true,
@@ -104,7 +129,9 @@ TEST_F (MidiRecordingTest, NotesLandWhereTheyWereHeardMergedReplacedPunchedAndCo
          1.0,
          {{62, 1.1, 1.3}, {64, 1.6, 1.9}},
          {{62, 1.1, 1.3}, {64, 1.6, 1.9}},
-         1},
+         1,
+         {{1.2, juce::MidiMessage::channelPressureChange (1, 80)}},
+         {{MidiControllerEvent::channelPressureType, 80 << 7, 1.2}}},
         {"a new clip of its own", false, false, false, 0, 4.5, {{65, 4.6, 4.8}}, {{65, 4.6, 4.8}}, 2},
         {"punch in and out",
          false,
@@ -124,6 +151,7 @@ TEST_F (MidiRecordingTest, NotesLandWhereTheyWereHeardMergedReplacedPunchedAndCo
         startWithKeyboard (c.merge, c.replace);
         auto existing = track->insertMIDIClip ({0.0, 4.0}, "Existing");
         existing->getSequence().addNote (40, 3.0, 0.5, 90, 0, nullptr);
+        existing->getSequence().addControllerEvent (3.0, 7, 100 << 7, nullptr);
 
         engine.setCountInMode (c.countInBars);
         auto& transport = edit->getTransport();
@@ -132,8 +160,20 @@ TEST_F (MidiRecordingTest, NotesLandWhereTheyWereHeardMergedReplacedPunchedAndCo
         transport.setPosition (c.recordPoint);
         ASSERT_TRUE (transport.record().wasOk());
 
+        // Sent in time order, notes and events interleaved.
+        std::vector<std::pair<double, juce::MidiMessage>> toSend (c.playedEvents);
+
         for (const auto& n : c.played)
-            playNote (n.pitch, n.on, n.off);
+        {
+            toSend.emplace_back (n.on, juce::MidiMessage::noteOn (1, n.pitch, (juce::uint8)100));
+            toSend.emplace_back (n.off, juce::MidiMessage::noteOff (1, n.pitch));
+        }
+
+        std::stable_sort (toSend.begin(), toSend.end(),
+                          [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        for (const auto& [at, message] : toSend)
+            sendAt (at, message);
 
         runBlocks (4);
         transport.stop();
@@ -152,8 +192,22 @@ TEST_F (MidiRecordingTest, NotesLandWhereTheyWereHeardMergedReplacedPunchedAndCo
             EXPECT_NEAR (off, c.expected[i].off, 0.001);
         }
 
+        const auto events = eventsOf (*take);
+        ASSERT_EQ (events.size(), c.expectedEvents.size());
+
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            const auto [type, value, at] = events[i];
+            EXPECT_EQ (type, c.expectedEvents[i].type);
+            EXPECT_EQ (value, c.expectedEvents[i].value);
+            EXPECT_NEAR (at, c.expectedEvents[i].at, 0.001);
+        }
+
         if (c.expectedClips > 1)
+        {
             EXPECT_EQ (notesOf (*clips.front()).size(), 1u) << "the clip already there is left alone";
+            EXPECT_EQ (eventsOf (*clips.front()).size(), 1u);
+        }
 
         device->setInputGenerator ({});
         keyboard->setEnabled (false);
@@ -183,6 +237,7 @@ TEST_F (MidiRecordingTest, LoopPassesBecomeTakesUnlessMerged)
                 runBlocks (1);
 
             playNote (60 + pass, 1.25 + 0.25 * pass, 1.25 + 0.25 * pass + 0.1);
+            sendAt (1.25 + 0.25 * pass + 0.15, juce::MidiMessage::controllerEvent (1, 1, 10 + pass));
         }
 
         transport.stop();
@@ -196,6 +251,7 @@ TEST_F (MidiRecordingTest, LoopPassesBecomeTakesUnlessMerged)
         {
             EXPECT_EQ (clip->getNumTakes(), 1);
             EXPECT_EQ (notesOf (*clip).size(), 3u);
+            EXPECT_EQ (eventsOf (*clip).size(), 3u);
         }
         else
         {
@@ -209,6 +265,9 @@ TEST_F (MidiRecordingTest, LoopPassesBecomeTakesUnlessMerged)
                 ASSERT_EQ (notes.size(), 1u);
                 EXPECT_EQ (std::get<0> (notes[0]), 60 + take);
                 EXPECT_NEAR (std::get<1> (notes[0]), 1.25 + 0.25 * take, 0.001);
+                const auto events = eventsOf (*clip);
+                ASSERT_EQ (events.size(), 1u);
+                EXPECT_EQ (std::get<1> (events[0]), (10 + take) << 7);
             }
         }
 

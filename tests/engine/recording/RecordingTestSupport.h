@@ -32,8 +32,9 @@ struct RecordingFixture : public ::testing::Test
     static constexpr int blockSize = 256;
 
     RecordingFixture()
+        // Tests run as parallel processes: the process id keeps two from picking the same free name at once.
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("zellbox-recording", {}, false))
+                      .getNonexistentChildFile ("zellbox-recording-" + juce::String (getpid()), {}, false))
         , engine (std::make_unique<FolderStorage> (folder.getChildFile ("settings")), std::make_unique<AlertRecorder>(),
                   std::make_unique<HeadlessBehaviour>())
         , alerts (static_cast<AlertRecorder&> (engine.getUIBehaviour()))
