@@ -155,6 +155,7 @@ void MainWindow::wireCallbacks()
     transportBar.onSave = [this] { saveFromMenu (false); };
     transportBar.onSaveAs = [this] { saveFromMenu (true); };
     transportBar.onQuit = [this] { closeButtonPressed(); };
+    bindRiffmill();
 
     transportBar.getUiScale = [] { return zell::settings::uiScale(); };
     transportBar.onUiScale = [this] (float value)

@@ -64,6 +64,7 @@ public:
     ProjectManager& getProjectManager() noexcept { return projectManager; }
     DockingRoot& getDockingRoot() noexcept { return *dockingRoot; }
     AudioRecorder& getRecorder() noexcept { return recorder; }
+    juce::DocumentWindow* getRiffmillWindow() noexcept { return riffmill.get(); }
     ChordInputListener& getChordInput() noexcept { return chordInput; }
 
     /** The song JSON of the loaded edit still waiting for the Riffmill window, and whether a fresh song waits. */
@@ -104,8 +105,13 @@ private:
     zell::KeepAwake keepAwake;
     std::unique_ptr<Questions> questions;
     engine::Edit* listenedEdit = nullptr;
+    // The open Riffmill window, and one whose close button was pressed until its posted deletion runs.
+    std::unique_ptr<juce::DocumentWindow> riffmill, closedRiffmill;
 
     void wireCallbacks();
+    void bindRiffmill();
+    void openRiffmill();
+    void closeRiffmill();
     void applyViewSettings();
     void showWindow();
     void showSaveProblem();

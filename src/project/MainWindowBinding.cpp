@@ -3,12 +3,14 @@
 #include "app/DataFolder.h"
 #include "app/FileWork.h"
 #include "app/Settings.h"
+#include "app/WindowFunctions.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/AutomationRecordManager.h"
 #include "engine/playback/TransportControl.h"
 #include "project/MainWindowRules.h"
 #include "riffmill/model/Song.h"
 #include "riffmill/model/SongJson.h"
+#include "riffmill/ui/RiffmillWindow.h"
 
 namespace
 {
@@ -32,6 +34,54 @@ void copyInto (std::vector<zell::FileCopy>& copies, const juce::File& folder, co
     zell::copyFilesWithProgress (copies, title);
 }
 } // namespace
+
+void MainWindow::bindRiffmill()
+{
+    dockingRoot->getTransportBar().onOpenRiffmill = [this] { openRiffmill(); };
+}
+
+void MainWindow::openRiffmill()
+{
+    if (riffmill != nullptr)
+    {
+        riffmill->setVisible (true);
+        riffmill->toFront (true);
+        return;
+    }
+
+    // A closed window still waiting for its deletion goes first, so its sketch is saved before the new panel reads it.
+    closedRiffmill = nullptr;
+
+    auto window = std::make_unique<RiffmillWindow>();
+    zell::setOwnerWindow (*window, *this);
+    window->onClose = [this] (RiffmillWindow*) { closeRiffmill(); };
+
+    auto& panel = window->getPanel();
+    panel.onSaveProject = [this] { saveFromMenu (false); };
+    panel.onSaveProjectAs = [this] { saveFromMenu (true); };
+
+    riffmill = std::move (window);
+    riffmill->toFront (true);
+}
+
+void MainWindow::closeRiffmill()
+{
+    // The window's own close callback is still running: it is hidden now and deleted once that has returned.
+    closedRiffmill = std::move (riffmill);
+
+    if (closedRiffmill == nullptr)
+        return;
+
+    closedRiffmill->setVisible (false);
+    toFront (true);
+
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<MainWindow> (this)]
+        {
+            if (safeThis != nullptr)
+                safeThis->closedRiffmill = nullptr;
+        });
+}
 
 void MainWindow::setRiffmillSketchPanel (RiffmillSketchPanel* panel)
 {

@@ -1,6 +1,7 @@
 #include "project/TestSteps.h"
 
 #include "project/MainWindow.h"
+#include "riffmill/ui/RiffmillWindow.h"
 
 namespace zell
 {
@@ -13,7 +14,10 @@ struct Outcome
 {
     juce::String error;
     int waitMs = 0;
+    bool again = false; ///< the step is not done yet: run it again after waitMs
 };
+
+constexpr int pollMs = 100, maxPolls = 600;
 
 Outcome runStep (MainWindow& window, const Step& step)
 {
@@ -41,20 +45,51 @@ Outcome runStep (MainWindow& window, const Step& step)
     if (step.verb == "wait")
         return {{}, juce::jmax (0, step.argument.getIntValue())};
 
+    if (step.verb == "wait-for")
+        return {{}, pollMs, !juce::File (step.argument).exists()};
+
+    if (step.verb == "riffmill")
+    {
+        auto& transportBar = window.getDockingRoot().getTransportBar();
+
+        if (!transportBar.onOpenRiffmill)
+            return {"the transport bar has no Riffmill command"};
+
+        transportBar.onOpenRiffmill();
+        auto* riffmill = dynamic_cast<RiffmillWindow*> (window.getRiffmillWindow());
+
+        if (riffmill == nullptr)
+            return {"no Riffmill window opened"};
+
+        juce::Logger::writeToLog ("Riffmill title line: " + riffmill->getPanel().titleLabel.getText());
+        return {};
+    }
+
     return {"unknown step"};
 }
 
-void runFrom (juce::Component::SafePointer<MainWindow> window, std::shared_ptr<std::vector<Step>> steps, size_t index)
+void runFrom (juce::Component::SafePointer<MainWindow> window, std::shared_ptr<std::vector<Step>> steps, size_t index,
+              int attempt = 0)
 {
     if (window == nullptr || index >= steps->size())
         return;
 
     const auto& step = (*steps)[index];
-    const auto outcome = runStep (*window, step);
+    auto outcome = runStep (*window, step);
+
+    if (outcome.again && attempt >= maxPolls)
+        outcome.error = "still not done after " + juce::String (pollMs * maxPolls) + " ms";
 
     if (outcome.error.isNotEmpty())
     {
         juce::Logger::writeToLog ("Test step failed: " + step.line + ": " + outcome.error);
+        return;
+    }
+
+    if (outcome.again)
+    {
+        juce::Timer::callAfterDelay (outcome.waitMs,
+                                     [window, steps, index, attempt] { runFrom (window, steps, index, attempt + 1); });
         return;
     }
 

@@ -14,6 +14,9 @@ namespace zell
       open <path>                  opens a project file
       rename-track <number> <name> renames the audio track with that number, counted from 1
       wait <milliseconds>          waits before the next step
+      wait-for <path>              waits (up to a minute) until the file exists
+      riffmill                     runs the transport bar's Riffmill command and logs the panel's title line as
+                                   "Riffmill title line: <text>"
     Never set in normal use. Message thread. */
 struct TestSteps
 {

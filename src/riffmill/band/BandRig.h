@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** One effect in a band lane's chain. */
+struct BandFxSlot
+{
+    juce::String pluginId; ///< a built-in effect type or a VST3 effect's identifier
+    juce::String name;     ///< the effect's display name
+    juce::String stateXml; ///< its saved state
+    bool bypassed = false;
+};
+
+/** How one band lane sounds: a General MIDI program, a SoundFont preset, a VST3 instrument or an external port. */
+struct BandLane
+{
+    int kind = 0; ///< 0 General MIDI, 1 SoundFont, 2 VST instrument, 3 hardware MIDI
+    int gmProgram = 0;
+    juce::String soundFontFile, soundFontPreset;
+    juce::String pluginId, pluginState, pluginName;
+    int pluginProgram = -1; ///< -1 when the instrument has no program
+    juce::String midiDevice;
+    int midiChannel = 1;
+    juce::Array<BandFxSlot> fx; ///< in chain order
+    float level = 1.0f;
+    float pan = 0.0f;
+};
+
+/** The band's lane sounds, in lane order Pad, Bass, Piano, Guitar, Melody, Drums. Message thread. */
+struct BandRig
+{
+    static constexpr int numLanes = 6;
+
+    juce::String name = "Default (GM)";
+    BandLane lanes[numLanes];
+    float masterGain = 0.75f;
+};

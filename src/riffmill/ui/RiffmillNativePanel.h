@@ -1,0 +1,296 @@
+#pragma once
+
+#include "riffmill/band/BandRig.h"
+#include "riffmill/band/RecordedHit.h"
+#include "riffmill/engine/ChordOptions.h"
+#include "riffmill/engine/StyleCatalogue.h"
+#include "riffmill/model/SketchPanelLink.h"
+#include "riffmill/model/SketchSession.h"
+#include "riffmill/model/UserPatterns.h"
+#include "riffmill/ui/ClickLabel.h"
+#include "riffmill/ui/RiffmillPanelLayout.h"
+#include "riffmill/ui/SketchDialogs.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class LyricsPromptWindow;
+class PasteChordsWindow;
+class ChartEditWindow;
+
+/** The song-sketching workbench: it owns the shown song and shows it as a header of song-wide controls with six
+    band lane rows and the feature and block strip, a toolbar and a scrolling area of section rows. It reaches the
+    rest of the program only through its hooks, which the main window fills when it opens the Riffmill window;
+    an empty hook does nothing (a query hook reads as false). Message thread only. */
+class RiffmillNativePanel : public juce::Component, private juce::Timer
+{
+public:
+    /** A text button that also reports a drag: its drag callback fires once per press, as soon as the mouse has
+        moved 7 pixels from where it went down; a press that moves less stays an ordinary click. */
+    class DragOutButton : public juce::TextButton
+    {
+    public:
+        DragOutButton() = default;
+
+        /** Called once per press when the press turns into a drag. */
+        std::function<void()> onDragOut;
+
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+
+        static constexpr int dragDistance = 7;
+
+    private:
+        bool firedThisPress = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragOutButton)
+    };
+
+    /** The timer whose tick keeps the play state current. */
+    class BandPoll : public juce::Timer
+    {
+    public:
+        BandPoll() = default;
+
+        /** Called on every tick; empty at construction. */
+        std::function<void()> onTick;
+
+        void timerCallback() override;
+
+        static constexpr int intervalMs = 200;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandPoll)
+    };
+
+    /** The viewport's content, which holds the section rows. */
+    class SectionsContent : public juce::Component
+    {
+    public:
+        SectionsContent() = default;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionsContent)
+    };
+
+    /** Builds every control, then shows the sketch of the last run (or the scratch sketch). */
+    RiffmillNativePanel();
+
+    /** Saves the shown sketch first. */
+    ~RiffmillNativePanel() override;
+
+    //==============================================================================
+    // The hooks, in the order the main window fills them.
+    std::function<void (const juce::MemoryBlock&)> onPlayBandMidi;
+    std::function<void (bool)> onSetProjectPlaying;
+    std::function<void()> onStopAllPlayback;
+    std::function<void()> onAllNotesOff;
+    std::function<void (bool)> onSetBandLooping;
+    std::function<void (const juce::MemoryBlock&)> onQueueBandMidi;
+    std::function<void (bool)> onDrumPadCapture;
+    std::function<std::vector<RMRecordedHit>()> takeRecordedHits;
+    std::function<void (const juce::MemoryBlock&, const std::vector<double>&)> onSwapSongMidi;
+    std::function<bool()> isBandPlaying;
+    std::function<void (const riffmill::Bed&)> onSendBed;
+    std::function<void (const riffmill::Bed&, bool)> onSyncPlay;
+    std::function<void (bool)> onLiveChords;
+    std::function<void (bool)> onSingleFinger;
+    std::function<void (bool)> onSlashBass;
+    std::function<void (bool)> onMomentaryChords;
+    std::function<void (bool)> onFreeRun;
+    std::function<void (int)> onSplitPoint;
+    std::function<void (int)> onLeadVoice;
+    std::function<void()> onLiveSongChanged;
+    std::function<void (int lane)> onChooseLaneVst;
+    std::function<void (int lane)> onShowLaneVst;
+    std::function<void (int lane)> onEditLaneEffects;
+    std::function<void()> onChooseBandSoundFont;
+    std::function<void()> onOpenBandMix;
+    std::function<void()> onBandMixChanged;
+    std::function<void (bool)> onChordOnBar;
+    std::function<void (int channel, bool muted)> onLaneMute;
+    std::function<void()> onLiveFill;
+    std::function<void()> onLiveEnding;
+    std::function<void()> onLiveStop;
+    std::function<bool()> isLiveBandStopped;
+    std::function<void()> onSavePerformTake;
+    std::function<bool()> isTakeRecording;
+    std::function<void()> onSaveProject;
+    std::function<void()> onSaveProjectAs;
+    std::function<float()> readTakePeak;
+    std::function<void()> onToggleSongMode;
+    std::function<bool()> isSongModePlaying;
+    std::function<void()> onRefreshPerform;
+    std::function<void()> onLivePartChanged;
+    std::function<void()> onOpenPadMapping;
+    std::function<void()> onOpenPerform;
+    std::function<void (int channel, int level)> onLaneLevel;
+    std::function<void (float)> onMasterGain;
+    std::function<void()> onSketchJoinsProject;
+    std::function<void()> onSketchLeavesProject;
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Ctrl+Z and Ctrl+Y (undo and redo) and T alone (tap tempo) are taken; every other key goes on. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Whether a key is the letter, in either case, by its key code or its typed character. */
+    static bool isLetter (const juce::KeyPress& key, juce::juce_wchar upper);
+
+    /** Writes the shown sketch to its file. */
+    void saveSketch();
+
+    /** The tap-tempo command of the Tap button and the T key; its measuring comes with the tempo controls. */
+    void tapTempo();
+
+    /** Undo and redo of the song; they come with the song history. */
+    void undo();
+    void redo();
+
+    /** Refills the part chooser with "Whole song" and the section names, keeping the current part. */
+    void refreshPartChooser();
+
+    /** Shows the song starter button only while the unnamed sketch holds no work. */
+    void updateUnsavedHint();
+
+    /** What the panel shows and keeps of its sketch. */
+    riffmill::PanelState& getState() noexcept { return state; }
+    const riffmill::PanelState& getState() const noexcept { return state; }
+
+    /** The sketch commands working on the panel's state. */
+    riffmill::SketchSession& getSketchSession() noexcept { return session; }
+
+    /** The layout last applied by resized. */
+    const riffmill::PanelLayout& getLayout() const noexcept { return layout; }
+
+    /** The lane names, in lane order. */
+    static const juce::StringArray& laneNames();
+
+    //==============================================================================
+    std::map<juce::String, std::pair<juce::Time, int>> capoCache;
+
+    std::function<void()> onBandRigChanged;
+
+    // The preview.
+    bool previewPlaying = false;
+    juce::uint32 previewStartMs = 0;
+    bool playButtonsLit = false;
+    bool timelinePending = false;
+    int rePreviewTicket = 0;
+    juce::MemoryBlock previewMidi;
+    std::vector<double> previewBarTimes;
+
+    BandPoll bandPoll;
+
+    // The sketch: its song, name and lyric fields, the hooks the sketch commands call and how they ask.
+    bool introChosen = false;
+    juce::String introStyle = "sticks";
+    int countInLevel = 70;
+    riffmill::PanelState state;
+    riffmill::PanelHooks sketchHooks;
+    riffmill::SketchDialogs sketchDialogs{*this};
+    riffmill::SketchSession session{state, sketchHooks, sketchDialogs};
+
+    BandRig bandRig;
+
+    juce::StringArray noteNames, genreNames;
+    std::vector<riffmill::QualityChoice> qualityChoices;
+
+    // The header.
+    juce::Label titleLabel, statusLabel, tempoLabel;
+    juce::ComboBox genreBox, variationBox, keyBox, modeBox, meterBox, feelBox;
+    juce::TextButton starterButton;
+    juce::Component::SafePointer<juce::Component> starterDialog;
+    juce::Slider tempoSlider;
+    juce::TextButton tapButton;
+    std::vector<double> tapTimes;
+    juce::Slider loosenessSlider, dynamicsSlider;
+    juce::ComboBox playerBox;
+    juce::Label loosenessLabel, dynamicsLabel;
+    juce::ToggleButton fullVoicingsToggle;
+    juce::TextButton undoButton, redoButton;
+    std::vector<riffmill::Song> undoStack, redoStack;
+    juce::Label transposeLabel;
+    juce::TextButton transposeDownButton, transposeUpButton;
+    juce::String lastKey = "C";
+
+    // The lane rows; the drum lane has no instrument button.
+    juce::OwnedArray<ClickLabel> laneLabels;
+    juce::StringArray lastAudiblePattern;
+    juce::OwnedArray<juce::ComboBox> lanePatternBoxes;
+    juce::OwnedArray<juce::TextButton> soloButtons, muteButtons, instrumentButtons;
+    juce::OwnedArray<juce::Slider> laneLevelSliders;
+    juce::StringArray lanePatternIds[BandRig::numLanes];
+
+    // The feature and block strip.
+    juce::Label featureBlocksLabel;
+    juce::OwnedArray<juce::TextButton> featureButtons;
+    juce::OwnedArray<juce::Slider> featureLevelSliders;
+    juce::OwnedArray<juce::TextButton> featureMuteButtons;
+    juce::OwnedArray<juce::TextButton> blockButtons;
+    juce::OwnedArray<juce::Slider> blockLevelSliders;
+    juce::OwnedArray<juce::TextButton> blockMuteButtons;
+
+    // The section area.
+    juce::Viewport sectionsViewport;
+    SectionsContent sectionsContent;
+    int currentPartRow = -1, draggedRow = -1, rowDropIndex = -1, chordDragRow = -1, chordDragIndex = -1;
+
+    // The toolbar, and the live controls that are built and wired but never shown.
+    DragOutButton biabButton;
+    juce::TextButton addSectionButton, playButton, stopButton, sendButton, syncPlayButton, liveChordsButton,
+        singleFingerButton, momentaryButton, freeRunButton, onBarButton, fillButton, lyricsPromptButton,
+        pasteChordsButton, performButton;
+    juce::ComboBox splitBox, leadBox;
+    juce::TextButton loopButton;
+    juce::Slider masterSlider;
+    juce::Label masterLabel;
+    juce::TextButton fxButton;
+    juce::ComboBox partBox;
+
+    juce::String currentPart;
+    juce::Component::SafePointer<juce::Component> chordEditor;
+    int editingChordRow = -1, editingChordIndex = -1;
+    juce::Array<riffmill::Chord> chordClipboard;
+
+    // Tool windows, made on first use.
+    std::unique_ptr<LyricsPromptWindow> lyricsPromptWindow;
+    std::unique_ptr<PasteChordsWindow> pasteChordsWindow;
+    std::unique_ptr<ChartEditWindow> chartWindow;
+    std::unique_ptr<juce::FileChooser> exportChooser;
+
+    // The user libraries handed to the arrangement engine.
+    juce::Array<riffmill::UserDrumPattern> userDrumPatterns;
+    juce::Array<riffmill::UserFillPattern> userFillPatterns;
+    juce::Array<riffmill::UserGuitarPattern> userGuitarPatterns;
+    juce::Array<riffmill::UserBassPattern> userBassPatterns;
+    juce::Array<riffmill::UserPianoPattern> userPianoPatterns;
+    juce::Array<riffmill::UserMelodyPattern> userMelodyPatterns;
+    juce::Array<riffmill::StylePreset> userStyles;
+    std::unique_ptr<juce::FileChooser> importChooser;
+
+    // The playhead.
+    double playheadStart = 0.0, timelineLength = 0.0;
+    int litRow = -1, litChord = -1;
+    bool autoAdvance = false;
+
+    juce::Rectangle<int> headerArea, toolbarArea;
+
+private:
+    void timerCallback() override;
+
+    void buildHeader();
+    void buildLaneRows();
+    void buildStrip();
+    void buildToolbar();
+    void wireSketchHooks();
+
+    riffmill::PanelLayout layout;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffmillNativePanel)
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "riffmill/ui/RiffmillNativePanel.h"
+
+#include <functional>
+
+/** The Riffmill window: the top-level window that holds one RiffmillNativePanel, keeps its bounds between runs
+    under "win_riffmill", saves the project on Ctrl+S and Ctrl+Shift+S and hands its close button to the main
+    window, which deletes it (never from inside the close callback). Shows itself when made. Message thread only. */
+class RiffmillWindow : public juce::DocumentWindow
+{
+public:
+    RiffmillWindow();
+
+    /** Stores the window state, then destroys the panel (which saves its sketch). */
+    ~RiffmillWindow() override;
+
+    /** Ctrl+S and Ctrl+Shift+S (also with their hooks empty) and T alone; modifiers must match exactly. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Calls onClose; the window does not close itself. */
+    void closeButtonPressed() override;
+
+    RiffmillNativePanel& getPanel() noexcept { return panel; }
+
+    /** Run by the close button with this window; empty until the main window sets it. */
+    std::function<void (RiffmillWindow*)> onClose;
+
+    /** The name the window state is stored under. */
+    static constexpr const char* stateName = "riffmill";
+
+    /** How long the animations stay off while a full-screen window is restored. */
+    static constexpr int transitionsOffMs = 600;
+
+private:
+    void restoreBounds();
+
+    RiffmillNativePanel panel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffmillWindow)
+};
