@@ -1,0 +1,111 @@
+#include "../app/UiTestSupport.h"
+#include "../engine/EngineTestSupport.h"
+#include "ProjectManagerTestSupport.h"
+
+#include "platform/WindowOwnership.h"
+#include "project/MainWindow.h"
+#include "riffmill/ui/RiffmillWindow.h"
+
+#include "../platform/X11TestDisplay.h"
+#undef KeyPress // Xlib's, which hides the framework's
+#include "../riffmill/model/ModelTestHost.h"
+
+namespace
+{
+/** A main window on a headless engine whose save chooser answers with a file of the test's folder. */
+struct MainWindowRiffmillTest : public ::testing::Test
+{
+    void SetUp() override
+    {
+        UITEST_REQUIRE_DISPLAY();
+        x11test::ignoreXErrorsLikeTheApplication();
+        auto answering = std::make_unique<projecttest::AnsweringDialogs>();
+        dialogs = answering.get();
+        window = std::make_unique<MainWindow> ("Zellbox 1.0.11", engine, std::move (answering));
+        settle();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        settle();
+        engine.getPluginDeleter().deleteAllNow();
+    }
+
+    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+
+    RiffmillWindow* openRiffmill()
+    {
+        window->getDockingRoot().getTransportBar().onOpenRiffmill();
+        return dynamic_cast<RiffmillWindow*> (window->getRiffmillWindow());
+    }
+
+    riffmill::test::ModelTestHost host;
+    juce::ScopedJuceInitialiser_GUI gui;
+    engine::Engine engine{nullptr, nullptr, std::make_unique<engine::test::HeadlessBehaviour>()};
+    projecttest::AnsweringDialogs* dialogs = nullptr;
+    std::unique_ptr<MainWindow> window;
+};
+} // namespace
+
+TEST_F (MainWindowRiffmillTest, TheRiffmillCommandMakesOneOwnedWindowAndLaterShowsIt)
+{
+    auto* riffmill = openRiffmill();
+    ASSERT_NE (riffmill, nullptr);
+    EXPECT_TRUE (riffmill->isVisible());
+    ASSERT_NE (riffmill->getPeer(), nullptr);
+    EXPECT_EQ (zell::platform::WindowOwnership::getOwner (riffmill->getPeer()->getNativeHandle()),
+               window->getPeer()->getNativeHandle());
+
+    riffmill->setVisible (false);
+    EXPECT_EQ (openRiffmill(), riffmill);
+    EXPECT_TRUE (riffmill->isVisible());
+}
+
+TEST_F (MainWindowRiffmillTest, TheCloseButtonLeavesTheDeletionToTheMessageLoop)
+{
+    auto* riffmill = openRiffmill();
+    ASSERT_NE (riffmill, nullptr);
+    juce::Component::SafePointer<RiffmillWindow> closing (riffmill);
+    riffmill->getPanel().getState().song.bpm = 133;
+
+    riffmill->closeButtonPressed();
+    ASSERT_NE (closing, nullptr) << "deleted inside its own close callback";
+    EXPECT_FALSE (closing->isVisible());
+    EXPECT_EQ (window->getRiffmillWindow(), nullptr) << "a closed window counts as gone at once";
+
+    // A command before the deletion has run builds a fresh window, which sees what the closed one kept.
+    auto* fresh = openRiffmill();
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_EQ (closing, nullptr);
+    EXPECT_EQ (fresh->getPanel().getState().song.bpm, 133);
+
+    juce::Component::SafePointer<RiffmillWindow> second (fresh);
+    fresh->closeButtonPressed();
+    ASSERT_NE (second, nullptr);
+    settle();
+    EXPECT_EQ (second, nullptr) << "the posted deletion ran";
+    EXPECT_EQ (window->getRiffmillWindow(), nullptr);
+}
+
+TEST_F (MainWindowRiffmillTest, CtrlSInRiffmillSavesTheProject)
+{
+    const auto folder = host.dataFolder().getChildFile ("songs");
+    ASSERT_TRUE (folder.createDirectory());
+    dialogs->fileToSave = folder.getChildFile ("Song.zellbox");
+
+    auto* riffmill = openRiffmill();
+    ASSERT_NE (riffmill, nullptr);
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+    EXPECT_TRUE (riffmill->keyPressed (juce::KeyPress ('S', ctrl | shift, 0)));
+    settle();
+    const auto project = window->getProjectManager().getProjectFile();
+    ASSERT_TRUE (project.existsAsFile()) << "Save As from Riffmill wrote nothing";
+    EXPECT_EQ (dialogs->saveChoosers, 1);
+
+    ASSERT_TRUE (project.deleteFile());
+    EXPECT_TRUE (riffmill->keyPressed (juce::KeyPress ('S', ctrl, 0)));
+    settle();
+    EXPECT_TRUE (project.existsAsFile()) << "Save from Riffmill wrote nothing";
+    EXPECT_EQ (dialogs->saveChoosers, 1);
+}

@@ -1,0 +1,146 @@
+#include "../../app/UiTestSupport.h"
+
+#include "app/Settings.h"
+#include "riffmill/ui/RiffmillWindow.h"
+
+#include "../../platform/X11TestDisplay.h"
+#undef KeyPress // Xlib's, which hides the framework's
+#include "../model/ModelTestHost.h"
+
+namespace
+{
+class RiffmillWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UITEST_REQUIRE_DISPLAY();
+        x11test::ignoreXErrorsLikeTheApplication();
+        zell::settings::setString ("win_riffmill", {});
+    }
+
+    static juce::Rectangle<int> mainUserArea()
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    }
+
+    riffmill::test::ModelTestHost host;
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+} // namespace
+
+TEST_F (RiffmillWindowTest, OpensCentredAtItsDefaultSizeAndKeepsItsBounds)
+{
+    {
+        RiffmillWindow window;
+        EXPECT_EQ (window.getName(), "Riffmill");
+        EXPECT_TRUE (window.isVisible());
+        EXPECT_TRUE (window.isUsingNativeTitleBar());
+        EXPECT_TRUE (window.isResizable());
+        EXPECT_EQ (window.getMenuBarComponent(), nullptr);
+        EXPECT_EQ (window.getBackgroundColour().getARGB(), 0xff15171cu);
+        EXPECT_EQ (window.getContentComponent(), &window.getPanel());
+        EXPECT_EQ (window.getWidth(), 1120);
+        EXPECT_EQ (window.getHeight(), 760);
+        EXPECT_EQ (window.getBounds().getCentre(), mainUserArea().getCentre());
+        EXPECT_EQ (window.getPanel().getBounds(), juce::Rectangle<int> (0, 0, 1120, 760));
+
+        window.setBounds (100, 90, 900, 600);
+    }
+
+    EXPECT_TRUE (zell::settings::restoreWindowState ("riffmill").startsWith ("100 90 900 600"))
+        << zell::settings::restoreWindowState ("riffmill");
+
+    RiffmillWindow again;
+    const juce::Rectangle<int> left (100, 90, 900, 600);
+
+    // A window manager places the frame a moment later.
+    for (int i = 0; i < 100 && again.getBounds() != left; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (again.getBounds(), left);
+}
+
+TEST_F (RiffmillWindowTest, AStoredStateTooSmallOrFullScreenInAnyCase)
+{
+    zell::settings::saveWindowState ("riffmill", "100 80 639 800");
+    {
+        RiffmillWindow window;
+        EXPECT_EQ (window.getBounds().getCentre(), mainUserArea().getCentre());
+        EXPECT_EQ (window.getWidth(), 1120);
+        EXPECT_FALSE (window.isFullScreen());
+    }
+
+    zell::settings::saveWindowState ("riffmill", "FS 10 10 900 600");
+    RiffmillWindow window;
+    EXPECT_TRUE (window.isFullScreen());
+
+    // The window may go before its animations come back on.
+}
+
+TEST_F (RiffmillWindowTest, SaveKeysReachTheHooksWithExactModifiers)
+{
+    RiffmillWindow window;
+    auto& panel = window.getPanel();
+
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier,
+               alt = juce::ModifierKeys::altModifier;
+
+    struct Case
+    {
+        const char* name;
+        juce::KeyPress key;
+        bool handled;
+        int saves, savesAs;
+    };
+
+    const Case cases[] = {
+        {"Ctrl+S", juce::KeyPress ('S', ctrl, 0), true, 1, 0},
+        {"Ctrl+s typed", juce::KeyPress (0, ctrl, 's'), true, 1, 0},
+        {"Ctrl+Shift+S", juce::KeyPress ('S', ctrl | shift, 0), true, 0, 1},
+        {"Ctrl+Alt+S", juce::KeyPress ('S', ctrl | alt, 0), false, 0, 0},
+        {"S alone", juce::KeyPress ('S', 0, 's'), false, 0, 0},
+        {"T alone", juce::KeyPress ('T', 0, 't'), true, 0, 0},
+        {"Ctrl+T", juce::KeyPress ('T', ctrl, 0), false, 0, 0},
+        {"Shift+T", juce::KeyPress ('T', shift, 'T'), false, 0, 0},
+        {"Alt+T", juce::KeyPress ('T', alt, 0), false, 0, 0},
+    };
+
+    for (const bool hooked : {true, false})
+    {
+        int saves = 0, savesAs = 0;
+
+        if (hooked)
+        {
+            panel.onSaveProject = [&saves] { ++saves; };
+            panel.onSaveProjectAs = [&savesAs] { ++savesAs; };
+        }
+        else
+        {
+            panel.onSaveProject = nullptr;
+            panel.onSaveProjectAs = nullptr;
+        }
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (hooked ? " with hooks" : " without hooks"));
+            saves = savesAs = 0;
+            EXPECT_EQ (window.keyPressed (c.key), c.handled);
+            EXPECT_EQ (saves, hooked ? c.saves : 0);
+            EXPECT_EQ (savesAs, hooked ? c.savesAs : 0);
+        }
+    }
+}
+
+TEST_F (RiffmillWindowTest, TheCloseButtonOnlyCallsOnClose)
+{
+    RiffmillWindow window;
+    window.closeButtonPressed();
+    EXPECT_TRUE (window.isVisible()) << "without a handler nothing closes";
+
+    RiffmillWindow* closed = nullptr;
+    window.onClose = [&closed] (RiffmillWindow* w) { closed = w; };
+    window.closeButtonPressed();
+    EXPECT_EQ (closed, &window);
+    EXPECT_TRUE (window.isVisible());
+}
