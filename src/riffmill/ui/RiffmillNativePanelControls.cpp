@@ -256,51 +256,38 @@ void RiffmillNativePanel::buildStrip()
 
 void RiffmillNativePanel::buildToolbar()
 {
-    biabButton.setButtonText ("Chords to BiaB");
-    colourButton (biabButton, teal);
-    biabButton.setTooltip ("Click to copy this song's chords for Band-in-a-Box, then press Ctrl+Shift+V there "
-                           "(program or plugin). Or drag this onto the plugin's chord sheet.");
-    addAndMakeVisible (biabButton);
+    const auto addButton = [this] (juce::TextButton& button, const char* text, juce::Colour colour,
+                                   const juce::String& tooltip, bool shown = true)
+    {
+        button.setButtonText (text);
+        colourButton (button, colour);
+        button.setTooltip (tooltip);
+        addChildComponent (button);
+        button.setVisible (shown);
+    };
 
-    addSectionButton.setButtonText ("+ Add Section");
-    colourButton (addSectionButton, colours::controlFill);
-    addAndMakeVisible (addSectionButton);
-
-    performButton.setButtonText ("Perform");
-    colourButton (performButton, colours::accent);
-    performButton.setTooltip ("Open the live Performance panel: Live Chords, Free Run, Intro/Fill/Ending, parts and "
-                              "mutes - the play-live controls.");
-    addAndMakeVisible (performButton);
-
-    syncPlayButton.setButtonText ("Sync Play");
-    colourButton (syncPlayButton, colours::controlFill);
+    addButton (biabButton, "Chords to BiaB", teal,
+               "Click to copy this song's chords for Band-in-a-Box, then press Ctrl+Shift+V there (program or "
+               "plugin). Or drag this onto the plugin's chord sheet.");
+    addButton (addSectionButton, "+ Add Section", colours::controlFill, {});
+    addButton (performButton, "Perform", colours::accent,
+               "Open the live Performance panel: Live Chords, Free Run, Intro/Fill/Ending, parts and mutes - the "
+               "play-live controls.");
+    addButton (syncPlayButton, "Sync Play", colours::controlFill,
+               "Sync Play: the band plays along with Zellbox - press Play in Zellbox and it follows Zellbox's tempo, "
+               "playhead and chord lane, with your tracks. Lanes you mute here stay out. Click again to turn it off. "
+               "(Also Song > Sync Play.)");
     makeToggle (syncPlayButton, colours::accent);
-    syncPlayButton.setTooltip (
-        "Sync Play: the band plays along with Zellbox - press Play in Zellbox and it follows Zellbox's tempo, "
-        "playhead and chord lane, with your tracks. Lanes you mute here stay out. Click again to turn it off. (Also "
-        "Song > Sync Play.)");
-    addAndMakeVisible (syncPlayButton);
 
     setUpBox (*this, partBox, "What Play covers: the whole song, or one section (same as clicking a section).");
 
-    loopButton.setButtonText ("Loop");
-    colourButton (loopButton, colours::controlFill);
+    addButton (loopButton, "Loop", colours::controlFill,
+               "Loop the preview so you can work a section on repeat and tweak it live.");
     makeToggle (loopButton, colours::accent);
-    loopButton.setTooltip ("Loop the preview so you can work a section on repeat and tweak it live.");
-    addAndMakeVisible (loopButton);
-
-    stopButton.setButtonText ("Stop");
-    colourButton (stopButton, colours::controlFill);
-    addAndMakeVisible (stopButton);
-
-    playButton.setButtonText ("Play");
-    colourButton (playButton, colours::accent);
-    addAndMakeVisible (playButton);
-
-    fxButton.setButtonText ("FX");
-    colourButton (fxButton, colours::controlFill);
-    fxButton.setTooltip ("Band mix: each lane's tone, squeeze and reverb, plus the master FX for the whole band.");
-    addAndMakeVisible (fxButton);
+    addButton (stopButton, "Stop", colours::controlFill, {});
+    addButton (playButton, "Play", colours::accent, {});
+    addButton (fxButton, "FX", colours::controlFill,
+               "Band mix: each lane's tone, squeeze and reverb, plus the master FX for the whole band.");
 
     setUpLabel (masterLabel, "Master Volume", 12.0f, colours::secondaryText, juce::Justification::centredRight);
     addAndMakeVisible (masterLabel);
@@ -308,19 +295,14 @@ void RiffmillNativePanel::buildToolbar()
                       "Master volume for Play - remembered between sessions.");
     addAndMakeVisible (masterSlider);
 
-    sendButton.setButtonText ("Send to Zellbox");
-    colourButton (sendButton, teal);
-    sendButton.setTooltip ("Send the band's MIDI to Zellbox. Select a SECTION first to send just that one. Tip: "
-                           "select a Zellbox track and the band drops in right after it.");
-    addAndMakeVisible (sendButton);
+    addButton (sendButton, "Send to Zellbox", teal,
+               "Send the band's MIDI to Zellbox. Select a SECTION first to send just that one. Tip: select a Zellbox "
+               "track and the band drops in right after it.");
 
-    const auto addLiveToggle = [this] (juce::TextButton& button, const char* text, const juce::String& tooltip)
+    const auto addLiveToggle = [&addButton] (juce::TextButton& button, const char* text, const juce::String& tooltip)
     {
-        button.setButtonText (text);
-        colourButton (button, colours::controlFill);
+        addButton (button, text, colours::controlFill, tooltip, false);
         button.setClickingTogglesState (true);
-        button.setTooltip (tooltip);
-        addChildComponent (button);
     };
     addLiveToggle (liveChordsButton, "Live Chords",
                    "Play a chord on your MIDI keyboard and the band follows it live. Press Play in Zellbox to hear it "
@@ -338,12 +320,12 @@ void RiffmillNativePanel::buildToolbar()
                    "Chord-change timing (free-run): OFF = instant, the chord changes the moment you play it while the "
                    "drums groove on. ON = the chord lands on the next bar downbeat - tighter, and forgiving of loose "
                    "timing.");
-
-    fillButton.setButtonText ("Fill");
-    colourButton (fillButton, colours::controlFill);
-    fillButton.setTooltip ("Punch a one-bar drum fill on the next bar (free-run) - a live lead-in. Uses the selected "
-                           "section's fill, voiced to the chord you're holding.");
-    addChildComponent (fillButton);
+    addButton (fillButton, "Fill", colours::controlFill,
+               "Punch a one-bar drum fill on the next bar (free-run) - a live lead-in. Uses the selected section's "
+               "fill, voiced to the chord you're holding.",
+               false);
+    addButton (lyricsPromptButton, "Lyrics Prompt...", colours::controlFill, {}, false);
+    addButton (pasteChordsButton, "Paste Chords...", colours::controlFill, {}, false);
 
     const auto addLiveBox = [this] (juce::ComboBox& box, const juce::String& tooltip)
     {
@@ -361,12 +343,4 @@ void RiffmillNativePanel::buildToolbar()
     leadBox.setSelectedId (1, juce::dontSendNotification);
     addLiveBox (leadBox, "Lead voice for your right hand (above the split): play a melody over the band. Off = no "
                          "lead. Needs a split set.");
-
-    for (auto [button, text] :
-         {std::pair{&lyricsPromptButton, "Lyrics Prompt..."}, std::pair{&pasteChordsButton, "Paste Chords..."}})
-    {
-        button->setButtonText (text);
-        colourButton (*button, colours::controlFill);
-        addChildComponent (button);
-    }
 }
