@@ -1,6 +1,5 @@
 #include "riffmill/ui/RiffmillNativePanel.h"
 
-#include "app/DataFolder.h"
 #include "app/Palette.h"
 #include "app/RiffmillLookAndFeel.h"
 #include "app/Settings.h"
