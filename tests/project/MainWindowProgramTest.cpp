@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/ProgramTestSupport.h"
+
 // The real program on an X server of its own with a window manager (a bare server maximises nothing), so that no
 // other test's window meets openbox.
 namespace
@@ -20,19 +22,6 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs)
     return condition();
 }
 
-/** Runs a command to its end and returns its standard output; empty when it could not start. */
-juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-
-    if (!process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-
-    auto out = process.readAllProcessOutput();
-    process.waitForProcessToFinish (20000);
-    return out;
-}
-
 /** Xvfb on a display number it picks itself, with openbox, and a home of its own for the program. */
 struct DisplayWithWindowManager
 {
@@ -42,21 +31,11 @@ struct DisplayWithWindowManager
                    .getNonexistentChildFile ("zellbox-main-window-program", {}, false);
         home.createDirectory();
 
-        if (!xvfb.start (
-                juce::StringArray{"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                juce::ChildProcess::wantStdOut))
+        display = programtest::startXvfb (xvfb);
+
+        if (display.isEmpty())
             return;
 
-        juce::String number;
-        char c = 0;
-
-        while (xvfb.readProcessOutput (&c, 1) == 1 && c != '\n')
-            number += juce::String::charToString (c);
-
-        if (number.trim().isEmpty())
-            return;
-
-        display = ":" + number.trim();
         wm.start (juce::StringArray{"/bin/sh", "-c", "DISPLAY=" + display + " exec openbox >/dev/null 2>&1"}, 0);
         ready = waitFor (
             [this] {
@@ -77,7 +56,7 @@ struct DisplayWithWindowManager
     {
         juce::StringArray withDisplay{"/usr/bin/env", "DISPLAY=" + display};
         withDisplay.addArray (command);
-        return run (withDisplay);
+        return programtest::run (withDisplay);
     }
 
     /** The visible main window's id, or empty. */

@@ -1,5 +1,7 @@
 #include "ClipComponentTestSupport.h"
 
+#include "app/ProgramTestSupport.h"
+
 #include "engine/Identifiers.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/MidiClip.h"
@@ -8,65 +10,22 @@
 // rows; the waveform files it writes beside the project carry the names an outside hash gives.
 namespace
 {
-juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-
-    if (!process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-
-    auto out = process.readAllProcessOutput();
-    process.waitForProcessToFinish (20000);
-    return out;
-}
-
 /** Xvfb on a display number it picks itself. */
 struct OwnDisplay
 {
-    OwnDisplay()
-    {
-        if (!xvfb.start (
-                juce::StringArray{"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                juce::ChildProcess::wantStdOut))
-            return;
-
-        juce::String number;
-        char c = 0;
-
-        while (xvfb.readProcessOutput (&c, 1) == 1 && c != '\n')
-            number += juce::String::charToString (c);
-
-        display = number.trim().isEmpty() ? juce::String() : ":" + number.trim();
-    }
-
+    OwnDisplay() { display = programtest::startXvfb (xvfb); }
     ~OwnDisplay() { xvfb.kill(); }
 
     juce::String x (const juce::StringArray& command) const
     {
         juce::StringArray withDisplay{"/usr/bin/env", "DISPLAY=" + display};
         withDisplay.addArray (command);
-        return run (withDisplay);
+        return programtest::run (withDisplay);
     }
 
     juce::ChildProcess xvfb;
     juce::String display;
 };
-
-/** The ".thumb" names of files as an outside implementation of the hash, size and millisecond time gives them. */
-juce::StringArray pythonThumbNames (const juce::StringArray& paths, const juce::File& list)
-{
-    list.replaceWithText (paths.joinIntoString ("\n"), false, false, "\n");
-    const auto script = juce::String ("import os, sys\n"
-                                      "for path in open(sys.argv[1], encoding='utf-8').read().split('\\n'):\n"
-                                      "    h = 0\n"
-                                      "    for c in path:\n"
-                                      "        h = (h * 101 + ord(c)) % 2**64\n"
-                                      "    if h >= 2**63:\n"
-                                      "        h -= 2**64\n"
-                                      "    st = os.stat(path)\n"
-                                      "    print('%d_%d_%d.thumb' % (h, st.st_size, st.st_mtime_ns // 1000000))\n");
-    return juce::StringArray::fromLines (run ({ZELLBOX_TEST_PYTHON, "-c", script, list.getFullPathName()}).trim());
-}
 
 bool sox (const juce::StringArray& arguments)
 {
@@ -182,9 +141,10 @@ TEST_F (ClipsProgramFixture, TheProgramShowsEachKindOfClipInItsRow)
 
     // Every audio file's waveform is written beside the edit under the name the outside hash gives.
     const auto waveCache = recordings.getChildFile ("WaveCache");
-    auto expected = pythonThumbNames ({audio ("fades.wav").getFullPathName(), audio ("reverse.wav").getFullPathName(),
-                                       audio ("warp.wav").getFullPathName(), audio ("take-1.wav").getFullPathName()},
-                                      folder.getChildFile ("paths.txt"));
+    auto expected =
+        waveformtest::pythonThumbNames ({audio ("fades.wav").getFullPathName(), audio ("reverse.wav").getFullPathName(),
+                                         audio ("warp.wav").getFullPathName(), audio ("take-1.wav").getFullPathName()},
+                                        folder.getChildFile ("paths.txt"));
     expected.sort (false);
     juce::StringArray written;
     const auto allWritten = [&]

@@ -79,20 +79,7 @@ TEST_F (WaveformCacheFixture, ThumbNamesMatchAnIndependentHashOfPathSizeAndTime)
         expected.add (cache.thumbFileFor (juce::File (path)).getFileName());
     }
 
-    const auto list = folder.getChildFile ("paths.txt");
-    ASSERT_TRUE (list.replaceWithText (paths.joinIntoString ("\n"), false, false, "\n"));
-    const auto script = juce::String ("import os, sys\n"
-                                      "for path in open(sys.argv[1], encoding='utf-8').read().split('\\n'):\n"
-                                      "    h = 0\n"
-                                      "    for c in path:\n"
-                                      "        h = (h * 101 + ord(c)) % 2**64\n"
-                                      "    if h >= 2**63:\n"
-                                      "        h -= 2**64\n"
-                                      "    st = os.stat(path)\n"
-                                      "    print('%d_%d_%d.thumb' % (h, st.st_size, st.st_mtime_ns // 1000000))\n");
-    juce::ChildProcess python;
-    ASSERT_TRUE (python.start (juce::StringArray{ZELLBOX_TEST_PYTHON, "-c", script, list.getFullPathName()}));
-    const auto names = juce::StringArray::fromLines (python.readAllProcessOutput().trim());
+    const auto names = waveformtest::pythonThumbNames (paths, folder.getChildFile ("paths.txt"));
 
     EXPECT_EQ (names, expected);
     EXPECT_TRUE (expected[2].startsWith ("-"));

@@ -46,6 +46,31 @@ inline float silent (int, double)
     return 0.0f;
 }
 
+/** The ".thumb" names of existing files as an outside implementation gives them: python3's own hash of the path
+    (h = h x 101 + code point, wrapping signed 64-bit), its size and its time in whole milliseconds. The paths go
+    through a UTF-8 list file, so they reach python whatever the locale. */
+inline juce::StringArray pythonThumbNames (const juce::StringArray& paths, const juce::File& list)
+{
+    if (!list.replaceWithText (paths.joinIntoString ("\n"), false, false, "\n"))
+        return {};
+
+    const auto script = juce::String ("import os, sys\n"
+                                      "for path in open(sys.argv[1], encoding='utf-8').read().split('\\n'):\n"
+                                      "    h = 0\n"
+                                      "    for c in path:\n"
+                                      "        h = (h * 101 + ord(c)) % 2**64\n"
+                                      "    if h >= 2**63:\n"
+                                      "        h -= 2**64\n"
+                                      "    st = os.stat(path)\n"
+                                      "    print('%d_%d_%d.thumb' % (h, st.st_size, st.st_mtime_ns // 1000000))\n");
+    juce::ChildProcess python;
+
+    if (!python.start (juce::StringArray{ZELLBOX_TEST_PYTHON, "-c", script, list.getFullPathName()}))
+        return {};
+
+    return juce::StringArray::fromLines (python.readAllProcessOutput().trim());
+}
+
 /** Runs the message loop until the condition holds or the time is up. */
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
 {
