@@ -11,20 +11,6 @@ namespace
 {
 using ClipComponentFixture = cliptest::ClipFixture;
 
-void addWarpMarkers (engine::AudioClipBase& clip, std::initializer_list<std::pair<double, double>> markers)
-{
-    juce::ValueTree list (engine::IDs::WARPMARKERS);
-
-    for (const auto& [source, warp] : markers)
-        list.appendChild (juce::ValueTree (engine::IDs::WARPMARKER)
-                              .setProperty (engine::IDs::sourceTime, source, nullptr)
-                              .setProperty (engine::IDs::warpTime, warp, nullptr),
-                          nullptr);
-
-    clip.state.appendChild (list, nullptr);
-    clip.setWarpTime (true);
-}
-
 int textWidth (float height, const juce::String& text)
 {
     juce::GlyphArrangement glyphs;
@@ -146,7 +132,7 @@ TEST_F (ClipComponentFixture, WarpMarkersArePickedNearTheirWarpTime)
     auto& component = componentFor (clip, 200, 100);
     EXPECT_EQ (component.warpMarkerIndexAt (0), -1);
 
-    addWarpMarkers (clip, {{0.0, 0.0}, {0.5, 0.5}, {0.7, 0.6}, {2.0, 2.0}});
+    cliptest::addWarpMarkers (clip, {{0.0, 0.0}, {0.5, 0.5}, {0.7, 0.6}, {2.0, 2.0}});
 
     struct Case
     {
@@ -290,7 +276,7 @@ TEST_F (ClipComponentFixture, TheWaveformFollowsReversedWarpedAndMonoViews)
         {"reversed", [] (engine::WaveAudioClip& c) { c.setIsReversed (true); }, 110, 190, 10, 90},
         {"warped",
          [] (engine::WaveAudioClip& c) {
-             addWarpMarkers (c, {{0.0, 0.0}, {1.0, 1.5}, {2.0, 2.0}});
+             cliptest::addWarpMarkers (c, {{0.0, 0.0}, {1.0, 1.5}, {2.0, 2.0}});
          },
          110, 145, 155, 195},
     };

@@ -3,6 +3,7 @@
 #include "../engine/EngineTestSupport.h"
 #include "WaveformTestSupport.h"
 
+#include "engine/Identifiers.h"
 #include "engine/model/AudioTrack.h"
 #include "plugins/OwnPluginTypes.h"
 #include "tracks/ClipComponent.h"
@@ -74,6 +75,21 @@ struct ClipFixture : protected GuiFirst, public engine::test::EngineFixture
     std::unique_ptr<WaveformCache> cache = std::make_unique<WaveformCache> (folder.getChildFile ("WaveCache"));
     juce::OwnedArray<ClipComponent> components;
 };
+
+/** Stores warp markers (source time, warp time) on a clip and turns its warp timing on. */
+inline void addWarpMarkers (engine::AudioClipBase& clip, std::initializer_list<std::pair<double, double>> markers)
+{
+    juce::ValueTree list (engine::IDs::WARPMARKERS);
+
+    for (const auto& [source, warp] : markers)
+        list.appendChild (juce::ValueTree (engine::IDs::WARPMARKER)
+                              .setProperty (engine::IDs::sourceTime, source, nullptr)
+                              .setProperty (engine::IDs::warpTime, warp, nullptr),
+                          nullptr);
+
+    clip.state.appendChild (list, nullptr);
+    clip.setWarpTime (true);
+}
 
 /** Whether a pixel is waveform or note ink: bright in every channel. */
 inline bool isInk (juce::Colour c)

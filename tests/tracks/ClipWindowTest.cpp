@@ -29,15 +29,7 @@ TEST_F (ClipWindowFixture, ClipsInWarpEditModeShowTheirBannerAndMarkers)
     for (int i = 0; i < 2; ++i)
     {
         auto& clip = waveClip (file, 4.0);
-        juce::ValueTree markers (engine::IDs::WARPMARKERS);
-        for (const auto& [source, warp] :
-             {std::pair{0.0, 0.0}, {1.0, 1.5 + i * 0.5}, {2.0, 2.5 + i * 0.25}, {4.0, 4.0}})
-            markers.appendChild (juce::ValueTree (engine::IDs::WARPMARKER)
-                                     .setProperty (engine::IDs::sourceTime, source, nullptr)
-                                     .setProperty (engine::IDs::warpTime, warp, nullptr),
-                                 nullptr);
-        clip.state.appendChild (markers, nullptr);
-        clip.setWarpTime (true);
+        cliptest::addWarpMarkers (clip, {{0.0, 0.0}, {1.0, 1.5 + i * 0.5}, {2.0, 2.5 + i * 0.25}, {4.0, 4.0}});
         clip.setName ("Warped " + juce::String (i + 1));
 
         auto& component = componentFor (clip, 400, 100);

@@ -109,14 +109,7 @@ TEST_F (ClipsProgramFixture, TheProgramShowsEachKindOfClipInItsRow)
     fades->setGainDB (-6.0f);
     tracks[1]->insertWaveClip ("Reversed", audio ("reverse.wav").getFullPathName(), {{0.5, 3.5}})->setIsReversed (true);
     auto warped = tracks[2]->insertWaveClip ("Warped", audio ("warp.wav").getFullPathName(), {{2.0, 6.0}});
-    juce::ValueTree markers (engine::IDs::WARPMARKERS);
-    for (const auto& [source, warp] : {std::pair{0.0, 0.0}, {1.0, 1.6}, {2.0, 2.4}, {4.0, 4.0}})
-        markers.appendChild (juce::ValueTree (engine::IDs::WARPMARKER)
-                                 .setProperty (engine::IDs::sourceTime, source, nullptr)
-                                 .setProperty (engine::IDs::warpTime, warp, nullptr),
-                             nullptr);
-    warped->state.appendChild (markers, nullptr);
-    warped->setWarpTime (true);
+    cliptest::addWarpMarkers (*warped, {{0.0, 0.0}, {1.0, 1.6}, {2.0, 2.4}, {4.0, 4.0}});
     auto midi = tracks[3]->insertMIDIClip ({1.0, 5.0}, "Riff");
     for (int i = 0; i < 8; ++i)
         midi->getSequence().addNote (60 + (i * 5) % 12, i * 1.0, 0.75, 100, 0, nullptr);
