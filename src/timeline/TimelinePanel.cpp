@@ -103,14 +103,12 @@ void TimelinePanel::refreshAsync()
     refresher.triggerAsyncUpdate();
 }
 
-void TimelinePanel::rebuildComponents()
+juce::Array<std::pair<engine::Clip*, int>> TimelinePanel::clipsOnRows() const
 {
-    prunePianoRollWindows();
-    clipComponents.clear();
-    clipRows.clear();
+    juce::Array<std::pair<engine::Clip*, int>> clips;
 
     if (edit == nullptr)
-        return;
+        return clips;
 
     int row = 0;
 
@@ -123,15 +121,44 @@ void TimelinePanel::rebuildComponents()
             continue;
 
         for (auto* clip : audioTrack->getClips())
-        {
-            addAndMakeVisible (clipComponents.add (std::make_unique<ClipComponent> (*clip, waveformCache)));
-            clipRows.add (row);
-        }
+            clips.add ({clip, row});
 
         ++row;
     }
 
+    return clips;
+}
+
+void TimelinePanel::rebuildComponents()
+{
+    prunePianoRollWindows();
+    clipComponents.clear();
+    clipRows.clear();
+
+    for (const auto& [clip, row] : clipsOnRows())
+    {
+        addAndMakeVisible (clipComponents.add (std::make_unique<ClipComponent> (*clip, waveformCache)));
+        clipRows.add (row);
+    }
+
     resized();
+}
+
+void TimelinePanel::refreshRows()
+{
+    const auto clips = clipsOnRows();
+    auto same = clips.size() == clipComponents.size();
+
+    for (int i = 0; same && i < clips.size(); ++i)
+        same = &clipComponents.getUnchecked (i)->getClip() == clips.getReference (i).first &&
+               clipRows[i] == clips.getReference (i).second;
+
+    if (same)
+        resized(); // clips may have moved
+    else
+        rebuildComponents();
+
+    repaint();
 }
 
 void TimelinePanel::resized()

@@ -66,7 +66,8 @@ public:
     /** Takes files dropped (or handed over) at a point of the panel. For now it only notes them on the log. */
     void filesDropped (const juce::StringArray& files, int x, int y);
 
-    /** Redraws the rows one message-loop step later; calls made before then are merged. */
+    /** Redraws the rows one message-loop step later, rebuilding them when the edit's clips on them changed (a
+        take recorded, a clip removed); calls made before then are merged. */
     void refreshAsync();
 
     /** Rebuilds the rows; first asks the docked piano roll to check its clip and closes floating rolls whose
@@ -118,13 +119,17 @@ private:
     juce::OwnedArray<ClipComponent> clipComponents;
     juce::Array<int> clipRows; // the row of each clip component
 
+    /** The clips of the rows, in row order, with the row of each. */
+    juce::Array<std::pair<engine::Clip*, int>> clipsOnRows() const;
+    void refreshRows();
+
     struct Refresher : public juce::AsyncUpdater
     {
         explicit Refresher (TimelinePanel& p)
             : panel (p)
         {
         }
-        void handleAsyncUpdate() override { panel.repaint(); }
+        void handleAsyncUpdate() override { panel.refreshRows(); }
         TimelinePanel& panel;
     };
     Refresher refresher{*this};
