@@ -124,7 +124,10 @@ TEST_F (ClipsProgramFixture, TheProgramShowsEachKindOfClipInItsRow)
     ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit, project).wasOk());
 
     const auto log = home.getChildFile ("program.log");
-    juce::ChildProcess program;
+    struct Program : juce::ChildProcess
+    {
+        ~Program() { kill(); } // also when a check above gave up
+    } program;
     ASSERT_TRUE (program.start (
         juce::StringArray{"/bin/sh", "-c",
                           "DISPLAY=" + screen.display + " HOME='" + home.getFullPathName() + "' XDG_CONFIG_HOME='" +
@@ -191,7 +194,4 @@ TEST_F (ClipsProgramFixture, TheProgramShowsEachKindOfClipInItsRow)
 
     if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
         shot.copyFileTo (juce::File (keep).getChildFile (shot.getFileName()));
-
-    program.kill();
-    program.waitForProcessToFinish (5000);
 }
