@@ -17,6 +17,7 @@ TimelinePanel::TimelinePanel (engine::Engine& engineToUse, AudioRecorder& record
 TimelinePanel::~TimelinePanel()
 {
     pianoRollWindows.clear();
+    clipComponents.clear();
 }
 
 void TimelinePanel::setEdit (engine::Edit* newEdit)
@@ -27,7 +28,10 @@ void TimelinePanel::setEdit (engine::Edit* newEdit)
     {
         const auto& state = edit->state;
         setView (state.getProperty (zoomKey, 100.0), state.getProperty (scrollXKey, 0.0),
-                 state.getProperty (trackHeightKey, 80), state.getProperty (scrollYKey, 0.0));
+                 state.getProperty (trackHeightKey, 100), state.getProperty (scrollYKey, 0.0));
+
+        if (const auto file = edit->getEditFile(); file != juce::File())
+            waveformCache.setCacheFolder (file.getParentDirectory().getChildFile ("WaveCache"));
     }
 
     rebuildComponents();
@@ -42,6 +46,7 @@ void TimelinePanel::setView (double newPixelsPerSecond, double newScrollX, int n
     scrollX = juce::jmax (0.0, finiteOr (newScrollX, 0.0));
     trackHeight = juce::jlimit (40, 160, newTrackHeight);
     scrollY = juce::jmax (0.0, finiteOr (newScrollY, 0.0));
+    resized();
     repaint();
 }
 
@@ -98,9 +103,80 @@ void TimelinePanel::refreshAsync()
     refresher.triggerAsyncUpdate();
 }
 
+juce::Array<std::pair<engine::Clip*, int>> TimelinePanel::clipsOnRows() const
+{
+    juce::Array<std::pair<engine::Clip*, int>> clips;
+
+    if (edit == nullptr)
+        return clips;
+
+    int row = 0;
+
+    for (auto* track : edit->getTopLevelTracks())
+    {
+        auto* audioTrack = dynamic_cast<engine::AudioTrack*> (track);
+
+        if (audioTrack == nullptr || audioTrack->isHidden() || audioTrack->state.hasProperty ("zellFxChannel") ||
+            audioTrack->state.hasProperty ("zellGroupBus"))
+            continue;
+
+        for (auto* clip : audioTrack->getClips())
+            clips.add ({clip, row});
+
+        ++row;
+    }
+
+    return clips;
+}
+
 void TimelinePanel::rebuildComponents()
 {
     prunePianoRollWindows();
+    clipComponents.clear();
+    clipRows.clear();
+
+    for (const auto& [clip, row] : clipsOnRows())
+    {
+        addAndMakeVisible (clipComponents.add (std::make_unique<ClipComponent> (*clip, waveformCache)));
+        clipRows.add (row);
+    }
+
+    resized();
+}
+
+void TimelinePanel::refreshRows()
+{
+    const auto clips = clipsOnRows();
+    auto same = clips.size() == clipComponents.size();
+
+    for (int i = 0; same && i < clips.size(); ++i)
+        same = &clipComponents.getUnchecked (i)->getClip() == clips.getReference (i).first &&
+               clipRows[i] == clips.getReference (i).second;
+
+    if (same)
+        resized(); // clips may have moved
+    else
+        rebuildComponents();
+
+    repaint();
+}
+
+void TimelinePanel::resized()
+{
+    const auto visibleWidth = juce::jmax (0, getWidth() - headerWidth);
+    const auto leftLimit = juce::jmax (headerWidth, headerWidth - (int)scrollX);
+    const auto rowsHeight = (clipRows.isEmpty() ? 0 : clipRows.getLast() + 1) * trackHeight;
+
+    for (int i = 0; i < clipComponents.size(); ++i)
+    {
+        auto* component = clipComponents.getUnchecked (i);
+        const auto& clip = component->getClip();
+        const auto x = headerWidth + (int)std::floor (clip.getStart() * pixelsPerSecond - scrollX);
+        const auto right = headerWidth + (int)std::floor (clip.getEnd() * pixelsPerSecond - scrollX);
+        const auto y = (int)std::floor (clipRows[i] * trackHeight - scrollY);
+        component->setBounds (x, y, juce::jmax (1, right - x), trackHeight);
+        component->setLayoutLimits (leftLimit, 0, rowsHeight, visibleWidth);
+    }
 }
 
 void TimelinePanel::prunePianoRollWindows()

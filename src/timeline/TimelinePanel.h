@@ -1,6 +1,8 @@
 #pragma once
 
 #include "timeline/PianoRollWindow.h"
+#include "tracks/ClipComponent.h"
+#include "tracks/WaveformCache.h"
 
 class AudioRecorder;
 
@@ -11,8 +13,9 @@ class Engine;
 } // namespace engine
 
 /** The arrangement view of the open edit. For now it binds an edit, keeps the floating piano-roll windows and
-    their clips in step with the edit, and paints its own fill; the ruler, rows and editing commands come with the
-    timeline itself. Message thread only. */
+    their clips in step with the edit, and shows a row per top-level audio track with a ClipComponent per clip,
+    right of the header column; the ruler, track headers and editing commands come with the timeline itself.
+    Message thread only. */
 class TimelinePanel : public juce::Component
 {
 public:
@@ -37,6 +40,9 @@ public:
     int getTrackHeight() const noexcept { return trackHeight; }
     double getScrollY() const noexcept { return scrollY; }
 
+    /** Width of the header column left of the clips. */
+    static constexpr int headerWidth = 185;
+
     /** Sets the view, held to 10..1000 pixels per second, 40..160 pixels per track and scroll positions of 0 or
         more. */
     void setView (double pixelsPerSecond, double scrollX, int trackHeight, double scrollY);
@@ -60,7 +66,8 @@ public:
     /** Takes files dropped (or handed over) at a point of the panel. For now it only notes them on the log. */
     void filesDropped (const juce::StringArray& files, int x, int y);
 
-    /** Redraws the rows one message-loop step later; calls made before then are merged. */
+    /** Redraws the rows one message-loop step later, rebuilding them when the edit's clips on them changed (a
+        take recorded, a clip removed); calls made before then are merged. */
     void refreshAsync();
 
     /** Rebuilds the rows; first asks the docked piano roll to check its clip and closes floating rolls whose
@@ -79,6 +86,13 @@ public:
     void wirePianoRollEditor (PianoRollComponent&);
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The clip components of the rows, in row and clip order. */
+    const juce::OwnedArray<ClipComponent>& getClipComponents() const noexcept { return clipComponents; }
+
+    /** The thumbnails the clips draw from; they are kept in the project's "WaveCache" folder once it has one. */
+    WaveformCache& getWaveformCache() noexcept { return waveformCache; }
 
     /** A MIDI clip is to be shown in the docked piano roll. */
     std::function<void (engine::MidiClip&)> onDockPianoRoll;
@@ -95,11 +109,19 @@ private:
     engine::Edit* edit = nullptr;
     double pixelsPerSecond = 100.0;
     double scrollX = 0.0;
-    int trackHeight = 80;
+    int trackHeight = 100;
     double scrollY = 0.0;
     bool gridSnapEnabled = false;
     double gridBeats = 1.0;
     bool automationMode = false, showTempoTrack = false, showKeyTrack = false;
+
+    WaveformCache waveformCache;
+    juce::OwnedArray<ClipComponent> clipComponents;
+    juce::Array<int> clipRows; // the row of each clip component
+
+    /** The clips of the rows, in row order, with the row of each. */
+    juce::Array<std::pair<engine::Clip*, int>> clipsOnRows() const;
+    void refreshRows();
 
     struct Refresher : public juce::AsyncUpdater
     {
@@ -107,7 +129,7 @@ private:
             : panel (p)
         {
         }
-        void handleAsyncUpdate() override { panel.repaint(); }
+        void handleAsyncUpdate() override { panel.refreshRows(); }
         TimelinePanel& panel;
     };
     Refresher refresher{*this};

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "ProgramTestSupport.h"
+
 // The real program on an X server of its own with a window manager (a bare server maximises nothing), so that no
 // other test's window meets openbox.
 namespace programtest
@@ -24,19 +26,6 @@ inline bool waitFor (const std::function<bool()>& condition, int timeoutMs)
     return condition();
 }
 
-/** Runs a command to its end and returns its standard output; empty when it could not start. */
-inline juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-
-    if (!process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-
-    auto out = process.readAllProcessOutput();
-    process.waitForProcessToFinish (20000);
-    return out;
-}
-
 /** Xvfb on a display number it picks itself, with openbox, and a home of its own for the program. */
 struct DisplayWithWindowManager
 {
@@ -46,21 +35,11 @@ struct DisplayWithWindowManager
                    .getNonexistentChildFile ("zellbox-program", {}, false);
         home.createDirectory();
 
-        if (!xvfb.start (
-                juce::StringArray{"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                juce::ChildProcess::wantStdOut))
+        display = startXvfb (xvfb);
+
+        if (display.isEmpty())
             return;
 
-        juce::String number;
-        char c = 0;
-
-        while (xvfb.readProcessOutput (&c, 1) == 1 && c != '\n')
-            number += juce::String::charToString (c);
-
-        if (number.trim().isEmpty())
-            return;
-
-        display = ":" + number.trim();
         wm.start (juce::StringArray{"/bin/sh", "-c", "DISPLAY=" + display + " exec openbox >/dev/null 2>&1"}, 0);
         ready = waitFor (
             [this] {

@@ -76,6 +76,11 @@ juce::File AudioClipBase::getOriginalFile() const
     return edit.resolveSource (getSource());
 }
 
+AudioFile AudioClipBase::getAudioFile() const
+{
+    return AudioFile (edit.engine, getOriginalFile());
+}
+
 double AudioClipBase::getSourceLength() const
 {
     const auto file = getOriginalFile();
@@ -237,6 +242,14 @@ void AudioClipBase::setSpeedRatio (double ratio)
 bool AudioClipBase::getWarpTime() const
 {
     return warpTime.get();
+}
+
+WarpTimeManager& AudioClipBase::getWarpTimeManager()
+{
+    if (warpTimeManager == nullptr)
+        warpTimeManager = std::make_unique<WarpTimeManager> (*this);
+
+    return *warpTimeManager;
 }
 
 void AudioClipBase::setWarpTime (bool b)

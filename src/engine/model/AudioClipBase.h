@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/audio/AudioFile.h"
 #include "engine/audio/TimeStretcher.h"
+#include "engine/audio/WarpTimeManager.h"
 #include "engine/model/Clip.h"
 #include "engine/model/LoopInfo.h"
 
@@ -40,6 +42,9 @@ public:
 
     /** The source resolved to a file; {} when there is none or it cannot be resolved. */
     juce::File getOriginalFile() const;
+
+    /** The file the clip plays. No proxy replaces the source yet, so this is the original file. */
+    AudioFile getAudioFile() const;
 
     /** The length of the source file in seconds, read from its header; 0 when unknown. */
     double getSourceLength() const;
@@ -82,6 +87,9 @@ public:
 
     bool getWarpTime() const;
     void setWarpTime (bool);
+
+    /** The clip's warp markers; made on first use. */
+    WarpTimeManager& getWarpTimeManager();
 
     TimeStretcher::Mode getTimeStretchMode() const;
     void setTimeStretchMode (TimeStretcher::Mode);
@@ -142,6 +150,7 @@ protected:
 private:
     LoopInfo loopInfo;
     std::unique_ptr<PluginList> pluginList;
+    std::unique_ptr<WarpTimeManager> warpTimeManager;
 
     mutable juce::String cachedLengthSource;
     mutable juce::Time cachedLengthFileTime;

@@ -1,0 +1,561 @@
+#include "tracks/ClipComponent.h"
+
+#include "app/Settings.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/MidiClip.h"
+#include "engine/model/WaveAudioClip.h"
+#include "mixer/TrackColour.h"
+#include "plugins/MonoPlugin.h"
+#include "tracks/WaveformCache.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour noTrackColour (0xff2f8a8f);
+const juce::Colour outlineColour (0xff121317);
+const juce::Colour selectedColour (0xff1abc9c);
+const juce::Colour badgeTextColour (0xffffd27a);
+const juce::Colour warpColour (0xffffb347);
+const juce::Colour fadeColour (0xffffff00);
+const juce::Colour gainColour (0xffffcf33);
+
+juce::Colour blackAt (int alpha)
+{
+    return juce::Colours::black.withAlpha ((juce::uint8)alpha);
+}
+
+int textWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return (int)glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+} // namespace
+
+ClipComponent::ClipComponent (engine::Clip& clipToShow, WaveformCache& cacheToUse)
+    : clip (&clipToShow)
+    , cache (cacheToUse)
+{
+    if (auto* wave = dynamic_cast<engine::WaveAudioClip*> (clip.get()))
+    {
+        reversedView = wave->getIsReversed();
+        warpedView = !reversedView && wave->getWarpTime();
+
+        // The reversed and warped views draw the unprocessed file and turn it themselves.
+        const auto file = reversedView || warpedView ? wave->getOriginalFile() : wave->getAudioFile().getFile();
+
+        if (file.getFullPathName().isNotEmpty() && !file.isDirectory())
+            thumbnail = cache.getThumbnail (file);
+    }
+}
+
+ClipComponent::~ClipComponent() = default;
+
+engine::AudioClipBase* ClipComponent::getAudioClip() const
+{
+    return dynamic_cast<engine::AudioClipBase*> (clip.get());
+}
+
+bool ClipComponent::isClipGone() const
+{
+    return !clip->isPartOfEdit() || clip->getClipTrack() == nullptr;
+}
+
+void ClipComponent::setSelected (bool on)
+{
+    if (std::exchange (selected, on) != on)
+        repaint();
+}
+
+void ClipComponent::setWarpEditMode (bool on)
+{
+    if (std::exchange (warpEditMode, on) != on)
+        repaint();
+}
+
+void ClipComponent::setHiddenTop (int pixels)
+{
+    if (std::exchange (hiddenTop, pixels) != pixels)
+        repaint();
+}
+
+void ClipComponent::setLayoutLimits (int newLeftLimit, int newRowsTop, int newRowsHeight, int newVisibleWidth)
+{
+    leftLimit = newLeftLimit;
+    rowsTop = newRowsTop;
+    rowsHeight = newRowsHeight;
+    visibleWidth = newVisibleWidth;
+}
+
+void ClipComponent::addTrimScrollOffset (double pixels)
+{
+    if (!gesture.dragging || (gesture.dragMode != dragTrimStart && gesture.dragMode != dragTrimEnd))
+        return;
+
+    gesture.trimScrollOffset += pixels;
+    updateTrimPreview();
+}
+
+void ClipComponent::updateTrimPreview()
+{
+    const auto scrolled = juce::roundToInt (gesture.trimScrollOffset);
+
+    if (gesture.dragMode == dragTrimStart)
+    {
+        const auto right = gesture.startRight - scrolled;
+        const auto x = juce::jmax (leftLimit, juce::jmin (gesture.startX + gesture.lastDragDistance, right - 6));
+        setBounds (x, getY(), right - x, getHeight());
+    }
+    else if (gesture.dragMode == dragTrimEnd)
+    {
+        const auto x = gesture.startX - scrolled;
+        setBounds (x, getY(), juce::jmax (6, gesture.lastDragDistance + gesture.startRight - x), getHeight());
+    }
+}
+
+//==============================================================================
+double ClipComponent::xToContentTime (double x) const
+{
+    const auto width = getWidth() < 2 ? 1.0 : (double)getWidth();
+    return clip->getOffset() + x * juce::jmax (clip->getLength(), 0.001) / width;
+}
+
+double ClipComponent::contentTimeToX (double contentTime) const
+{
+    return (contentTime - clip->getOffset()) * getWidth() / juce::jmax (clip->getLength(), 0.001);
+}
+
+double ClipComponent::gainLineY() const
+{
+    const auto* audio = getAudioClip();
+    const auto db = audio != nullptr ? (double)audio->getGainDB() : 0.0;
+    return getHeight() * (1.0 - juce::jlimit (0.0, 1.0, (db + 18.0) / 36.0));
+}
+
+double ClipComponent::fadeInX() const
+{
+    const auto* audio = getAudioClip();
+    const auto length = clip->getLength();
+
+    if (audio == nullptr || length <= 0.0)
+        return 0.0;
+
+    return getWidth() * juce::jlimit (0.0, 1.0, audio->getFadeIn() / length);
+}
+
+double ClipComponent::fadeOutX() const
+{
+    const auto* audio = getAudioClip();
+    const auto length = clip->getLength();
+
+    if (audio == nullptr || length <= 0.0)
+        return getWidth();
+
+    return getWidth() - getWidth() * juce::jlimit (0.0, 1.0, audio->getFadeOut() / length);
+}
+
+int ClipComponent::edgeZoneAt (int x) const
+{
+    const auto margin = juce::jmin (getWidth() / 3, 6);
+
+    if (x <= margin)
+        return 0;
+
+    return x < getWidth() - margin ? 1 : 2;
+}
+
+bool ClipComponent::isOnFadeInHandle (juce::Point<int> p) const
+{
+    return getAudioClip() != nullptr && p.y < 11 && p.x <= getWidth() / 2 && std::abs (p.x - fadeInX()) <= 8.0;
+}
+
+bool ClipComponent::isOnFadeOutHandle (juce::Point<int> p) const
+{
+    return getAudioClip() != nullptr && p.y < 11 && p.x > getWidth() / 2 && std::abs (p.x - fadeOutX()) <= 8.0;
+}
+
+bool ClipComponent::isOnGainLine (juce::Point<int> p) const
+{
+    return getAudioClip() != nullptr && !isOnFadeInHandle (p) && !isOnFadeOutHandle (p) &&
+           std::abs (p.y - gainLineY()) <= 5.0;
+}
+
+int ClipComponent::warpMarkerIndexAt (int x) const
+{
+    auto* audio = getAudioClip();
+
+    if (audio == nullptr || !audio->getWarpTime())
+        return -1;
+
+    const auto markers = audio->getWarpTimeManager().getMarkers();
+    int nearest = -1;
+    double nearestDistance = 6.0;
+
+    for (int i = 1; i < markers.size() - 1; ++i)
+    {
+        const auto distance = std::abs (contentTimeToX (markers.getReference (i).warpTime) - x);
+
+        if (distance < nearestDistance)
+        {
+            nearest = i;
+            nearestDistance = distance;
+        }
+    }
+
+    return nearest;
+}
+
+juce::Colour ClipComponent::getClipColour() const
+{
+    if (auto* track = clip->getClipTrack())
+        return zell::trackColour (*track);
+
+    return noTrackColour;
+}
+
+//==============================================================================
+bool ClipComponent::hitTest (int, int y)
+{
+    return !mouseDisabled && y >= hiddenTop;
+}
+
+void ClipComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (isClipGone())
+        return;
+
+    if (onSelect)
+        onSelect (e.mods);
+}
+
+bool ClipComponent::isEdgeDragging() const
+{
+    return gesture.dragging && gesture.startWidth > 0 &&
+           (gesture.dragMode == dragTrimStart || gesture.dragMode == dragTrimEnd);
+}
+
+//==============================================================================
+void ClipComponent::paint (juce::Graphics& g)
+{
+    if (isClipGone())
+        return;
+
+    const auto w = getWidth(), h = getHeight();
+
+    if (hiddenTop >= h)
+        return;
+
+    if (hiddenTop > 0)
+        g.reduceClipRegion (0, hiddenTop, w, h - hiddenTop);
+
+    const auto base = getClipColour();
+    const auto shaded = juce::Colour::fromHSV (base.getHue(), juce::jmin (base.getSaturation() * 0.85f, 1.0f),
+                                               base.getBrightness(), base.getFloatAlpha())
+                            .withBrightness (0.55f);
+    const auto innerW = (float)juce::jmax (w - 1, 0), innerH = (float)juce::jmax (h - 1, 0);
+    g.setGradientFill (
+        juce::ColourGradient (shaded.brighter (0.14f), 0.5f, 0.5f, shaded.darker (0.3f), 0.5f, innerH + 0.5f, false));
+    g.fillRoundedRectangle (0.5f, 0.5f, innerW, innerH, 4.0f);
+
+    g.setColour (base.withAlpha ((juce::uint8)242));
+    g.fillRoundedRectangle (2.0f, 2.0f, innerW - 3.0f, 2.5f, 1.0f);
+
+    g.setColour (selected ? selectedColour : outlineColour);
+    g.drawRoundedRectangle (0.5f, 0.5f, innerW, innerH, 4.0f, selected ? 2.0f : 1.0f);
+
+    auto* audio = getAudioClip();
+
+    if (auto* midi = dynamic_cast<engine::MidiClip*> (clip.get()))
+        paintNotes (g, *midi);
+
+    if (audio != nullptr && thumbnail != nullptr && thumbnail->getTotalLength() > 0.0)
+        paintWaveform (g, *audio);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (11.0f));
+    g.drawText (clip->getName(), juce::Rectangle<int> (5, 7, juce::jmax (w - 10, 0), juce::jmax (h - 14, 0)),
+                juce::Justification::topLeft, true);
+
+    if (audio == nullptr)
+        return;
+
+    paintBadges (g, *audio);
+
+    if (warpEditMode || audio->getWarpTime())
+        paintWarpMarkers (g, *audio);
+
+    paintFades (g);
+    paintGainLine (g, *audio);
+
+    if (auto* wave = dynamic_cast<engine::WaveAudioClip*> (audio))
+        paintTakesBadge (g, *wave);
+}
+
+void ClipComponent::paintNotes (juce::Graphics& g, engine::MidiClip& midi)
+{
+    const auto lengthBeats = juce::jmax (midi.getEndBeat() - midi.getStartBeat(), 1.0);
+    const auto offsetBeats = midi.getStartBeat() - midi.getContentStartBeat();
+    const auto& notes = midi.getSequence().getNotes();
+
+    int lo = 127, hi = 0;
+
+    for (auto* note : notes)
+    {
+        lo = juce::jmin (lo, note->getNoteNumber());
+        hi = juce::jmax (hi, note->getNoteNumber());
+    }
+
+    // Always at least an octave, centred on the notes, so one note is not a bar the clip's height.
+    if (hi - lo < 12)
+    {
+        const auto middle = (lo + hi) / 2;
+        lo = middle - 6;
+        hi = middle + 6;
+    }
+
+    const auto range = juce::jmax (hi - lo, 1);
+    const auto innerW = (double)juce::jmax (getWidth() - 4, 0), innerH = (double)juce::jmax (getHeight() - 4, 0);
+    auto pixelsPerBeat = innerW / lengthBeats;
+    auto x0 = 2.0;
+
+    // While an edge is dragged the notes keep their size and place; the moving edge cuts them.
+    if (isEdgeDragging())
+    {
+        pixelsPerBeat = (gesture.startWidth - 4) / lengthBeats;
+        x0 = gesture.dragMode == dragTrimStart ? (innerW + 2.0) - pixelsPerBeat * lengthBeats : 2.0;
+    }
+
+    for (auto* note : notes)
+    {
+        const auto start = note->getStartBeat() - offsetBeats;
+        const auto end = start + note->getLengthBeats();
+
+        if (end <= 0.0 || start >= lengthBeats)
+            continue;
+
+        const auto shownStart = juce::jmax (start, 0.0);
+        const auto x = shownStart * pixelsPerBeat + x0;
+        const auto width = juce::jmax ((juce::jmin (end, lengthBeats) - shownStart) * pixelsPerBeat, 1.0);
+        const auto y = (innerH + 2.0) - (note->getNoteNumber() - lo + 1) / (double)(range + 1) * innerH;
+        const auto height = juce::jmax (innerH / (range + 1), 1.0);
+
+        g.setColour (isNoteSelected && isNoteSelected (note) ? selectedColour : juce::Colours::white.withAlpha (0.85f));
+        g.fillRect (juce::Rectangle<double> (x, y, width, height).toFloat());
+    }
+}
+
+void ClipComponent::paintWaveform (juce::Graphics& g, engine::AudioClipBase& audio)
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto total = thumbnail->getTotalLength();
+    auto t0 = juce::jmax (clip->getOffset(), 0.0);
+    auto t1 = juce::jmin (t0 + clip->getLength(), total);
+
+    if (isEdgeDragging())
+    {
+        const auto shown = (t1 - t0) * w / gesture.startWidth;
+
+        if (gesture.dragMode == dragTrimEnd)
+            t1 = t0 + shown;
+        else
+            t0 = t1 - shown;
+
+        t0 = juce::jmax (t0, 0.0);
+        t1 = juce::jmin (t1, total);
+    }
+
+    if (t1 <= t0)
+        return;
+
+    const juce::Rectangle<int> area (2, 2, juce::jmax (w - 4, 0), juce::jmax (h - 4, 0));
+    const auto gainDb = audio.getGainDB();
+    auto zoom = 0.9f * (gainDb <= -100.0f ? 0.0f : juce::Decibels::decibelsToGain (gainDb, -1000.0f)) *
+                zell::settings::waveformZoom();
+    zoom = zoom < 0.05f ? 0.05f : juce::jmin (zoom, 64.0f);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (area);
+    g.setColour (juce::Colours::white.withAlpha (0.8f));
+
+    if (reversedView)
+    {
+        const auto centre = area.getX() + area.getWidth() / 2;
+        g.addTransform (juce::AffineTransform (-1.0f, 0.0f, 2.0f * (float)centre, 0.0f, 1.0f, 0.0f));
+        std::tie (t0, t1) = std::make_pair (juce::jmax (total - t1, 0.0), juce::jmax (total - t0, 0.0));
+    }
+
+    if (warpedView)
+    {
+        const auto markers = audio.getWarpTimeManager().getMarkers();
+        const auto region = g.getClipBounds();
+
+        for (int i = 0; i + 1 < markers.size(); ++i)
+        {
+            const auto& from = markers.getReference (i);
+            const auto& to = markers.getReference (i + 1);
+            const auto x1 = contentTimeToX (from.warpTime), x2 = contentTimeToX (to.warpTime);
+
+            if (x2 <= 0.0 || x1 >= w || x2 - x1 < 1.0 || from.sourceTime >= to.sourceTime || x2 <= region.getX() ||
+                x1 >= region.getRight())
+                continue;
+
+            thumbnail->drawChannels (g, {(int)x1, area.getY(), juce::jmax ((int)(x2 - x1), 1), area.getHeight()},
+                                     from.sourceTime, juce::jmin (to.sourceTime, total), zoom);
+        }
+
+        return;
+    }
+
+    auto* track = dynamic_cast<engine::AudioTrack*> (clip->getClipTrack());
+    const auto summedToMono =
+        track != nullptr && track->getPluginList()->findFirstPluginOfType<zell::MonoPlugin>() != nullptr;
+
+    if (thumbnail->getNumChannels() > 1 && summedToMono)
+    {
+        for (int channel = 0; channel < thumbnail->getNumChannels(); ++channel)
+            thumbnail->drawChannel (g, area, t0, t1, channel, zoom);
+    }
+    else
+    {
+        thumbnail->drawChannels (g, area, t0, t1, zoom);
+    }
+}
+
+void ClipComponent::paintBadges (juce::Graphics& g, engine::AudioClipBase& audio)
+{
+    juce::StringArray badges;
+
+    if (audio.getIsReversed())
+        badges.add ("REV");
+
+    if (audio.getWarpTime() && !warpEditMode)
+        badges.add ("WARP");
+
+    if (const auto semitones = juce::roundToInt (audio.getPitchChange()); semitones != 0)
+        badges.add ((semitones > 0 ? "+" : "") + juce::String (semitones) + " st");
+
+    if (audio.getFadeInBehaviour() == engine::FadeBehaviour::speedRamp && audio.getFadeIn() > 0.0)
+        badges.add ("TAPE START");
+
+    if (audio.getFadeOutBehaviour() == engine::FadeBehaviour::speedRamp && audio.getFadeOut() > 0.0)
+        badges.add ("TAPE STOP");
+
+    const juce::Font font (10.0f);
+    const auto w = getWidth(), h = getHeight();
+    g.setFont (font);
+    auto x = 5;
+
+    for (const auto& badge : badges)
+    {
+        const auto tw = textWidth (font, badge);
+
+        if (x + tw + 8 > w - 4)
+            break;
+
+        const juce::Rectangle<int> box (x, h - 17, tw + 8, 13);
+        g.setColour (blackAt (140));
+        g.fillRoundedRectangle (box.toFloat(), 3.0f);
+        g.setColour (badgeTextColour);
+        g.drawText (badge, box, juce::Justification::centred, false);
+        x += tw + 11;
+    }
+}
+
+void ClipComponent::paintWarpMarkers (juce::Graphics& g, engine::AudioClipBase& audio)
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto markers = audio.getWarpTimeManager().getMarkers();
+    const auto length = juce::jmax (clip->getLength(), 0.001);
+
+    for (int i = 1; i < markers.size() - 1; ++i)
+    {
+        const auto x = (float)((markers.getReference (i).warpTime - clip->getOffset()) * w / length);
+
+        if (x < -4.0f || x > w + 4.0f)
+            continue;
+
+        const auto dragged = warpEditMode && i == gesture.draggedMarker;
+        g.setColour (warpColour.withAlpha (dragged ? 1.0f : (warpEditMode ? 0.9f : 0.55f)));
+        g.drawLine (x, 0.0f, x, (float)h, dragged ? 2.5f : (warpEditMode ? 1.5f : 1.0f));
+
+        if (warpEditMode)
+        {
+            juce::Path triangle;
+            triangle.addTriangle (x - 5.0f, 0.0f, x + 5.0f, 0.0f, x, 8.0f);
+            g.fillPath (triangle);
+        }
+    }
+
+    if (!warpEditMode)
+        return;
+
+    const juce::Font font (11.0f);
+    const auto bannerWidth = juce::jmax (0, juce::jmin (textWidth (font, warpBannerText) + 10, juce::jmax (w - 12, 0)));
+    g.setColour (blackAt (153));
+    g.fillRoundedRectangle (6.0f, 19.0f, (float)bannerWidth, 15.0f, 3.0f);
+    g.setColour (warpColour);
+    g.setFont (font);
+    g.drawText (warpBannerText, juce::Rectangle<int> (11, 19, juce::jmax (bannerWidth - 10, 0), 15),
+                juce::Justification::centredLeft, true);
+}
+
+void ClipComponent::paintFades (juce::Graphics& g)
+{
+    const auto w = (float)getWidth(), h = (float)getHeight();
+    const auto fadeIn = (float)fadeInX(), fadeOut = (float)fadeOutX();
+    g.setColour (fadeColour.withAlpha ((juce::uint8)217));
+
+    if (fadeIn > 1.0f)
+        g.drawLine (0.0f, h, fadeIn, 0.0f, 1.5f);
+
+    if (fadeOut < w - 1.0f)
+        g.drawLine (fadeOut, 0.0f, w, h, 1.5f);
+
+    g.setColour (fadeColour);
+    g.fillRect (fadeIn - 3.0f, 0.0f, 6.0f, 6.0f);
+    g.fillRect (fadeOut - 3.0f, 0.0f, 6.0f, 6.0f);
+}
+
+void ClipComponent::paintGainLine (juce::Graphics& g, engine::AudioClipBase& audio)
+{
+    const auto w = (float)getWidth();
+    const auto y = (float)gainLineY();
+    const auto dragged = gesture.dragMode == dragGain;
+    const auto thickness = dragged ? 2.5f : 1.8f;
+
+    g.setColour (blackAt (140));
+    g.drawLine (0.0f, y, w, y, thickness + 1.8f);
+    g.setColour (gainColour.withAlpha (dragged ? 1.0f : 0.92f));
+    g.drawLine (0.0f, y, w, y, thickness);
+
+    const auto centre = (float)(getWidth() / 2);
+    g.setColour (blackAt (166));
+    g.fillRoundedRectangle (centre - 10.0f, y - 3.0f, 20.0f, 6.0f, 3.0f);
+    g.setColour (gainColour);
+    g.fillRoundedRectangle (centre - 9.0f, y - 2.5f, 18.0f, 5.0f, 2.0f);
+
+    if (!dragged)
+        return;
+
+    const juce::Rectangle<float> readout (centre - 26.0f, 4.0f, 52.0f, 15.0f);
+    g.setColour (blackAt (153));
+    g.fillRoundedRectangle (readout, 3.0f);
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (11.0f));
+    g.drawText (juce::String (audio.getGainDB(), 1) + " dB", readout, juce::Justification::centred, false);
+}
+
+void ClipComponent::paintTakesBadge (juce::Graphics& g, engine::WaveAudioClip& wave)
+{
+    if (!wave.hasAnyTakes())
+        return;
+
+    const juce::Rectangle<float> badge ((float)getWidth() - 30.0f, 3.0f, 26.0f, 14.0f);
+    g.setColour (selectedColour);
+    g.fillRoundedRectangle (badge, 3.0f);
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (10.0f));
+    g.drawText ("T" + juce::String (wave.getTakeDescriptions().size()), badge, juce::Justification::centred, false);
+}

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "engine/model/Clip.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <functional>
+
+class WaveformCache;
+
+namespace engine
+{
+class AudioClipBase;
+class MidiClip;
+class MidiNote;
+class WaveAudioClip;
+} // namespace engine
+
+/** One clip of a timeline row: draws the clip and is the surface the user works on. The timeline panel builds one
+    per clip at each rebuild, sets its bounds to the clip's span and its layout limits, fills the callbacks it
+    offers and throws the component away at the next rebuild. The component changes only what is the clip's own;
+    everything else goes out through the callbacks, each tested for emptiness before it is called.
+
+    The reversed and warped views and the thumbnail are taken when the component is built; everything else is read
+    from the clip at paint time. A component whose clip has left the edit stays inert until the rebuild removes it.
+    Message thread only. */
+class ClipComponent : public juce::Component
+{
+public:
+    ClipComponent (engine::Clip&, WaveformCache&);
+    ~ClipComponent() override;
+
+    engine::Clip& getClip() const noexcept { return *clip; }
+
+    /** The clip as an audio clip, or null for a MIDI clip. */
+    engine::AudioClipBase* getAudioClip() const;
+
+    /** True when the clip no longer belongs to a track of the edit. */
+    bool isClipGone() const;
+
+    /** The thumbnail the component draws from; null for MIDI clips and clips without a readable file path. */
+    juce::AudioThumbnail* getThumbnail() const noexcept { return thumbnail; }
+    bool isReversedView() const noexcept { return reversedView; }
+    bool isWarpedView() const noexcept { return warpedView; }
+
+    /** Selection outline; repaints only on a change. */
+    void setSelected (bool);
+    bool isSelected() const noexcept { return selected; }
+
+    /** Set while this clip's warp markers are edited; repaints on a change. */
+    void setWarpEditMode (bool);
+    bool isWarpEditMode() const noexcept { return warpEditMode; }
+
+    /** While set the component takes no mouse input: clicks reach the panel behind it. */
+    void setMouseDisabled (bool on) noexcept { mouseDisabled = on; }
+    bool isMouseDisabled() const noexcept { return mouseDisabled; }
+
+    /** Pixels at the top that lie under the ruler and lanes: neither painted nor clickable. */
+    void setHiddenTop (int pixels);
+    int getHiddenTop() const noexcept { return hiddenTop; }
+
+    /** The panel's layout limits for moves: the smallest x of a moved clip, the rows' top and height and the
+        width of the visible track area. */
+    void setLayoutLimits (int leftLimit, int rowsTop, int rowsHeight, int visibleWidth);
+
+    /** During an edge drag, adds the panel's auto-scroll (in pixels) to the trimmed edge. */
+    void addTrimScrollOffset (double pixels);
+
+    /** Places the edge being dragged from the press, the drag distance and the auto-scroll so far. */
+    void updateTrimPreview();
+
+    //==============================================================================
+    /** Content time (the clip's own axis, offset .. offset + length) at an x of the component, and back. */
+    double xToContentTime (double x) const;
+    double contentTimeToX (double contentTime) const;
+
+    /** +18 dB of clip gain at the top, 0 dB in the middle, -18 dB at the bottom. */
+    double gainLineY() const;
+
+    double fadeInX() const;
+    double fadeOutX() const;
+
+    /** 0 in the left edge zone, 2 in the right one, 1 between. */
+    int edgeZoneAt (int x) const;
+
+    bool isOnFadeInHandle (juce::Point<int>) const;
+    bool isOnFadeOutHandle (juce::Point<int>) const;
+    bool isOnGainLine (juce::Point<int>) const;
+
+    /** The inner warp marker nearest to x and closer than 6 pixels; -1 when none (or warping is off). */
+    int warpMarkerIndexAt (int x) const;
+
+    /** The colour of the clip's track, or the colour of a clip without one. */
+    juce::Colour getClipColour() const;
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override {}
+    bool hitTest (int x, int y) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    //==============================================================================
+    std::function<void (juce::ModifierKeys)> onSelect;
+    std::function<void()> onDragStart;
+    std::function<void (int x)> onClickAt;
+    std::function<void (int dx, int dy)> onDragMoved;
+    std::function<void (int x)> onDragAutoScroll;
+    std::function<void (int x, int y)> onMoved;
+    std::function<void (int x)> onTrimStart;
+    std::function<void (int x)> onTrimEnd;
+    std::function<void (double position)> onDoubleClick;
+    std::function<void()> onNeedsRebuild;
+    std::function<void()> onSplitAtPlayhead;
+    std::function<bool()> hasRangeSelection;
+    std::function<void()> onSplitAtBothEdges;
+    std::function<void()> onSplitAtLeftEdge;
+    std::function<void()> onSplitAtRightEdge;
+    std::function<void()> onGlueSelected;
+    std::function<void()> onGlueWithLeft;
+    std::function<void()> onGlueWithRight;
+    std::function<void()> onCloseGap;
+    std::function<void()> onUndo;
+    std::function<void()> onRedo;
+    std::function<void()> onBounceSelected;
+    std::function<void (double beatsPerChord)> onDetectChords;
+    std::function<void (int semitones, bool wholeSong)> onTranspose;
+    std::function<void()> onDetectChordsToRiffmill;
+    std::function<void()> onDetectKey;
+    std::function<void()> onConformToChords;
+    std::function<void()> onSendRegionToComp;
+    std::function<void()> onCopy;
+    std::function<void()> onCut;
+    std::function<void()> onPaste;
+    std::function<void()> onPasteToNewTrack;
+    std::function<void()> onExplodeNotes;
+    std::function<void()> onMergeMidiClips;
+    std::function<void()> onSaveMidiFile;
+    std::function<void()> onSaveAudioFile;
+    std::function<juce::StringArray()> getDrumFillNames;
+    std::function<void (const juce::String& name)> onInsertDrumFill;
+    std::function<void()> onDuplicate;
+    std::function<void (int copies)> onDuplicateMultiple;
+    std::function<void()> onDelete;
+    std::function<bool (engine::MidiNote*)> isNoteSelected;
+    std::function<void()> onEditInMelodyne;
+    std::function<void()> onMelodyneToMidi;
+    std::function<void()> onRemoveMelodyne;
+    std::function<void (bool on)> onFollowTempo;
+    std::function<void()> onFitToSongTempo;
+    std::function<void()> onSetSongTempoFromClip;
+    std::function<void (double position)> onEvenOut;
+    std::function<void (int loopKey)> onFollowChordTrack;
+    std::function<void (int loopKey)> onFollowSongKey;
+    std::function<void (int action, int value)> onAudioAction;
+    std::function<void (int action)> onWarpMarkerAction;
+    std::function<double (double)> snapTime;
+
+    //==============================================================================
+    /** What a press is doing: dragMode values. */
+    enum DragMode
+    {
+        dragNone = 0,
+        dragMove = 1,
+        dragTrimStart = 2,
+        dragTrimEnd = 3,
+        dragFadeIn = 4,
+        dragFadeOut = 5,
+        dragGain = 6
+    };
+
+    /** The gesture under way, as the mouse handling and the panel's auto-scroll see it. */
+    struct GestureState
+    {
+        int dragMode = dragNone;
+        bool dragging = false, dragStarted = false, forwardingToParent = false;
+        bool deferredSelection = false;
+        juce::ModifierKeys pressModifiers;
+        int startX = 0, startY = 0, startRight = 0, startWidth = 0;
+        int lastDragDistance = 0;
+        double trimScrollOffset = 0.0;
+        int pressXInParent = 0;
+        int gainDragStartY = 0;
+        float gainDragStartDb = 0.0f;
+        bool gainDragOnLine = false;
+        int draggedMarker = -1;
+        bool menuPending = false;
+        int clickCounter = 0;
+        int menuMarker = -1;
+        double menuClickFraction = 0.0;
+        juce::StringArray fillNames;
+    };
+
+    GestureState gesture;
+
+    /** The banner shown while warp markers are edited. */
+    static constexpr const char* warpBannerText =
+        "EDITING WARP MARKERS: drag to move, double-click to add, right-click to delete";
+
+private:
+    engine::Clip::Ptr clip;
+    WaveformCache& cache;
+    juce::AudioThumbnail* thumbnail = nullptr;
+    bool reversedView = false, warpedView = false;
+
+    bool selected = false, warpEditMode = false, mouseDisabled = false;
+    int hiddenTop = 0;
+    int leftLimit = 0, rowsTop = 0, rowsHeight = 0, visibleWidth = 0;
+
+    bool isEdgeDragging() const;
+    void paintNotes (juce::Graphics&, engine::MidiClip&);
+    void paintWaveform (juce::Graphics&, engine::AudioClipBase&);
+    void paintBadges (juce::Graphics&, engine::AudioClipBase&);
+    void paintWarpMarkers (juce::Graphics&, engine::AudioClipBase&);
+    void paintFades (juce::Graphics&);
+    void paintGainLine (juce::Graphics&, engine::AudioClipBase&);
+    void paintTakesBadge (juce::Graphics&, engine::WaveAudioClip&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClipComponent)
+};

@@ -1,0 +1,439 @@
+#include "ClipComponentTestSupport.h"
+
+#include "engine/Identifiers.h"
+#include "engine/model/MidiClip.h"
+#include "plugins/MonoPlugin.h"
+
+using cliptest::inkIn;
+using cliptest::inkRows;
+
+namespace
+{
+using ClipComponentFixture = cliptest::ClipFixture;
+
+int textWidth (float height, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (juce::Font (height), text, 0.0f, 0.0f);
+    return (int)glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+
+/** The dark boxes along a row: their first x and their width. */
+juce::Array<juce::Range<int>> darkRuns (const juce::Image& image, int y)
+{
+    const auto body = image.getPixelAt (3, y).getBrightness();
+    juce::Array<juce::Range<int>> runs;
+    int start = -1;
+
+    const auto end = image.getWidth() - 3; // short of the outline
+
+    for (int x = 4; x <= end; ++x)
+    {
+        const auto dark = x < end && image.getPixelAt (x, y).getBrightness() < body * 0.7f;
+
+        if (dark && start < 0)
+            start = x;
+        else if (!dark && start >= 0)
+        {
+            runs.add ({start, x});
+            start = -1;
+        }
+    }
+
+    return runs;
+}
+} // namespace
+
+// Time mapping, gain line, fades, edge zones and handle picking.
+TEST_F (ClipComponentFixture, GeometryFollowsTheClip)
+{
+    auto& clip = waveClip (audioFile ("missing.wav"));
+    clip.setOffset (0.5);
+    auto& component = componentFor (clip, 200, 100);
+
+    EXPECT_DOUBLE_EQ (component.xToContentTime (50), 1.0);
+    EXPECT_DOUBLE_EQ (component.contentTimeToX (1.5), 100.0);
+    component.setSize (1, 100);
+    EXPECT_DOUBLE_EQ (component.xToContentTime (1), 2.5); // narrower than 2 px counts as 1
+    component.setSize (200, 100);
+
+    struct GainCase
+    {
+        float db;
+        double y;
+    };
+
+    for (const auto& c : {GainCase{18.0f, 0.0}, GainCase{24.0f, 0.0}, GainCase{0.0f, 50.0}, GainCase{-9.0f, 75.0},
+                          GainCase{-18.0f, 100.0}, GainCase{-100.0f, 100.0}})
+    {
+        SCOPED_TRACE (c.db);
+        clip.setGainDB (c.db);
+        EXPECT_DOUBLE_EQ (component.gainLineY(), c.y);
+    }
+
+    clip.setGainDB (0.0f);
+    EXPECT_DOUBLE_EQ (component.fadeInX(), 0.0);
+    EXPECT_DOUBLE_EQ (component.fadeOutX(), 200.0);
+    clip.setFadeIn (0.5);
+    clip.setFadeOut (0.25);
+    EXPECT_DOUBLE_EQ (component.fadeInX(), 50.0);
+    EXPECT_DOUBLE_EQ (component.fadeOutX(), 175.0);
+
+    // A press at y = 11 is on no handle; at y = 10 it is. The gain line is picked off the handles only.
+    EXPECT_TRUE (component.isOnFadeInHandle ({50, 10}));
+    EXPECT_FALSE (component.isOnFadeInHandle ({50, 11}));
+    EXPECT_TRUE (component.isOnFadeOutHandle ({183, 10}));
+    EXPECT_FALSE (component.isOnFadeOutHandle ({184, 10}));
+    EXPECT_FALSE (component.isOnFadeOutHandle ({175, 11}));
+    EXPECT_TRUE (component.isOnGainLine ({100, 55}));
+    EXPECT_FALSE (component.isOnGainLine ({100, 56}));
+
+    struct ZoneCase
+    {
+        int width;
+        std::vector<std::pair<int, int>> zones; // x, zone
+    };
+
+    const ZoneCase zoneCases[] = {{12, {{4, 0}, {5, 1}, {7, 1}, {8, 2}}},
+                                  {18, {{6, 0}, {7, 1}, {11, 1}, {12, 2}}},
+                                  {300, {{6, 0}, {7, 1}, {293, 1}, {294, 2}}}};
+
+    for (const auto& c : zoneCases)
+        for (const auto& [x, zone] : c.zones)
+        {
+            SCOPED_TRACE (juce::String (c.width) + " wide, x " + juce::String (x));
+            component.setSize (c.width, 100);
+            EXPECT_EQ (component.edgeZoneAt (x), zone);
+        }
+}
+
+// Zero length maps with a millisecond; a MIDI clip has no gain or fades.
+TEST_F (ClipComponentFixture, AClipWithoutLengthOrAudioStillMaps)
+{
+    auto midi = track->insertMIDIClip ({4.0, 6.0});
+    auto& component = componentFor (*midi, 200, 100);
+    midi->state.setProperty (engine::IDs::length, 0.0, nullptr);
+    ASSERT_EQ (midi->getLength(), 0.0);
+
+    EXPECT_DOUBLE_EQ (component.xToContentTime (100), 0.0005);
+    EXPECT_DOUBLE_EQ (component.contentTimeToX (0.001), 200.0);
+    EXPECT_DOUBLE_EQ (component.gainLineY(), 50.0);
+    EXPECT_DOUBLE_EQ (component.fadeInX(), 0.0);
+    EXPECT_DOUBLE_EQ (component.fadeOutX(), 200.0);
+    EXPECT_FALSE (component.isOnFadeInHandle ({0, 5}));
+    EXPECT_FALSE (component.isOnGainLine ({100, 50}));
+    EXPECT_EQ (component.getAudioClip(), nullptr);
+}
+
+// Inner markers are picked within 6 px, the first of a tie wins, the bounding ones never.
+TEST_F (ClipComponentFixture, WarpMarkersArePickedNearTheirWarpTime)
+{
+    auto& clip = waveClip (audioFile ("missing.wav"));
+    auto& component = componentFor (clip, 200, 100);
+    EXPECT_EQ (component.warpMarkerIndexAt (0), -1);
+
+    cliptest::addWarpMarkers (clip, {{0.0, 0.0}, {0.5, 0.5}, {0.7, 0.6}, {2.0, 2.0}});
+
+    struct Case
+    {
+        int x, index;
+    };
+
+    for (const auto& c : {Case{50, 1}, Case{55, 1}, Case{56, 2}, Case{45, 1}, Case{44, -1}, Case{65, 2}, Case{66, -1},
+                          Case{0, -1}, Case{200, -1}, Case{199, -1}})
+    {
+        SCOPED_TRACE (c.x);
+        EXPECT_EQ (component.warpMarkerIndexAt (c.x), c.index);
+    }
+
+    clip.setWarpTime (false);
+    EXPECT_EQ (component.warpMarkerIndexAt (50), -1);
+}
+
+// The clip's colour is its track's; a deleted clip's component paints nothing and takes no press.
+TEST_F (ClipComponentFixture, AComponentOfADeletedClipStaysInert)
+{
+    auto& clip = waveClip (audioFile ("missing.wav"));
+    auto& component = componentFor (clip, 120, 80);
+    int selections = 0;
+    component.onSelect = [&] (juce::ModifierKeys) { ++selections; };
+    const auto press = [&]
+    {
+        component.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 40.0f}, {},
+                                               1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                                               juce::Time::getCurrentTime(), {10.0f, 40.0f},
+                                               juce::Time::getCurrentTime(), 1, false));
+    };
+
+    EXPECT_EQ (component.getClipColour(), juce::Colour (0xffe74c3c));
+    press();
+    EXPECT_EQ (selections, 1);
+    EXPECT_FALSE (component.isClipGone());
+
+    clip.removeFromParent();
+    ASSERT_TRUE (component.isClipGone());
+    EXPECT_EQ (component.getClipColour(), juce::Colour (0xff2f8a8f));
+    press();
+    EXPECT_EQ (selections, 1);
+    EXPECT_EQ (cliptest::opaquePixels (paintOf (component), component.getLocalBounds()), 0);
+}
+
+// The body in a shade of the track's colour, the selection outline, the takes badge.
+TEST_F (ClipComponentFixture, BodyOutlineAndTakesPaintInTheirColours)
+{
+    auto& clip = waveClip (audioFile ("missing.wav"));
+    auto& component = componentFor (clip, 200, 100);
+
+    // The body at y = 60 of the gradient from the lighter to the darker shade of the track's colour.
+    const juce::Colour base (0xffe74c3c);
+    const auto shade = juce::Colour::fromHSV (base.getHue(), base.getSaturation() * 0.85f, 0.55f, 1.0f);
+    const auto expected = shade.brighter (0.14f).interpolatedWith (shade.darker (0.3f), (60.5f - 0.5f) / 99.0f);
+    auto image = paintOf (component);
+    EXPECT_LE (cliptest::distance (image.getPixelAt (150, 60), expected), 3)
+        << image.getPixelAt (150, 60).toDisplayString (true);
+    EXPECT_GT (cliptest::distance (image.getPixelAt (0, 75), juce::Colour (0xff1abc9c)), 40);
+
+    component.setSelected (true);
+    image = paintOf (component);
+    EXPECT_LE (cliptest::distance (image.getPixelAt (0, 75), juce::Colour (0xff1abc9c)), 2);
+    EXPECT_LE (cliptest::distance (image.getPixelAt (199, 75), juce::Colour (0xff1abc9c)), 2);
+    EXPECT_GT (cliptest::distance (image.getPixelAt (180, 8), juce::Colour (0xff1abc9c)), 40);
+
+    juce::ValueTree takes (engine::IDs::TAKES);
+    for (const auto* name : {"one.wav", "two.wav"})
+        takes.appendChild (juce::ValueTree (engine::IDs::TAKE).setProperty (engine::IDs::source, name, nullptr),
+                           nullptr);
+    clip.state.appendChild (takes, nullptr);
+    image = paintOf (component);
+    EXPECT_LE (cliptest::distance (image.getPixelAt (172, 5), juce::Colour (0xff1abc9c)), 2);
+}
+
+// One note is a bar 1/13 of the inner height in the middle; a note begun before the offset starts at the left
+// edge, one past the end is left out.
+TEST_F (ClipComponentFixture, NotesFillAtLeastAnOctaveAndTheClipsSpan)
+{
+    auto midi = track->insertMIDIClip ({2.0, 4.0}, ""); // four beats at 120 BPM
+    auto& sequence = midi->getSequence();
+    sequence.addNote (60, 1.0, 1.0, 100, 0, nullptr);
+    auto& component = componentFor (*midi, 204, 134); // inner 200 x 130: 50 px a beat, 13 rows of 10 px
+
+    auto image = paintOf (component);
+    const auto rows = inkRows (image, 77);
+    ASSERT_FALSE (rows.isEmpty());
+    EXPECT_EQ (rows.getFirst(), 62);
+    EXPECT_EQ (rows.getLast(), 71);
+    EXPECT_EQ (rows.size(), 10);
+    EXPECT_NEAR (inkIn (image, image.getBounds()), 50 * 10, 30);
+
+    midi->setOffset (0.75);                            // a beat and a half in: the note's second half shows
+    sequence.addNote (60, 5.5, 1.0, 100, 0, nullptr);  // begins at the clip's end
+    sequence.addNote (60, -3.0, 2.5, 100, 0, nullptr); // ends before the shown part
+    image = paintOf (component);
+    EXPECT_EQ (inkRows (image, 3).size(), 10);
+    EXPECT_EQ (inkRows (image, 30).size(), 0);
+    EXPECT_EQ (inkRows (image, 77).size(), 0);
+    EXPECT_NEAR (inkIn (image, image.getBounds()), 25 * 10, 20);
+}
+
+// While the left edge is dragged narrower the notes stay put and the left part is cut away.
+TEST_F (ClipComponentFixture, NotesKeepTheirPlaceWhileAnEdgeIsDragged)
+{
+    auto midi = track->insertMIDIClip ({0.0, 2.0}, "");
+    midi->getSequence().addNote (60, 3.0, 1.0, 100, 0, nullptr); // the last beat
+    auto& component = componentFor (*midi, 204, 134);
+    const auto before = inkRows (paintOf (component), 170);
+    ASSERT_EQ (before.size(), 10);
+
+    component.gesture.dragMode = ClipComponent::dragTrimStart;
+    component.gesture.dragging = true;
+    component.gesture.startWidth = 204;
+    component.setSize (104, 134);
+    const auto image = paintOf (component);
+    EXPECT_EQ (inkRows (image, 70), before); // the bar kept its distance to the right edge
+    EXPECT_EQ (inkRows (image, 30).size(), 0);
+}
+
+// The waveform follows the clip's views: mirrored when reversed, each marker span stretched when warped, channels
+// overlaid on a track summed to mono.
+TEST_F (ClipComponentFixture, TheWaveformFollowsReversedWarpedAndMonoViews)
+{
+    const auto file = audioFile ("first-half.wav"); // loud in its first second only
+    juce::ChildProcess sox;
+    ASSERT_TRUE (sox.start (juce::StringArray{"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", file.getFullPathName(),
+                                              "synth", "1", "sine", "200", "pad", "0", "1"}));
+    ASSERT_TRUE (sox.waitForProcessToFinish (20000));
+    ASSERT_EQ (sox.getExitCode(), 0u);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (engine::WaveAudioClip&)> set;
+        int loudFrom, loudTo, quietFrom, quietTo;
+    };
+
+    const Case cases[] = {
+        {"plain", [] (engine::WaveAudioClip&) {}, 10, 90, 110, 190},
+        {"reversed", [] (engine::WaveAudioClip& c) { c.setIsReversed (true); }, 110, 190, 10, 90},
+        {"warped",
+         [] (engine::WaveAudioClip& c) {
+             cliptest::addWarpMarkers (c, {{0.0, 0.0}, {1.0, 1.5}, {2.0, 2.0}});
+         },
+         110, 145, 155, 195},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& clip = waveClip (file);
+        c.set (clip);
+        auto& component = componentFor (clip, 200, 100);
+        ASSERT_NE (component.getThumbnail(), nullptr);
+        const auto image = paintOf (component);
+        const auto height = image.getHeight();
+        EXPECT_GT (inkIn (image, {c.loudFrom, 0, c.loudTo - c.loudFrom, height}), 20 * (c.loudTo - c.loudFrom));
+        EXPECT_LT (inkIn (image, {c.quietFrom, 0, c.quietTo - c.quietFrom, height}), 3 * (c.quietTo - c.quietFrom));
+        clip.removeFromParent();
+    }
+}
+
+TEST_F (ClipComponentFixture, AMonoSummedTrackOverlaysItsChannels)
+{
+    const auto file = audioFile ("left.wav");
+    ASSERT_TRUE (waveformtest::writeWav (
+        file, 2, 1.0, [] (int channel, double t) { return channel == 0 ? waveformtest::loud (0, t) : 0.0f; }));
+    auto& clip = waveClip (file, 1.0);
+    auto& component = componentFor (clip, 200, 100);
+    const juce::Rectangle<int> lowBand (20, 80, 160, 10); // in the silent right channel's half when stacked
+
+    EXPECT_EQ (inkIn (paintOf (component), lowBand), 0);
+
+    juce::ValueTree mono (engine::IDs::PLUGIN);
+    mono.setProperty (engine::IDs::type, zell::MonoPlugin::xmlTypeName, nullptr);
+    ASSERT_NE (track->pluginList.insertPlugin (mono, 0), nullptr);
+    EXPECT_GT (inkIn (paintOf (component), lowBand), 160);
+}
+
+// The vertical zoom follows the clip gain; silence in dB still draws at the smallest zoom, not at none.
+TEST_F (ClipComponentFixture, ClipGainScalesTheWaveformDownToTheSmallestZoom)
+{
+    const auto file = audioFile ("tone.wav");
+    ASSERT_TRUE (waveformtest::writeWav (file, 1, 2.0, waveformtest::loud));
+    auto& clip = waveClip (file);
+    auto& component = componentFor (clip, 200, 100);
+
+    struct Case
+    {
+        float db;
+        int atLeast, atMost;
+    };
+
+    for (const auto& c : {Case{0.0f, 70, 90}, Case{-6.0f, 34, 46}, Case{-100.0f, 1, 6}})
+    {
+        SCOPED_TRACE (c.db);
+        clip.setGainDB (c.db);
+        const auto rows = inkRows (paintOf (component), 60); // clear of the gain handle
+        ASSERT_FALSE (rows.isEmpty());
+        EXPECT_GE (rows.getLast() - rows.getFirst() + 1, c.atLeast);
+        EXPECT_LE (rows.getLast() - rows.getFirst() + 1, c.atMost);
+    }
+}
+
+// Pixels under the lanes above the rows are neither painted nor clicked.
+TEST_F (ClipComponentFixture, TheHiddenTopIsNotPaintedOrHit)
+{
+    auto& clip = waveClip (audioFile ("missing.wav"));
+    auto& component = componentFor (clip, 120, 100);
+
+    component.setHiddenTop (30);
+    auto image = paintOf (component);
+    EXPECT_EQ (cliptest::opaquePixels (image, {0, 0, 120, 30}), 0);
+    EXPECT_GT (cliptest::opaquePixels (image, {0, 30, 120, 1}), 118);
+    EXPECT_GT (cliptest::opaquePixels (image, {0, 30, 120, 70}), 120 * 70 * 98 / 100);
+    EXPECT_FALSE (component.hitTest (60, 29));
+    EXPECT_TRUE (component.hitTest (60, 30));
+
+    component.setMouseDisabled (true);
+    EXPECT_FALSE (component.hitTest (60, 50));
+
+    component.setHiddenTop (100);
+    EXPECT_EQ (cliptest::opaquePixels (paintOf (component), component.getLocalBounds()), 0);
+}
+
+// Fade handles sit at -3 and w - 3 on a clip without fades; the gain readout shows only while the gain is dragged.
+TEST_F (ClipComponentFixture, FadeHandlesAndTheGainReadout)
+{
+    auto& clip = waveClip (audioFile ("missing.wav"));
+    clip.setName ("A");
+    auto& component = componentFor (clip, 200, 100);
+    const juce::Colour yellow (0xffffff00);
+
+    auto image = paintOf (component);
+    for (const auto x : {0, 1, 2, 197, 198, 199})
+    {
+        SCOPED_TRACE (x);
+        EXPECT_LE (cliptest::distance (image.getPixelAt (x, 3), yellow), 2);
+    }
+    EXPECT_GT (cliptest::distance (image.getPixelAt (4, 3), yellow), 60);
+    EXPECT_GT (cliptest::distance (image.getPixelAt (195, 3), yellow), 60);
+
+    const juce::Rectangle<int> readout (74, 4, 52, 15);
+    const auto quiet = image.getPixelAt (124, 10).getBrightness();
+    EXPECT_EQ (inkIn (image, readout), 0);
+
+    clip.setGainDB (-4.5f);
+    component.gesture.dragMode = ClipComponent::dragGain;
+    image = paintOf (component);
+    EXPECT_GT (inkIn (image, readout), 10);
+    EXPECT_LT (image.getPixelAt (124, 10).getBrightness(), quiet * 0.7f);
+}
+
+// Badges run left to right in their order and stop at the first that does not fit.
+TEST_F (ClipComponentFixture, BadgesRunInOrderAndStopAtTheFirstMisfit)
+{
+    auto& clip = waveClip (audioFile ("missing.wav"));
+    clip.setFadeIn (0.001); // short enough to draw no fade line over the badges
+    clip.setFadeOut (0.001);
+    clip.setFadeInBehaviour (engine::FadeBehaviour::speedRamp);
+    clip.setFadeOutBehaviour (engine::FadeBehaviour::speedRamp);
+    const juce::StringArray all{"REV", "WARP", "+3 st", "TAPE START", "TAPE STOP"};
+    juce::Array<int> widths, starts;
+
+    for (int x = 5; const auto& badge : all)
+    {
+        widths.add (textWidth (10.0f, badge));
+        starts.add (x);
+        x += widths.getLast() + 11;
+    }
+
+    const auto check = [&] (ClipComponent& component, int first, int count)
+    {
+        const auto runs = darkRuns (paintOf (component), component.getHeight() - 16);
+        ASSERT_EQ (runs.size(), count);
+
+        for (int i = 0, x = 5; i < count; x += widths[first + i] + 11, ++i)
+        {
+            SCOPED_TRACE (all[first + i]);
+            EXPECT_NEAR (runs[i].getStart(), x, 2);
+            EXPECT_NEAR (runs[i].getLength(), widths[first + i] + 8, 3);
+        }
+    };
+
+    // Tape start and stop alone: "TAPE START" does not fit, so the shorter "TAPE STOP" behind it is not drawn.
+    ASSERT_LT (widths[4], widths[3]);
+    auto& tape = componentFor (clip, widths[3] + 16, 100);
+    check (tape, 3, 0);
+    tape.setSize (widths[3] + 17, 100);
+    check (tape, 3, 1);
+
+    clip.setIsReversed (true);
+    clip.setWarpTime (true);
+    clip.setPitchChange (3.2f);
+    auto& wide = componentFor (clip, 400, 100);
+    check (wide, 0, 5);
+    wide.setSize (starts[2] + widths[2] + 11, 100);
+    check (wide, 0, 2);
+    wide.setWarpEditMode (true); // no WARP badge while its markers are edited
+    const auto runs = darkRuns (paintOf (wide), 84);
+    ASSERT_GE (runs.size(), 2);
+    EXPECT_NEAR (runs[1].getLength(), textWidth (10.0f, "+3 st") + 8, 3);
+}

@@ -1,0 +1,197 @@
+#include "ClipComponentTestSupport.h"
+
+#include "app/ProgramTestSupport.h"
+
+#include "engine/Identifiers.h"
+#include "engine/model/EditFileOperations.h"
+#include "engine/model/MidiClip.h"
+
+// The real program on an X server of its own opens a project from its command line and shows its clips in their
+// rows; the waveform files it writes beside the project carry the names an outside hash gives.
+namespace
+{
+/** Xvfb on a display number it picks itself. */
+struct OwnDisplay
+{
+    OwnDisplay() { display = programtest::startXvfb (xvfb); }
+    ~OwnDisplay() { xvfb.kill(); }
+
+    juce::String x (const juce::StringArray& command) const
+    {
+        juce::StringArray withDisplay{"/usr/bin/env", "DISPLAY=" + display};
+        withDisplay.addArray (command);
+        return programtest::run (withDisplay);
+    }
+
+    juce::ChildProcess xvfb;
+    juce::String display;
+};
+
+bool sox (const juce::StringArray& arguments)
+{
+    juce::StringArray command{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16"};
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    return process.start (command, 0) && process.waitForProcessToFinish (30000) && process.getExitCode() == 0;
+}
+
+int pixelsNear (const juce::Image& image, juce::Colour colour, int tolerance)
+{
+    int count = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += cliptest::distance (image.getPixelAt (x, y), colour) <= tolerance ? 1 : 0;
+
+    return count;
+}
+
+/** The row with the most pixels near a colour, from its first such pixel to its last, one pixel high. */
+juce::Rectangle<int> widestRow (const juce::Image& image, juce::Colour colour)
+{
+    juce::Rectangle<int> best;
+    int bestCount = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        int count = 0, first = -1, last = -1;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (cliptest::distance (image.getPixelAt (x, y), colour) <= 12)
+            {
+                ++count;
+                first = first < 0 ? x : first;
+                last = x;
+            }
+
+        if (count > bestCount)
+        {
+            bestCount = count;
+            best = {first, y, last - first + 1, 1};
+        }
+    }
+
+    return best;
+}
+
+using ClipsProgramFixture = cliptest::ClipFixture;
+} // namespace
+
+TEST_F (ClipsProgramFixture, TheProgramShowsEachKindOfClipInItsRow)
+{
+    OwnDisplay screen;
+    ASSERT_TRUE (screen.display.isNotEmpty()) << "no X server";
+    const auto home = folder.getChildFile ("home");
+    const auto project = folder.getChildFile ("song").getChildFile ("clips.zellbox");
+    ASSERT_TRUE (home.getChildFile (".config").createDirectory() && project.getParentDirectory().createDirectory());
+    // Where the program keeps a song's recordings; the program's edit lives there too.
+    const auto recordings = project.getParentDirectory().getChildFile ("Recordings");
+    ASSERT_TRUE (recordings.createDirectory());
+    const auto audio = [&] (const char* name) { return recordings.getChildFile (name); };
+    ASSERT_TRUE (sox ({audio ("fades.wav").getFullPathName(), "synth", "6", "sine", "220", "tremolo", "2", "90"}));
+    ASSERT_TRUE (
+        sox ({audio ("reverse.wav").getFullPathName(), "synth", "3", "sine", "330", "fade", "t", "0", "0", "3"}));
+    ASSERT_TRUE (sox (
+        {audio ("warp.wav").getFullPathName(), "synth", "4", "square", "110", "tremolo", "1", "100", "gain", "-12"}));
+    ASSERT_TRUE (sox ({audio ("take-1.wav").getFullPathName(), "synth", "3", "sine", "440", "gain", "-6"}));
+    ASSERT_TRUE (sox ({audio ("take-2.wav").getFullPathName(), "synth", "3", "sine", "550", "gain", "-6"}));
+
+    const juce::uint32 colours[] = {0xffe74c3c, 0xff3498db, 0xff9b59b6, 0xff2ecc71, 0xfff1c40f};
+    juce::Array<engine::AudioTrack*> tracks{track.get()};
+    for (int i = 1; i < 5; ++i)
+        tracks.add (edit.insertNewAudioTrack ({nullptr, tracks.getLast()}).get());
+    for (int i = 0; i < 5; ++i)
+        tracks[i]->setColour (juce::Colour (colours[i]));
+
+    auto fades = tracks[0]->insertWaveClip ("Fades and gain", audio ("fades.wav").getFullPathName(), {{1.0, 7.0}});
+    fades->setFadeIn (1.5);
+    fades->setFadeOut (2.0);
+    fades->setGainDB (-6.0f);
+    tracks[1]->insertWaveClip ("Reversed", audio ("reverse.wav").getFullPathName(), {{0.5, 3.5}})->setIsReversed (true);
+    auto warped = tracks[2]->insertWaveClip ("Warped", audio ("warp.wav").getFullPathName(), {{2.0, 6.0}});
+    cliptest::addWarpMarkers (*warped, {{0.0, 0.0}, {1.0, 1.6}, {2.0, 2.4}, {4.0, 4.0}});
+    auto midi = tracks[3]->insertMIDIClip ({1.0, 5.0}, "Riff");
+    for (int i = 0; i < 8; ++i)
+        midi->getSequence().addNote (60 + (i * 5) % 12, i * 1.0, 0.75, 100, 0, nullptr);
+    auto takes = tracks[4]->insertWaveClip ("Takes", audio ("take-1.wav").getFullPathName(), {{0.0, 3.0}});
+    juce::ValueTree takeList (engine::IDs::TAKES);
+    for (const auto* name : {"take-1.wav", "take-2.wav"})
+        takeList.appendChild (
+            juce::ValueTree (engine::IDs::TAKE)
+                .setProperty (engine::IDs::source, takes->getSource().replace ("take-1.wav", name), nullptr),
+            nullptr);
+    takes->state.appendChild (takeList, nullptr);
+    ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit, project).wasOk());
+
+    const auto log = home.getChildFile ("program.log");
+    struct Program : juce::ChildProcess
+    {
+        ~Program() { kill(); } // also when a check above gave up
+    } program;
+    ASSERT_TRUE (program.start (
+        juce::StringArray{"/bin/sh", "-c",
+                          "DISPLAY=" + screen.display + " HOME='" + home.getFullPathName() + "' XDG_CONFIG_HOME='" +
+                              home.getFullPathName() + "/.config' exec '" + juce::String (ZELLBOX_APP_PATH) + "' '" +
+                              project.getFullPathName() + "' 2>'" + log.getFullPathName() + "'"},
+        0));
+
+    // Every audio file's waveform is written beside the edit under the name the outside hash gives.
+    const auto waveCache = recordings.getChildFile ("WaveCache");
+    auto expected =
+        waveformtest::pythonThumbNames ({audio ("fades.wav").getFullPathName(), audio ("reverse.wav").getFullPathName(),
+                                         audio ("warp.wav").getFullPathName(), audio ("take-1.wav").getFullPathName()},
+                                        folder.getChildFile ("paths.txt"));
+    expected.sort (false);
+    juce::StringArray written;
+    const auto allWritten = [&]
+    {
+        written.clear();
+        for (const auto& file : waveCache.findChildFiles (juce::File::findFiles, false, "*"))
+            written.add (file.getFileName());
+        written.sort (false);
+        return written == expected;
+    };
+    EXPECT_TRUE (waveformtest::pumpUntil (allWritten, 30000))
+        << written.joinIntoString (" ") << " / " << expected.joinIntoString (" ") << "\n"
+        << log.loadFileAsString();
+
+    // Each row shows its clip: the strip in its track's colour spans the clip's length at 100 px a second, from
+    // one time origin, one 100-pixel row under the other; the takes badge and fade handles show.
+    const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-clips.png");
+    const double starts[] = {1.0, 0.5, 2.0, 1.0, 0.0}, lengths[] = {6.0, 3.0, 4.0, 4.0, 3.0};
+    juce::Array<juce::Rectangle<int>> strips;
+    juce::Image image;
+    const auto shows = [&]
+    {
+        screen.x ({"import", "-window", "root", shot.getFullPathName()});
+        image = juce::ImageFileFormat::loadFrom (shot);
+        strips.clear();
+
+        if (!image.isValid())
+            return false;
+
+        for (const auto colour : colours)
+            strips.add (widestRow (image, juce::Colour (colour)));
+
+        for (int i = 0; i < 5; ++i)
+            if ((i < 4 &&
+                 std::abs (strips[i].getWidth() - (lengths[i] * 100 - 4)) > 3) || // the takes badge cuts the last
+                std::abs (strips[i].getX() - strips[4].getX() - starts[i] * 100) > 2 ||
+                std::abs (strips[i].getY() - strips[0].getY() - i * 100) > 1)
+                return false;
+
+        return pixelsNear (image, juce::Colour (0xff1abc9c), 8) > 150 &&
+               pixelsNear (image, juce::Colours::yellow, 8) > 150;
+    };
+    EXPECT_TRUE (waveformtest::pumpUntil (shows, 20000)) << shot.getFullPathName();
+
+    // The waveforms came from the thumbnails: the body under the "Fades and gain" strip is not flat.
+    if (strips.size() == 5)
+    {
+        const auto& strip = strips[0];
+        EXPECT_GT (cliptest::inkIn (image, {strip.getX() + 200, strip.getY() + 10, 200, 80}), 2000);
+    }
+
+    if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
+        shot.copyFileTo (juce::File (keep).getChildFile (shot.getFileName()));
+}
