@@ -168,6 +168,8 @@ void MainWindow::wireCallbacks()
         dockingRoot->resized();
         dockingRoot->repaint();
     };
+
+    wireRecorder();
 }
 
 void MainWindow::applyViewSettings()
