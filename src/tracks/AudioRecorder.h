@@ -141,13 +141,17 @@ public:
     /** How long after a stop the finishing sequence runs: long enough for the engine's clips to be in place. */
     static constexpr int finishDelayMs = 1500;
 
-    /** What one recording knows from its start; its finishing sequence works on this alone. */
+    /** What one recording knows, taken at its start and its stop; its finishing sequence works on this alone, so a
+        recording started before an earlier one has finished never mixes their clips. */
     struct Snapshot
     {
         engine::Edit* edit = nullptr;
         engine::EditItemID editID;
         juce::StringArray armedTrackIds, clipsBeforeRecording;
         double recordStartPosition = 0.0;
+
+        /** The clips on the armed tracks the stop found that were not there at the start: this recording's. */
+        juce::StringArray recordedClips;
     };
 
     /** The recording now running or last started. */

@@ -103,7 +103,7 @@ void AudioRecorder::checkQuietTakes (const Snapshot& snapshot)
         if (snapshot.armedTrackIds.contains (track->itemID.toString()))
             for (auto* clip : track->getClips())
                 if (auto* wave = dynamic_cast<engine::WaveAudioClip*> (clip);
-                    wave != nullptr && !snapshot.clipsBeforeRecording.contains (clip->itemID.toString()))
+                    wave != nullptr && snapshot.recordedClips.contains (clip->itemID.toString()))
                     if (const auto file = wave->getOriginalFile(); file != juce::File())
                         files.addIfNotAlreadyThere (file);
 

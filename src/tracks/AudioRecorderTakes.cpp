@@ -29,7 +29,7 @@ juce::Array<engine::AudioTrack*> armedTracksOf (const engine::Edit& edit, const 
 
 bool isNewClip (const engine::Clip& clip, const AudioRecorder::Snapshot& snapshot)
 {
-    return !snapshot.clipsBeforeRecording.contains (clip.itemID.toString());
+    return snapshot.recordedClips.contains (clip.itemID.toString());
 }
 
 template <typename ClipType>
@@ -268,6 +268,14 @@ void AudioRecorder::stopRecording (bool keepPlaying)
     }
 
     wasPlayingAtStart = false;
+
+    // The engine has put the clips on their tracks when its stop returns.
+    recording.recordedClips.clear();
+
+    for (auto* track : armedTracksOf (*edit, recording))
+        for (auto* clip : track->getClips())
+            if (!recording.clipsBeforeRecording.contains (clip->itemID.toString()))
+                recording.recordedClips.add (clip->itemID.toString());
 
     // A new recording that begins before the record point shows only from it on. Older clips keep their starts: a
     // punch-in must not hide what was there before it.
