@@ -2,6 +2,7 @@
 #include "engine/model/MidiClip.h"
 #include "tracks/RecorderTestSupport.h"
 #include "tracks/TakeTracks.h"
+#include "tracks/TransportStopper.h"
 
 namespace recordertest
 {
@@ -343,6 +344,56 @@ TEST_F (AudioRecorderTakesTest, RefusalsComeInOrderAndRecordNothing)
     EXPECT_FALSE (edit->getTransport().isRecording());
     ASSERT_EQ (warnings.size(), 1);
     EXPECT_TRUE (warnings[0].startsWith ("Arm a track to record: No track is record-enabled")) << warnings[0];
+}
+TEST_F (AudioRecorderTakesTest, ATakeStillRunningWhenTheRecorderOrTheWindowGoesIsKept)
+{
+    for (const bool stopperFirst : {false, true})
+    {
+        SCOPED_TRACE (stopperFirst ? "the window's stopper goes first" : "the recorder goes");
+        startRecorder();
+        auto& vox = addTrack ("Vox");
+        recorder->setTrackArmed (vox, true);
+        feedConstant (0.5f);
+        recorder->startRecording();
+        runBlocks (blocksFor (0.3));
+
+        if (stopperFirst)
+        {
+            {
+                zell::TransportStopper stopper (engine);
+                stopper.setEdit (edit.get());
+            }
+            EXPECT_FALSE (edit->getTransport().isRecording());
+        }
+
+        recorder.reset();
+        EXPECT_FALSE (edit->getTransport().isRecording());
+        EXPECT_EQ (vox.getNumClips(), 1);
+
+        device->setInputGenerator ({});
+        track = nullptr;
+        edit.reset();
+        engine.getDeviceManager().closeDevices();
+    }
+}
+
+TEST_F (AudioRecorderTakesTest, TheTidyingIsSkippedWhenItsEditIsNoLongerBound)
+{
+    startRecorder();
+    auto& vox = addTrack ("Vox");
+    vox.insertWaveClip ("Old", makeTone ("old.wav", 4.0).getFullPathName(), {{0.0, 4.0}, 0.0});
+    recorder->setTrackArmed (vox, true);
+    feedConstant (0.5f);
+    edit->getTransport().setPosition (1.0);
+    recorder->startRecording();
+    runBlocks (blocksFor (0.5));
+    recorder->stopRecording (false);
+    recorder->setEdit (nullptr);
+
+    pump (AudioRecorder::finishDelayMs + 500);
+    EXPECT_EQ (processed, 0);
+    EXPECT_EQ (trackNames(), "Vox");
+    EXPECT_EQ (vox.getNumClips(), 2);
 }
 } // namespace
 } // namespace recordertest
