@@ -30,6 +30,14 @@ juce::String idOf (const engine::AudioTrack& track)
     return track.itemID.toString();
 }
 
+/** The engine's setter restarts the transports and saves the device's settings, so a mode already right is left. */
+template <typename Device>
+void setMonitorMode (Device& device, engine::MonitorMode mode)
+{
+    if (device.getMonitorMode() != mode)
+        device.setMonitorMode (mode);
+}
+
 bool isPhysicalAudioInput (const engine::InputDeviceInstance& instance)
 {
     return instance.owner.getDeviceType() == engine::InputDevice::DeviceType::waveDevice;
@@ -130,28 +138,32 @@ void AudioRecorder::setAudioInputFor (engine::AudioTrack& track, const juce::Str
     routeAndRestart();
 }
 
-std::vector<AudioRecorder::InputPair> AudioRecorder::getEnabledMidiInputs() const
+namespace
 {
-    std::vector<InputPair> inputs;
-    auto& devices = engine.getDeviceManager();
+/** The enabled devices among count, each as its identifier and name, in the device manager's order. */
+template <typename DeviceAt>
+std::vector<AudioRecorder::InputPair> enabledInputs (int count, DeviceAt deviceAt)
+{
+    std::vector<AudioRecorder::InputPair> inputs;
 
-    for (int i = 0; i < devices.getNumMidiInputDevices(); ++i)
-        if (auto* device = devices.getMidiInputDevice (i); device != nullptr && device->isEnabled())
+    for (int i = 0; i < count; ++i)
+        if (auto* device = deviceAt (i); device != nullptr && device->isEnabled())
             inputs.push_back ({device->getDeviceID(), device->getName()});
 
     return inputs;
 }
+} // namespace
+
+std::vector<AudioRecorder::InputPair> AudioRecorder::getEnabledMidiInputs() const
+{
+    auto& devices = engine.getDeviceManager();
+    return enabledInputs (devices.getNumMidiInputDevices(), [&] (int i) { return devices.getMidiInputDevice (i); });
+}
 
 std::vector<AudioRecorder::InputPair> AudioRecorder::getEnabledAudioInputs() const
 {
-    std::vector<InputPair> inputs;
     auto& devices = engine.getDeviceManager();
-
-    for (int i = 0; i < devices.getNumWaveInputDevices(); ++i)
-        if (auto* device = devices.getWaveInputDevice (i); device != nullptr && device->isEnabled())
-            inputs.push_back ({device->getDeviceID(), device->getName()});
-
-    return inputs;
+    return enabledInputs (devices.getNumWaveInputDevices(), [&] (int i) { return devices.getWaveInputDevice (i); });
 }
 
 std::vector<AudioRecorder::MidiInputState> AudioRecorder::getMidiInputStates() const
@@ -287,8 +299,8 @@ void AudioRecorder::setMidiMonitoringMuted (bool muted)
     auto& devices = engine.getDeviceManager();
 
     for (int i = 0; i < devices.getNumMidiInputDevices(); ++i)
-        if (auto* device = devices.getMidiInputDevice (i); device != nullptr && device->getMonitorMode() != mode)
-            device->setMonitorMode (mode);
+        if (auto* device = devices.getMidiInputDevice (i))
+            setMonitorMode (*device, mode);
 }
 
 void AudioRecorder::setStereoInputPairs (bool on)
@@ -346,10 +358,7 @@ void AudioRecorder::applyInputSettings()
         if (device == nullptr)
             continue;
 
-        const auto mode = monitorAllInputs ? engine::MonitorMode::on : engine::MonitorMode::off;
-
-        if (device->getMonitorMode() != mode)
-            device->setMonitorMode (mode);
+        setMonitorMode (*device, monitorAllInputs ? engine::MonitorMode::on : engine::MonitorMode::off);
 
         if (device->getRecordAdjustmentDb() != inputBoostDb)
             device->setRecordAdjustmentDb (inputBoostDb);
@@ -365,10 +374,7 @@ void AudioRecorder::applyInputSettings()
         if (device == nullptr)
             continue;
 
-        const auto mode = midiMonitoringMuted ? engine::MonitorMode::off : engine::MonitorMode::on;
-
-        if (device->getMonitorMode() != mode)
-            device->setMonitorMode (mode);
+        setMonitorMode (*device, midiMonitoringMuted ? engine::MonitorMode::off : engine::MonitorMode::on);
 
         const auto enabled = !midiInputsDisabled.contains (device->getDeviceID());
 
@@ -519,12 +525,9 @@ void AudioRecorder::routeInputsToArmedTracks()
 
     for (auto* instance : audioInstances)
     {
-        auto* device = instance->getWaveInputDevice().get();
-        const auto mode =
-            monitorAllInputs || monitoredDevices.contains (device) ? engine::MonitorMode::on : engine::MonitorMode::off;
-
-        if (device != nullptr && device->getMonitorMode() != mode)
-            device->setMonitorMode (mode);
+        if (auto* device = instance->getWaveInputDevice().get())
+            setMonitorMode (*device, monitorAllInputs || monitoredDevices.contains (device) ? engine::MonitorMode::on
+                                                                                            : engine::MonitorMode::off);
     }
 }
 

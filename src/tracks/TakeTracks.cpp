@@ -50,46 +50,44 @@ juce::Array<engine::AudioTrack*> getTakeTracks (const engine::Edit& edit, const 
     return takes;
 }
 
+namespace
+{
+/** Carries a source's flag to a take, keeping the take's own value under ownKey (the first time only) to give back
+    when the source's flag ends; without a kept value the take is left alone then. */
+void carryOver (engine::AudioTrack& take, const juce::Identifier& ownKey, bool on, bool ownValue,
+                const std::function<void (bool)>& set)
+{
+    if (on)
+    {
+        if (!take.state.hasProperty (ownKey))
+            take.state.setProperty (ownKey, ownValue, nullptr);
+
+        set (true);
+    }
+    else if (take.state.hasProperty (ownKey))
+    {
+        const bool kept = take.state[ownKey];
+        take.state.removeProperty (ownKey, nullptr);
+        set (kept);
+    }
+}
+} // namespace
+
 void setTakeTracksMuted (const engine::Edit& edit, const engine::AudioTrack& source, bool mute)
 {
     for (auto* take : getTakeTracks (edit, source))
-    {
-        if (mute)
-        {
-            if (!take->state.hasProperty (IDs::zellTakeOwnMute))
-                take->state.setProperty (IDs::zellTakeOwnMute, take->isMuted (false), nullptr);
-
-            take->setMute (true);
-        }
-        else if (take->state.hasProperty (IDs::zellTakeOwnMute))
-        {
-            const bool own = take->state[IDs::zellTakeOwnMute];
-            take->state.removeProperty (IDs::zellTakeOwnMute, nullptr);
-            take->setMute (own);
-        }
-    }
+        carryOver (*take, IDs::zellTakeOwnMute, mute, take->isMuted (false), [take] (bool on) { take->setMute (on); });
 }
 
 void setTakeTracksSoloed (const engine::Edit& edit, const engine::AudioTrack& source, bool solo)
 {
     for (auto* take : getTakeTracks (edit, source))
     {
-        if (solo)
-        {
-            if (!take->state.hasProperty (IDs::zellTakeOwnSolo))
-                take->state.setProperty (IDs::zellTakeOwnSolo, take->isSolo (false), nullptr);
+        carryOver (*take, IDs::zellTakeOwnSolo, solo, take->isSolo (false), [take] (bool on) { take->setSolo (on); });
 
-            take->setSolo (true);
-
-            if (take->isMuted (false))
-                take->setMute (false);
-        }
-        else if (take->state.hasProperty (IDs::zellTakeOwnSolo))
-        {
-            const bool own = take->state[IDs::zellTakeOwnSolo];
-            take->state.removeProperty (IDs::zellTakeOwnSolo, nullptr);
-            take->setSolo (own);
-        }
+        // A soloed take is heard even when it was muted on its own; the un-solo does not mute it again.
+        if (solo && take->isMuted (false))
+            take->setMute (false);
     }
 }
 

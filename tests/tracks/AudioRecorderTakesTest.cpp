@@ -20,15 +20,31 @@ struct AudioRecorderTakesTest : public RecorderFixture
         return file;
     }
 
-    /** Records from a position for a while and stops (playing on or not), then waits for the finishing sequence. */
-    void recordAt (double position, double seconds)
+    /** Vox with an older clip over 0..4 s, armed, and every input fed half scale. */
+    engine::AudioTrack& armVoxOverAnOlderClip()
     {
-        const auto before = processed;
+        auto& vox = addTrack ("Vox");
+        vox.insertWaveClip ("Old", makeTone ("old.wav", 4.0).getFullPathName(), {{0.0, 4.0}, 0.0});
+        recorder->setTrackArmed (vox, true);
+        feedConstant (0.5f);
+        return vox;
+    }
+
+    /** Records from a position for a while and stops. */
+    void recordFor (double position, double seconds)
+    {
         edit->getTransport().setPosition (position);
         recorder->startRecording();
         ASSERT_TRUE (edit->getTransport().isRecording()) << text (warnings);
         runBlocks (blocksFor (seconds));
         recorder->stopRecording (false);
+    }
+
+    /** Records, then waits for the finishing sequence. */
+    void recordAt (double position, double seconds)
+    {
+        const auto before = processed;
+        recordFor (position, seconds);
         ASSERT_TRUE (pumpUntil ([&] { return processed > before; }, 4000));
     }
 
@@ -60,13 +76,10 @@ struct AudioRecorderTakesTest : public RecorderFixture
 TEST_F (AudioRecorderTakesTest, RecordingsOverOlderClipsBecomeTakeTracksUnderTheirSource)
 {
     startRecorder();
-    auto& vox = addTrack ("Vox");
+    auto& vox = armVoxOverAnOlderClip();
     auto& gtr = addTrack ("Gtr");
     addTrack ("Bass");
-    vox.insertWaveClip ("Old", makeTone ("old.wav", 4.0).getFullPathName(), {{0.0, 4.0}, 0.0});
-    recorder->setTrackArmed (vox, true);
     recorder->setTrackArmed (gtr, true);
-    feedConstant (0.5f);
 
     // The older clip spans the record point and keeps its start; the new audio on empty space stays put.
     recordAt (1.0, 1.0);
@@ -112,20 +125,9 @@ print(take.get('zellTakeOf') == tracks['Vox'].get('id'), take.find('AUDIOCLIP').
 TEST_F (AudioRecorderTakesTest, ARecordingStartedBeforeTheLastOneIsTidiedLeavesEachItsOwnClips)
 {
     startRecorder();
-    auto& vox = addTrack ("Vox");
-    vox.insertWaveClip ("Old", makeTone ("old.wav", 4.0).getFullPathName(), {{0.0, 4.0}, 0.0});
-    recorder->setTrackArmed (vox, true);
-    feedConstant (0.5f);
-
-    edit->getTransport().setPosition (1.0);
-    recorder->startRecording();
-    runBlocks (blocksFor (1.0));
-    recorder->stopRecording (false);
-
-    edit->getTransport().setPosition (6.0);
-    recorder->startRecording();
-    runBlocks (blocksFor (0.5));
-    recorder->stopRecording (false);
+    auto& vox = armVoxOverAnOlderClip();
+    recordFor (1.0, 1.0);
+    recordFor (6.0, 0.5);
     ASSERT_EQ (processed, 0) << "both recordings were made inside the finishing delay";
 
     ASSERT_TRUE (pumpUntil ([&] { return processed == 2; }, 5000));
@@ -380,14 +382,8 @@ TEST_F (AudioRecorderTakesTest, ATakeStillRunningWhenTheRecorderOrTheWindowGoesI
 TEST_F (AudioRecorderTakesTest, TheTidyingIsSkippedWhenItsEditIsNoLongerBound)
 {
     startRecorder();
-    auto& vox = addTrack ("Vox");
-    vox.insertWaveClip ("Old", makeTone ("old.wav", 4.0).getFullPathName(), {{0.0, 4.0}, 0.0});
-    recorder->setTrackArmed (vox, true);
-    feedConstant (0.5f);
-    edit->getTransport().setPosition (1.0);
-    recorder->startRecording();
-    runBlocks (blocksFor (0.5));
-    recorder->stopRecording (false);
+    auto& vox = armVoxOverAnOlderClip();
+    recordFor (1.0, 0.5);
     recorder->setEdit (nullptr);
 
     pump (AudioRecorder::finishDelayMs + 500);

@@ -47,6 +47,15 @@ struct RecordWavTrackProgramTest : public engine::test::EngineFixture
         return process.waitForProcessToFinish (120000) ? (int)process.getExitCode() : -2;
     }
 
+    /** Records the input onto a track from a start, as fast as it goes. */
+    int runOnto (const juce::String& trackName, const juce::String& start, const juce::File& out,
+                 juce::String& output) const
+    {
+        return run ({project.getFullPathName(), input.getFullPathName(), start, out.getFullPathName(), "--speed", "0",
+                     "--track", trackName},
+                    output);
+    }
+
     juce::File root;
     juce::File project = root.getChildFile ("Song.zellbox"), input = root.getChildFile ("in.wav");
     juce::String voxID;
@@ -56,11 +65,7 @@ TEST_F (RecordWavTrackProgramTest, RecordsOntoTheNamedTrackAndPrintsTheTakeTrack
 {
     const auto out = root.getChildFile ("out/Take.zellbox");
     juce::String output;
-    ASSERT_EQ (run ({project.getFullPathName(), input.getFullPathName(), "1", out.getFullPathName(), "--speed", "0",
-                     "--track", "Vox"},
-                    output),
-               0)
-        << output;
+    ASSERT_EQ (runOnto ("Vox", "1", out, output), 0) << output;
 
     juce::StringArray clipLines, takeLines;
 
@@ -97,10 +102,7 @@ TEST_F (RecordWavTrackProgramTest, ATrackNameThatIsNotThereFailsClearly)
 {
     const auto out = root.getChildFile ("out/x.zellbox");
     juce::String output;
-    EXPECT_EQ (run ({project.getFullPathName(), input.getFullPathName(), "0", out.getFullPathName(), "--speed", "0",
-                     "--track", "Drums"},
-                    output),
-               1);
+    EXPECT_EQ (runOnto ("Drums", "0", out, output), 1);
     EXPECT_TRUE (output.contains ("has no audio track named \"Drums\"")) << output;
     EXPECT_FALSE (out.exists());
 
