@@ -158,6 +158,12 @@ void MainWindow::wireRecorder()
     auto& transportBar = dockingRoot->getTransportBar();
     transportBar.onRecord = [this] { recordCommand(); };
     transportBar.onStop = [this] { recorder.stopRecording (false); };
+    transportBar.isMidiRecordReplace = [this] { return recorder.isMidiRecordReplace(); };
+    transportBar.onMidiRecordReplace = [this] (bool replace) { recorder.setMidiRecordReplace (replace); };
+    transportBar.isKeyboardFollowingSelection = [this] { return recorder.isKeyboardFollowingSelection(); };
+    transportBar.onToggleKeyboardFollowsSelection = [this]
+    { recorder.setKeyboardFollowsSelection (!recorder.isKeyboardFollowingSelection()); };
+    transportBar.onMonitorAllInputs = [this] (bool on) { recorder.setMonitorAllInputs (on); };
     recorder.onRecordingProcessed = [this] { dockingRoot->getTimeline().refreshAsync(); };
 }
 

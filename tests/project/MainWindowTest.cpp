@@ -410,9 +410,23 @@ TEST_F (MainWindowFixture, TheRecorderWorksOnTheBoundEditAndRecordReachesIt)
     EXPECT_EQ (refusals, juce::StringArray ("Cannot record"));
     EXPECT_FALSE (edit().getTransport().isRecording());
 
+    // The transport bar's recording options are the recorder's.
+    auto& bar = window->getDockingRoot().getTransportBar();
+    bar.onMidiRecordReplace (true);
+    EXPECT_TRUE (recorder.isMidiRecordReplace());
+    EXPECT_TRUE (bar.isMidiRecordReplace());
+    const auto following = bar.isKeyboardFollowingSelection();
+    bar.onToggleKeyboardFollowsSelection();
+    EXPECT_NE (recorder.isKeyboardFollowingSelection(), following);
+    bar.onMonitorAllInputs (true);
+    EXPECT_TRUE (recorder.isMonitoringAllInputs());
+
     manager().newProject();
     settle();
     EXPECT_EQ (recorder.getEdit(), &edit());
+
+    for (const auto* key : {"midiRecordReplace", "keyboardFollowsSelection"})
+        zell::settings::setString (key, {});
 }
 
 TEST_F (MainWindowFixture, CountInGoesToTheEngineOnEveryBind)
