@@ -12,7 +12,6 @@ struct RecordWavTrackProgramTest : public engine::test::EngineFixture
 {
     RecordWavTrackProgramTest()
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("record-track", {});
         root.getChildFile ("out").createDirectory();
         engine.getPluginManager().registerEngineBuiltInTypes();
 
@@ -56,7 +55,8 @@ struct RecordWavTrackProgramTest : public engine::test::EngineFixture
                     output);
     }
 
-    juce::File root;
+    juce::File root =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("record-track", {});
     juce::File project = root.getChildFile ("Song.zellbox"), input = root.getChildFile ("in.wav");
     juce::String voxID;
 };

@@ -41,19 +41,30 @@ struct RecorderAlertsTest : public WithGui, public RecorderFixture
         return nullptr;
     }
 
-    /** Takes the alert's window from the X server with ImageMagick, kept for a look after the run. */
+    /** Takes the alert's window from the X server with ImageMagick once it is drawn, kept for a look after the
+        run. */
     static juce::Image screenshot (juce::AlertWindow& alert, const juce::String& name)
     {
-        pump (300);
-        auto* peer = alert.getPeer();
-
-        if (peer == nullptr)
-            return {};
-
         const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".png");
-        engine::test::runTool ({"import", "-window", juce::String ((juce::pointer_sized_int)peer->getNativeHandle()),
-                                shot.getFullPathName()});
-        return juce::ImageFileFormat::loadFrom (shot);
+        juce::Image image;
+
+        pumpUntil (
+            [&]
+            {
+                auto* peer = alert.getPeer();
+
+                if (peer == nullptr)
+                    return false;
+
+                engine::test::runTool ({"import", "-window",
+                                        juce::String ((juce::pointer_sized_int)peer->getNativeHandle()),
+                                        shot.getFullPathName()});
+                image = juce::ImageFileFormat::loadFrom (shot);
+                return image.isValid() && coloursIn (image) > 8;
+            },
+            5000);
+
+        return image;
     }
 
     /** Distinct colours in the image: a drawn alert has its icon, text and buttons, not one flat fill. */
