@@ -188,7 +188,7 @@ TEST_F (AudioRecorderTest, StoredSettingsAreClampedAndBlankLinesDropped)
     EXPECT_EQ (zell::settings::getString ("midiInputsDisabled", {}), "in-2\nin-3");
 }
 
-TEST_F (AudioRecorderTest, DisabledMidiInputsAndTheBoostReachTheDevices)
+TEST_F (AudioRecorderTest, DeviceOptionsReachTheDevices)
 {
     startRecorder();
     recorder->setMidiInputEnabled (keysB->getDeviceID(), false);
@@ -206,6 +206,24 @@ TEST_F (AudioRecorderTest, DisabledMidiInputsAndTheBoostReachTheDevices)
 
     for (int i = 0; i < engine.getDeviceManager().getNumWaveInputDevices(); ++i)
         EXPECT_FLOAT_EQ (engine.getDeviceManager().getWaveInputDevice (i)->getRecordAdjustmentDb(), 9.0f);
+
+    // MIDI monitoring goes off while the chord listener listens, and comes back.
+    recorder->setMidiMonitoringMuted (true);
+    EXPECT_EQ (keysA->getMonitorMode(), engine::MonitorMode::off);
+    recorder->setMidiMonitoringMuted (false);
+    EXPECT_EQ (keysA->getMonitorMode(), engine::MonitorMode::on);
+
+    // Stereo pairs regroup the inputs and forget the choices made among the mono ones.
+    auto& vox = addTrack ("Vox");
+    recorder->setAudioInputFor (vox, "wavein:1");
+    recorder->setStereoInputPairs (true);
+    juce::StringArray inputs;
+
+    for (const auto& input : recorder->getEnabledAudioInputs())
+        inputs.add (input.identifier);
+
+    EXPECT_EQ (text (inputs), "wavein:0+1 | wavein:2");
+    EXPECT_TRUE (recorder->getAudioInputFor (vox).isEmpty());
 }
 
 TEST_F (AudioRecorderTest, DeviceChangesRerouteLaterAndNotWhileRecording)
