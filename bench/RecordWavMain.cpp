@@ -1,9 +1,12 @@
-// zellbox-record-wav PROJECT IN.wav START OUT.zellbox [--speed N]: records a WAV file into a project as if it were
-// played into the first audio track. It opens the Null device at IN.wav's rate with IN.wav's channels as inputs (a
-// stereo file as one pair), records from START seconds for the file's length at N times real time (1 by default,
-// 0 as fast as it goes), saves OUT.zellbox with the takes in the "Recordings" folder beside it, and prints one line
-// per new clip. It fails with a message for an unreadable project or WAV, a project without an audio track, or
-// input it could not record whole.
+// zellbox-record-wav PROJECT IN.wav START OUT.zellbox [--speed N] [--track NAME]: records a WAV file into a project
+// as if it were played into the first audio track. It opens the Null device at IN.wav's rate with IN.wav's channels
+// as inputs (a stereo file as one pair), records from START seconds for the file's length at N times real time (1 by
+// default, 0 as fast as it goes), saves OUT.zellbox with the takes in the "Recordings" folder beside it, and prints
+// one line per new clip. With --track it records onto the track of that name through the program's recorder, as
+// Record and Stop do (with the recording settings of the program, its recording boost among them), waits for the
+// tidying after the stop and then also prints one line per take track made: "take", its name and zellTakeOf=<the
+// source track's id>. It fails with a message for an unreadable project or WAV, a project without an audio track
+// (or the named one), or input it could not record whole.
 
 #include "ToolSupport.h"
 
@@ -20,6 +23,8 @@
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/recording/InputDeviceInstance.h"
+#include "tracks/AudioRecorder.h"
+#include "tracks/TakeTracks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -67,7 +72,7 @@ int complain (const juce::String& message)
 }
 
 int recordWav (const juce::File& projectFile, const juce::File& inFile, double startSeconds, const juce::File& outFile,
-               double speed, const juce::File& settingsFolder)
+               double speed, const juce::File& settingsFolder, const juce::String& trackName)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -116,6 +121,19 @@ int recordWav (const juce::File& projectFile, const juce::File& inFile, double s
         return complain ("\"" + projectFile.getFullPathName() + "\" has no audio track to record onto.");
 
     auto* track = tracks.getFirst();
+
+    if (trackName.isNotEmpty())
+    {
+        track = nullptr;
+
+        for (auto* candidate : tracks)
+            if (candidate->getName() == trackName)
+                track = candidate;
+
+        if (track == nullptr)
+            return complain ("\"" + projectFile.getFullPathName() + "\" has no audio track named \"" + trackName +
+                             "\".");
+    }
     rewriteSources (*edit, edit->state, [&edit] (const juce::String& source) { return edit->resolveSource (source); });
     editFile = juce::File();
 
@@ -134,26 +152,56 @@ int recordWav (const juce::File& projectFile, const juce::File& inFile, double s
     transport.ensureContextAllocated();
     auto* context = edit->getCurrentPlaybackContext();
     const auto deviceID = channels > 1 ? juce::String ("wavein:0+1") : juce::String ("wavein:0");
-    engine::InputDeviceInstance* instance = nullptr;
-
-    for (auto* i : context->getAllInputs())
-        if (i->owner.getDeviceID() == deviceID)
-            instance = i;
-
-    if (instance == nullptr)
-        return complain ("the Null device offers no input " + deviceID + ".");
-
-    if (auto routed = instance->setTarget (track->itemID, true, nullptr); routed.failed())
-        return complain (routed.getErrorMessage());
-
-    instance->setRecordingEnabled (track->itemID, true);
     engine.setCountInMode (0);
 
-    const auto before = track->getClips();
+    juce::StringArray clipsBefore;
+    const auto tracksBefore = edit->getAudioTracks();
+
+    for (auto* t : tracksBefore)
+        for (auto* clip : t->getClips())
+            clipsBefore.add (clip->itemID.toString());
+
+    std::unique_ptr<AudioRecorder> recorder;
+    juce::StringArray refusals;
+    bool processed = false;
     transport.setPosition (std::max (0.0, startSeconds));
 
-    if (auto recording = transport.record(); recording.failed())
-        return complain (recording.getErrorMessage());
+    if (trackName.isNotEmpty())
+    {
+        recorder = std::make_unique<AudioRecorder> (engine);
+        recorder->showWarning = [&refusals] (const juce::String& title, const juce::String& message)
+        { refusals.add (title + ": " + message); };
+        recorder->showQuietNotice = [] (const juce::String&) {};
+        recorder->onRecordingProcessed = [&processed] { processed = true; };
+        recorder->setStereoInputPairs (channels > 1);
+        recorder->setEdit (edit.get());
+        recorder->applyInputSettings();
+        recorder->setAudioInputFor (*track, deviceID);
+        recorder->setTrackArmed (*track, true);
+        recorder->startRecording();
+
+        if (!transport.isRecording())
+            return complain (refusals.isEmpty() ? "the recording did not start." : refusals.joinIntoString (" "));
+    }
+    else
+    {
+        engine::InputDeviceInstance* instance = nullptr;
+
+        for (auto* i : context->getAllInputs())
+            if (i->owner.getDeviceID() == deviceID)
+                instance = i;
+
+        if (instance == nullptr)
+            return complain ("the Null device offers no input " + deviceID + ".");
+
+        if (auto routed = instance->setTarget (track->itemID, true, nullptr); routed.failed())
+            return complain (routed.getErrorMessage());
+
+        instance->setRecordingEnabled (track->itemID, true);
+
+        if (auto recording = transport.record(); recording.failed())
+            return complain (recording.getErrorMessage());
+    }
 
     // The Null device has no latency, so file sample k reaches the input exactly at START + k.
     const auto first = device->getSamplePosition();
@@ -184,7 +232,21 @@ int recordWav (const juce::File& projectFile, const juce::File& inFile, double s
     }
 
     // The capture stops exactly at the file's end: the last block's tail past it is not recorded.
-    transport.stop();
+    if (recorder != nullptr)
+    {
+        recorder->stopRecording (false);
+
+        for (int wait = 0; wait < 100 && !processed; ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        if (!processed)
+            return complain ("the recording was not tidied up after the stop.");
+    }
+    else
+    {
+        transport.stop();
+    }
+
     device->setInputGenerator ({});
 
     if (!alerts.alerts.isEmpty())
@@ -196,11 +258,18 @@ int recordWav (const juce::File& projectFile, const juce::File& inFile, double s
                     [] (const juce::String& source)
                     { return juce::File::isAbsolutePath (source) ? juce::File (source) : juce::File(); });
     juce::Array<engine::WaveAudioClip*> made;
+    juce::Array<engine::AudioTrack*> takeTracks;
 
-    for (auto* clip : track->getClips())
-        if (!before.contains (clip))
-            if (auto* wave = dynamic_cast<engine::WaveAudioClip*> (clip))
-                made.add (wave);
+    for (auto* t : edit->getAudioTracks())
+    {
+        for (auto* clip : t->getClips())
+            if (!clipsBefore.contains (clip->itemID.toString()))
+                if (auto* wave = dynamic_cast<engine::WaveAudioClip*> (clip))
+                    made.add (wave);
+
+        if (!tracksBefore.contains (t) && zell::getTakeOf (*t).isNotEmpty())
+            takeTracks.add (t);
+    }
 
     if (auto saved = engine::EditFileOperations::saveEdit (*edit, outFile); saved.failed())
         return complain ("cannot save \"" + outFile.getFullPathName() + "\": " + saved.getErrorMessage());
@@ -212,6 +281,11 @@ int recordWav (const juce::File& projectFile, const juce::File& inFile, double s
                      position.time.start, position.offset, position.time.getLength(),
                      edit->resolveSource (wave->getSource()).getFullPathName().toRawUTF8());
     }
+
+    for (auto* take : takeTracks)
+        std::printf ("take\t%s\tzellTakeOf=%s\n", take->getName().toRawUTF8(), zell::getTakeOf (*take).toRawUTF8());
+
+    recorder.reset();
 
     context = nullptr;
     edit.reset();
@@ -242,11 +316,26 @@ int main (int argc, char* argv[])
         args.removeRange (at, 2);
     }
 
+    juce::String trackName;
+
+    if (const auto at = args.indexOf ("--track"); at >= 0)
+    {
+        trackName = args[at + 1];
+
+        if (at + 1 >= args.size() || trackName.isEmpty())
+        {
+            std::fprintf (stderr, "zellbox-record-wav: --track takes the name of an audio track.\n");
+            return 2;
+        }
+
+        args.removeRange (at, 2);
+    }
+
     if (args.size() != 4 || !args[2].containsOnly ("0123456789.") || args[2].isEmpty())
     {
-        std::fprintf (stderr, "usage: zellbox-record-wav PROJECT IN.wav START OUT.zellbox [--speed N]\n"
-                              "Records IN.wav onto the first audio track of PROJECT from START seconds and saves "
-                              "OUT.zellbox with the take in the Recordings folder beside it.\n");
+        std::fprintf (stderr, "usage: zellbox-record-wav PROJECT IN.wav START OUT.zellbox [--speed N] [--track NAME]\n"
+                              "Records IN.wav onto the first audio track of PROJECT (or the one named) from START "
+                              "seconds and saves OUT.zellbox with the take in the Recordings folder beside it.\n");
         return 2;
     }
 
@@ -255,7 +344,7 @@ int main (int argc, char* argv[])
     const auto settings =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zellbox-record-wav", {});
     const auto result = recordWav (cwd.getChildFile (args[0]), cwd.getChildFile (args[1]), args[2].getDoubleValue(),
-                                   cwd.getChildFile (args[3]), speed, settings);
+                                   cwd.getChildFile (args[3]), speed, settings, trackName);
     settings.deleteRecursively();
 
     juce::DeletedAtShutdown::deleteAll();

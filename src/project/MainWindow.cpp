@@ -169,6 +169,8 @@ void MainWindow::wireCallbacks()
         dockingRoot->resized();
         dockingRoot->repaint();
     };
+
+    wireRecorder();
 }
 
 void MainWindow::applyViewSettings()

@@ -80,6 +80,9 @@ public:
     /** The next new project starts a fresh Riffmill song (File > New). */
     void requestFreshSketch() noexcept { wantsFreshSketch = true; }
 
+    /** Record: starts a recording, or while one runs ends it (a drop-in on the fly keeps playing). */
+    void recordCommand();
+
     /** The source the panic's messages carry. */
     static engine::MPESourceID panicSourceID();
 
@@ -117,6 +120,7 @@ private:
     void showSaveProblem();
     void saveFromMenu (bool asNewFile);
 
+    void wireRecorder();
     void bindToEdit (engine::Edit*);
     void releaseEdit();
     void storeStateBeforeSave();

@@ -111,6 +111,11 @@ void MainWindow::bindToEdit (engine::Edit* edit)
     }
 
     transportStopper.setEdit (edit);
+    recorder.setEdit (edit);
+
+    if (edit != nullptr)
+        recorder.applyInputSettings();
+
     updateTitle();
 
     // The engine keeps the count-in; the click belongs to the edit.
@@ -177,6 +182,7 @@ void MainWindow::releaseEdit()
     liveChordsOn = false;
     liveBandRunning = false;
     chordInput.stopListening();
+    recorder.setMidiMonitoringMuted (false);
 
     if (listenedEdit != nullptr)
     {
@@ -194,6 +200,31 @@ void MainWindow::releaseEdit()
     dockingRoot->getMasterPanel().setEdit (nullptr);
     declicker.setEdit (nullptr);
     transportStopper.setEdit (nullptr);
+    recorder.setEdit (nullptr);
+}
+
+void MainWindow::wireRecorder()
+{
+    auto& transportBar = dockingRoot->getTransportBar();
+    transportBar.onRecord = [this] { recordCommand(); };
+    transportBar.onStop = [this] { recorder.stopRecording (false); };
+    transportBar.isMidiRecordReplace = [this] { return recorder.isMidiRecordReplace(); };
+    transportBar.onMidiRecordReplace = [this] (bool replace) { recorder.setMidiRecordReplace (replace); };
+    transportBar.isKeyboardFollowingSelection = [this] { return recorder.isKeyboardFollowingSelection(); };
+    transportBar.onToggleKeyboardFollowsSelection = [this]
+    { recorder.setKeyboardFollowsSelection (!recorder.isKeyboardFollowingSelection()); };
+    transportBar.onMonitorAllInputs = [this] (bool on) { recorder.setMonitorAllInputs (on); };
+    recorder.onRecordingProcessed = [this] { dockingRoot->getTimeline().refreshAsync(); };
+}
+
+void MainWindow::recordCommand()
+{
+    const auto* edit = projectManager.getEdit();
+
+    if (edit != nullptr && edit->getTransport().isRecording())
+        recorder.stopRecording (true);
+    else
+        recorder.startRecording();
 }
 
 void MainWindow::storeStateBeforeSave()

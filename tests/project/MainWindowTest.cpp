@@ -396,6 +396,39 @@ TEST_F (MainWindowFixture, AnOpenedProjectStaysCleanAfterThePanelsBind)
     EXPECT_TRUE (edit().getAutomationRecordManager().isReadingAutomation());
 }
 
+TEST_F (MainWindowFixture, TheRecorderWorksOnTheBoundEditAndRecordReachesIt)
+{
+    auto& recorder = window->getRecorder();
+    EXPECT_EQ (recorder.getEdit(), &edit());
+    EXPECT_TRUE (static_cast<bool> (recorder.onRecordingProcessed));
+
+    // The headless engine has no input device: Record is refused with the recorder's alert.
+    juce::StringArray refusals;
+    recorder.showWarning = [&refusals] (const juce::String& title, const juce::String&) { refusals.add (title); };
+    edit().insertNewAudioTrack ({});
+    window->getDockingRoot().getTransportBar().onRecord();
+    EXPECT_EQ (refusals, juce::StringArray ("Cannot record"));
+    EXPECT_FALSE (edit().getTransport().isRecording());
+
+    // The transport bar's recording options are the recorder's.
+    auto& bar = window->getDockingRoot().getTransportBar();
+    bar.onMidiRecordReplace (true);
+    EXPECT_TRUE (recorder.isMidiRecordReplace());
+    EXPECT_TRUE (bar.isMidiRecordReplace());
+    const auto following = bar.isKeyboardFollowingSelection();
+    bar.onToggleKeyboardFollowsSelection();
+    EXPECT_NE (recorder.isKeyboardFollowingSelection(), following);
+    bar.onMonitorAllInputs (true);
+    EXPECT_TRUE (recorder.isMonitoringAllInputs());
+
+    manager().newProject();
+    settle();
+    EXPECT_EQ (recorder.getEdit(), &edit());
+
+    for (const auto* key : {"midiRecordReplace", "keyboardFollowsSelection"})
+        zell::settings::setString (key, {});
+}
+
 TEST_F (MainWindowFixture, CountInGoesToTheEngineOnEveryBind)
 {
     struct Case

@@ -607,6 +607,7 @@ void DeviceManager::timerCallback()
     if (midiDeviceListsChanged())
     {
         rebuildMidiDevices();
+        ++midiListChanges;
         sendChangeMessage();
     }
 }
@@ -819,6 +820,7 @@ VirtualMidiInputDevice& DeviceManager::createVirtualMidiInput (const juce::Strin
         midiInputs.push_back (std::move (input));
     }
 
+    ++midiListChanges;
     sendChangeMessage();
     return result;
 }

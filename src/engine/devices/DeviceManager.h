@@ -110,6 +110,10 @@ public:
     int getNumMidiOutputDevices() const;
     MidiOutputDevice* getMidiOutputDevice (int index) const;
 
+    /** How often the MIDI device lists changed (a port came or went, a virtual input was made): those changes go out
+        on the same change broadcast as every other, and this tells them apart. */
+    int getMidiListChangeCount() const noexcept { return midiListChanges; }
+
     /** A software input, fed by injectMidiMessage; the same name returns the same input. */
     VirtualMidiInputDevice& createVirtualMidiInput (const juce::String& name);
 
@@ -162,6 +166,7 @@ private:
     Engine& engine;
     NullAudioIODeviceType* nullType = nullptr;
     bool initialised = false, hubRegistered = false;
+    int midiListChanges = 0;
     int maxInputs = 32, maxOutputs = 32;
     juce::String lastError;
 
