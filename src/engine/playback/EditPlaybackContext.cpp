@@ -20,12 +20,13 @@ EditPlaybackContext::EditPlaybackContext (TransportControl& t)
     renderBuffer.setSize (2, blockSize);
     click.prepare (sampleRate);
     edit.state.addListener (this);
-    startTimer (250);
+    startTimer (retireTimer, 250);
 }
 
 EditPlaybackContext::~EditPlaybackContext()
 {
-    stopTimer();
+    stopTimer (retireTimer);
+    stopTimer (midiDrainTimer);
     cancelPendingUpdate();
     edit.state.removeListener (this);
 
@@ -63,7 +64,7 @@ void EditPlaybackContext::deviceAboutToStart (double newRate, int maxBlockSize, 
     sampleRate = newRate;
     blockSize = maxBlockSize;
     outputLatency = std::max (0, outputLatencySamples);
-    inputLatency = std::max (0, inputLatencySamples);
+    inputLatency.store (std::max (0, inputLatencySamples));
     renderBuffer.setSize (2, blockSize);
     click.prepare (sampleRate);
 
@@ -123,9 +124,18 @@ void EditPlaybackContext::handleAsyncUpdate()
     rebuildGraphNow();
 }
 
-void EditPlaybackContext::timerCallback()
+void EditPlaybackContext::timerCallback (int timerID)
 {
-    graphs.collectRetired();
+    if (timerID == retireTimer)
+    {
+        graphs.collectRetired();
+        return;
+    }
+
+    // A MIDI take's messages come off the MIDI thread's FIFO every 20 ms.
+    for (auto* instance : inputInstances)
+        if (instance->owner.isMidi())
+            instance->drainRecordedMidi();
 }
 
 void EditPlaybackContext::updateAudibleGains()
@@ -305,7 +315,7 @@ void EditPlaybackContext::renderBlock (const DeviceBlock& block) noexcept
     if (pendingInputReset)
     {
         // A play or a jump: a new pass, so a locate while recording never writes over what a take holds.
-        inputPosition = position - (inputLatency + outputLatency + latency);
+        inputPosition = position - (appliedInputLatency + outputLatency + latency);
         inputMayWrap = position < toSamples (loopEnd.load());
         ++inputPass;
         pendingInputReset = false;
