@@ -316,9 +316,17 @@ void EditPlaybackContext::renderBlock (const DeviceBlock& block) noexcept
     {
         // A play or a jump: a new pass, so a locate while recording never writes over what a take holds.
         inputPosition = position - (appliedInputLatency + outputLatency + latency);
+        appliedGraphLatency = latency;
         inputMayWrap = position < toSamples (loopEnd.load());
         ++inputPass;
         pendingInputReset = false;
+    }
+    else if (graph != nullptr && latency != appliedGraphLatency)
+    {
+        // A rebuild changed what is heard when (a latent plugin came or went): the input follows, so a take
+        // goes on lining up with what is heard.
+        inputPosition -= latency - appliedGraphLatency;
+        appliedGraphLatency = latency;
     }
 
     if (prepared && graph != nullptr && map != nullptr)

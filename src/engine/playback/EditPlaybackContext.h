@@ -193,7 +193,7 @@ private:
     // The device's input latency: set when it starts and again when a recording starts, since under JACK it
     // follows the input's connections. The audio thread moves its input playhead when the figure changes.
     std::atomic<int> inputLatency{0};
-    int appliedInputLatency = 0;
+    int appliedInputLatency = 0, appliedGraphLatency = 0;
     juce::int64 inputPosition = 0;
     int inputPass = 0;
     bool inputMayWrap = false, pendingInputReset = false;

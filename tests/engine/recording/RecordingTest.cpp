@@ -483,15 +483,17 @@ TEST_F (RecordingTest, MonitoredInputThroughLatentChainsIsHeardAlignedAndItsTake
         const char* name;
         bool monitored;
         int ownLatency, otherLatency, masterLatency; // the monitored track's chain, another track's, the master's
+        int addedWhileRecording;                     // a latent plugin put on the monitored track during the take
         int graphLatency;                            // how late everything, the monitored input too, is heard
     };
 
     const Case cases[]{
-        {"no latency", true, 0, 0, 0, 0},
-        {"the track's own chain", true, 300, 0, 0, 300},
-        {"aligned to a later track", true, 300, 700, 0, 700},
-        {"a later track and the master", true, 0, 700, 200, 900},
-        {"not monitored", false, 300, 700, 200, 900},
+        {"no latency", true, 0, 0, 0, 0, 0},
+        {"the track's own chain", true, 300, 0, 0, 0, 300},
+        {"aligned to a later track", true, 300, 700, 0, 0, 700},
+        {"a later track and the master", true, 0, 700, 200, 0, 900},
+        {"not monitored", false, 300, 700, 200, 0, 900},
+        {"a latent plugin added during the take", true, 0, 0, 0, 400, 400},
     };
 
     for (const auto& c : cases)
@@ -520,7 +522,7 @@ TEST_F (RecordingTest, MonitoredInputThroughLatentChainsIsHeardAlignedAndItsTake
             .findWaveInputDevice ("wavein:0")
             ->setMonitorMode (c.monitored ? MonitorMode::on : MonitorMode::off);
         context->rebuildGraphNow();
-        ASSERT_EQ (context->getCurrentGraph()->latencySamples, c.graphLatency);
+        ASSERT_EQ (context->getCurrentGraph()->latencySamples, c.graphLatency - c.addedWhileRecording);
 
         edit->getTransport().setPosition (1.0);
         ASSERT_TRUE (edit->getTransport().record().wasOk());
@@ -540,6 +542,12 @@ TEST_F (RecordingTest, MonitoredInputThroughLatentChainsIsHeardAlignedAndItsTake
 
         for (int b = 0; b < 40; ++b)
         {
+            if (b == 4 && c.addedWhileRecording > 0)
+            {
+                addLatency (track->pluginList, c.addedWhileRecording);
+                context->rebuildGraphNow();
+            }
+
             const auto blockStart = device->getSamplePosition();
             runBlocks (1);
             const auto& out = device->getLastOutput();
@@ -550,6 +558,7 @@ TEST_F (RecordingTest, MonitoredInputThroughLatentChainsIsHeardAlignedAndItsTake
         }
 
         edit->getTransport().stop();
+        EXPECT_EQ (context->getCurrentGraph()->latencySamples, c.graphLatency);
         EXPECT_EQ (heardAt, c.monitored ? impulse + c.graphLatency : -1);
 
         // The take lines up with what was heard when the sample arrived, whatever the chains delay.
