@@ -530,13 +530,7 @@ TEST_F (RecordingTest, MonitoredInputThroughLatentChainsIsHeardAlignedAndItsTake
         // One full-scale sample reaches the input a little into the take.
         const auto firstSample = device->getSamplePosition();
         const auto impulse = firstSample + 10 * blockSize + 53;
-        device->setInputGenerator (
-            [impulse] (float* const* channels, int numChannels, int numSamples, juce::int64 position)
-            {
-                for (int ch = 0; ch < numChannels; ++ch)
-                    for (int i = 0; i < numSamples; ++i)
-                        channels[ch][i] = position + i == impulse ? 1.0f : 0.0f;
-            });
+        feedImpulseAt (impulse);
 
         juce::int64 heardAt = -1;
 
@@ -562,23 +556,11 @@ TEST_F (RecordingTest, MonitoredInputThroughLatentChainsIsHeardAlignedAndItsTake
         EXPECT_EQ (heardAt, c.monitored ? impulse + c.graphLatency : -1);
 
         // The take lines up with what was heard when the sample arrived, whatever the chains delay.
-        const auto clips = getWaveClips (*track);
-        ASSERT_EQ (clips.size(), 1u);
-        const auto samples = readWav (edit->resolveSource (clips.front()->getSource()));
-        ASSERT_FALSE (samples.empty());
-        const auto found = std::find_if (samples[0].begin(), samples[0].end(), [] (float v) { return v > 0.5f; });
-        ASSERT_NE (found, samples[0].end());
-        const auto& position = clips.front()->getPosition();
-        const auto takeSample = (juce::int64)std::llround ((position.time.start - position.offset) * rate) +
-                                (juce::int64) (found - samples[0].begin());
-        EXPECT_EQ (takeSample,
+        EXPECT_EQ (findImpulseInTake (*track),
                    (juce::int64)std::llround (1.0 * rate) + (impulse - firstSample) - delay - c.graphLatency);
 
-        device->setInputGenerator ({});
         other = nullptr;
-        track = nullptr;
-        edit.reset();
-        engine.getDeviceManager().closeDevices();
+        endCase();
     }
 }
 
@@ -606,32 +588,13 @@ TEST_F (RecordingTest, TakeIsPlacedByTheInputLatencyTheDeviceReportsWhenRecordin
         ASSERT_TRUE (transport.record().wasOk());
 
         const auto impulse = device->getSamplePosition() + 10 * blockSize + 53;
-        device->setInputGenerator (
-            [impulse] (float* const* channels, int numChannels, int numSamples, juce::int64 position)
-            {
-                for (int ch = 0; ch < numChannels; ++ch)
-                    for (int i = 0; i < numSamples; ++i)
-                        channels[ch][i] = position + i == impulse ? 1.0f : 0.0f;
-            });
-
+        feedImpulseAt (impulse);
         runBlocks (40);
         transport.stop();
 
-        const auto clips = getWaveClips (*track);
-        ASSERT_EQ (clips.size(), 1u);
-        const auto samples = readWav (edit->resolveSource (clips.front()->getSource()));
-        ASSERT_FALSE (samples.empty());
-        const auto found = std::find_if (samples[0].begin(), samples[0].end(), [] (float v) { return v > 0.5f; });
-        ASSERT_NE (found, samples[0].end());
-        const auto& position = clips.front()->getPosition();
-        const auto takeSample = (juce::int64)std::llround ((position.time.start - position.offset) * rate) +
-                                (juce::int64) (found - samples[0].begin());
-        EXPECT_EQ (takeSample, (juce::int64)std::llround (1.0 * rate) + (impulse - renderStart) - (300 + 160));
-
-        device->setInputGenerator ({});
-        track = nullptr;
-        edit.reset();
-        engine.getDeviceManager().closeDevices();
+        EXPECT_EQ (findImpulseInTake (*track),
+                   (juce::int64)std::llround (1.0 * rate) + (impulse - renderStart) - (300 + 160));
+        endCase();
     }
 }
 
