@@ -379,7 +379,8 @@ void EditPlaybackContext::stopRecording (bool discard)
 
     if (droppedMidi > 0)
         problems.add (juce::String (droppedMidi) + (droppedMidi == 1 ? " MIDI message" : " MIDI messages") +
-                      " could not be recorded because Zellbox was too busy to take them in time.");
+                      " could not be recorded because Zellbox was too busy to take them in time; the take is "
+                      "missing them. Record the part again with fewer programs running.");
 
     if (const auto overruns = done->getNumOverruns(); overruns > 0)
         problems.add (juce::String (overruns) + (overruns == 1 ? " block" : " blocks") +
