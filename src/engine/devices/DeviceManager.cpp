@@ -777,6 +777,12 @@ MidiInputDevice* DeviceManager::getMidiInputDevice (int index) const
     return juce::isPositiveAndBelow (index, (int)midiInputs.size()) ? midiInputs[(size_t)index].get() : nullptr;
 }
 
+std::shared_ptr<MidiInputDevice> DeviceManager::getSharedMidiInputDevice (int index) const
+{
+    const juce::ScopedReadLock sl (midiLock);
+    return juce::isPositiveAndBelow (index, (int)midiInputs.size()) ? midiInputs[(size_t)index] : nullptr;
+}
+
 MidiInputDevice* DeviceManager::findMidiInputDevice (const juce::String& deviceID) const
 {
     const juce::ScopedReadLock sl (midiLock);
@@ -850,7 +856,7 @@ bool DeviceManager::midiDeviceListsChanged() const
 void DeviceManager::rebuildMidiDevices()
 {
     const auto stored = engine.getPropertyStorage().getXmlProperty (SettingID::midiInputDevices);
-    std::vector<std::unique_ptr<MidiInputDevice>> freshInputs, removedInputs;
+    std::vector<std::shared_ptr<MidiInputDevice>> freshInputs, removedInputs;
     std::vector<std::unique_ptr<MidiOutputDevice>> freshOutputs, removedOutputs;
 
     {
@@ -861,7 +867,7 @@ void DeviceManager::rebuildMidiDevices()
         midiOutputs.clear();
     }
 
-    const auto takeInput = [&] (const juce::String& id) -> std::unique_ptr<MidiInputDevice>
+    const auto takeInput = [&] (const juce::String& id) -> std::shared_ptr<MidiInputDevice>
     {
         for (auto& old : removedInputs)
             if (old != nullptr && old->getDeviceID() == id)

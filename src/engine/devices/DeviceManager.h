@@ -107,6 +107,9 @@ public:
     MidiInputDevice* getMidiInputDevice (int index) const;
     MidiInputDevice* findMidiInputDevice (const juce::String& deviceID) const;
 
+    /** The same input, shared: an edit's instance keeps a keyboard that is unplugged alive until it lets go. */
+    std::shared_ptr<MidiInputDevice> getSharedMidiInputDevice (int index) const;
+
     int getNumMidiOutputDevices() const;
     MidiOutputDevice* getMidiOutputDevice (int index) const;
 
@@ -191,7 +194,7 @@ private:
     RealtimeSnapshot<WaveInputList> waveInputs;
 
     mutable juce::ReadWriteLock midiLock;
-    std::vector<std::unique_ptr<MidiInputDevice>> midiInputs;
+    std::vector<std::shared_ptr<MidiInputDevice>> midiInputs;
     std::vector<std::unique_ptr<MidiOutputDevice>> midiOutputs;
     juce::SortedSet<int> splitPairs; // first channels of pairs shown as two mono inputs
 

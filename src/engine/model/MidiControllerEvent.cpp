@@ -61,12 +61,15 @@ void MidiControllerEvent::setControllerValue (int value, juce::UndoManager* um)
     state.setProperty (IDs::val, clampValue (getType(), value), um);
 }
 
-juce::ValueTree MidiControllerEvent::createState (double beat, int type, int value)
+juce::ValueTree MidiControllerEvent::createState (double beat, int type, int value, int noteNumber)
 {
     juce::ValueTree event (IDs::CONTROL);
     event.setProperty (IDs::b, MidiNote::sanitiseBeat (beat), nullptr);
     event.setProperty (IDs::type, isValidType (type) ? type : 0, nullptr);
     event.setProperty (IDs::val, clampValue (type, value), nullptr);
+
+    if (type == aftertouchType && noteNumber >= 0)
+        event.setProperty (IDs::note, juce::jlimit (0, 127, noteNumber), nullptr);
     return event;
 }
 

@@ -36,7 +36,8 @@ public:
 
     static bool isValidType (int type);
     static int clampValue (int type, int value);
-    static juce::ValueTree createState (double beat, int type, int value);
+    /** noteNumber is kept for a poly pressure event only. */
+    static juce::ValueTree createState (double beat, int type, int value, int noteNumber = -1);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiControllerEvent)
 };

@@ -101,12 +101,13 @@ void MidiList::removeNote (MidiNote& note, juce::UndoManager* um)
         state.removeChild (note.state, um);
 }
 
-MidiControllerEvent* MidiList::addControllerEvent (double beat, int type, int value, juce::UndoManager* um)
+MidiControllerEvent* MidiList::addControllerEvent (double beat, int type, int value, juce::UndoManager* um,
+                                                   int noteNumber)
 {
     if (!std::isfinite (beat) || !MidiControllerEvent::isValidType (type))
         return nullptr;
 
-    auto event = MidiControllerEvent::createState (beat, type, value);
+    auto event = MidiControllerEvent::createState (beat, type, value, noteNumber);
     state.appendChild (event, um);
     return events->getObjectFor (event);
 }

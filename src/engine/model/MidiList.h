@@ -38,7 +38,7 @@ public:
                        juce::UndoManager*);
     void removeNote (MidiNote&, juce::UndoManager*);
 
-    MidiControllerEvent* addControllerEvent (double beat, int type, int value, juce::UndoManager*);
+    MidiControllerEvent* addControllerEvent (double beat, int type, int value, juce::UndoManager*, int noteNumber = -1);
     void removeControllerEvent (MidiControllerEvent&, juce::UndoManager*);
 
     void moveAllBeatPositions (double deltaBeats, juce::UndoManager*);

@@ -20,12 +20,13 @@ EditPlaybackContext::EditPlaybackContext (TransportControl& t)
     renderBuffer.setSize (2, blockSize);
     click.prepare (sampleRate);
     edit.state.addListener (this);
-    startTimer (250);
+    startTimer (retireTimer, 250);
 }
 
 EditPlaybackContext::~EditPlaybackContext()
 {
-    stopTimer();
+    stopTimer (retireTimer);
+    stopTimer (midiDrainTimer);
     cancelPendingUpdate();
     edit.state.removeListener (this);
 
@@ -63,7 +64,7 @@ void EditPlaybackContext::deviceAboutToStart (double newRate, int maxBlockSize, 
     sampleRate = newRate;
     blockSize = maxBlockSize;
     outputLatency = std::max (0, outputLatencySamples);
-    inputLatency = std::max (0, inputLatencySamples);
+    inputLatency.store (std::max (0, inputLatencySamples));
     renderBuffer.setSize (2, blockSize);
     click.prepare (sampleRate);
 
@@ -123,9 +124,18 @@ void EditPlaybackContext::handleAsyncUpdate()
     rebuildGraphNow();
 }
 
-void EditPlaybackContext::timerCallback()
+void EditPlaybackContext::timerCallback (int timerID)
 {
-    graphs.collectRetired();
+    if (timerID == retireTimer)
+    {
+        graphs.collectRetired();
+        return;
+    }
+
+    // A MIDI take's messages come off the MIDI thread's FIFO every 20 ms.
+    for (auto* instance : inputInstances)
+        if (instance->owner.isMidi())
+            instance->drainRecordedMidi();
 }
 
 void EditPlaybackContext::updateAudibleGains()
@@ -305,10 +315,18 @@ void EditPlaybackContext::renderBlock (const DeviceBlock& block) noexcept
     if (pendingInputReset)
     {
         // A play or a jump: a new pass, so a locate while recording never writes over what a take holds.
-        inputPosition = position - (inputLatency + outputLatency + latency);
+        inputPosition = position - (appliedInputLatency + outputLatency + latency);
+        appliedGraphLatency = latency;
         inputMayWrap = position < toSamples (loopEnd.load());
         ++inputPass;
         pendingInputReset = false;
+    }
+    else if (graph != nullptr && latency != appliedGraphLatency)
+    {
+        // A rebuild changed what is heard when (a latent plugin came or went): the input follows, so a take
+        // goes on lining up with what is heard.
+        inputPosition -= latency - appliedGraphLatency;
+        appliedGraphLatency = latency;
     }
 
     if (prepared && graph != nullptr && map != nullptr)

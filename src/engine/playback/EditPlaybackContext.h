@@ -30,7 +30,7 @@ class WaveInputDevice;
 */
 class EditPlaybackContext : public AudioBlockRenderer,
                             private juce::AsyncUpdater,
-                            private juce::Timer,
+                            private juce::MultiTimer,
                             private juce::ValueTree::Listener
 {
 public:
@@ -190,7 +190,10 @@ private:
     RealtimeSnapshot<CaptureList> captures;
     std::atomic<bool> capturing{false}, insideCapture{false};
     std::atomic<juce::int64> captureFrom{0}, captureTo{0};
-    int inputLatency = 0;
+    // The device's input latency: set when it starts and again when a recording starts, since under JACK it
+    // follows the input's connections. The audio thread moves its input playhead when the figure changes.
+    std::atomic<int> inputLatency{0};
+    int appliedInputLatency = 0, appliedGraphLatency = 0;
     juce::int64 inputPosition = 0;
     int inputPass = 0;
     bool inputMayWrap = false, pendingInputReset = false;
@@ -206,7 +209,15 @@ private:
     void captureInput (int numSamples) noexcept;
     std::vector<std::pair<EditItemID, std::shared_ptr<WaveInputDevice>>> getMonitoredInputs();
     void createRecordedClips (const RecordingWriter&);
-    void finishMidiRecording (bool discard);
+
+    /** Makes the MIDI takes (or drops them with discard); returns the messages lost to a full FIFO. */
+    int finishMidiRecording (bool discard);
+
+    enum TimerID
+    {
+        retireTimer,
+        midiDrainTimer
+    };
 
     std::atomic<bool> playingNow{false}, countingInNow{false};
     std::atomic<double> audiblePosition{0.0};
@@ -220,7 +231,7 @@ private:
     bool updateClipValues (const juce::ValueTree& clipState);
 
     void handleAsyncUpdate() override;
-    void timerCallback() override;
+    void timerCallback (int timerID) override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;

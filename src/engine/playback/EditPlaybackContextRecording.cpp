@@ -74,9 +74,10 @@ struct RecordedEvent
 {
     int type = 0, value = 0, pass = 0;
     double time = 0.0;
+    int note = -1; // poly pressure only
 };
 
-/** The controllers, pitch bend and channel pressure heard, as sequence event types and 14-bit values. */
+/** The controllers, programs, pitch bend and pressure heard, as sequence event types and 14-bit values. */
 std::vector<RecordedEvent> collectEvents (const std::vector<InputDeviceInstance::RecordedMidi>& messages)
 {
     std::vector<RecordedEvent> events;
@@ -92,9 +93,21 @@ std::vector<RecordedEvent> collectEvents (const std::vector<InputDeviceInstance:
         else if (msg.isChannelPressure())
             events.push_back (
                 {MidiControllerEvent::channelPressureType, msg.getChannelPressureValue() << 7, m.pass, m.editTime});
+        else if (msg.isAftertouch())
+            events.push_back ({MidiControllerEvent::aftertouchType, msg.getAfterTouchValue() << 7, m.pass, m.editTime,
+                               msg.getNoteNumber()});
+        else if (msg.isProgramChange())
+            events.push_back (
+                {MidiControllerEvent::programChangeType, msg.getProgramChangeNumber() << 7, m.pass, m.editTime});
     }
 
     return events;
+}
+
+bool isRecordedEvent (const juce::MidiMessage& msg)
+{
+    return msg.isController() || msg.isPitchWheel() || msg.isChannelPressure() || msg.isAftertouch() ||
+           msg.isProgramChange();
 }
 
 void addRecorded (MidiClip& clip, const TempoMap& map, const std::vector<RecordedNote>& notes,
@@ -110,7 +123,7 @@ void addRecorded (MidiClip& clip, const TempoMap& map, const std::vector<Recorde
     }
 
     for (const auto& e : events)
-        clip.getSequence().addControllerEvent (map.toBeats (e.time) - contentStart, e.type, e.value, &um);
+        clip.getSequence().addControllerEvent (map.toBeats (e.time) - contentStart, e.type, e.value, &um, e.note);
 }
 
 /** Takes out the notes and events that start inside range, from every MIDI clip of the track there. */
@@ -151,7 +164,8 @@ juce::Array<InputDeviceInstance*> EditPlaybackContext::getAllInputs()
     auto& devices = edit.engine.getDeviceManager();
     juce::OwnedArray<InputDeviceInstance> fresh;
 
-    const auto take = [&] (InputDevice& device, std::shared_ptr<WaveInputDevice> wave)
+    const auto take =
+        [&] (InputDevice& device, std::shared_ptr<WaveInputDevice> wave, std::shared_ptr<MidiInputDevice> midi)
     {
         for (int i = 0; i < inputInstances.size(); ++i)
             if (&inputInstances.getUnchecked (i)->owner == &device)
@@ -160,20 +174,22 @@ juce::Array<InputDeviceInstance*> EditPlaybackContext::getAllInputs()
                 return;
             }
 
-        fresh.add (new InputDeviceInstance (*this, device, std::move (wave)));
+        fresh.add (new InputDeviceInstance (*this, device, std::move (wave), std::move (midi)));
     };
 
     for (int i = 0; i < devices.getNumWaveInputDevices(); ++i)
         if (auto wave = devices.getSharedWaveInputDevice (i); wave != nullptr && wave->isEnabled())
-            take (*wave, wave);
+            take (*wave, wave, nullptr);
 
     for (int i = 0; i < devices.getNumMidiInputDevices(); ++i)
-        if (auto* midi = devices.getMidiInputDevice (i); midi != nullptr && midi->isEnabled())
-            take (*midi, nullptr);
+        if (auto midi = devices.getSharedMidiInputDevice (i); midi != nullptr && midi->isEnabled())
+            take (*midi, nullptr, midi);
 
-    // An instance still recording keeps its place until the recording ends, whatever the device list says.
+    // An instance still recording keeps its place (and its device) until the recording ends, whatever the device
+    // list says, so unplugging a keyboard mid-take loses nothing it played.
     for (int i = inputInstances.size(); --i >= 0;)
-        if (inputInstances.getUnchecked (i)->recordingFifo != nullptr)
+        if (auto* instance = inputInstances.getUnchecked (i);
+            instance->recordingFifo != nullptr || instance->isRecordingMidi())
             fresh.add (inputInstances.removeAndReturn (i));
 
     inputInstances.swapWith (fresh); // what is left in fresh now belongs to devices that went away
@@ -296,6 +312,14 @@ juce::Result EditPlaybackContext::startRecording (const RecordingSettings& setti
             midiRecordingActive = true;
         }
 
+    if (midiRecordingActive)
+        startTimer (midiDrainTimer, 20);
+
+    // Under JACK the input latency is that of what the input is connected to now: a client feeding it directly
+    // has none, a sound card's capture port has its own.
+    if (const auto latencyNow = edit.engine.getDeviceManager().getInputLatencySamples(); latencyNow >= 0)
+        inputLatency.store (latencyNow);
+
     midiSettings = settings;
     midiSettings.loopRecording = loopRecording;
     midiSettings.recordSeconds = (double)from / sampleRate;
@@ -346,12 +370,17 @@ void EditPlaybackContext::stopRecording (bool discard)
         createRecordedClips (*done);
     }
 
-    finishMidiRecording (discard);
+    const auto droppedMidi = finishMidiRecording (discard);
 
     if (!discard)
         um.beginNewTransaction();
 
     juce::StringArray problems;
+
+    if (droppedMidi > 0)
+        problems.add (juce::String (droppedMidi) + (droppedMidi == 1 ? " MIDI message" : " MIDI messages") +
+                      " could not be recorded because Zellbox was too busy to take them in time; the take is "
+                      "missing them. Record the part again with fewer programs running.");
 
     if (const auto overruns = done->getNumOverruns(); overruns > 0)
         problems.add (juce::String (overruns) + (overruns == 1 ? " block" : " blocks") +
@@ -413,12 +442,14 @@ void EditPlaybackContext::createRecordedClips (const RecordingWriter& done)
     }
 }
 
-void EditPlaybackContext::finishMidiRecording (bool discard)
+int EditPlaybackContext::finishMidiRecording (bool discard)
 {
     if (!midiRecordingActive)
-        return;
+        return 0;
 
     midiRecordingActive = false;
+    stopTimer (midiDrainTimer);
+    int dropped = 0;
     const auto stopTime = audiblePosition.load();
     const auto map = edit.tempoSequence.getTempoMap();
     auto& um = edit.getUndoManager();
@@ -430,6 +461,7 @@ void EditPlaybackContext::finishMidiRecording (bool discard)
             continue;
 
         const auto messages = instance->stopMidiRecording();
+        dropped += instance->getNumDroppedMidiMessages();
 
         if (discard || messages.empty())
             continue;
@@ -493,8 +525,7 @@ void EditPlaybackContext::finishMidiRecording (bool discard)
             std::vector<int> passes;
 
             for (const auto& m : messages)
-                if ((m.message.isNoteOn() || m.message.isController() || m.message.isPitchWheel() ||
-                     m.message.isChannelPressure()) &&
+                if ((m.message.isNoteOn() || isRecordedEvent (m.message)) &&
                     std::find (passes.begin(), passes.end(), m.pass) == passes.end())
                     passes.push_back (m.pass);
 
@@ -522,6 +553,8 @@ void EditPlaybackContext::finishMidiRecording (bool discard)
             }
         }
     }
+
+    return dropped;
 }
 
 //======================================================================================================================
@@ -530,6 +563,14 @@ void EditPlaybackContext::captureInput (int numSamples) noexcept
     insideCapture.store (true);
 
     const auto* list = capturing.load() ? captures.getForAudioThread() : nullptr;
+
+    // Read after capturing: a recording that has just started brings its latency with it.
+    if (const auto latencyNow = inputLatency.load(); latencyNow != appliedInputLatency)
+    {
+        inputPosition -= latencyNow - appliedInputLatency;
+        appliedInputLatency = latencyNow;
+    }
+
     const auto from = captureFrom.load(), to = captureTo.load();
     const auto ls = toSamples (loopStart.load()), le = toSamples (loopEnd.load());
     const bool wraps = inputMayWrap && looping.load() && loopEnd.load() - loopStart.load() >= 0.0001 && le > ls;

@@ -11,10 +11,11 @@ namespace engine
 {
 
 InputDeviceInstance::InputDeviceInstance (EditPlaybackContext& c, InputDevice& device,
-                                          std::shared_ptr<WaveInputDevice> wave)
+                                          std::shared_ptr<WaveInputDevice> wave, std::shared_ptr<MidiInputDevice> midi)
     : owner (device)
     , context (c)
     , waveDevice (std::move (wave))
+    , midiDevice (std::move (midi))
 {
     if (auto* midi = dynamic_cast<MidiInputDevice*> (&owner))
     {
@@ -207,9 +208,19 @@ void InputDeviceInstance::readLiveMidi (EditItemID target, juce::Array<TimedMidi
 
 void InputDeviceInstance::startMidiRecording (double fromSeconds, double toSeconds, bool loopRecording, TimeRange loop)
 {
+    pendingMidi.clear();
+    pendingMidi.reserve (4096);
+    droppedMidi.store (0);
+
     const juce::ScopedLock sl (midiLock);
-    recordedMidi.clear();
-    recordedMidi.reserve (16384);
+
+    if ((int)capturedStore.size() != capturedMidiCapacity)
+    {
+        capturedStore.assign ((size_t)capturedMidiCapacity, {});
+        capturedFifo.setTotalSize (capturedMidiCapacity);
+    }
+
+    capturedFifo.reset();
     midiFrom = fromSeconds;
     midiTo = toSeconds;
     loopRecordingMidi = loopRecording;
@@ -217,11 +228,34 @@ void InputDeviceInstance::startMidiRecording (double fromSeconds, double toSecon
     recordingMidi = true;
 }
 
-std::vector<InputDeviceInstance::RecordedMidi> InputDeviceInstance::stopMidiRecording()
+bool InputDeviceInstance::isRecordingMidi()
 {
     const juce::ScopedLock sl (midiLock);
-    recordingMidi = false;
-    return std::exchange (recordedMidi, {});
+    return recordingMidi;
+}
+
+void InputDeviceInstance::drainRecordedMidi()
+{
+    const auto scope = capturedFifo.read (capturedFifo.getNumReady());
+
+    scope.forEach (
+        [this] (int index)
+        {
+            const auto& c = capturedStore[(size_t)index];
+            pendingMidi.push_back ({juce::MidiMessage (c.data, c.size, 0.0), c.editTime, c.pass});
+        });
+}
+
+std::vector<InputDeviceInstance::RecordedMidi> InputDeviceInstance::stopMidiRecording()
+{
+    {
+        // Once out of here the MIDI thread records nothing more, so the drain below takes the last of it.
+        const juce::ScopedLock sl (midiLock);
+        recordingMidi = false;
+    }
+
+    drainRecordedMidi();
+    return std::exchange (pendingMidi, {});
 }
 
 void InputDeviceInstance::handleIncomingMidiMessage (MidiInputDevice& device, const juce::MidiMessage& message)
@@ -246,8 +280,25 @@ void InputDeviceInstance::handleIncomingMidiMessage (MidiInputDevice& device, co
             ++pass;
         }
 
-        if (editTime >= midiFrom && editTime < midiTo)
-            recordedMidi.push_back ({message, editTime, pass});
+        const auto size = message.getRawDataSize();
+
+        if (editTime >= midiFrom && editTime < midiTo && size > 0 && size <= 3 && !message.isSysEx())
+        {
+            const auto scope = capturedFifo.write (1);
+
+            if (scope.blockSize1 + scope.blockSize2 == 0)
+            {
+                droppedMidi.fetch_add (1);
+            }
+            else
+            {
+                auto& c = capturedStore[(size_t)(scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+                std::copy_n (message.getRawData(), size, c.data);
+                c.size = (juce::uint8)size;
+                c.editTime = editTime;
+                c.pass = pass;
+            }
+        }
     }
 
     for (auto& t : liveTargets)

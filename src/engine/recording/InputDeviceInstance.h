@@ -31,7 +31,9 @@ struct TimedMidiMessage
 
     A MIDI instance listens to its device: with monitoring on each message goes into every target track's live
     FIFO (heard on the next block), into each target's live-view queue, and while recording into the take, stamped
-    with the edit time that was audible when it arrived (the playhead's wall-clock pair).
+    with the edit time that was audible when it arrived (the playhead's wall-clock pair). A recorded message goes
+    through a preallocated FIFO, which the playback context drains every 20 ms into the take's pending messages, so
+    the MIDI thread never allocates for a take and the notes are there to see while recording.
 
     Threads: message thread, except readLiveMidi [any]. Made by EditPlaybackContext::getAllInputs.
 */
@@ -45,8 +47,10 @@ public:
         int index = 0;
     };
 
-    /** waveDevice keeps a wave input alive while an audio thread may still read it; null for MIDI. */
-    InputDeviceInstance (EditPlaybackContext&, InputDevice&, std::shared_ptr<WaveInputDevice> waveDevice);
+    /** waveDevice keeps a wave input alive while an audio thread may still read it, midiDevice a MIDI input while
+        this instance listens to it; the one that is not this instance's device is null. */
+    InputDeviceInstance (EditPlaybackContext&, InputDevice&, std::shared_ptr<WaveInputDevice> waveDevice,
+                         std::shared_ptr<MidiInputDevice> midiDevice = {});
     ~InputDeviceInstance() override;
 
     InputDevice& owner;
@@ -91,6 +95,12 @@ public:
         int pass = 0;
     };
 
+    /** While a MIDI take is recorded: what it holds so far (up to the last 20 ms drain), in arrival order. */
+    const std::vector<RecordedMidi>& getRecordedMidi() const noexcept { return pendingMidi; }
+
+    /** Messages of the take that found the FIFO full (nothing drained it for a long time) and were lost. */
+    int getNumDroppedMidiMessages() const noexcept { return droppedMidi.load(); }
+
 private:
     friend class EditPlaybackContext;
 
@@ -103,7 +113,20 @@ private:
 
     static constexpr size_t maxLiveViewMessages = 4096;
 
+    /** A channel message as the MIDI thread hands it to the drain. */
+    struct CapturedMidi
+    {
+        juce::uint8 data[3]{};
+        juce::uint8 size = 0;
+        double editTime = 0.0;
+        int pass = 0;
+    };
+
+    /** Far more than 20 ms of the densest playing; it also rides out a message thread held up for seconds. */
+    static constexpr int capturedMidiCapacity = 32768;
+
     std::shared_ptr<WaveInputDevice> waveDevice;
+    std::shared_ptr<MidiInputDevice> midiDevice;
     std::shared_ptr<RecordingFifo> recordingFifo; // while recording
 
     // MIDI: read and written on the MIDI thread under the lock (never the audio thread).
@@ -112,11 +135,21 @@ private:
     bool recordingMidi = false, loopRecordingMidi = false;
     double midiFrom = 0.0, midiTo = 0.0;
     TimeRange midiLoop;
-    std::vector<RecordedMidi> recordedMidi;
+
+    // The take's messages: pushed on the MIDI thread (producers kept apart by midiLock), drained on the message
+    // thread without the lock.
+    juce::AbstractFifo capturedFifo{1};
+    std::vector<CapturedMidi> capturedStore;
+    std::atomic<int> droppedMidi{0};
+    std::vector<RecordedMidi> pendingMidi; // message thread
 
     /** Brings the MIDI thread's target list up to date with the destinations. */
     void updateLiveTargets();
     void startMidiRecording (double fromSeconds, double toSeconds, bool loopRecording, TimeRange loop);
+    bool isRecordingMidi();
+
+    /** [message] Moves what the MIDI thread recorded since the last call into the pending messages. */
+    void drainRecordedMidi();
     std::vector<RecordedMidi> stopMidiRecording();
     void handleIncomingMidiMessage (MidiInputDevice&, const juce::MidiMessage&) override;
 

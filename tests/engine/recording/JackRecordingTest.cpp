@@ -278,6 +278,23 @@ TEST_F (JackRecording, FedFileLandsInTheTakeSampleExactWhereTheClipSays)
         }
 
         ASSERT_TRUE (connected.contains ("zellfeed")) << connected;
+
+        // Only the client feeds our inputs now, so nothing reaches them through the dummy's capture latency (the
+        // device reports the largest of its inputs'). Each is connected to the client before it leaves the dummy,
+        // so no input goes unconnected and the device never restarts.
+        const auto client = input.upToLastOccurrenceOf (":", true, false);
+
+        for (auto port : juce::StringArray::fromLines (runTool ({"jack_lsp"})))
+            if (port.trim().startsWith (client + "in_"))
+            {
+                runTool ({"jack_connect", "zellfeed:out", port.trim()});
+
+                for (auto source : juce::StringArray::fromLines (runTool ({"jack_lsp", "-c", port.trim()})))
+                    if (source.trim().startsWith ("system:"))
+                        runTool ({"jack_disconnect", source.trim(), port.trim()});
+            }
+
+        ASSERT_EQ (devices.getInputLatencySamples(), 0) << runTool ({"jack_lsp", "-c", "-l"});
         ASSERT_TRUE (edit->getTransport().record().wasOk());
         juce::Thread::sleep (500);
         go.create();
@@ -316,13 +333,11 @@ TEST_F (JackRecording, FedFileLandsInTheTakeSampleExactWhereTheClipSays)
               << " dBFS, clip places it at " << where << " s, heard at " << heard << " s\n";
         exact = fields[1].getDoubleValue() < -90.0;
 
-        // The take is moved back by the device's input latency, as a sound at the device's inputs needs; a client
-        // feeding us directly has none, so the clip places its feed that much early. The clock pairing holds to
-        // well within half a period.
+        // The clip places the feed where it was played: the take is moved back by the input latency of what is
+        // connected when recording starts, none for a client feeding us directly. The clock pairing holds to well
+        // within half a period.
         if (exact)
-            EXPECT_NEAR (where, heard - devices.getInputLatencySamples() / rate,
-                         0.5 * devices.getCurrentDevice()->getCurrentBufferSizeSamples() / rate)
-                << found;
+            EXPECT_NEAR (where, heard, 0.5 * devices.getCurrentDevice()->getCurrentBufferSizeSamples() / rate) << found;
     }
 
     EXPECT_TRUE (exact) << found;

@@ -1,5 +1,6 @@
 #include "engine/devices/VirtualMidiInputDevice.h"
 #include "engine/model/MidiClip.h"
+#include "engine/playback/GraphBuilder.h"
 #include "engine/recording/RecordingTestSupport.h"
 
 namespace engine::test
@@ -63,15 +64,16 @@ struct MidiRecordingTest : public RecordingFixture
         return result;
     }
 
-    /** The current take's controller events as (type, value, edit time), in time order. */
-    std::vector<std::tuple<int, int, double>> eventsOf (const MidiClip& clip) const
+    /** The current take's controller events as (type, value, edit time, note of a poly pressure or -1), in time
+        order. */
+    std::vector<std::tuple<int, int, double, int>> eventsOf (const MidiClip& clip) const
     {
         const auto map = edit->tempoSequence.getTempoMap();
-        std::vector<std::tuple<int, int, double>> result;
+        std::vector<std::tuple<int, int, double, int>> result;
 
         for (auto* e : clip.getSequence().getControllerEvents())
             result.emplace_back (e->getType(), e->getControllerValue(),
-                                 map->toTime (clip.getContentStartBeat() + e->getBeatPosition()));
+                                 map->toTime (clip.getContentStartBeat() + e->getBeatPosition()), e->getNoteNumber());
 
         std::sort (result.begin(), result.end(),
                    [] (const auto& a, const auto& b) { return std::get<2> (a) < std::get<2> (b); });
@@ -93,6 +95,7 @@ TEST_F (MidiRecordingTest, NotesLandWhereTheyWereHeardMergedReplacedPunchedAndCo
     {
         int type, value;
         double at;
+        int note = -1;
     };
 
     struct Case
@@ -133,6 +136,18 @@ TEST_F (MidiRecordingTest, NotesLandWhereTheyWereHeardMergedReplacedPunchedAndCo
          {{1.2, juce::MidiMessage::channelPressureChange (1, 80)}},
          {{MidiControllerEvent::channelPressureType, 80 << 7, 1.2}}},
         {"a new clip of its own", false, false, false, 0, 4.5, {{65, 4.6, 4.8}}, {{65, 4.6, 4.8}}, 2},
+        {"programs and key pressure",
+         false,
+         false,
+         false,
+         0,
+         4.5,
+         {{65, 4.6, 4.8}},
+         {{65, 4.6, 4.8}},
+         2,
+         {{4.55, juce::MidiMessage::programChange (1, 12)}, {4.7, juce::MidiMessage::aftertouchChange (1, 65, 90)}},
+         {{MidiControllerEvent::programChangeType, 12 << 7, 4.55},
+          {MidiControllerEvent::aftertouchType, 90 << 7, 4.7, 65}}},
         {"punch in and out",
          false,
          false,
@@ -197,11 +212,25 @@ TEST_F (MidiRecordingTest, NotesLandWhereTheyWereHeardMergedReplacedPunchedAndCo
 
         for (size_t i = 0; i < events.size(); ++i)
         {
-            const auto [type, value, at] = events[i];
+            const auto [type, value, at, note] = events[i];
             EXPECT_EQ (type, c.expectedEvents[i].type);
             EXPECT_EQ (value, c.expectedEvents[i].value);
             EXPECT_NEAR (at, c.expectedEvents[i].at, 0.001);
+            EXPECT_EQ (note, c.expectedEvents[i].note);
         }
+
+        // The take plays back what was played: programs and key pressure come out as the bytes that came in.
+        juce::uint16 channels = 0;
+        const auto played = GraphBuilder::compileMidiClip (*take, channels);
+
+        for (const auto& [at, message] : c.playedEvents)
+            if (message.isProgramChange() || message.isAftertouch())
+                EXPECT_TRUE (std::any_of (played.begin(), played.end(),
+                                          [&message] (const MidiClipNode::Event& e) {
+                                              return e.size == message.getRawDataSize() &&
+                                                     std::equal (e.data, e.data + e.size, message.getRawData());
+                                          }))
+                    << message.getDescription();
 
         if (c.expectedClips > 1)
         {
@@ -276,6 +305,45 @@ TEST_F (MidiRecordingTest, LoopPassesBecomeTakesUnlessMerged)
         edit.reset();
         engine.getDeviceManager().closeDevices();
     }
+}
+
+TEST_F (MidiRecordingTest, TakeFillsWhileRecordingAndAFullFifoIsCountedAndReported)
+{
+    startWithKeyboard (true, false);
+    auto& transport = edit->getTransport();
+    transport.setPosition (1.0);
+    ASSERT_TRUE (transport.record().wasOk());
+    auto* instance = findInput (VirtualMidiInputDevice::makeDeviceID ("Keys"));
+    ASSERT_NE (instance, nullptr);
+
+    // The message loop takes the take's messages off the MIDI thread's FIFO every 20 ms, long before stop.
+    playNote (60, 1.2, 1.4);
+    EXPECT_TRUE (instance->getRecordedMidi().empty());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    const auto& soFar = instance->getRecordedMidi();
+    ASSERT_EQ (soFar.size(), 2u);
+    EXPECT_TRUE (soFar[0].message.isNoteOn());
+    EXPECT_NEAR (soFar[0].editTime, 1.2, 0.001);
+    EXPECT_TRUE (soFar[1].message.isNoteOff());
+
+    // With the message thread held up nothing drains the FIFO: what finds it full is dropped and counted.
+    sendAt (1.5, juce::MidiMessage::controllerEvent (1, 1, 1));
+    const auto stamp = juce::Time::getMillisecondCounterHiRes() * 0.001;
+
+    for (int i = 0; i < 40000; ++i)
+        keyboard->injectMidiMessage (juce::MidiMessage::controllerEvent (1, 2, i % 128).withTimeStamp (stamp));
+
+    EXPECT_GT (instance->getNumDroppedMidiMessages(), 0);
+    const auto dropped = instance->getNumDroppedMidiMessages();
+    transport.stop();
+
+    const auto clips = getMidiClips();
+    ASSERT_EQ (clips.size(), 1u);
+    EXPECT_EQ (notesOf (*clips.front()).size(), 1u);
+    EXPECT_EQ ((int)eventsOf (*clips.front()).size(), 1 + 40000 - dropped);
+    ASSERT_EQ (alerts.alerts.size(), 1);
+    EXPECT_TRUE (alerts.alerts[0].contains (juce::String (dropped) + " MIDI messages could not be recorded"))
+        << alerts.alerts[0];
 }
 
 TEST_F (MidiRecordingTest, MonitoredNotesAreHeardNextBlockAndTheLiveViewGivesEachOnce)

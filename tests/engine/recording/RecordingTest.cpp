@@ -1,6 +1,7 @@
 #include "app/ChildProcessSupport.h"
 #include "engine/recording/RecordingFileNames.h"
 #include "engine/recording/RecordingThumbnailManager.h"
+#include "engine/playback/RoutingTestSupport.h"
 #include "engine/recording/RecordingTestSupport.h"
 
 #include <csignal>
@@ -469,6 +470,131 @@ TEST_F (RecordingTest, MonitoredInputIsHeardNextBlockThroughTheTracksChain)
             EXPECT_GT (unityLevel = level, 0.1f);
         else
             EXPECT_NEAR (level / unityLevel, c.expectedLevel, 0.01f);
+    }
+}
+
+TEST_F (RecordingTest, MonitoredInputThroughLatentChainsIsHeardAlignedAndItsTakeFollowsTheGraphLatency)
+{
+    engine.getPluginManager().createBuiltInType ({TestLatencyPlugin::xmlTypeName, [] (const PluginCreationInfo& info)
+                                                  { return Plugin::Ptr (new TestLatencyPlugin (info)); }});
+
+    struct Case
+    {
+        const char* name;
+        bool monitored;
+        int ownLatency, otherLatency, masterLatency; // the monitored track's chain, another track's, the master's
+        int addedWhileRecording;                     // a latent plugin put on the monitored track during the take
+        int graphLatency;                            // how late everything, the monitored input too, is heard
+    };
+
+    const Case cases[]{
+        {"no latency", true, 0, 0, 0, 0, 0},
+        {"the track's own chain", true, 300, 0, 0, 0, 300},
+        {"aligned to a later track", true, 300, 700, 0, 0, 700},
+        {"a later track and the master", true, 0, 700, 200, 0, 900},
+        {"not monitored", false, 300, 700, 200, 0, 900},
+        {"a latent plugin added during the take", true, 0, 0, 0, 400, 400},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        start (96, 160);
+        useStereoPair (false);
+
+        auto* other = edit->insertNewAudioTrack ({}).get();
+        const auto addLatency = [this] (PluginList& list, int samples)
+        {
+            if (samples == 0)
+                return;
+
+            auto plugin =
+                list.insertPlugin (edit->getPluginCache().createNewPlugin (TestLatencyPlugin::xmlTypeName, {}), 0);
+            ASSERT_NE (dynamic_cast<TestLatencyPlugin*> (plugin.get()), nullptr);
+            dynamic_cast<TestLatencyPlugin*> (plugin.get())->delaySamples = samples;
+        };
+
+        addLatency (track->pluginList, c.ownLatency);
+        addLatency (other->pluginList, c.otherLatency);
+        addLatency (edit->getMasterPluginList(), c.masterLatency);
+        arm ("wavein:0", *track);
+        engine.getDeviceManager()
+            .findWaveInputDevice ("wavein:0")
+            ->setMonitorMode (c.monitored ? MonitorMode::on : MonitorMode::off);
+        context->rebuildGraphNow();
+        ASSERT_EQ (context->getCurrentGraph()->latencySamples, c.graphLatency - c.addedWhileRecording);
+
+        edit->getTransport().setPosition (1.0);
+        ASSERT_TRUE (edit->getTransport().record().wasOk());
+
+        // One full-scale sample reaches the input a little into the take.
+        const auto firstSample = device->getSamplePosition();
+        const auto impulse = firstSample + 10 * blockSize + 53;
+        feedImpulseAt (impulse);
+
+        juce::int64 heardAt = -1;
+
+        for (int b = 0; b < 40; ++b)
+        {
+            if (b == 4 && c.addedWhileRecording > 0)
+            {
+                addLatency (track->pluginList, c.addedWhileRecording);
+                context->rebuildGraphNow();
+            }
+
+            const auto blockStart = device->getSamplePosition();
+            runBlocks (1);
+            const auto& out = device->getLastOutput();
+
+            for (int i = 0; i < blockSize && heardAt < 0; ++i)
+                if (out.getSample (0, i) > 0.5f)
+                    heardAt = blockStart + i;
+        }
+
+        edit->getTransport().stop();
+        EXPECT_EQ (context->getCurrentGraph()->latencySamples, c.graphLatency);
+        EXPECT_EQ (heardAt, c.monitored ? impulse + c.graphLatency : -1);
+
+        // The take lines up with what was heard when the sample arrived, whatever the chains delay.
+        EXPECT_EQ (findImpulseInTake (*track),
+                   (juce::int64)std::llround (1.0 * rate) + (impulse - firstSample) - delay - c.graphLatency);
+
+        other = nullptr;
+        endCase();
+    }
+}
+
+TEST_F (RecordingTest, TakeIsPlacedByTheInputLatencyTheDeviceReportsWhenRecordingStarts)
+{
+    for (const bool alreadyPlaying : {false, true})
+    {
+        SCOPED_TRACE (alreadyPlaying ? "punched in while playing" : "from a stop");
+        start (96, 160);
+        arm ("wavein:0+1", *track);
+        auto& transport = edit->getTransport();
+        transport.setPosition (1.0);
+
+        auto renderStart = device->getSamplePosition();
+
+        if (alreadyPlaying)
+        {
+            transport.play();
+            renderStart = device->getSamplePosition();
+            runBlocks (20);
+        }
+
+        // Under JACK the figure follows what the input is connected to; here the Null device changes it.
+        device->setLatencies (300, 160);
+        ASSERT_TRUE (transport.record().wasOk());
+
+        const auto impulse = device->getSamplePosition() + 10 * blockSize + 53;
+        feedImpulseAt (impulse);
+        runBlocks (40);
+        transport.stop();
+
+        EXPECT_EQ (findImpulseInTake (*track),
+                   (juce::int64)std::llround (1.0 * rate) + (impulse - renderStart) - (300 + 160));
+        endCase();
     }
 }
 

@@ -107,6 +107,50 @@ struct RecordingFixture : public ::testing::Test
             });
     }
 
+    /** Feeds every input silence but for one full-scale sample at a device sample position. */
+    void feedImpulseAt (juce::int64 deviceSample)
+    {
+        device->setInputGenerator (
+            [deviceSample] (float* const* channels, int numChannels, int numSamples, juce::int64 position)
+            {
+                for (int ch = 0; ch < numChannels; ++ch)
+                    for (int i = 0; i < numSamples; ++i)
+                        channels[ch][i] = position + i == deviceSample ? 1.0f : 0.0f;
+            });
+    }
+
+    /** Where in the edit (in samples) the first full-scale sample of a track's one wave take sits, or -1. */
+    juce::int64 findImpulseInTake (AudioTrack& t)
+    {
+        const auto clips = getWaveClips (t);
+
+        if (clips.size() != 1)
+            return -1;
+
+        const auto samples = readWav (edit->resolveSource (clips.front()->getSource()));
+
+        if (samples.empty())
+            return -1;
+
+        const auto found = std::find_if (samples[0].begin(), samples[0].end(), [] (float v) { return v > 0.5f; });
+
+        if (found == samples[0].end())
+            return -1;
+
+        const auto& position = clips.front()->getPosition();
+        return (juce::int64)std::llround ((position.time.start - position.offset) * rate) +
+               (juce::int64) (found - samples[0].begin());
+    }
+
+    /** Ends a case of a table: the edit goes and the device closes, so the next case starts afresh. */
+    void endCase()
+    {
+        device->setInputGenerator ({});
+        track = nullptr;
+        edit.reset();
+        engine.getDeviceManager().closeDevices();
+    }
+
     /** Routes the input onto the track and arms it (without undo, as the recorder does). */
     InputDeviceInstance& arm (const juce::String& deviceID, AudioTrack& target)
     {
