@@ -18,6 +18,26 @@
 #include <thread>
 #include <unistd.h>
 
+namespace
+{
+/** Runs the function on the message thread once the millisecond counter reaches dueMs. The framework's timers may
+    fire a little early (a new timer is counted down by the time its thread had already slept), so an early call
+    waits for the rest. */
+void callWhenDue (double dueMs, std::function<void()> function)
+{
+    const auto left = dueMs - juce::Time::getMillisecondCounterHiRes();
+
+    if (left <= 0)
+    {
+        function();
+        return;
+    }
+
+    juce::Timer::callAfterDelay ((int)std::ceil (left), [dueMs, function = std::move (function)]() mutable
+                                 { callWhenDue (dueMs, std::move (function)); });
+}
+} // namespace
+
 ZellboxApplication::ZellboxApplication() = default;
 ZellboxApplication::~ZellboxApplication() = default;
 
@@ -160,12 +180,12 @@ void ZellboxApplication::startEngineAndMainWindow()
     const auto paths = filesFromCommandLine (getCommandLineParameterArray());
     if (!paths.isEmpty())
     {
-        juce::Timer::callAfterDelay (300,
-                                     [this, paths]
-                                     {
-                                         if (mainWindow != nullptr)
-                                             mainWindow->openFilesFromOutside (paths, 0);
-                                     });
+        callWhenDue (juce::Time::getMillisecondCounterHiRes() + 300,
+                     [this, paths]
+                     {
+                         if (mainWindow != nullptr)
+                             mainWindow->openFilesFromOutside (paths, 0);
+                     });
     }
 }
 
@@ -230,10 +250,9 @@ void ZellboxApplication::quitSignalReceived()
         return;
     }
 
-    // A question the close asked is still open: a further signal asks nothing new.
-    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
-        return;
-
+    // Whatever box is open (a message, or the question an earlier signal's close asked) is answered as cancelled,
+    // so the close can ask afresh rather than wait behind it.
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     mainWindow->closeButtonPressed();
 }
 
