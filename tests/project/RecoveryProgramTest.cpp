@@ -240,7 +240,20 @@ TEST_F (ProjectManagerFixture, AfterAKillTheNextStartOffersTheWorkBackWithItsRec
     EXPECT_TRUE (recovered.contains ("track\t" + renamed + "\n")) << recovered;
     EXPECT_TRUE (recovered.contains ("source\t" + take.getFullPathName() + "\t1\n")) << recovered;
 
-    // A clean end leaves nothing to recover.
-    EXPECT_EQ (second.endWith (SIGINT, 30000), 0) << second.log.loadFileAsString();
+    // Ctrl+C closes as the window does: the recovered work is unsaved, so it is asked about first. Not saving it ("n"
+    // answers No) ends cleanly, and a clean end leaves nothing to recover.
+    kill (second.pid, SIGINT);
+    juce::String saveQuestion;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            saveQuestion = findWindow (display.name, "Unsaved changes");
+            return saveQuestion.isNotEmpty();
+        },
+        30000))
+        << second.log.loadFileAsString();
+    run ({"xdotool", "windowfocus", "--sync", saveQuestion}, nullptr, display.name);
+    run ({"xdotool", "key", "--window", saveQuestion, "n"}, nullptr, display.name);
+    EXPECT_EQ (second.endWith (0, 30000), 0) << second.log.loadFileAsString(); // signal 0 sends nothing
     EXPECT_FALSE (recovery.exists());
 }
