@@ -138,9 +138,13 @@ void ZellboxApplication::initialise (const juce::String&)
     splash->show();
     zell::startupLog ("splash made");
 
-    // The splash is drawn now, as the rest of the start-up keeps the message thread busy until the main window.
+    // The splash is drawn now, as the rest of the start-up keeps the message thread busy until the main window. The
+    // drawing waits in the display connection's buffer until something sends it: asking where the mouse is needs
+    // the server's answer, so it sends everything before it.
     if (auto* peer = splash->getPeer())
         peer->performAnyPendingRepaintsNow();
+
+    juce::Desktop::getMousePosition();
 
     juce::MessageManager::callAsync ([this] { startEngineAndMainWindow(); });
 }

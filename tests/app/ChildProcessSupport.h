@@ -152,6 +152,24 @@ inline bool waitFor (const std::function<bool()>& condition, int timeoutMs)
     return condition();
 }
 
+/** Starts Xvfb (1600 x 1000) on a display number it picks itself; ":N" once it takes connections, empty when it
+    did not start. The server lives as long as the process object. */
+inline juce::String startPrivateXvfb (juce::ChildProcess& xvfb)
+{
+    if (!xvfb.start (juce::StringArray{"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                     juce::ChildProcess::wantStdOut))
+        return {};
+
+    // The server writes its number and a line feed once it takes connections.
+    juce::String number;
+    char c = 0;
+
+    while (xvfb.readProcessOutput (&c, 1) == 1 && c != '\n')
+        number += juce::String::charToString (c);
+
+    return number.trim().isEmpty() ? juce::String() : ":" + number.trim();
+}
+
 inline bool haveDisplay()
 {
     const char* display = std::getenv ("DISPLAY");

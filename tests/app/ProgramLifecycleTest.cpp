@@ -37,21 +37,11 @@ struct OwnDisplay
 {
     OwnDisplay()
     {
-        if (!xvfb.start (
-                juce::StringArray{"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                juce::ChildProcess::wantStdOut))
+        name = childtest::startPrivateXvfb (xvfb);
+
+        if (name.isEmpty())
             return;
 
-        juce::String number;
-        char c = 0;
-
-        while (xvfb.readProcessOutput (&c, 1) == 1 && c != '\n')
-            number += juce::String::charToString (c);
-
-        if (number.trim().isEmpty())
-            return;
-
-        name = ":" + number.trim();
         x = XOpenDisplay (name.toRawUTF8());
 
         if (x == nullptr)
@@ -208,7 +198,7 @@ TEST (ProgramLifecycle, StartsInOrderWithTheSplashFirstAndEndsCleanlyWhenItsWind
     ASSERT_GT (program.pid, 0);
 
     // Held still once the engine starts, the splash is what the screen shows.
-    ASSERT_TRUE (childtest::waitFor ([&] { return program.hasStep ("inputs enabled"); }, 30000));
+    ASSERT_TRUE (childtest::waitFor ([&] { return program.hasStep ("engine start"); }, 30000));
     kill (program.pid, SIGSTOP);
     const bool windowAlready = program.hasStep ("main window made");
     const auto splashShot = display.screenshot ("zellbox-lifecycle-splash.png");

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "../app/ChildProcessSupport.h"
+
 // The real program on an X server of its own with a window manager (a bare server maximises nothing), so that no
 // other test's window meets openbox.
 namespace
@@ -42,21 +44,11 @@ struct DisplayWithWindowManager
                    .getNonexistentChildFile ("zellbox-main-window-program", {}, false);
         home.createDirectory();
 
-        if (!xvfb.start (
-                juce::StringArray{"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                juce::ChildProcess::wantStdOut))
+        display = childtest::startPrivateXvfb (xvfb);
+
+        if (display.isEmpty())
             return;
 
-        juce::String number;
-        char c = 0;
-
-        while (xvfb.readProcessOutput (&c, 1) == 1 && c != '\n')
-            number += juce::String::charToString (c);
-
-        if (number.trim().isEmpty())
-            return;
-
-        display = ":" + number.trim();
         wm.start (juce::StringArray{"/bin/sh", "-c", "DISPLAY=" + display + " exec openbox >/dev/null 2>&1"}, 0);
         ready = waitFor (
             [this] {
