@@ -81,7 +81,6 @@ void ZellboxApplication::initialise (const juce::String&)
     }
 
     // First stage of the interactive start-up.
-    interactive = true;
     zell::startupLog ("initialise");
 
     // A desktop logout (SIGTERM), Ctrl+C (SIGINT) or a closed terminal (SIGHUP) closes the program as its window does.
@@ -116,6 +115,9 @@ void ZellboxApplication::initialise (const juce::String&)
         quit();
         return;
     }
+
+    // This process is the running instance from here on; a start that handed over logs no shut-down of its own.
+    interactive = true;
 
     // An instance that held the channel but went away without answering (it was closing) leaves it free again.
     if (handOverListener->isClaimedElsewhere())
@@ -200,7 +202,7 @@ void ZellboxApplication::systemRequestedQuit()
 
 void ZellboxApplication::shutdown()
 {
-    // The other modes make none of what follows and log none of it.
+    // The other modes, and a start that handed over, make none of what follows and log none of it.
     const auto log = [this] (const char* step)
     {
         if (interactive)

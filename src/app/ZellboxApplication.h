@@ -78,6 +78,7 @@ private:
     std::unique_ptr<zell::DefaultOutputFollower> outputFollower;
     std::unique_ptr<zell::AudioOutputWatchdog> outputWatchdog;
     std::unique_ptr<zell::platform::QuitSignals> quitSignals;
+    /** Set once this process is the running interactive instance; only then is the shut-down logged. */
     bool interactive = false;
     std::unique_ptr<zell::platform::InstanceChannel::Listener> handOverListener;
     juce::Array<juce::StringArray> handOversBeforeTheWindow;
