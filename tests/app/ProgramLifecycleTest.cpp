@@ -19,17 +19,7 @@ double millisecondsSince (Clock::time_point start)
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
 }
 
-juce::String runTool (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-
-    if (!process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-
-    auto out = process.readAllProcessOutput();
-    process.waitForProcessToFinish (20000);
-    return out;
-}
+using engine::test::runTool;
 
 /** Xvfb on a number it picks itself, and a connection that makes the window manager's atoms before the program
     starts: without them the framework never offers WM_DELETE_WINDOW, so a close message would not reach it. */
