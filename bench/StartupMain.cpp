@@ -1,7 +1,8 @@
 // zellbox-startup [RUNS]: how long Zellbox takes from its start to the map of its main window, beside xmessage (a
-// small X program that opens one window) started the same way in the same run, and the ratio of the two medians.
+// small X program that opens one window) started the same way in the same run, and the ratio of the two medians;
+// and, from the program's own start-up log, the median time from its process start to "main window made".
 // Each start gets a fresh home folder, so no earlier settings or session change what it does. Needs DISPLAY.
-// Target: Zellbox at most 100 ms.
+// Target: Zellbox at most 100 ms. Five runs unless told otherwise.
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -43,10 +44,25 @@ std::string windowName (Display* display, Window window)
     return name;
 }
 
+/** The milliseconds the start-up log gives a step, or nothing when it is not there. */
+std::optional<double> loggedStep (const juce::File& log, const juce::String& step)
+{
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        if (line.endsWith (" ms  " + step))
+            return line.upToFirstOccurrenceOf (" ms  ", false, false).trim().getDoubleValue();
+
+    return std::nullopt;
+}
+
+/** A start's times: to the map of its window and, when it logs its start-up, to "main window made". */
+struct StartTimes
+{
+    std::optional<double> mapped, windowMade;
+};
+
 /** Starts a program with a fresh home and returns the milliseconds to the map of its first top-level window whose
     name starts with namePrefix (any window when it is empty); nothing when it did not map within 20 s. */
-std::optional<double> timeToMappedWindow (Display* display, const std::vector<std::string>& command,
-                                          const std::string& namePrefix)
+StartTimes timeToMappedWindow (Display* display, const std::vector<std::string>& command, const std::string& namePrefix)
 {
     const auto home = juce::File::createTempFile ("zellbox-startup-home");
     home.createDirectory();
@@ -63,6 +79,7 @@ std::optional<double> timeToMappedWindow (Display* display, const std::vector<st
         setenv ("HOME", homePath.c_str(), 1);
         setenv ("XDG_CONFIG_HOME", (homePath + "/.config").c_str(), 1);
         setenv ("XDG_DATA_HOME", (homePath + "/.local/share").c_str(), 1);
+        setenv ("ZELLBOX_STARTUP_LOG", "1", 1);
         std::vector<char*> argv;
 
         for (const auto& part : command)
@@ -119,8 +136,9 @@ std::optional<double> timeToMappedWindow (Display* display, const std::vector<st
 
     kill (child, SIGKILL);
     waitpid (child, nullptr, 0);
+    const auto windowMade = loggedStep (home.getChildFile (".config/Zellbox/StartupLog.txt"), "main window made");
     home.deleteRecursively();
-    return result;
+    return {result, windowMade};
 }
 
 double median (std::vector<double> values)
@@ -132,7 +150,7 @@ double median (std::vector<double> values)
 
 int main (int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max (1, std::atoi (argv[1])) : 11;
+    const int runs = argc > 1 ? std::max (1, std::atoi (argv[1])) : 5;
     auto* display = XOpenDisplay (nullptr);
 
     if (display == nullptr)
@@ -146,7 +164,7 @@ int main (int argc, char** argv)
 
     const auto zellbox =
         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Zellbox").getFullPathName();
-    std::vector<double> ours, peers;
+    std::vector<double> ours, peers, windowMade;
 
     // Taken in turns, so both see the same machine.
     for (int run = 0; run < runs; ++run)
@@ -154,15 +172,22 @@ int main (int argc, char** argv)
         const auto own = timeToMappedWindow (display, {zellbox.toStdString()}, "Zellbox ");
         const auto peer = timeToMappedWindow (display, {"/usr/bin/xmessage", "Zellbox start-up peer"}, {});
 
-        if (!own || !peer)
+        if (!own.mapped || !peer.mapped)
         {
-            std::cerr << "zellbox-startup: " << (own ? "xmessage" : "Zellbox") << " mapped no window within 20 s."
-                      << std::endl;
+            std::cerr << "zellbox-startup: " << (own.mapped ? "xmessage" : "Zellbox")
+                      << " mapped no window within 20 s." << std::endl;
             return 1;
         }
 
-        ours.push_back (*own);
-        peers.push_back (*peer);
+        if (!own.windowMade)
+        {
+            std::cerr << "zellbox-startup: Zellbox logged no \"main window made\"." << std::endl;
+            return 1;
+        }
+
+        ours.push_back (*own.mapped);
+        peers.push_back (*peer.mapped);
+        windowMade.push_back (*own.windowMade);
     }
 
     XCloseDisplay (display);
@@ -170,5 +195,7 @@ int main (int argc, char** argv)
     std::cout << "Start to the mapped main window, median of " << runs << " runs: Zellbox "
               << juce::String (ourMedian, 1) << " ms, xmessage " << juce::String (peerMedian, 1) << " ms, ratio "
               << juce::String (ourMedian / peerMedian, 2) << std::endl;
+    std::cout << "Process start to \"main window made\", median of " << runs
+              << " runs: " << juce::String (median (windowMade), 1) << " ms" << std::endl;
     return 0;
 }

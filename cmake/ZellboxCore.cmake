@@ -39,6 +39,12 @@ target_link_libraries(zellbox_core
         ${CMAKE_DL_LIBS}
         rt)
 
+# The framework opens libcurl when the first download starts rather than at every start of the program: libcurl and
+# the thirty libraries it pulls in cost about 15 ms before main() otherwise. Only the module's network code reads the
+# switch, so the one source that holds it is told, and nothing else is rebuilt for it.
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_core/juce_core.cpp" TARGET_DIRECTORY zellbox_core
+    PROPERTIES COMPILE_OPTIONS "-UJUCE_LOAD_CURL_SYMBOLS_LAZILY;-DJUCE_LOAD_CURL_SYMBOLS_LAZILY=1")
+
 target_compile_definitions(zellbox_core
     PUBLIC
         JUCE_DISPLAY_SPLASH_SCREEN=0

@@ -3,13 +3,17 @@
 #include "app/DataFolder.h"
 #include "app/EngineBehaviours.h"
 #include "app/PluginScanner.h"
+#include "app/Settings.h"
 #include "app/StartupLog.h"
 #include "engine/Engine.h"
 #include "engine/devices/DeviceManager.h"
+#include "engine/devices/NullAudioIODeviceType.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 #include "plugins/OwnPluginTypes.h"
 #include "plugins/SoundFontPlugin.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <thread>
 
@@ -22,17 +26,18 @@ void startLoadingDefaultSoundFont()
     std::thread ([] { SoundFontPlugin::getDefaultFont(); }).detach();
 }
 
-std::unique_ptr<engine::Engine> startEngine()
+std::unique_ptr<engine::Engine> startEngine (const EngineStartOptions& options)
 {
     startupLog ("engine start");
-    auto engine = std::make_unique<engine::Engine> (std::make_unique<ZellPropertyStorage>(),
-                                                    std::make_unique<ZellUIBehaviour>(),
-                                                    std::make_unique<ZellEngineBehaviour>());
+    auto engine =
+        std::make_unique<engine::Engine> (std::make_unique<ZellPropertyStorage>(), std::make_unique<ZellUIBehaviour>(),
+                                          std::make_unique<ZellEngineBehaviour>());
     registerOwnPluginTypes (*engine);
     startupLog ("engine made");
 
     // Every plugin is examined in a child process of its own.
-    engine->getPluginManager().knownPluginList.setCustomScanner (std::make_unique<ZellPluginScanner> (60000));
+    engine->getPluginManager().knownPluginList.setCustomScanner (
+        std::make_unique<ZellPluginScanner> (60000, options.scannerExecutable));
 
     engine->getPluginManager().registerEngineBuiltInTypes();
     startupLog ("built-in plugins + AirWindows");
@@ -52,6 +57,9 @@ std::unique_ptr<engine::Engine> startEngine()
     engine->getDeviceManager().rescanDeviceLists();
     startupLog ("inputs enabled");
 
+    if (options.afterDevices)
+        options.afterDevices (*engine);
+
     // Loaded once for the whole run, mostly by now in the background; a missing font leaves the default empty and the
     // program still starts.
     SoundFontPlugin::getDefaultFont();
@@ -65,35 +73,121 @@ bool loadKnownPluginList (engine::Engine& engine, const juce::File& file)
     auto& list = engine.getPluginManager().knownPluginList;
     list.clear();
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return false;
 
     const auto xml = juce::parseXML (file);
 
-    if (xml == nullptr || ! xml->hasTagName ("KNOWNPLUGINS"))
+    if (xml == nullptr || !xml->hasTagName ("KNOWNPLUGINS"))
         return false;
 
     list.recreateFromXml (*xml);
     return true;
 }
 
+bool isWrapperDriverName (const juce::String& deviceName, const platform::AudioDriverNames& names)
+{
+    for (const auto& part : names.wrapperNameParts)
+        if (deviceName.contains (part))
+            return true;
+
+    return false;
+}
+
+bool applyAudioDriverFallback (juce::AudioDeviceManager& devices, const platform::AudioDriverNames& names,
+                               bool nullIsNothing)
+{
+    const auto hasType = [&] (const juce::String& typeName)
+    {
+        for (auto* type : devices.getAvailableDeviceTypes())
+            if (type->getTypeName() == typeName)
+                return true;
+
+        return false;
+    };
+
+    bool switched = false;
+    const auto selectSystemType = [&]
+    {
+        if (!hasType (names.systemType) || devices.getCurrentAudioDeviceType() == names.systemType)
+            return;
+
+        // Closed first: the framework pauses 1.5 s when it has to close an open device itself.
+        devices.closeAudioDevice();
+        devices.setCurrentAudioDeviceType (names.systemType, true);
+        switched = true;
+    };
+
+    const auto openDevice = [&]() -> juce::AudioIODevice*
+    {
+        auto* device = devices.getCurrentAudioDevice();
+        return device != nullptr && nullIsNothing && device->getTypeName() == engine::NullAudioIODeviceType::typeName
+                   ? nullptr
+                   : device;
+    };
+
+    if (devices.getCurrentAudioDeviceType() == names.lowLatencyType)
+    {
+        auto* device = openDevice();
+        const bool openIsWrapper = device != nullptr && isWrapperDriverName (device->getName(), names);
+        bool realDriverExists = false;
+
+        for (auto* type : devices.getAvailableDeviceTypes())
+        {
+            if (type->getTypeName() != names.lowLatencyType)
+                continue;
+
+            type->scanForDevices();
+
+            for (const auto& name : type->getDeviceNames (false))
+                realDriverExists = realDriverExists || !isWrapperDriverName (name, names);
+        }
+
+        if (openIsWrapper || (device == nullptr && !realDriverExists))
+            selectSystemType();
+    }
+
+    if (openDevice() == nullptr)
+    {
+        // The Null device is the engine's last resort, never the program's: the system type gets its chance.
+        if (devices.getCurrentAudioDeviceType() == names.lowLatencyType ||
+            (nullIsNothing && devices.getCurrentAudioDeviceType() == engine::NullAudioIODeviceType::typeName))
+            selectSystemType();
+
+        if (openDevice() == nullptr)
+        {
+            juce::AudioDeviceManager::AudioDeviceSetup empty;
+            empty.outputDeviceName = {};
+            empty.inputDeviceName = {};
+            empty.sampleRate = 0;
+            empty.bufferSize = 0;
+            empty.useDefaultInputChannels = true;
+            empty.useDefaultOutputChannels = true;
+            devices.closeAudioDevice();
+            devices.setAudioDeviceSetup (empty, true);
+        }
+    }
+
+    return switched;
+}
+
 void applyAudioDriverFallback (engine::Engine& engine)
 {
-    // Linux has no wrapper drivers to step around; what is left is starting without audio output when nothing
-    // opened, so later commands report the missing device instead of failing on a half-open one.
-    auto& devices = engine.getDeviceManager().deviceManager;
+    const auto stored = engine.getPropertyStorage().getXmlProperty (engine::SettingID::audiosettings);
+    const bool nullChosen =
+        stored != nullptr && stored->getStringAttribute ("deviceType") == engine::NullAudioIODeviceType::typeName;
 
-    if (devices.getCurrentAudioDevice() != nullptr)
-        return;
+    if (applyAudioDriverFallback (engine.getDeviceManager().deviceManager, platform::audioDriverNames(), !nullChosen))
+        engine.getDeviceManager().rescanDeviceLists();
+}
 
-    juce::AudioDeviceManager::AudioDeviceSetup empty;
-    empty.outputDeviceName = {};
-    empty.inputDeviceName = {};
-    empty.sampleRate = 0;
-    empty.bufferSize = 0;
-    empty.useDefaultInputChannels = true;
-    empty.useDefaultOutputChannels = true;
-    devices.setAudioDeviceSetup (empty, true);
+void applyStoredUiScale()
+{
+    const auto scale = settings::uiScale();
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (!juce::approximatelyEqual (desktop.getGlobalScaleFactor(), scale))
+        desktop.setGlobalScaleFactor (scale);
 }
 
 void stopEngine (engine::Engine& engine)
@@ -103,8 +197,10 @@ void stopEngine (engine::Engine& engine)
         edit->getTransport().stop (false, false);
         edit->getTransport().freePlaybackContext();
     }
+    startupLog ("transport stopped");
 
     engine.getDeviceManager().closeDevices();
+    startupLog ("devices closed");
 }
 
 } // namespace zell

@@ -10,12 +10,33 @@
 #include "app/StartupLog.h"
 #include "app/Toast.h"
 #include "app/UserGuide.h"
+#include "engine/devices/DeviceManager.h"
 #include "project/TestSteps.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <unistd.h>
+
+namespace
+{
+/** Runs the function on the message thread once the millisecond counter reaches dueMs. The framework's timers may
+    fire a little early (a new timer is counted down by the time its thread had already slept), so an early call
+    waits for the rest. */
+void callWhenDue (double dueMs, std::function<void()> function)
+{
+    const auto left = dueMs - juce::Time::getMillisecondCounterHiRes();
+
+    if (left <= 0)
+    {
+        function();
+        return;
+    }
+
+    juce::Timer::callAfterDelay ((int)std::ceil (left), [dueMs, function = std::move (function)]() mutable
+                                 { callWhenDue (dueMs, std::move (function)); });
+}
+} // namespace
 
 ZellboxApplication::ZellboxApplication() = default;
 ZellboxApplication::~ZellboxApplication() = default;
@@ -62,6 +83,9 @@ void ZellboxApplication::initialise (const juce::String&)
     // First stage of the interactive start-up.
     zell::startupLog ("initialise");
 
+    // A desktop logout (SIGTERM), Ctrl+C (SIGINT) or a closed terminal (SIGHUP) closes the program as its window does.
+    quitSignals = std::make_unique<zell::platform::QuitSignals> ([this] (int) { quitSignalReceived(); });
+
     // The longest step of the start-up, so it begins first; a start that hands over to a running instance ends
     // before it is needed.
     zell::startLoadingDefaultSoundFont();
@@ -74,7 +98,8 @@ void ZellboxApplication::initialise (const juce::String&)
     zell::setCrashReportVersion (getApplicationVersion());
     zell::installCrashReportHandler();
 
-    if (const char* crashTest = std::getenv ("ZELLBOX_TEST_CRASH"); crashTest != nullptr && juce::String (crashTest) == "1")
+    if (const char* crashTest = std::getenv ("ZELLBOX_TEST_CRASH");
+        crashTest != nullptr && juce::String (crashTest) == "1")
         zell::raiseTestCrash();
 
     // The channel is claimed before anything else is made, so a second start moments later always hands over.
@@ -90,6 +115,9 @@ void ZellboxApplication::initialise (const juce::String&)
         quit();
         return;
     }
+
+    // This process is the running instance from here on; a start that handed over logs no shut-down of its own.
+    interactive = true;
 
     // An instance that held the channel but went away without answering (it was closing) leaves it free again.
     if (handOverListener->isClaimedElsewhere())
@@ -112,9 +140,13 @@ void ZellboxApplication::initialise (const juce::String&)
     splash->show();
     zell::startupLog ("splash made");
 
-    // The splash is drawn now, as the rest of the start-up keeps the message thread busy until the main window.
+    // The splash is drawn now, as the rest of the start-up keeps the message thread busy until the main window. The
+    // drawing waits in the display connection's buffer until something sends it: asking where the mouse is needs
+    // the server's answer, so it sends everything before it.
     if (auto* peer = splash->getPeer())
         peer->performAnyPendingRepaintsNow();
+
+    juce::Desktop::getMousePosition();
 
     juce::MessageManager::callAsync ([this] { startEngineAndMainWindow(); });
 }
@@ -122,7 +154,17 @@ void ZellboxApplication::initialise (const juce::String&)
 void ZellboxApplication::startEngineAndMainWindow()
 {
     mainWindow = nullptr;
-    engine = zell::startEngine();
+
+    zell::EngineStartOptions options;
+    options.afterDevices = [this] (engine::Engine& e)
+    {
+        outputWatchdog = nullptr;
+        outputFollower = nullptr;
+        outputFollower = std::make_unique<zell::DefaultOutputFollower> (e.getDeviceManager().deviceManager);
+        outputWatchdog = std::make_unique<zell::AudioOutputWatchdog> (e);
+    };
+    engine = zell::startEngine (options);
+    zell::applyStoredUiScale();
 
     mainWindow = std::make_unique<MainWindow> ("Zellbox " + getApplicationVersion(), *engine);
     zell::startupLog ("main window made");
@@ -142,13 +184,14 @@ void ZellboxApplication::startEngineAndMainWindow()
     handOversBeforeTheWindow.clear();
 
     const auto paths = filesFromCommandLine (getCommandLineParameterArray());
-    if (! paths.isEmpty())
+    if (!paths.isEmpty())
     {
-        juce::Timer::callAfterDelay (300, [this, paths]
-                                     {
-                                         if (mainWindow != nullptr)
-                                             mainWindow->openFilesFromOutside (paths, 0);
-                                     });
+        callWhenDue (juce::Time::getMillisecondCounterHiRes() + 300,
+                     [this, paths]
+                     {
+                         if (mainWindow != nullptr)
+                             mainWindow->openFilesFromOutside (paths, 0);
+                     });
     }
 }
 
@@ -159,33 +202,64 @@ void ZellboxApplication::systemRequestedQuit()
 
 void ZellboxApplication::shutdown()
 {
+    // The other modes, and a start that handed over, make none of what follows and log none of it.
+    const auto log = [this] (const char* step)
+    {
+        if (interactive)
+            zell::startupLog (step);
+    };
+    log ("shutdown");
+
     zell::stopFreezeWatch();
 
     // No hand-over after this point.
     handOverListener = nullptr;
 
     const int exitCode = getApplicationReturnValue();
-
-    // Whatever hangs from here on (a driver, a plugin, a thread that does not stop), the process ends in 20 s.
-    std::thread ([exitCode]
-                 {
-                     std::this_thread::sleep_for (std::chrono::seconds (20));
-                     _exit (exitCode);
-                 })
-        .detach();
+    startShutdownGuard (exitCode);
 
     splash = nullptr;
+    outputWatchdog = nullptr;
+    outputFollower = nullptr;
+    log ("output guards deleted");
 
     if (engine != nullptr)
         zell::stopEngine (*engine);
 
     mainWindow = nullptr;
+    log ("main window deleted");
     engine = nullptr;
+    log ("engine deleted");
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
     // Ends here: static destructors and the framework's own shut-down after this hook do not run.
     _exit (exitCode);
+}
+
+void ZellboxApplication::startShutdownGuard (int exitCode, int seconds)
+{
+    std::thread (
+        [exitCode, seconds]
+        {
+            std::this_thread::sleep_for (std::chrono::seconds (seconds));
+            _exit (exitCode);
+        })
+        .detach();
+}
+
+void ZellboxApplication::quitSignalReceived()
+{
+    if (mainWindow == nullptr)
+    {
+        quit();
+        return;
+    }
+
+    // Whatever box is open (a message, or the question an earlier signal's close asked) is answered as cancelled,
+    // so the close can ask afresh rather than wait behind it.
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    mainWindow->closeButtonPressed();
 }
 
 //==============================================================================
@@ -203,11 +277,12 @@ void ZellboxApplication::writeUserGuideAndQuit (const juce::StringArray& argumen
 
     if (switchIndex + 1 < arguments.size())
     {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (unquote (arguments[switchIndex + 1]));
+        const auto folder =
+            juce::File::getCurrentWorkingDirectory().getChildFile (unquote (arguments[switchIndex + 1]));
         written = folder.createDirectory().wasOk() && zell::writeUserGuideFolder (folder);
     }
 
-    if (! written)
+    if (!written)
         std::fputs ("Zellbox: the user guide could not be written.\n", stderr);
 
     setApplicationReturnValue (written ? 0 : 1);
@@ -223,11 +298,11 @@ juce::StringArray ZellboxApplication::filesFromCommandLine (const juce::StringAr
     {
         const auto text = unquote (argument).trim();
 
-        if (text.isEmpty() || text.startsWith ("--") || ! text.startsWithChar ('/'))
+        if (text.isEmpty() || text.startsWith ("--") || !text.startsWithChar ('/'))
             continue;
 
         const juce::File file (text);
-        if (! file.existsAsFile())
+        if (!file.existsAsFile())
             continue;
 
         paths.addIfNotAlreadyThere (file.getFullPathName(), false);
@@ -299,6 +374,6 @@ void ZellboxApplication::handOverReceived (const juce::StringArray& message)
 
     bringMainWindowToFront();
 
-    if (const auto paths = pathsFromHandOver (message, ownExecutablePath()); paths && ! paths->isEmpty())
+    if (const auto paths = pathsFromHandOver (message, ownExecutablePath()); paths && !paths->isEmpty())
         mainWindow->openFilesFromOutside (*paths, 0);
 }

@@ -2,10 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/AudioOutputWatchdog.h"
+#include "app/DefaultOutputFollower.h"
 #include "app/SplashWindow.h"
 #include "engine/Engine.h"
 #include "app/ZellLookAndFeel.h"
 #include "platform/InstanceChannel.h"
+#include "platform/QuitSignals.h"
 #include "project/MainWindow.h"
 
 #include <optional>
@@ -45,6 +48,12 @@ public:
     /** This executable's full path, every symbolic link resolved. Any thread. */
     static juce::String ownExecutablePath();
 
+    /** Starts the detached thread that ends the process with the exit code once the time is up, whatever the other
+        threads are doing, so a shut-down that hangs (a driver, a plugin, a thread that does not stop) still ends. */
+    static void startShutdownGuard (int exitCode, int seconds = shutdownGuardSeconds);
+
+    static constexpr int shutdownGuardSeconds = 20;
+
 private:
     /** Claims the single-instance channel and listens on it, unless another process holds it. */
     void claimHandOverChannel();
@@ -58,12 +67,19 @@ private:
     void runPluginScanChild (const juce::StringArray& arguments);
     void writeUserGuideAndQuit (const juce::StringArray& arguments, int switchIndex);
     void bringMainWindowToFront();
+    /** A quit signal: closes the main window as its close button does (it may ask about unsaved changes first). */
+    void quitSignalReceived();
 
     ZellLookAndFeel lookAndFeel;
     std::unique_ptr<SplashWindow> splash;
     int copiedItems = 0;
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<zell::DefaultOutputFollower> outputFollower;
+    std::unique_ptr<zell::AudioOutputWatchdog> outputWatchdog;
+    std::unique_ptr<zell::platform::QuitSignals> quitSignals;
+    /** Set once this process is the running interactive instance; only then is the shut-down logged. */
+    bool interactive = false;
     std::unique_ptr<zell::platform::InstanceChannel::Listener> handOverListener;
     juce::Array<juce::StringArray> handOversBeforeTheWindow;
 

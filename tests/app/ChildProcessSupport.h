@@ -69,10 +69,10 @@ inline pid_t forkChild (const std::function<void()>& body)
     return child;
 }
 
-/** Starts a program with extra environment variables ("NAME=value"); no core file. With an output file, its
-    standard output and error are appended to that file. -1 when it could not start. */
+/** Starts a program with extra environment variables ("NAME=value") and arguments; no core file. With an output
+    file, its standard output and error are appended to that file. -1 when it could not start. */
 inline pid_t startProgram (const std::string& path, const std::vector<std::string>& extraEnvironment,
-                           const std::string& outputFile = {})
+                           const std::string& outputFile = {}, const std::vector<std::string>& arguments = {})
 {
     const pid_t child = fork();
 
@@ -96,7 +96,13 @@ inline pid_t startProgram (const std::string& path, const std::vector<std::strin
             }
         }
 
-        execl (path.c_str(), path.c_str(), static_cast<char*> (nullptr));
+        std::vector<char*> argv{const_cast<char*> (path.c_str())};
+
+        for (const auto& argument : arguments)
+            argv.push_back (const_cast<char*> (argument.c_str()));
+
+        argv.push_back (nullptr);
+        execv (path.c_str(), argv.data());
         _exit (127);
     }
     return child;

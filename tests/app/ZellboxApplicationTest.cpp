@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "app/ChildProcessSupport.h"
+#include "app/EngineStartup.h"
+#include "app/FakeAudioDevices.h"
 #include "app/ZellboxApplication.h"
+#include "engine/devices/DeviceTestSupport.h"
 #include "platform/InstanceChannel.h"
 
 #include <csignal>
 
 namespace
 {
-juce::File appFile() { return juce::File (ZELLBOX_APP_PATH); }
+juce::File appFile()
+{
+    return juce::File (ZELLBOX_APP_PATH);
+}
 
 /** A real start of the program with its standard error in a file. */
 struct RunningProgram
@@ -16,11 +22,16 @@ struct RunningProgram
     juce::ChildProcess process;
     juce::File errorLog;
 
-    RunningProgram (const juce::StringArray& arguments, const juce::File& logFile, const juce::File& program = appFile())
+    RunningProgram (const juce::StringArray& arguments, const juce::File& logFile,
+                    const juce::File& program = appFile())
         : errorLog (logFile)
     {
-        juce::StringArray command { "/bin/sh", "-c", "log=\"$1\"; shift; exec \"$@\" 2>\"$log\"", "sh",
-                                    errorLog.getFullPathName(), program.getFullPathName() };
+        juce::StringArray command{"/bin/sh",
+                                  "-c",
+                                  "log=\"$1\"; shift; exec \"$@\" 2>\"$log\"",
+                                  "sh",
+                                  errorLog.getFullPathName(),
+                                  program.getFullPathName()};
         command.addArray (arguments);
         EXPECT_TRUE (process.start (command, 0));
     }
@@ -52,15 +63,15 @@ TEST (CommandLineFiles, OnlyExistingAbsoluteFilesOnceEach)
     const auto songPath = song.getFile().getFullPathName();
     const auto folder = song.getFile().getParentDirectory().getFullPathName();
 
-    const juce::StringArray arguments { "--scan-plugin",
-                                        "\"" + songPath + "\"",
-                                        "  " + songPath + "  ",
-                                        "'" + songPath + "'",
-                                        song.getFile().getFileName(),
-                                        folder,
-                                        songPath + ".missing",
-                                        "",
-                                        "--" + songPath };
+    const juce::StringArray arguments{"--scan-plugin",
+                                      "\"" + songPath + "\"",
+                                      "  " + songPath + "  ",
+                                      "'" + songPath + "'",
+                                      song.getFile().getFileName(),
+                                      folder,
+                                      songPath + ".missing",
+                                      "",
+                                      "--" + songPath};
 
     EXPECT_EQ (ZellboxApplication::filesFromCommandLine (arguments), juce::StringArray (songPath));
 }
@@ -90,9 +101,9 @@ TEST (HandOverMessage, AcceptedOnlyFromTheSameExecutable)
         EXPECT_EQ (ZellboxApplication::pathsFromHandOver (c.message, own), c.expected);
     }
 
-    const auto made = ZellboxApplication::makeHandOver (own, { "/a b.zellbox", "/c.wav" });
+    const auto made = ZellboxApplication::makeHandOver (own, {"/a b.zellbox", "/c.wav"});
     EXPECT_EQ (made, (juce::StringArray{"ZellboxOpenFiles", own, "/a b.zellbox", "/c.wav"}));
-    EXPECT_EQ (ZellboxApplication::pathsFromHandOver (made, own), juce::StringArray ({ "/a b.zellbox", "/c.wav" }));
+    EXPECT_EQ (ZellboxApplication::pathsFromHandOver (made, own), juce::StringArray ({"/a b.zellbox", "/c.wav"}));
 }
 
 TEST (HandOverBetweenProcesses, SecondStartDeliversExactlyTheAllowedPaths)
@@ -109,16 +120,15 @@ TEST (HandOverBetweenProcesses, SecondStartDeliversExactlyTheAllowedPaths)
     ASSERT_TRUE (waitFor ([&] { return socket.exists(); }, 30000)) << firstLog.getFile().loadFileAsString();
 
     {
-        RunningProgram second ({ song.getFile().getFullPathName(), "relative.zellbox",
-                                 song.getFile().getParentDirectory().getFullPathName(),
-                                 "/no/such/file.zellbox", take.getFile().getFullPathName(),
-                                 song.getFile().getFullPathName(), "--verbose" },
+        RunningProgram second ({song.getFile().getFullPathName(), "relative.zellbox",
+                                song.getFile().getParentDirectory().getFullPathName(), "/no/such/file.zellbox",
+                                take.getFile().getFullPathName(), song.getFile().getFullPathName(), "--verbose"},
                                secondLog.getFile());
         ASSERT_TRUE (second.process.waitForProcessToFinish (20000));
         EXPECT_EQ (second.process.getExitCode(), 0u);
     }
 
-    const juce::StringArray expected { song.getFile().getFullPathName(), take.getFile().getFullPathName() };
+    const juce::StringArray expected{song.getFile().getFullPathName(), take.getFile().getFullPathName()};
     EXPECT_TRUE (waitFor ([&] { return first.openedPaths().size() >= 2; }, 10000));
 
     // A hand-over cut off mid-path, one naming another executable, or malformed, opens nothing.
@@ -142,7 +152,7 @@ TEST (HandOverBetweenProcesses, SecondStartDeliversExactlyTheAllowedPaths)
     juce::TemporaryFile link;
     ASSERT_TRUE (appFile().createSymbolicLink (link.getFile(), true));
     {
-        RunningProgram linked ({ take.getFile().getFullPathName() }, secondLog.getFile(), link.getFile());
+        RunningProgram linked ({take.getFile().getFullPathName()}, secondLog.getFile(), link.getFile());
         ASSERT_TRUE (linked.process.waitForProcessToFinish (20000));
     }
 
@@ -166,21 +176,21 @@ TEST (UserGuideMode, ExitCodeTellsWhetherTheGuideWasWritten)
         int exitCode;
     };
     const Case cases[] = {
-        { { "--write-user-guide", folder.getFile().getFullPathName() }, 0 },
-        { { "--write-user-guide", "'" + folder.getFile().getFullPathName() + "/quoted'" }, 0 },
-        { { "--write-user-guide" }, 1 },
-        { { "--write-user-guide", blocker.getFile().getChildFile ("guide").getFullPathName() }, 1 },
+        {{"--write-user-guide", folder.getFile().getFullPathName()}, 0},
+        {{"--write-user-guide", "'" + folder.getFile().getFullPathName() + "/quoted'"}, 0},
+        {{"--write-user-guide"}, 1},
+        {{"--write-user-guide", blocker.getFile().getChildFile ("guide").getFullPathName()}, 1},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.arguments.joinIntoString (" "));
         juce::ChildProcess process;
-        juce::StringArray command { appFile().getFullPathName() };
+        juce::StringArray command{appFile().getFullPathName()};
         command.addArray (c.arguments);
         ASSERT_TRUE (process.start (command));
         ASSERT_TRUE (process.waitForProcessToFinish (30000));
-        EXPECT_EQ ((int) process.getExitCode(), c.exitCode);
+        EXPECT_EQ ((int)process.getExitCode(), c.exitCode);
     }
 
     EXPECT_TRUE (folder.getFile().getChildFile ("Zellbox User Guide.html").existsAsFile());
@@ -242,4 +252,66 @@ TEST (HandOverBetweenProcesses, TwoStartsCloseTogetherGiveOneWindowAndOneFileLis
     first.process.kill();
     first.process.waitForProcessToFinish (5000);
     folder.deleteRecursively();
+}
+
+namespace
+{
+/** A device whose stop never returns, as a driver that hangs in its close. */
+struct StuckDevice : public fakeaudio::Device
+{
+    using fakeaudio::Device::Device;
+    void stop() override
+    {
+        for (;;)
+            std::this_thread::sleep_for (std::chrono::hours (1));
+    }
+};
+
+struct StuckType : public fakeaudio::Type
+{
+    StuckType()
+        : fakeaudio::Type ("Stuck", {"Stuck Output"})
+    {
+    }
+    juce::AudioIODevice* createDevice (const juce::String& output, const juce::String&) override
+    {
+        return new StuckDevice (output, getTypeName(), true);
+    }
+};
+} // namespace
+
+// The shut-down's guard ends a process whose device close hangs, 20 s after it began, with the exit code.
+TEST (ShutdownGuard, EndsAShutDownWhoseDeviceNeverClosesAfterTwentySeconds)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const auto child = childtest::forkChild (
+        []
+        {
+            juce::MessageManager::getInstance();
+            const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                    .getNonexistentChildFile ("zellbox-stuck-" + juce::String (getpid()), {}, false);
+            engine::Engine engine (std::make_unique<engine::test::FolderStorage> (folder), nullptr,
+                                   std::make_unique<engine::test::HeadlessBehaviour>());
+            engine.getDeviceManager().deviceManager.addAudioDeviceType (std::make_unique<StuckType>());
+            juce::XmlElement setup ("DEVICESETUP");
+            setup.setAttribute ("deviceType", "Stuck");
+            setup.setAttribute ("audioOutputDeviceName", "Stuck Output");
+            engine.getPropertyStorage().setXmlProperty (engine::SettingID::audiosettings, setup);
+            engine.getDeviceManager().initialise (0, 2);
+
+            if (engine.getDeviceManager().getCurrentDeviceTypeName() != "Stuck")
+                _exit (3);
+
+            ZellboxApplication::startShutdownGuard (0);
+            zell::stopEngine (engine);
+            _exit (4);
+        });
+
+    const auto ending = childtest::waitForChild (child, 40000);
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE (ending.ended);
+    EXPECT_FALSE (ending.bySignal);
+    EXPECT_EQ (ending.exitCode, 0) << "3: the stuck device did not open, 4: its close returned";
+    EXPECT_GE (seconds, 19.0);
+    EXPECT_LE (seconds, 22.0);
 }

@@ -161,6 +161,20 @@ juce::String findWindow (const juce::String& display, const juce::String& name)
 
     return {};
 }
+
+/** The first window of the display whose title holds the name, waited for; empty when none came in time. */
+juce::String waitForWindow (const juce::String& display, const juce::String& name, int timeoutMs)
+{
+    juce::String window;
+    waitFor (
+        [&]
+        {
+            window = findWindow (display, name);
+            return window.isNotEmpty();
+        },
+        timeoutMs);
+    return window;
+}
 } // namespace
 
 TEST_F (ProjectManagerFixture, AfterAKillTheNextStartOffersTheWorkBackWithItsRecording)
@@ -214,15 +228,8 @@ TEST_F (ProjectManagerFixture, AfterAKillTheNextStartOffersTheWorkBackWithItsRec
     const auto crashedInode = inodeOf (recovery);
 
     ProgramRun second (display.name, home, root.getChildFile ("second.log"), {});
-    juce::String question;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            question = findWindow (display.name, "Recover unsaved work");
-            return question.isNotEmpty();
-        },
-        60000))
-        << second.log.loadFileAsString();
+    const auto question = waitForWindow (display.name, "Recover unsaved work", 60000);
+    ASSERT_TRUE (question.isNotEmpty()) << second.log.loadFileAsString();
 
     // Beside the test's home rather than in its folder, so ZELLBOX_KEEP_TEST_HOME keeps it for a look.
     const auto shot = juce::File ("~/recovery-question.png");
@@ -240,7 +247,13 @@ TEST_F (ProjectManagerFixture, AfterAKillTheNextStartOffersTheWorkBackWithItsRec
     EXPECT_TRUE (recovered.contains ("track\t" + renamed + "\n")) << recovered;
     EXPECT_TRUE (recovered.contains ("source\t" + take.getFullPathName() + "\t1\n")) << recovered;
 
-    // A clean end leaves nothing to recover.
-    EXPECT_EQ (second.endWith (SIGINT, 30000), 0) << second.log.loadFileAsString();
+    // Ctrl+C closes as the window does: the recovered work is unsaved, so it is asked about first. Not saving it ("n"
+    // answers No) ends cleanly, and a clean end leaves nothing to recover.
+    kill (second.pid, SIGINT);
+    const auto saveQuestion = waitForWindow (display.name, "Unsaved changes", 30000);
+    ASSERT_TRUE (saveQuestion.isNotEmpty()) << second.log.loadFileAsString();
+    run ({"xdotool", "windowfocus", "--sync", saveQuestion}, nullptr, display.name);
+    run ({"xdotool", "key", "--window", saveQuestion, "n"}, nullptr, display.name);
+    EXPECT_EQ (second.endWith (0, 30000), 0) << second.log.loadFileAsString(); // signal 0 sends nothing
     EXPECT_FALSE (recovery.exists());
 }
