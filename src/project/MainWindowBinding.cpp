@@ -2,6 +2,7 @@
 
 #include "app/DataFolder.h"
 #include "app/FileWork.h"
+#include "app/PanelWindow.h"
 #include "app/Settings.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/AutomationRecordManager.h"
@@ -9,6 +10,7 @@
 #include "project/MainWindowRules.h"
 #include "riffmill/model/Song.h"
 #include "riffmill/model/SongJson.h"
+#include "tracks/TempoMapPanel.h"
 
 namespace
 {
@@ -48,6 +50,27 @@ void MainWindow::bindToEdit (engine::Edit* edit)
     }
 
     dockingRoot->getTransportBar().setEdit (edit);
+    dockingRoot->getTransportBar().onTempoAndTimeSignature = [this]
+    {
+        static const juce::String title ("Tempo & Time Signature");
+        auto* current = projectManager.getEdit();
+
+        if (current == nullptr)
+            return;
+
+        // The window goes with the edit's other windows when the edit is released.
+        for (auto* window : floatingWindows)
+            if (window->getName() == title)
+            {
+                window->setVisible (true);
+                window->toFront (true);
+                return;
+            }
+
+        auto panel = std::make_unique<TempoMapPanel> (engine);
+        panel->setTempoSequence (&current->tempoSequence);
+        floatingWindows.add (new PanelWindow (title, panel.release(), 470, 400));
+    };
     dockingRoot->getTimeline().setEdit (edit);
     dockingRoot->getMixerPanel().setEdit (edit);
     dockingRoot->getMixerPanel().rebuildStrips();

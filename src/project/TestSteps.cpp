@@ -13,6 +13,7 @@ struct Outcome
 {
     juce::String error;
     int waitMs = 0;
+    bool again = false; ///< run the same step again after waitMs
 };
 
 Outcome runStep (MainWindow& window, const Step& step)
@@ -41,6 +42,15 @@ Outcome runStep (MainWindow& window, const Step& step)
     if (step.verb == "wait")
         return {{}, juce::jmax (0, step.argument.getIntValue())};
 
+    if (step.verb == "wait-for-file")
+        return {{}, 100, !juce::File (step.argument).existsAsFile()};
+
+    if (step.verb == "save")
+    {
+        projectManager.saveProject ({});
+        return {};
+    }
+
     return {"unknown step"};
 }
 
@@ -58,9 +68,13 @@ void runFrom (juce::Component::SafePointer<MainWindow> window, std::shared_ptr<s
         return;
     }
 
-    juce::Logger::writeToLog ("Test step done: " + step.line);
+    const auto next = outcome.again ? index : index + 1;
+
+    if (!outcome.again)
+        juce::Logger::writeToLog ("Test step done: " + step.line);
+
     juce::Timer::callAfterDelay (juce::jmax (1, outcome.waitMs),
-                                 [window, steps, index] { runFrom (window, steps, index + 1); });
+                                 [window, steps, next] { runFrom (window, steps, next); });
 }
 } // namespace
 

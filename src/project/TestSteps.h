@@ -14,6 +14,8 @@ namespace zell
       open <path>                  opens a project file
       rename-track <number> <name> renames the audio track with that number, counted from 1
       wait <milliseconds>          waits before the next step
+      wait-for-file <path>         waits until a file exists (a test's sign that it has done its part)
+      save                         saves the project as Save does
     Never set in normal use. Message thread. */
 struct TestSteps
 {
