@@ -50,7 +50,25 @@ void MainWindow::bindToEdit (engine::Edit* edit)
     }
 
     dockingRoot->getTransportBar().setEdit (edit);
-    dockingRoot->getTransportBar().onTempoAndTimeSignature = [this]
+    auto& transportBar = dockingRoot->getTransportBar();
+
+    // Looping needs a loop region of some length; Punch is the edit's switch.
+    transportBar.onLoopChanged = [this] (bool on)
+    {
+        if (auto* current = projectManager.getEdit())
+        {
+            auto& transport = current->getTransport();
+            transport.setLooping (on && transport.getLoopRange().getLength() > 0.0001);
+        }
+
+        dockingRoot->getTimeline().repaint();
+    };
+    transportBar.onPunchChanged = [this] (bool on)
+    {
+        if (auto* current = projectManager.getEdit())
+            current->getTransport().setPunchEnabled (on);
+    };
+    transportBar.onTempoAndTimeSignature = [this]
     {
         static const juce::String title ("Tempo & Time Signature");
         auto* current = projectManager.getEdit();

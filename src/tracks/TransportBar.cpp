@@ -2,6 +2,7 @@
 
 #include "app/Palette.h"
 #include "app/Settings.h"
+#include "app/ZellLookAndFeel.h"
 #include "engine/Engine.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/Edit.h"
@@ -27,6 +28,15 @@ void callIfSet (const std::function<void (bool)>& slot, bool value)
     if (slot)
         slot (value);
 }
+
+/** The program's look with a smaller button font. */
+struct CompactLookAndFeel : public ZellLookAndFeel
+{
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override
+    {
+        return plainFont (juce::jmin ((float)buttonHeight * 0.62f, 12.0f));
+    }
+};
 
 void styleCaption (juce::Label& caption, const juce::String& text)
 {
@@ -129,6 +139,8 @@ TransportBar::TransportBar (engine::Engine& engineToUse)
     addAndMakeVisible (counter);
     button (unitsButton, "Counter units: click to switch between time (min:sec) and bars.beats.ticks",
             [this] { switchUnits(); });
+    compactLook = std::make_unique<CompactLookAndFeel>();
+    unitsButton.setLookAndFeel (compactLook.get());
 
     styleCaption (bpmCaption, "BPM");
     addAndMakeVisible (bpmCaption);
@@ -191,6 +203,7 @@ TransportBar::~TransportBar()
 {
     stopTimer();
     counter.removeMouseListener (this);
+    unitsButton.setLookAndFeel (nullptr);
 }
 
 //======================================================================================================================

@@ -233,6 +233,9 @@ private:
     std::vector<transportbar::Meter> meters;
     std::vector<int> separators;
 
+    // The units button is too narrow for the program's button font.
+    std::unique_ptr<juce::LookAndFeel> compactLook;
+
     void timerCallback() override;
     void stopClicked();
     void stopTransport();
