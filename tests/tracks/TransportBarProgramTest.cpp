@@ -8,20 +8,6 @@
 // as a user gives them, the song saved through the program's own save and read back by an outside reader.
 namespace
 {
-bool waitFor (const std::function<bool()>& condition, int timeoutMs)
-{
-    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-         juce::Time::getMillisecondCounter() < end;)
-    {
-        if (condition())
-            return true;
-
-        juce::Thread::sleep (50);
-    }
-
-    return condition();
-}
-
 /** An X tool's output; a tool that hangs is stopped after 20 s. */
 juce::String x (const juce::StringArray& command)
 {
@@ -109,7 +95,7 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     };
 
     juce::String window;
-    const auto found = waitFor (
+    const auto found = childtest::waitFor (
         [&]
         {
             window = juce::StringArray::fromLines (
@@ -127,7 +113,7 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     const auto resizeTo = [&] (int width)
     {
         x ({"xdotool", "windowsize", window, juce::String (width), "800"});
-        return waitFor (
+        return childtest::waitFor (
             [&] {
                 return x ({"xwininfo", "-id", window}).contains ("Width: " + juce::String (width));
             },
@@ -181,7 +167,8 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     click (674, top, 24); // Stop
 
     ASSERT_TRUE (done.replaceWithText ("done"));
-    const auto saved = waitFor ([&] { return log.loadFileAsString().contains ("Test step done: save"); }, 20000);
+    const auto saved =
+        childtest::waitFor ([&] { return log.loadFileAsString().contains ("Test step done: save"); }, 20000);
     juce::Thread::sleep (500);
     stopProgram();
     ASSERT_TRUE (saved) << log.loadFileAsString();

@@ -5,16 +5,6 @@
 
 namespace
 {
-juce::String text (std::initializer_list<int> values)
-{
-    juce::StringArray parts;
-
-    for (auto v : values)
-        parts.add (juce::String (v));
-
-    return parts.joinIntoString (",");
-}
-
 juce::String text (const juce::Rectangle<int>& r)
 {
     return r.toString();
@@ -83,8 +73,7 @@ TEST (TransportBarLayout, PlacesTheGroupsAtFullWidth)
                                           "1086 5 44 38", "1018 5 64 38", "956 5 58 38"}));
     EXPECT_TRUE (layout.overflow.empty());
     EXPECT_FALSE (layout.overflowShown);
-    EXPECT_EQ (juce::String (text ({layout.separators[0], layout.separators[1], layout.separators[2]})), "412,773,949");
-    EXPECT_EQ (layout.separators.size(), 3u);
+    EXPECT_EQ (layout.separators, (std::vector<int>{412, 773, 949}));
 }
 
 TEST (TransportBarLayout, NarrowBarsMoveToolsIntoTheOverflow)
