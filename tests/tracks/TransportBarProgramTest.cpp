@@ -154,9 +154,18 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     x ({"xdotool", "type", "--delay", "60", "90"});
     x ({"xdotool", "key", "Return"});
     juce::Thread::sleep (300);
-    click (372, top, 24); // the meter box: from 4/4 three down to 6/8
+    // The meter box: its list opens in a window of its own, then from 4/4 three down to 6/8.
+    const auto windowsShown = [&]
+    {
+        return juce::StringArray::fromLines (
+                   x ({"xdotool", "search", "--onlyvisible", "--pid", juce::String (program), "."}).trim())
+            .size();
+    };
+    const auto before = windowsShown();
+    click (372, top, 24);
+    ASSERT_TRUE (childtest::waitFor ([&] { return windowsShown() > before; }, 10000)) << "the meter list did not open";
     x ({"xdotool", "key", "--delay", "100", "Down", "Down", "Down", "Return"});
-    juce::Thread::sleep (400);
+    ASSERT_TRUE (childtest::waitFor ([&] { return windowsShown() == before; }, 10000)) << "the meter list stays open";
 
     click (616, top, 24); // Play
     juce::Thread::sleep (2000);
