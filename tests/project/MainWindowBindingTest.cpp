@@ -54,8 +54,11 @@ struct MainWindowTransportSlots : public ::testing::Test
 TEST_F (MainWindowTransportSlots, TheTempoWindowOpensOnceWithTheSongsTempo)
 {
     edit().tempoSequence.getTempo (0)->setBpm (97.5);
+    edit().getUndoManager().clearUndoHistory();
     bar().onTempoAndTimeSignature();
     settle();
+    EXPECT_FALSE (edit().getUndoManager().canUndo()) << "opening the window changed the song";
+    EXPECT_DOUBLE_EQ (edit().tempoSequence.getTempo (0)->getBpm(), 97.5);
 
     auto shown = windowsNamed ("Tempo & Time Signature");
     ASSERT_EQ (shown.size(), 1u);
