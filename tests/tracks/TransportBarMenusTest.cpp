@@ -229,6 +229,25 @@ TEST_F (TransportBarMenus, TheOverflowListsHiddenToolsWithTheirTicks)
     EXPECT_EQ (reports, juce::StringArray ({"metronome 0", "riffmill"}));
     EXPECT_FALSE (bar.metronomeButton.getToggleState());
 
+    // The hidden automation button's menu opens at "⋯" (a menu shows only at a control on screen).
+    bar.setVisible (true);
+    bar.addToDesktop (0);
+    bar.overflowMenuResult (4);
+    juce::Component* menu = nullptr;
+
+    // A menu of a process without the focus closes itself soon: look while it is up.
+    for (int i = 0; i < 100 && menu == nullptr; ++i)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    }
+
+    ASSERT_NE (menu, nullptr) << "no automation menu";
+    EXPECT_NEAR (menu->getScreenX(), bar.overflowButton.getScreenX(), 40);
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    bar.removeFromDesktop();
+
     bar.setSize (1400, 48);
     EXPECT_FALSE (bar.overflowButton.isVisible());
     EXPECT_TRUE (bar.riffmillButton.isVisible());
