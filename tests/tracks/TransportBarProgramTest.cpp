@@ -88,10 +88,12 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
                                                    "ZELLBOX_TEST_STEPS=" + steps.toStdString()},
                                                   log.getFullPathName().toStdString());
     ASSERT_GT (program, 0);
+    // The next JACK test starts as soon as this one ends: the program's client must be gone from the server.
     const auto stopProgram = [program]
     {
         kill (program, SIGTERM);
-        childtest::waitForChild (program, 10000);
+        childtest::waitForChild (program, 20000);
+        childtest::waitFor ([] { return !engine::test::runTool ({"jack_lsp"}).contains ("Zellbox:"); }, 10000);
     };
 
     juce::String window;
