@@ -52,6 +52,26 @@ Shot shoot (const juce::String& windowId, const juce::File& file)
     return shot;
 }
 
+/** Ends the program however the test ends. The next JACK test starts as soon as this one ends, so the program's
+    client must be gone from the server by then. */
+struct ProgramStopper
+{
+    pid_t program;
+
+    void stop()
+    {
+        if (program <= 0)
+            return;
+
+        kill (program, SIGTERM);
+        childtest::waitForChild (program, 20000);
+        program = 0;
+        childtest::waitFor ([] { return !engine::test::runTool ({"jack_lsp"}).contains ("Zellbox:"); }, 10000);
+    }
+
+    ~ProgramStopper() { stop(); }
+};
+
 bool isNear (const Shot& shot, int px, int py, juce::uint32 argb, int tolerance = 8)
 {
     return uitest::rgbDistance (shot.image.getPixelAt (px, shot.barTop + py), juce::Colour (argb)) <= tolerance;
@@ -88,13 +108,7 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
                                                    "ZELLBOX_TEST_STEPS=" + steps.toStdString()},
                                                   log.getFullPathName().toStdString());
     ASSERT_GT (program, 0);
-    // The next JACK test starts as soon as this one ends: the program's client must be gone from the server.
-    const auto stopProgram = [program]
-    {
-        kill (program, SIGTERM);
-        childtest::waitForChild (program, 20000);
-        childtest::waitFor ([] { return !engine::test::runTool ({"jack_lsp"}).contains ("Zellbox:"); }, 10000);
-    };
+    ProgramStopper stopper{program};
 
     juce::String window;
     const auto found = childtest::waitFor (
@@ -106,20 +120,22 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
         },
         30000);
 
-    if (!found)
-    {
-        stopProgram();
-        FAIL() << "the song's window did not show: " << log.loadFileAsString();
-    }
+    ASSERT_TRUE (found) << "the song's window did not show: " << log.loadFileAsString();
 
+    // Asked again until it holds: a window that is still settling at start may take its own size back.
     const auto resizeTo = [&] (int width)
     {
-        x ({"xdotool", "windowsize", window, juce::String (width), "800"});
         return childtest::waitFor (
-            [&] {
-                return x ({"xwininfo", "-id", window}).contains ("Width: " + juce::String (width));
+            [&]
+            {
+                if (x ({"xwininfo", "-id", window}).contains ("Width: " + juce::String (width)))
+                    return true;
+
+                x ({"xdotool", "windowsize", window, juce::String (width), "800"});
+                juce::Thread::sleep (300);
+                return false;
             },
-            5000);
+            15000);
     };
     const auto click = [&] (int px, int barTop, int py)
     {
@@ -181,7 +197,7 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     const auto saved =
         childtest::waitFor ([&] { return log.loadFileAsString().contains ("Test step done: save"); }, 20000);
     juce::Thread::sleep (500);
-    stopProgram();
+    stopper.stop();
     ASSERT_TRUE (saved) << log.loadFileAsString();
 
     juce::String output;
