@@ -2,6 +2,7 @@
 
 #include "app/DataFolder.h"
 #include "app/FileWork.h"
+#include "app/PanelWindow.h"
 #include "app/Settings.h"
 #include "app/WindowFunctions.h"
 #include "engine/model/Edit.h"
@@ -11,6 +12,7 @@
 #include "riffmill/model/Song.h"
 #include "riffmill/model/SongJson.h"
 #include "riffmill/ui/RiffmillWindow.h"
+#include "tracks/TempoMapPanel.h"
 
 namespace
 {
@@ -98,6 +100,45 @@ void MainWindow::bindToEdit (engine::Edit* edit)
     }
 
     dockingRoot->getTransportBar().setEdit (edit);
+    auto& transportBar = dockingRoot->getTransportBar();
+
+    // Looping needs a loop region of some length; Punch is the edit's switch.
+    transportBar.onLoopChanged = [this] (bool on)
+    {
+        if (auto* current = projectManager.getEdit())
+        {
+            auto& transport = current->getTransport();
+            transport.setLooping (on && transport.getLoopRange().getLength() > 0.0001);
+        }
+
+        dockingRoot->getTimeline().repaint();
+    };
+    transportBar.onPunchChanged = [this] (bool on)
+    {
+        if (auto* current = projectManager.getEdit())
+            current->getTransport().setPunchEnabled (on);
+    };
+    transportBar.onTempoAndTimeSignature = [this]
+    {
+        static const juce::String title ("Tempo & Time Signature");
+        auto* current = projectManager.getEdit();
+
+        if (current == nullptr)
+            return;
+
+        // The window goes with the edit's other windows when the edit is released.
+        for (auto* window : floatingWindows)
+            if (window->getName() == title)
+            {
+                window->setVisible (true);
+                window->toFront (true);
+                return;
+            }
+
+        auto panel = std::make_unique<TempoMapPanel> (engine);
+        panel->setTempoSequence (&current->tempoSequence);
+        floatingWindows.add (new PanelWindow (title, panel.release(), 470, 400));
+    };
     dockingRoot->getTimeline().setEdit (edit);
     dockingRoot->getMixerPanel().setEdit (edit);
     dockingRoot->getMixerPanel().rebuildStrips();

@@ -48,6 +48,12 @@ Outcome runStep (MainWindow& window, const Step& step)
     if (step.verb == "wait-for")
         return {{}, pollMs, !juce::File (step.argument).exists()};
 
+    if (step.verb == "save")
+    {
+        projectManager.saveProject ({});
+        return {};
+    }
+
     if (step.verb == "riffmill")
     {
         auto& transportBar = window.getDockingRoot().getTransportBar();
@@ -95,7 +101,7 @@ void runFrom (juce::Component::SafePointer<MainWindow> window, std::shared_ptr<s
 
     juce::Logger::writeToLog ("Test step done: " + step.line);
     juce::Timer::callAfterDelay (juce::jmax (1, outcome.waitMs),
-                                 [window, steps, index] { runFrom (window, steps, index + 1); });
+                                 [window, steps, next] { runFrom (window, steps, next); });
 }
 } // namespace
 

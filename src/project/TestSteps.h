@@ -17,6 +17,7 @@ namespace zell
       wait-for <path>              waits (up to a minute) until the file exists
       riffmill                     runs the transport bar's Riffmill command and logs the panel's title line as
                                    "Riffmill title line: <text>"
+      save                         saves the project as Save does
     Never set in normal use. Message thread. */
 struct TestSteps
 {

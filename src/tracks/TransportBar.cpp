@@ -1,6 +1,8 @@
 #include "tracks/TransportBar.h"
 
-#include "app/Toast.h"
+#include "app/Palette.h"
+#include "app/Settings.h"
+#include "app/ZellLookAndFeel.h"
 #include "engine/Engine.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/Edit.h"
@@ -8,27 +10,327 @@
 #include "engine/playback/TransportControl.h"
 #include "riffmill/band/ControllerValues.h"
 
+namespace
+{
+namespace palette = zell::palette;
+
+const juce::Colour recordingButtonColour{0xff5a2326};
+const juce::Colour chordTrackOnColour{0xff9370db};
+
+void callIfSet (const std::function<void()>& slot)
+{
+    if (slot)
+        slot();
+}
+
+void callIfSet (const std::function<void (bool)>& slot, bool value)
+{
+    if (slot)
+        slot (value);
+}
+
+/** The program's look with a smaller button font. */
+struct CompactLookAndFeel : public ZellLookAndFeel
+{
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override
+    {
+        return plainFont (juce::jmin ((float)buttonHeight * 0.62f, 12.0f));
+    }
+};
+
+void styleCaption (juce::Label& caption, const juce::String& text)
+{
+    caption.setText (text, juce::dontSendNotification);
+    caption.setFont (juce::Font (12.5f, juce::Font::bold));
+    caption.setColour (juce::Label::textColourId, palette::text);
+    caption.setJustificationType (juce::Justification::centredRight);
+}
+} // namespace
+
 TransportBar::TransportBar (engine::Engine& engineToUse)
     : engine (engineToUse)
 {
+    const auto button = [this] (juce::Button& b, const juce::String& tooltip, std::function<void()> click)
+    {
+        b.setTooltip (tooltip);
+        b.onClick = std::move (click);
+        addAndMakeVisible (b);
+    };
+    const auto toggle = [&button] (juce::Button& b, const juce::String& tooltip, std::function<void()> click)
+    {
+        b.setClickingTogglesState (true);
+        button (b, tooltip, std::move (click));
+    };
+
+    button (toStartButton, "Rewind to the start", [this] { rewindToStart(); });
+    button (toEndButton, "Go to the end of the song", [this] { callIfSet (onGoToEnd); });
+    button (playButton, "Play / pause", [this] { togglePlayback(); });
+    button (stopButton, "Stop", [this] { stopClicked(); });
+    button (recordButton,
+            "Record (arm a track first with its red R button). Press while playing to punch IN on the fly; press "
+            "again to punch OUT and keep playing (Stop ends the take). To record only between two set points, turn "
+            "on Punch and drag the punch region in the ruler. Right-click: Overdub / Replace MIDI mode",
+            [this] { callIfSet (onRecord); });
+    recordButton.setColour (juce::TextButton::buttonColourId, palette::controlFill);
+    recordButton.onRightClick = [this] { callIfSet (onRecordMenu); };
+
+    toggle (loopButton, "Loop playback/recording over the loop region (drag in the ruler to set the region)",
+            [this]
+            {
+                if (loopButton.getToggleState())
+                    switchPunchOff();
+
+                callIfSet (onLoopChanged, loopButton.getToggleState());
+            });
+    toggle (punchButton,
+            "Punch recording: only record within the in/out region (drag in the ruler to set it), leaving audio "
+            "outside it intact",
+            [this]
+            {
+                if (punchButton.getToggleState() && loopButton.getToggleState())
+                {
+                    loopButton.setToggleState (false, juce::dontSendNotification);
+                    callIfSet (onLoopChanged, false);
+                }
+
+                callIfSet (onPunchChanged, punchButton.getToggleState());
+            });
+    button (addTrackButton,
+            "Add a track. To add several at once, right-click empty space below the tracks > Add tracks...",
+            [this] { callIfSet (onAddTrack); });
+
+    toggle (chordTrackButton, "Show/hide the chord track (a lane for chord symbols along the timeline)",
+            [this] { callIfSet (onShowChordTrack, chordTrackButton.getToggleState()); });
+    chordTrackButton.setColour (juce::TextButton::buttonOnColourId, chordTrackOnColour);
+    toggle (snapButton,
+            "Snap clip moves, trims and loop ends to the grid.  Hold Shift while dragging to bypass it.  Right-click: "
+            "choose the resolution (1/4, 1/8, 1/16).",
+            [this] { callIfSet (onSnapChanged, snapButton.getToggleState()); });
+    snapButton.onRightClick = [this] { showGridMenu(); };
+    button (automationButton, {}, [this] { showAutomationMenu(); });
+
+    readButton.setClickingTogglesState (true);
+    readButton.setToggleState (true, juce::dontSendNotification);
+    readButton.setColour (juce::TextButton::buttonOnColourId, palette::accent);
+    drawButton.setClickingTogglesState (true);
+    button (tapButton,
+            "Tap-tempo map: press Play, tap this (or the T key) on each bar's downbeat, then Stop. Zellbox builds a "
+            "tempo map that follows the song (the audio is not stretched). Start with the first downbeat near the "
+            "top.",
+            [this] { callIfSet (onTapTempo); });
+
+    toggle (metronomeButton,
+            "Metronome - click while playing/recording, with a count-in before recording. Right-click to set the "
+            "count-in length.",
+            [this] { callIfSet (onMetronomeChanged, metronomeButton.getToggleState()); });
+    metronomeButton.onRightClick = [this] { showCountInMenu(); };
+    button (riffmillButton, "Open Riffmill - build a chord/song bed and send its MIDI to Zellbox",
+            [this] { callIfSet (onOpenRiffmill); });
+    button (overflowButton, "More tools that don't fit", [this] { showOverflowMenu(); });
+    overflowButton.setVisible (false);
+
+    counter.setText ("0:00.000", juce::dontSendNotification);
+    counter.setTooltip ("Double-click to jump to a bar or time");
+    counter.setFont (juce::Font (20.0f, juce::Font::bold));
+    counter.setColour (juce::Label::textColourId, palette::white);
+    counter.setJustificationType (juce::Justification::centred);
+    counter.setInterceptsMouseClicks (true, false);
+    counter.addMouseListener (this, false);
+    addAndMakeVisible (counter);
+    button (unitsButton, "Counter units: click to switch between time (min:sec) and bars.beats.ticks",
+            [this] { switchUnits(); });
+    compactLook = std::make_unique<CompactLookAndFeel>();
+    unitsButton.setLookAndFeel (compactLook.get());
+
+    styleCaption (bpmCaption, "BPM");
+    addAndMakeVisible (bpmCaption);
+    tempoField.setText ("120.0", juce::dontSendNotification);
+    tempoField.setTooltip ("Song tempo (BPM) - click to type a new value, or use the arrows. Importing a MIDI file "
+                           "sets it automatically.");
+    tempoField.setEditable (true, false, false);
+    tempoField.setJustificationType (juce::Justification::centred);
+    tempoField.setFont (juce::Font (16.0f, juce::Font::bold));
+    tempoField.setColour (juce::Label::backgroundColourId, palette::window);
+    tempoField.setColour (juce::Label::textColourId, palette::white);
+    tempoField.setColour (juce::Label::outlineColourId, palette::outline);
+    tempoField.setColour (juce::Label::backgroundWhenEditingColourId, palette::controlFill);
+    tempoField.setColour (juce::Label::textWhenEditingColourId, palette::white);
+    tempoField.setColour (juce::Label::outlineWhenEditingColourId, palette::accent);
+    tempoField.onTextChange = [this] { applyTypedTempo(); };
+    addAndMakeVisible (tempoField);
+
+    for (auto* arrow : {&tempoUpButton, &tempoDownButton})
+    {
+        arrow->setColour (juce::TextButton::buttonColourId, palette::controlFill);
+        arrow->setColour (juce::TextButton::textColourOffId, palette::text);
+    }
+
+    tempoUpButton.setButtonText (juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xb2")));
+    tempoDownButton.setButtonText (juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbc")));
+    button (tempoUpButton, "Tempo +1 BPM", [this] { nudgeTempo (1); });
+    button (tempoDownButton, "Tempo -1 BPM", [this] { nudgeTempo (-1); });
+
+    styleCaption (sigCaption, "SIG");
+    addAndMakeVisible (sigCaption);
+    timeSigBox.setTooltip ("Time signature - pick a meter, or Custom... for an uncommon one.");
+    timeSigBox.setJustificationType (juce::Justification::centred);
+    timeSigBox.setColour (juce::ComboBox::backgroundColourId, palette::window);
+    timeSigBox.setColour (juce::ComboBox::textColourId, palette::white);
+    timeSigBox.setColour (juce::ComboBox::outlineColourId, palette::outline);
+    timeSigBox.setColour (juce::ComboBox::arrowColourId, palette::text);
+    timeSigBox.onChange = [this] { timeSigBoxChanged(); };
+    addAndMakeVisible (timeSigBox);
+
+    returnToStart = zell::settings::getBool ("returnToStart", false);
+    gridShowBeats = zell::settings::getBool ("gridShowBeats", false);
+    unitsButton.setButtonText (gridShowBeats ? "Bars" : "Time");
+
+    fillTimeSigCombo();
+    refreshTimeSigCombo();
+    updateAutomationTooltip();
+
+    for (auto* child : getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child))
+            b->setWantsKeyboardFocus (false);
+
+    for (auto* hidden : {&volButton, &readButton, &drawButton})
+        hidden->setWantsKeyboardFocus (false);
+
+    startTimer (timerIntervalMs);
 }
 
-TransportBar::~TransportBar() = default;
+TransportBar::~TransportBar()
+{
+    stopTimer();
+    counter.removeMouseListener (this);
+    unitsButton.setLookAndFeel (nullptr);
+}
+
+//======================================================================================================================
+void TransportBar::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &counter)
+        callIfSet (onGoToPosition);
+}
 
 void TransportBar::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff2c3442));
+    g.fillAll (palette::panel);
+    g.setColour (palette::window);
+    g.fillRoundedRectangle (counter.getBounds().toFloat(), 4.0f);
+    g.setColour (palette::outline);
+
+    for (const auto x : separators)
+        g.fillRect (x, 8, 1, getHeight() - 16);
+
+    g.fillRect (0, getHeight() - 1, getWidth(), 1);
 }
 
+juce::Button* TransportBar::toolControl (int tool)
+{
+    switch (tool)
+    {
+    case transportbar::riffmill:
+        return &riffmillButton;
+    case transportbar::metronome:
+        return &metronomeButton;
+    case transportbar::snap:
+        return &snapButton;
+    case transportbar::automation:
+        return &automationButton;
+    case transportbar::tap:
+        return &tapButton;
+    case transportbar::addTrack:
+        return &addTrackButton;
+    case transportbar::chordTrack:
+        return &chordTrackButton;
+    default:
+        return nullptr;
+    }
+}
+
+void TransportBar::resized()
+{
+    const auto layout = transportbar::layoutFor (getWidth(), getHeight());
+
+    counter.setBounds (layout.counter);
+    unitsButton.setBounds (layout.units);
+    bpmCaption.setBounds (layout.bpmCaption);
+    tempoField.setBounds (layout.tempo);
+    tempoUpButton.setBounds (layout.tempoUp);
+    tempoDownButton.setBounds (layout.tempoDown);
+    sigCaption.setBounds (layout.sigCaption);
+    timeSigBox.setBounds (layout.timeSig);
+    toStartButton.setBounds (layout.toStart);
+    toEndButton.setBounds (layout.toEnd);
+    playButton.setBounds (layout.play);
+    stopButton.setBounds (layout.stop);
+    recordButton.setBounds (layout.record);
+    loopButton.setBounds (layout.loop);
+    punchButton.setBounds (layout.punch);
+
+    for (int tool = 0; tool < transportbar::numTools; ++tool)
+    {
+        auto* control = toolControl (tool);
+        control->setVisible (layout.toolShown[(size_t)tool]);
+
+        if (layout.toolShown[(size_t)tool])
+            control->setBounds (layout.tools[(size_t)tool]);
+    }
+
+    overflow.clear();
+
+    for (const auto tool : layout.overflow)
+        overflow.push_back ({toolControl (tool), transportbar::toolEntries()[(size_t)tool].overflowLabel});
+
+    overflowButton.setVisible (layout.overflowShown);
+    overflowButton.setBounds (layout.overflowButton);
+    separators = layout.separators;
+    repaint();
+}
+
+void TransportBar::timerCallback()
+{
+    if (edit != nullptr)
+    {
+        const auto& transport = edit->getTransport();
+        const auto running = transport.isPlaying() || transport.isRecording();
+
+        // The transport remembers where it started, so a start made elsewhere is not taken a tick late.
+        if (running && !wasRunning)
+            playStartTime = transport.getLastPlayStart();
+
+        wasRunning = running;
+    }
+
+    updateCounter();
+    refreshTempoLabel();
+    refreshTimeSigCombo();
+}
+
+//======================================================================================================================
 void TransportBar::setEdit (engine::Edit* newEdit)
 {
     edit = newEdit;
+    wasRunning = false;
 
     if (edit != nullptr)
         readButton.setToggleState (edit->getAutomationRecordManager().isReadingAutomation(),
                                    juce::dontSendNotification);
 
     updateAutomationTooltip();
+}
+
+bool TransportBar::hasOutput() const
+{
+    auto& devices = engine.getDeviceManager();
+    auto* device = devices.getCurrentDevice();
+    return device != nullptr && device->isOpen() && !devices.getActiveOutputChannels().isZero();
+}
+
+void TransportBar::stopTransport()
+{
+    edit->getTransport().stop (false, false, true);
 }
 
 void TransportBar::togglePlayback()
@@ -42,19 +344,24 @@ void TransportBar::togglePlayback()
     {
         if (onStop)
             onStop();
+        else
+            stopTransport();
 
         return;
     }
 
     if (transport.isPlaying())
     {
-        transport.stop (false, false);
+        stopTransport();
         return;
     }
 
-    if (engine.getDeviceManager().getCurrentDevice() == nullptr)
+    if (!hasOutput())
     {
-        zell::Toast::showOnHost ("No audio output device", 2200);
+        juce::AlertWindow::showMessageBoxAsync (
+            juce::MessageBoxIconType::WarningIcon, "No audio output device",
+            "There's no audio output device selected, so nothing plays and the playhead can't move.\n\nOpen "
+            "Preferences > Audio and Input Settings and choose an Output device, then press Play again.");
         return;
     }
 
@@ -62,12 +369,27 @@ void TransportBar::togglePlayback()
     {
         transport.setLooping (false);
         loopButton.setToggleState (false, juce::dontSendNotification);
-
-        if (onLoopChanged)
-            onLoopChanged (false);
+        callIfSet (onLoopChanged, false);
     }
 
     transport.play();
+    playStartTime = transport.getLastPlayStart();
+}
+
+void TransportBar::stopClicked()
+{
+    const auto running = edit != nullptr && (edit->getTransport().isPlaying() || edit->getTransport().isRecording());
+
+    if (running)
+        playStartTime = edit->getTransport().getLastPlayStart();
+
+    if (onStop)
+        onStop();
+    else if (edit != nullptr)
+        stopTransport();
+
+    if (running && edit != nullptr && returnToStart)
+        edit->getTransport().setPosition (playStartTime);
 }
 
 void TransportBar::toggleLoop()
@@ -78,8 +400,7 @@ void TransportBar::toggleLoop()
     if (on)
         switchPunchOff();
 
-    if (onLoopChanged)
-        onLoopChanged (on);
+    callIfSet (onLoopChanged, on);
 }
 
 void TransportBar::switchPunchOff()
@@ -88,9 +409,7 @@ void TransportBar::switchPunchOff()
         return;
 
     punchButton.setToggleState (false, juce::dontSendNotification);
-
-    if (onPunchChanged)
-        onPunchChanged (false);
+    callIfSet (onPunchChanged, false);
 }
 
 void TransportBar::rewindToStart()
@@ -101,8 +420,13 @@ void TransportBar::rewindToStart()
         controllerValuesAt (*edit, 0.0);
     }
 
-    if (onRewound)
-        onRewound();
+    callIfSet (onRewound);
+}
+
+void TransportBar::setReturnToStart (bool shouldReturn)
+{
+    returnToStart = shouldReturn;
+    zell::settings::setBool ("returnToStart", shouldReturn);
 }
 
 void TransportBar::setSnapButtonState (bool on)
@@ -116,7 +440,120 @@ void TransportBar::setAutomationButtonState (bool on)
     updateAutomationTooltip();
 }
 
-void TransportBar::updateAutomationTooltip()
+//======================================================================================================================
+void TransportBar::updateCounter()
 {
-    // The tooltip's wording comes with the bar's menus; until then the toggle keeps the one it has.
+    if (edit == nullptr)
+        return;
+
+    const auto& transport = edit->getTransport();
+    counter.setText (transportbar::counterText (edit->tempoSequence, transport.getPosition(), gridShowBeats),
+                     juce::dontSendNotification);
+
+    const auto icon = transport.isPlaying() ? IconButton::pause : IconButton::play;
+
+    if (playButton.icon != icon)
+    {
+        playButton.icon = icon;
+        playButton.repaint();
+    }
+
+    recordButton.setColour (juce::TextButton::buttonColourId,
+                            transport.isRecording() ? recordingButtonColour : palette::controlFill);
+}
+
+void TransportBar::refreshTempoLabel()
+{
+    if (tempoField.isBeingEdited())
+        return;
+
+    const auto text =
+        edit != nullptr ? juce::String (edit->tempoSequence.getBpmAt (edit->getTransport().getPosition()), 1) : "--";
+
+    if (tempoField.getText() != text)
+        tempoField.setText (text, juce::dontSendNotification);
+}
+
+void TransportBar::nudgeTempo (int delta)
+{
+    if (edit == nullptr || edit->tempoSequence.getNumTempos() < 1)
+        return;
+
+    auto* tempo = edit->tempoSequence.getTempoAt (edit->getTransport().getPosition());
+    tempo->setBpm (juce::jlimit (20.0, 400.0, tempo->getBpm() + delta));
+    refreshTempoLabel();
+}
+
+void TransportBar::applyTypedTempo()
+{
+    if (edit == nullptr)
+        return;
+
+    const auto bpm = tempoField.getText().getDoubleValue();
+
+    if (bpm >= 20.0 && bpm <= 400.0 && edit->tempoSequence.getNumTempos() > 0)
+        edit->tempoSequence.getTempoAt (edit->getTransport().getPosition())->setBpm (bpm);
+
+    refreshTempoLabel();
+}
+
+//======================================================================================================================
+void TransportBar::fillTimeSigCombo()
+{
+    if (meters.empty())
+        meters = transportbar::defaultMeters();
+
+    timeSigBox.clear (juce::dontSendNotification);
+
+    for (size_t i = 0; i < meters.size(); ++i)
+        timeSigBox.addItem (juce::String (meters[i].numerator) + "/" + juce::String (meters[i].denominator),
+                            (int)i + 1);
+
+    timeSigBox.addSeparator();
+    timeSigBox.addItem ("Custom...", customMeterId);
+}
+
+void TransportBar::refreshTimeSigCombo()
+{
+    transportbar::Meter current;
+
+    if (edit != nullptr && edit->tempoSequence.getNumTimeSigs() > 0)
+    {
+        const auto* first = edit->tempoSequence.getTimeSig (0);
+        current = {first->getNumerator(), first->getDenominator()};
+    }
+
+    auto found = std::find (meters.begin(), meters.end(), current);
+
+    if (found == meters.end())
+    {
+        meters.push_back (current);
+        fillTimeSigCombo();
+        found = meters.end() - 1;
+    }
+
+    const auto id = (int)(found - meters.begin()) + 1;
+
+    if (timeSigBox.getSelectedId() != id)
+        timeSigBox.setSelectedId (id, juce::dontSendNotification);
+}
+
+void TransportBar::timeSigBoxChanged()
+{
+    const auto id = timeSigBox.getSelectedId();
+
+    if (id == customMeterId)
+        promptCustomSig();
+    else if (id >= 1 && id <= (int)meters.size())
+        setTimeSignature (meters[(size_t)id - 1].numerator, meters[(size_t)id - 1].denominator);
+}
+
+void TransportBar::setTimeSignature (int numerator, int denominator)
+{
+    if (edit != nullptr && transportbar::isAcceptedMeter (numerator, denominator) &&
+        edit->tempoSequence.getNumTimeSigs() > 0)
+        edit->tempoSequence.getTimeSig (0)->setStringTimeSig (juce::String (numerator) + "/" +
+                                                              juce::String (denominator));
+
+    refreshTimeSigCombo();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tracks/IconButton.h"
+#include "tracks/TransportBarRules.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace engine
@@ -8,46 +11,15 @@ class Edit;
 class Engine;
 } // namespace engine
 
-/** The strip across the top of the main window with the transport, tool buttons, position, tempo and meter. For now it
- * holds the engine and paints its own fill; the controls come with the transport bar itself. Message thread only. */
-class TransportBar : public juce::Component
+/** The strip across the top of the main window: the transport (to start, to end, play, stop, record), Loop and
+    Punch, the tool buttons, the position counter, the tempo and the meter. Every 33 ms it shows the bound edit's
+    transport. It is also the program's command board: the main window fills its slots, which the bar's controls,
+    the menu bar and the main window's keys call; an empty slot is skipped. Message thread only. */
+class TransportBar : public juce::Component, private juce::Timer
 {
 public:
     explicit TransportBar (engine::Engine& engineToUse);
     ~TransportBar() override;
-
-    void paint (juce::Graphics&) override;
-
-    /** The edit the transport drives, or none; with an edit the Read toggle shows whether it reads automation. */
-    void setEdit (engine::Edit*);
-    engine::Edit* getEdit() const noexcept { return edit; }
-
-    /** Play or stop as the play button does: while recording it asks for onStop; with no audio output it warns;
-        a loop shorter than 0.05 s is switched off first. */
-    void togglePlayback();
-
-    /** Flips Loop (Punch goes off when Loop comes on) and reports it through onLoopChanged. */
-    void toggleLoop();
-
-    /** Turns Punch off when it is on and reports it through onPunchChanged. */
-    void switchPunchOff();
-
-    /** Moves the playhead to the start, gives the instruments the controller values there, then onRewound. */
-    void rewindToStart();
-
-    /** Set the toggles without notification. */
-    void setSnapButtonState (bool on);
-    void setAutomationButtonState (bool on);
-
-    /** Rebuilds the automation toggle's tooltip from the editing, Draw, lane and Read states. */
-    void updateAutomationTooltip();
-
-    /** The toggles whose state the main window sets without notification. */
-    juce::ToggleButton loopButton{"Loop"}, punchButton{"Punch"}, readButton{"Read"}, metronomeButton{"Metronome"},
-        chordTrackButton{"Chord track"}, snapButton{"Snap"}, automationButton{"Automation"}, drawButton{"Draw"};
-
-    /** Which automation lane the bar edits: false for volume, true for pan. */
-    bool automationLaneIsPan = false;
 
     /** The commands the bar's controls, the menu bar and the main window's keys reach; the main window fills them,
         and an empty one is skipped. */
@@ -130,9 +102,146 @@ public:
     std::function<bool()> isMixerFloating;
     std::function<bool()> isKeyboardFloating;
 
+    //==================================================================================================================
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The edit the transport drives, or none; with an edit the Read toggle shows whether it reads automation. */
+    void setEdit (engine::Edit*);
+    engine::Edit* getEdit() const noexcept { return edit; }
+
+    /** Play or stop as the play button does: while recording it asks for onStop; with no audio output it warns;
+        a loop shorter than 0.05 s is switched off first. */
+    void togglePlayback();
+
+    /** Flips Loop (Punch goes off when Loop comes on) and reports it through onLoopChanged. */
+    void toggleLoop();
+
+    /** Turns Punch off when it is on and reports it through onPunchChanged. */
+    void switchPunchOff();
+
+    /** Moves the playhead to the start, gives the instruments the controller values there, then onRewound. */
+    void rewindToStart();
+
+    /** Whether Stop returns the playhead to where playback started; stored in the settings. */
+    void setReturnToStart (bool);
+    bool isReturningToStart() const noexcept { return returnToStart; }
+
+    /** Set the toggles without notification. */
+    void setSnapButtonState (bool on);
+    void setAutomationButtonState (bool on);
+
+    /** Rebuilds the automation button's tooltip from the editing, Draw, lane and Read states. */
+    void updateAutomationTooltip();
+
+    /** The menus: each is built by its make function and answered by its result function, so that both can be
+        tried without a pop-up. The show functions put the menu on screen at its control. */
+    void showOverflowMenu();
+    void showCountInMenu();
+    void showGridMenu();
+    void showAutomationMenu();
+    juce::PopupMenu makeOverflowMenu() const;
+    juce::PopupMenu makeCountInMenu() const;
+    juce::PopupMenu makeGridMenu() const;
+    juce::PopupMenu makeAutomationMenu() const;
+    void overflowMenuResult (int result);
+    void countInMenuResult (int result);
+    void gridMenuResult (int result);
+    void automationMenuResult (int result);
+
+    /** Flips the counter between bars.beats.ticks and time, and stores the choice. */
+    void switchUnits();
+
+    /** Opens the custom time-signature dialog; Set applies the two fields, anything else puts the box back. */
+    void promptCustomSig();
+
+    void updateCounter();
+    void refreshTempoLabel();
+    void refreshTimeSigCombo();
+    void fillTimeSigCombo();
+
+    /** Sets the first meter when the numerator is 1..32 and the denominator 1, 2, 4, 8, 16 or 32; the box always
+        ends on the song's meter. */
+    void setTimeSignature (int numerator, int denominator);
+
+    /** Moves the tempo in force at the playhead by delta BPM (held to 20..400 here, the engine keeps 20..300). */
+    void nudgeTempo (int delta);
+
+    /** Applies the tempo field's text: a number from 20 to 400, else the field shows the tempo again. */
+    void applyTypedTempo();
+
+    /** Where the latest playback started, seconds. */
+    double getPlayStartTime() const noexcept { return playStartTime; }
+
+    /** The meters listed in the box, in its order (entry i has item id i + 1). */
+    const std::vector<transportbar::Meter>& getMeters() const noexcept { return meters; }
+
+    /** The x positions of the separators, from the last layout. */
+    const std::vector<int>& getSeparators() const noexcept { return separators; }
+
+    /** The tool buttons the last layout hid, with their labels in the overflow menu. */
+    struct OverflowEntry
+    {
+        juce::Button* control;
+        juce::String label;
+    };
+    const std::vector<OverflowEntry>& getOverflowEntries() const noexcept { return overflow; }
+
+    /** The id of "Custom..." in the time-signature box. */
+    static constexpr int customMeterId = 999;
+
+    static constexpr int timerIntervalMs = 33;
+
 private:
     engine::Engine& engine;
     engine::Edit* edit = nullptr;
+
+public:
+    /** The controls; the main window sets the toggles and the "Vol" text without notification. */
+    IconButton toStartButton{IconButton::toStart}, toEndButton{IconButton::toEnd}, playButton{IconButton::play},
+        stopButton{IconButton::stop}, recordButton{IconButton::record};
+    juce::TextButton loopButton{"Loop"}, punchButton{"Punch"}, addTrackButton{"+ Track"};
+    IconButton chordTrackButton{IconButton::chordTrack}, snapButton{IconButton::grid},
+        automationButton{IconButton::automation};
+
+    /** Only Tap is shown; Vol ("Vol" or "Pan": what the automation lanes show), Read (the edit reads automation)
+        and Draw (freehand drawing) hold the automation menu's state. */
+    juce::TextButton volButton{"Vol"}, readButton{"Read"}, tapButton{"Tap"}, drawButton{"Draw"};
+
+    IconButton metronomeButton{IconButton::metronome};
+    juce::TextButton riffmillButton{"Riffmill"}, overflowButton{juce::String (juce::CharPointer_UTF8 ("\xe2\x8b\xaf"))};
+
+private:
+    std::vector<OverflowEntry> overflow;
+
+public:
+    juce::Label counter;
+    juce::TextButton unitsButton;
+
+private:
+    bool gridShowBeats = false, returnToStart = false, wasRunning = false;
+    double playStartTime = 0.0;
+
+public:
+    juce::Label bpmCaption, tempoField;
+    juce::TextButton tempoUpButton, tempoDownButton;
+    juce::Label sigCaption;
+    juce::ComboBox timeSigBox;
+
+private:
+    std::vector<transportbar::Meter> meters;
+    std::vector<int> separators;
+
+    // The units button is too narrow for the program's button font.
+    std::unique_ptr<juce::LookAndFeel> compactLook;
+
+    void timerCallback() override;
+    void stopClicked();
+    void stopTransport();
+    void timeSigBoxChanged();
+    bool hasOutput() const;
+    juce::Button* toolControl (int tool);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransportBar)
 };

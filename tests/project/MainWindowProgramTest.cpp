@@ -48,7 +48,7 @@ TEST (MainWindowProgram, FirstStartIsMaximisedAndTheNextKeepsTheStoredBounds)
     // Transport bar across the top, the timeline under it, the mixer along the bottom.
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("zellbox-main-window.png"); // kept for a look after the run
-    double transportShare = 0, timelineShare = 0, mixerShare = 0;
+    double transportShare = 0, timelineShare = 0, mixerShare = 0, timelineOnTop = 1;
     const auto layoutShows = [&]
     {
         screen.x ({"import", "-window", "root", shot.getFullPathName()});
@@ -64,13 +64,16 @@ TEST (MainWindowProgram, FirstStartIsMaximisedAndTheNextKeepsTheStoredBounds)
                                     .translated ((float)info.x, (float)info.y))
                 .toNearestInt();
         };
-        transportShare = shareNear (image, band (0.0f, 0.01f, 1.0f, 0.05f), juce::Colour (0xff2c3442));
+        // The bar's own fill shows between its buttons and fields; none of the band is timeline.
+        transportShare = shareNear (image, band (0.0f, 0.01f, 1.0f, 0.05f), juce::Colour (0xff2b2f38));
+        timelineOnTop = shareNear (image, band (0.0f, 0.01f, 1.0f, 0.05f), juce::Colour (0xff1c2a23));
         timelineShare = shareNear (image, band (0.0f, 0.2f, 1.0f, 0.5f), juce::Colour (0xff1c2a23));
         mixerShare = shareNear (image, band (0.0f, 0.8f, 0.85f, 0.97f), juce::Colour (0xff2a2236));
-        return transportShare > 0.9 && timelineShare > 0.9 && mixerShare > 0.9;
+        return transportShare > 0.15 && timelineOnTop < 0.02 && timelineShare > 0.9 && mixerShare > 0.9;
     };
     EXPECT_TRUE (waitFor (layoutShows, 10000))
-        << "transport bar " << transportShare << ", timeline " << timelineShare << ", mixer " << mixerShare;
+        << "transport bar " << transportShare << " (timeline there " << timelineOnTop << "), timeline "
+        << timelineShare << ", mixer " << mixerShare;
 }
 
 // A second start hands its files over and ends; the first opens the project, then gives the timeline the take.

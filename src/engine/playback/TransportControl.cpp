@@ -95,6 +95,7 @@ void TransportControl::playFrom (double startSeconds, bool countIn, double recor
 {
     ensureContextAllocated();
     position = startSeconds;
+    lastPlayStart = recordSeconds;
     playing = true;
     context->primeReaders (std::max (0.0, startSeconds), primeTimeoutMs);
     lastCommand = context->postPlay (startSeconds, countIn, recordSeconds);

@@ -46,6 +46,10 @@ public:
     bool isRecording() const noexcept { return recording; }
     bool isCountingIn() const;
 
+    /** Where the playhead stood when playback last started (a recording's record point, not the count-in before
+        it); 0 before the first start. Set by play() and record() at once, before any change message. */
+    double getLastPlayStart() const noexcept { return lastPlayStart; }
+
     /** Seconds; the audible position while playing (below zero during a count-in). */
     double getPosition() const;
 
@@ -95,6 +99,7 @@ private:
     bool playing = false, recording = false, countInRequested = false;
     double position = 0.0;        // where the message thread last put the playhead
     juce::uint64 lastCommand = 0; // until the audio thread has applied it, position is the answer
+    double lastPlayStart = 0.0;
 
     void pushSettingsToContext();
     void playFrom (double startSeconds, bool countIn, double recordSeconds);

@@ -1,0 +1,217 @@
+#include "../app/ChildProcessSupport.h"
+#include "../app/UiTestSupport.h"
+#include "../engine/devices/DeviceTestSupport.h"
+
+#include <csignal>
+
+// The real program on the test display and JACK's dummy server: its transport bar driven by mouse clicks and keys
+// as a user gives them, the song saved through the program's own save and read back by an outside reader.
+namespace
+{
+/** An X tool's output; a tool that hangs is stopped after 20 s. */
+juce::String x (const juce::StringArray& command)
+{
+    juce::StringArray bounded{"timeout", "20"};
+    bounded.addArray (command);
+    return engine::test::runTool (bounded);
+}
+
+/** The top of the transport bar in a shot of the window: the counter box starts 5 pixels below it. */
+int barTopIn (const juce::Image& shot)
+{
+    const juce::Colour counterFill (0xff15171c);
+
+    for (int y = 0; y + 20 < shot.getHeight(); ++y)
+    {
+        int run = 0;
+
+        while (run < 20 && uitest::rgbDistance (shot.getPixelAt (10, y + run), counterFill) <= 4)
+            ++run;
+
+        if (run == 20)
+            return y - 5;
+    }
+
+    return -1;
+}
+
+struct Shot
+{
+    juce::Image image;
+    int barTop = -1;
+};
+
+Shot shoot (const juce::String& windowId, const juce::File& file)
+{
+    x ({"import", "-window", windowId, file.getFullPathName()});
+    Shot shot{juce::ImageFileFormat::loadFrom (file)};
+
+    if (shot.image.isValid())
+        shot.barTop = barTopIn (shot.image);
+
+    return shot;
+}
+
+/** Ends the program however the test ends. The next JACK test starts as soon as this one ends, so the program's
+    client must be gone from the server by then. */
+struct ProgramStopper
+{
+    pid_t program;
+
+    void stop()
+    {
+        if (program <= 0)
+            return;
+
+        kill (program, SIGTERM);
+        childtest::waitForChild (program, 20000);
+        program = 0;
+        childtest::waitFor ([] { return !engine::test::runTool ({"jack_lsp"}).contains ("Zellbox:"); }, 10000);
+    }
+
+    ~ProgramStopper() { stop(); }
+};
+
+bool isNear (const Shot& shot, int px, int py, juce::uint32 argb, int tolerance = 8)
+{
+    return uitest::rgbDistance (shot.image.getPixelAt (px, shot.barTop + py), juce::Colour (argb)) <= tolerance;
+}
+} // namespace
+
+TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
+{
+    if (!uitest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    if (!engine::test::jackServerAnswers())
+        GTEST_SKIP() << "No JACK server answers; start one (jackd -d dummy) and point JACK_DEFAULT_SERVER at it.";
+
+    engine::test::ScopedJackTestLock jackLock;
+    const auto home =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("transport-bar", {}, false);
+    const auto config = home.getChildFile (".config");
+    ASSERT_TRUE (config.getChildFile ("Zellbox").createDirectory());
+    ASSERT_TRUE (config.getChildFile ("Zellbox/Zellbox.settings")
+                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                       "  <VALUE name=\"returnToStart\" val=\"1\"/>\n</PROPERTIES>\n"));
+    const auto song = home.getChildFile ("songs/fixture.zellbox");
+    ASSERT_TRUE (song.getParentDirectory().createDirectory());
+    ASSERT_TRUE (song.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"0.1.0\">"
+                                       "<TRANSPORT position=\"3.5\" loopStart=\"1.0\" loopEnd=\"5.0\"/></EDIT>\n"));
+    const auto done = home.getChildFile ("clicked");
+    const auto log = home.getChildFile ("program.log");
+
+    const auto steps = "open " + song.getFullPathName() + "\nwait-for " + done.getFullPathName() + "\nsave\n";
+    const auto program = childtest::startProgram (ZELLBOX_APP_PATH,
+                                                  {"HOME=" + home.getFullPathName().toStdString(),
+                                                   "XDG_CONFIG_HOME=" + config.getFullPathName().toStdString(),
+                                                   "ZELLBOX_TEST_STEPS=" + steps.toStdString()},
+                                                  log.getFullPathName().toStdString());
+    ASSERT_GT (program, 0);
+    ProgramStopper stopper{program};
+
+    juce::String window;
+    const auto found = childtest::waitFor (
+        [&]
+        {
+            window = juce::StringArray::fromLines (
+                x ({"xdotool", "search", "--onlyvisible", "--name", "^fixture  -  Zellbox"}).trim())[0];
+            return window.isNotEmpty();
+        },
+        30000);
+
+    ASSERT_TRUE (found) << "the song's window did not show: " << log.loadFileAsString();
+
+    // Asked again until it holds: a window that is still settling at start may take its own size back.
+    const auto resizeTo = [&] (int width)
+    {
+        return childtest::waitFor (
+            [&]
+            {
+                if (x ({"xwininfo", "-id", window}).contains ("Width: " + juce::String (width)))
+                    return true;
+
+                x ({"xdotool", "windowsize", window, juce::String (width), "800"});
+                juce::Thread::sleep (300);
+                return false;
+            },
+            15000);
+    };
+    const auto click = [&] (int px, int barTop, int py)
+    {
+        x ({"xdotool", "mousemove", "--window", window, juce::String (px), juce::String (barTop + py), "click", "1"});
+        juce::Thread::sleep (400);
+    };
+    const auto shots = home.getChildFile ("shots");
+    shots.createDirectory();
+
+    // Wide: every tool in its place and no "⋯".
+    ASSERT_TRUE (resizeTo (1400));
+    juce::Thread::sleep (600);
+    const auto wide = shoot (window, shots.getChildFile ("bar-1400.png"));
+    ASSERT_GE (wide.barTop, 0) << "no transport bar in the shot";
+    EXPECT_TRUE (isNear (wide, 732, 24, 0xffe2504a)) << "record glyph";
+    EXPECT_FALSE (isNear (wide, 960, 10, 0xff2b2f38, 4)) << "no chord-track button";
+
+    // Narrow: the tools go and "⋯" comes.
+    ASSERT_TRUE (resizeTo (800));
+    juce::Thread::sleep (600);
+    const auto narrow = shoot (window, shots.getChildFile ("bar-800.png"));
+    EXPECT_EQ (narrow.barTop, wide.barTop);
+    // "⋯" stands at the right edge, where the wide bar shows the gap after the record button.
+    EXPECT_FALSE (isNear (narrow, 779, 10, 0xff2b2f38, 4)) << "no button for the overflow";
+    EXPECT_TRUE (isNear (wide, 779, 10, 0xff2b2f38)) << "a button in the wide bar's gap";
+
+    ASSERT_TRUE (resizeTo (1400));
+    juce::Thread::sleep (600);
+    const auto top = wide.barTop;
+
+    click (811, top, 24); // Loop
+    click (865, top, 24); // Punch, which turns Loop off
+    click (253, top, 24); // the tempo field
+    x ({"xdotool", "type", "--delay", "60", "90"});
+    x ({"xdotool", "key", "Return"});
+    juce::Thread::sleep (300);
+    // The meter box: its list opens in a window of its own, then from 4/4 three down to 6/8.
+    const auto windowsShown = [&]
+    {
+        return juce::StringArray::fromLines (
+                   x ({"xdotool", "search", "--onlyvisible", "--pid", juce::String (program), "."}).trim())
+            .size();
+    };
+    const auto before = windowsShown();
+    click (372, top, 24);
+    ASSERT_TRUE (childtest::waitFor ([&] { return windowsShown() > before; }, 10000)) << "the meter list did not open";
+    x ({"xdotool", "key", "--delay", "100", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE (childtest::waitFor ([&] { return windowsShown() == before; }, 10000)) << "the meter list stays open";
+
+    click (616, top, 24); // Play
+    juce::Thread::sleep (2000);
+    const auto playing = shoot (window, shots.getChildFile ("bar-playing.png"));
+    // The pause glyph leaves the middle of the play button free.
+    EXPECT_FALSE (isNear (playing, 616, 24, 0xffeceef2, 30)) << "the play button does not show pause";
+    EXPECT_TRUE (isNear (playing, 611, 24, 0xffeceef2)) << "the play button does not show pause";
+    click (674, top, 24); // Stop
+
+    ASSERT_TRUE (done.replaceWithText ("done"));
+    const auto saved =
+        childtest::waitFor ([&] { return log.loadFileAsString().contains ("Test step done: save"); }, 20000);
+    juce::Thread::sleep (500);
+    stopper.stop();
+    ASSERT_TRUE (saved) << log.loadFileAsString();
+
+    juce::String output;
+    ASSERT_EQ (engine::test::runPython (R"(
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+transport = root.find('TRANSPORT')
+tempo = root.find('TEMPOSEQUENCE/TEMPO')
+meter = root.find('TEMPOSEQUENCE/TIMESIG')
+print(transport.get('looping', '0'), transport.get('punch', '0'), float(transport.get('position')),
+      float(tempo.get('bpm')), meter.get('numerator') + '/' + meter.get('denominator'))
+)",
+                                        {song.getFullPathName()}, output),
+               0)
+        << output;
+    EXPECT_EQ (output.trim(), "0 1 3.5 90.0 6/8") << song.loadFileAsString();
+}
