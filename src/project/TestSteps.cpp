@@ -101,7 +101,7 @@ void runFrom (juce::Component::SafePointer<MainWindow> window, std::shared_ptr<s
 
     juce::Logger::writeToLog ("Test step done: " + step.line);
     juce::Timer::callAfterDelay (juce::jmax (1, outcome.waitMs),
-                                 [window, steps, next] { runFrom (window, steps, next); });
+                                 [window, steps, index] { runFrom (window, steps, index + 1); });
 }
 } // namespace
 
