@@ -30,6 +30,20 @@ public:
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", over);
     }
+
+    void askExampleChoice (juce::Component* over, const juce::String& name, const juce::File& copy,
+                           std::function<void (int)> onAnswer) override
+    {
+        auto* box = new juce::AlertWindow (
+            "Example song: " + name,
+            "You have opened this example before, so you have your own copy of it in\n" + copy.getFullPathName() +
+                "\n\nOpen your copy (with any changes you saved), or start again from the original?",
+            juce::MessageBoxIconType::QuestionIcon, over);
+        box->addButton ("Open my copy", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        box->addButton ("Start again", 2);
+        box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        box->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onAnswer)), true);
+    }
 };
 
 constexpr int retryDelayMs = 500;
@@ -57,6 +71,9 @@ MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
     zell::startupLog ("  main window: panels made");
 
     zell::Toast::host() = dockingRoot.get();
+
+    menuBarModel = std::make_unique<ZellMenuBarModel> (dockingRoot->getTransportBar());
+    setMenuBar (menuBarModel.get());
 
     wireCallbacks();
     zell::startupLog ("  main window: callbacks wired");
@@ -134,6 +151,8 @@ MainWindow::~MainWindow()
         "main", mainwindow::windowStateToKeep (getWindowStateAsString(), isFullScreen(), getBounds(),
                                                display != nullptr ? display->userArea : juce::Rectangle<int>()));
 
+    setMenuBar (nullptr);
+    menuBarModel = nullptr;
     clearContentComponent();
     dockingRoot = nullptr;
 
@@ -155,6 +174,7 @@ void MainWindow::wireCallbacks()
     transportBar.onSave = [this] { saveFromMenu (false); };
     transportBar.onSaveAs = [this] { saveFromMenu (true); };
     transportBar.onQuit = [this] { closeButtonPressed(); };
+    wireProjectCommands();
 
     transportBar.getUiScale = [] { return zell::settings::uiScale(); };
     transportBar.onUiScale = [this] (float value)
@@ -364,13 +384,12 @@ void MainWindow::openFilesFromOutside (const juce::StringArray& paths, int attem
 
 void MainWindow::openHandedOverProject (const juce::File& project, const juce::StringArray& media)
 {
+    dockingRoot->getBrowserPanel().closeAllPluginWindows();
     const auto opened = projectManager.openProject (project);
+    showOpenProblem (opened);
 
     if (opened.failed())
-    {
-        questions->showProblem (this, "The project could not be opened", opened.getErrorMessage());
         return;
-    }
 
     dropOnTimeline (media);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace engine
 {
 class Engine;
@@ -16,6 +18,9 @@ public:
     ~AudioRecorder();
 
     engine::Engine& engine;
+
+    /** Called on the message thread when a recording's takes are on their tracks. */
+    std::function<void()> onTakesFinished;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioRecorder)

@@ -49,6 +49,10 @@ public:
     /** Which automation lane the bar edits: false for volume, true for pan. */
     bool automationLaneIsPan = false;
 
+    /** Whether Stop puts the playhead back where playback started; the menu bar flips it and keeps it under
+        "returnToStart". */
+    bool returnToStart = false;
+
     /** The commands the bar's controls, the menu bar and the main window's keys reach; the main window fills them,
         and an empty one is skipped. */
     std::function<void()> onNewProject;

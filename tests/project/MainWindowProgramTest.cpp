@@ -201,7 +201,7 @@ TEST (MainWindowProgram, FirstStartIsMaximisedAndTheNextKeepsTheStoredBounds)
     EXPECT_NEAR (info.width, 1100, 30);
     EXPECT_NEAR (info.height, 700, 30);
 
-    // Transport bar across the top, the timeline under it, the mixer along the bottom.
+    // Transport bar across the top under the menu bar, the timeline under it, the mixer along the bottom.
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("zellbox-main-window.png"); // kept for a look after the run
     double transportShare = 0, timelineShare = 0, mixerShare = 0;
@@ -220,7 +220,7 @@ TEST (MainWindowProgram, FirstStartIsMaximisedAndTheNextKeepsTheStoredBounds)
                                     .translated ((float)info.x, (float)info.y))
                 .toNearestInt();
         };
-        transportShare = shareNear (image, band (0.0f, 0.01f, 1.0f, 0.05f), juce::Colour (0xff2c3442));
+        transportShare = shareNear (image, band (0.0f, 0.05f, 1.0f, 0.09f), juce::Colour (0xff2c3442));
         timelineShare = shareNear (image, band (0.0f, 0.2f, 1.0f, 0.5f), juce::Colour (0xff1c2a23));
         mixerShare = shareNear (image, band (0.0f, 0.8f, 0.85f, 0.97f), juce::Colour (0xff2a2236));
         return transportShare > 0.9 && timelineShare > 0.9 && mixerShare > 0.9;

@@ -34,6 +34,16 @@ struct AnsweringQuestions : public MainWindow::Questions
     {
         problems.add (title + ": " + message);
     }
+
+    void askExampleChoice (juce::Component*, const juce::String& name, const juce::File&,
+                           std::function<void (int)> onAnswer) override
+    {
+        exampleQuestions.add (name);
+        onAnswer (exampleAnswer);
+    }
+
+    int exampleAnswer = 0;
+    juce::StringArray exampleQuestions;
 };
 
 /** The Riffmill panel as the window sees it: one song of JSON text. */
