@@ -7,6 +7,7 @@
 #include "app/Toast.h"
 #include "app/UpdateCheck.h"
 #include "engine/model/AudioTrack.h"
+#include "platform/WindowGeometry.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 #include "project/MainWindowRules.h"
@@ -224,7 +225,59 @@ void MainWindow::showWindow()
 
     centreWithSize (1280, 768);
     setVisible (true);
-    setFullScreen (true);
+    firstStartMaximiser.startTimer (10);
+}
+
+void MainWindow::FirstStartMaximiser::timerCallback()
+{
+    ++ticks;
+    auto* peer = window.getPeer();
+
+    if (peer == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto native = zell::platform::nativeWindowBounds (peer->getNativeHandle());
+    const auto placed = native.has_value() ? std::optional (displays.physicalToLogical (*native)) : std::nullopt;
+
+    if (!maximised)
+    {
+        // The framework maximises to the area it reads from the display server at that moment; read before the
+        // window manager has placed the window at the size asked for, it is a stale size that the framework then
+        // asks for again, racing the maximise, and the content could keep it inside a maximised window.
+        const auto settled = placed.has_value() && placed->getWidth() == peer->getBounds().getWidth() &&
+                             placed->getHeight() == peer->getBounds().getHeight();
+
+        if (settled || ticks >= 300)
+        {
+            maximised = true;
+            ticks = 0;
+            window.setFullScreen (true);
+            startTimer (100);
+        }
+
+        return;
+    }
+
+    // Should the window manager's last word on the area still not reach the framework, the area it has held for
+    // two looks is taken.
+    if (placed.has_value() && *placed != peer->getBounds() && window.isFullScreen())
+    {
+        if (lastMismatch == placed)
+            peer->setBounds (*placed, true);
+
+        lastMismatch = placed;
+    }
+    else
+    {
+        lastMismatch.reset();
+    }
+
+    if (ticks >= 30)
+        stopTimer();
 }
 
 void MainWindow::saveFromMenu (bool asNewFile)

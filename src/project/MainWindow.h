@@ -14,6 +14,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 /** The application window and the glue between its parts: it owns the project manager, the recorder and, through
     the docking root, every panel, keeps them all bound to the one edit, shows the project's name and a star while
     it is unsaved, asks before unsaved work is lost and opens the files handed to the program from outside. The
@@ -149,6 +151,22 @@ private:
     engine::Edit* listenedEdit = nullptr;
     TimelineCommands timelineCommands;
     juce::File examplesSource, exampleCopies;
+
+    /** Maximises a first start once the window manager has placed the window, then watches for a while that the
+        framework's idea of the window's area stays the window manager's. */
+    struct FirstStartMaximiser : public juce::Timer
+    {
+        explicit FirstStartMaximiser (MainWindow& w)
+            : window (w)
+        {
+        }
+        void timerCallback() override;
+        MainWindow& window;
+        int ticks = 0;
+        bool maximised = false;
+        std::optional<juce::Rectangle<int>> lastMismatch;
+    };
+    FirstStartMaximiser firstStartMaximiser{*this};
 
     void wireCallbacks();
     void applyViewSettings();

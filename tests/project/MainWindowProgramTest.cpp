@@ -229,6 +229,45 @@ TEST (MainWindowProgram, FirstStartIsMaximisedAndTheNextKeepsTheStoredBounds)
         << "transport bar " << transportShare << ", timeline " << timelineShare << ", mixer " << mixerShare;
 }
 
+// The window manager places and maximises a first start while the framework still reads the window's area; the
+// content must come to fill the maximised window every time, not keep the size it had on the way.
+TEST (MainWindowProgram, EveryFirstStartFillsTheMaximisedWindowWithItsContent)
+{
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+    const auto shot = screen.home.getChildFile ("first-start.png");
+
+    for (int start = 0; start < 5; ++start)
+    {
+        SCOPED_TRACE (start);
+        screen.home.getChildFile (".config").deleteRecursively(); // no stored bounds: a first start
+        const auto log = screen.home.getChildFile ("start.log");
+        Program program (screen, {}, log);
+        ASSERT_TRUE (waitFor ([&] { return screen.mainWindow().isNotEmpty(); }, 20000)) << log.loadFileAsString();
+        const auto id = screen.mainWindow();
+        ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).maximised; }, 5000));
+
+        // The timeline reaches the window's right edge and the mixer its bottom.
+        double right = 0, bottom = 0;
+        const auto filled = [&]
+        {
+            const auto info = windowInfo (screen, id);
+            screen.x ({"import", "-window", "root", shot.getFullPathName()});
+            const auto image = juce::ImageFileFormat::loadFrom (shot);
+
+            if (!image.isValid())
+                return false;
+
+            right = shareNear (image, {info.x + info.width - 60, info.y + info.height / 4, 40, info.height / 4},
+                               juce::Colour (0xff1c2a23));
+            bottom = shareNear (image, {info.x + info.width / 4, info.y + info.height - 60, info.width / 2, 40},
+                                juce::Colour (0xff2a2236));
+            return right > 0.9 && bottom > 0.9;
+        };
+        EXPECT_TRUE (waitFor (filled, 5000)) << "timeline at the right " << right << ", mixer at the bottom " << bottom;
+    }
+}
+
 // A second start hands its files over and ends; the first opens the project, then gives the timeline the take.
 TEST (MainWindowProgram, HandedOverFilesOpenTheProjectThenDropTheMedia)
 {
