@@ -13,6 +13,7 @@ struct Outcome
 {
     juce::String error;
     int waitMs = 0;
+    bool again = false; // the same step runs again after waitMs
 };
 
 Outcome runStep (MainWindow& window, const Step& step)
@@ -41,6 +42,14 @@ Outcome runStep (MainWindow& window, const Step& step)
     if (step.verb == "wait")
         return {{}, juce::jmax (0, step.argument.getIntValue())};
 
+    if (step.verb == "wait-for")
+    {
+        if (!juce::File::isAbsolutePath (step.argument))
+            return {"the path must be a full one"};
+
+        return {{}, 50, !juce::File (step.argument).exists()};
+    }
+
     return {"unknown step"};
 }
 
@@ -51,6 +60,12 @@ void runFrom (juce::Component::SafePointer<MainWindow> window, std::shared_ptr<s
 
     const auto& step = (*steps)[index];
     const auto outcome = runStep (*window, step);
+
+    if (outcome.again)
+    {
+        juce::Timer::callAfterDelay (outcome.waitMs, [window, steps, index] { runFrom (window, steps, index); });
+        return;
+    }
 
     if (outcome.error.isNotEmpty())
     {

@@ -14,6 +14,7 @@ namespace zell
       open <path>                  opens a project file
       rename-track <number> <name> renames the audio track with that number, counted from 1
       wait <milliseconds>          waits before the next step
+      wait-for <path>              waits until the file or folder exists, so a test says when a step runs
     Never set in normal use. Message thread. */
 struct TestSteps
 {

@@ -1,162 +1,6 @@
-#include <gtest/gtest.h>
+#include "ProgramTestSupport.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-// The real program on an X server of its own with a window manager (a bare server maximises nothing), so that no
-// other test's window meets openbox.
-namespace
-{
-bool waitFor (const std::function<bool()>& condition, int timeoutMs)
-{
-    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-         juce::Time::getMillisecondCounter() < end;)
-    {
-        if (condition())
-            return true;
-
-        juce::Thread::sleep (50);
-    }
-
-    return condition();
-}
-
-/** Runs a command to its end and returns its standard output; empty when it could not start. */
-juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-
-    if (!process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-
-    auto out = process.readAllProcessOutput();
-    process.waitForProcessToFinish (20000);
-    return out;
-}
-
-/** Xvfb on a display number it picks itself, with openbox, and a home of its own for the program. */
-struct DisplayWithWindowManager
-{
-    DisplayWithWindowManager()
-    {
-        home = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                   .getNonexistentChildFile ("zellbox-main-window-program", {}, false);
-        home.createDirectory();
-
-        if (!xvfb.start (
-                juce::StringArray{"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                juce::ChildProcess::wantStdOut))
-            return;
-
-        juce::String number;
-        char c = 0;
-
-        while (xvfb.readProcessOutput (&c, 1) == 1 && c != '\n')
-            number += juce::String::charToString (c);
-
-        if (number.trim().isEmpty())
-            return;
-
-        display = ":" + number.trim();
-        wm.start (juce::StringArray{"/bin/sh", "-c", "DISPLAY=" + display + " exec openbox >/dev/null 2>&1"}, 0);
-        ready = waitFor (
-            [this] {
-                return x ({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).contains ("window id");
-            },
-            30000);
-    }
-
-    ~DisplayWithWindowManager()
-    {
-        wm.kill();
-        xvfb.kill();
-        home.deleteRecursively();
-    }
-
-    /** A command of the X tools against this display. */
-    juce::String x (const juce::StringArray& command) const
-    {
-        juce::StringArray withDisplay{"/usr/bin/env", "DISPLAY=" + display};
-        withDisplay.addArray (command);
-        return run (withDisplay);
-    }
-
-    /** The visible main window's id, or empty. */
-    juce::String mainWindow (const juce::String& namePattern = "  -  Zellbox [0-9.]+$") const
-    {
-        return juce::StringArray::fromLines (
-            x ({"xdotool", "search", "--onlyvisible", "--name", namePattern}).trim())[0];
-    }
-
-    juce::ChildProcess xvfb, wm;
-    juce::String display;
-    juce::File home;
-    bool ready = false;
-};
-
-/** A start of the program on the display, its standard error in a file. */
-struct Program
-{
-    Program (const DisplayWithWindowManager& screen, const juce::StringArray& arguments, const juce::File& log)
-    {
-        auto script = "DISPLAY=" + screen.display + " HOME='" + screen.home.getFullPathName() + "' XDG_CONFIG_HOME='" +
-                      screen.home.getFullPathName() + "/.config' ZELLBOX_STARTUP_LOG=1 exec '" +
-                      juce::String (ZELLBOX_APP_PATH) + "'";
-
-        for (const auto& argument : arguments)
-            script << " '" << argument << "'";
-
-        EXPECT_TRUE (
-            process.start (juce::StringArray{"/bin/sh", "-c", script + " 2>'" + log.getFullPathName() + "'"}, 0));
-    }
-
-    ~Program()
-    {
-        if (process.isRunning())
-            process.kill();
-
-        process.waitForProcessToFinish (5000);
-    }
-
-    juce::ChildProcess process;
-};
-
-/** The geometry and state lines of xwininfo for a window. */
-struct WindowInfo
-{
-    int width = 0, height = 0, x = 0, y = 0;
-    bool maximised = false;
-};
-
-WindowInfo windowInfo (const DisplayWithWindowManager& screen, const juce::String& id)
-{
-    const auto text = screen.x ({"xwininfo", "-wm", "-stats", "-id", id});
-    WindowInfo info;
-    const auto value = [&] (const char* key) { return text.fromFirstOccurrenceOf (key, false, false).getIntValue(); };
-    info.x = value ("Absolute upper-left X:");
-    info.y = value ("Absolute upper-left Y:");
-    info.width = value ("Width:");
-    info.height = value ("Height:");
-    info.maximised = text.contains ("Maximized Vert") && text.contains ("Maximized Horz");
-    return info;
-}
-
-/** The share of pixels in a band of the screenshot within a small distance of the colour. */
-double shareNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
-{
-    int near = 0, all = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); y += 4)
-        for (int x = area.getX(); x < area.getRight(); x += 4, ++all)
-        {
-            const auto c = image.getPixelAt (x, y);
-            near += std::abs (c.getRed() - colour.getRed()) + std::abs (c.getGreen() - colour.getGreen()) +
-                        std::abs (c.getBlue() - colour.getBlue()) <
-                    12;
-        }
-
-    return all == 0 ? 0.0 : (double)near / all;
-}
-} // namespace
+using namespace programtest;
 
 // A first start fills the screen; the bounds the user left come back at the next start, not maximised.
 TEST (MainWindowProgram, FirstStartIsMaximisedAndTheNextKeepsTheStoredBounds)
@@ -307,4 +151,45 @@ TEST (MainWindowProgram, HandedOverFilesOpenTheProjectThenDropTheMedia)
             drops.add (line);
     EXPECT_EQ (drops, juce::StringArray ("Timeline drop: " + take.getFullPathName() + " at (0, 0)"));
     EXPECT_TRUE (first.process.isRunning());
+}
+
+// Files handed over while the recovery question is up wait for it; Escape answers it and they open.
+TEST (MainWindowProgram, PathsSentWhileTheRecoveryQuestionIsOpenOpenAfterEscape)
+{
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+    const auto edit = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"0.1.0\"/>\n");
+    const auto recovery = screen.home.getChildFile (".config/Zellbox/recovery.zellbox");
+    ASSERT_TRUE (recovery.create());
+    ASSERT_TRUE (recovery.replaceWithText (edit));
+    const auto project = screen.home.getChildFile ("files/other.zellbox");
+    ASSERT_TRUE (project.create());
+    ASSERT_TRUE (project.replaceWithText (edit));
+
+    const auto firstLog = screen.home.getChildFile ("first.log");
+    Program first (screen, {}, firstLog);
+    juce::String question;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            question = screen.mainWindow ("^Recover unsaved work$");
+            return question.isNotEmpty();
+        },
+        20000))
+        << firstLog.loadFileAsString();
+
+    {
+        Program second (screen, {project.getFullPathName()}, screen.home.getChildFile ("second.log"));
+        ASSERT_TRUE (second.process.waitForProcessToFinish (20000)) << "the second start did not hand over";
+    }
+
+    // Nothing opens while the question waits for its answer.
+    juce::Thread::sleep (1200);
+    EXPECT_TRUE (screen.mainWindow ("^Untitled  -  Zellbox [0-9.]+$").isNotEmpty());
+
+    screen.x ({"xdotool", "windowactivate", "--sync", question});
+    screen.x ({"xdotool", "key", "--window", question, "Escape"});
+    EXPECT_TRUE (waitFor ([&] { return screen.mainWindow ("^other  -  Zellbox [0-9.]+$").isNotEmpty(); }, 10000))
+        << firstLog.loadFileAsString();
+    EXPECT_TRUE (screen.mainWindow ("^Recover unsaved work$").isEmpty());
 }

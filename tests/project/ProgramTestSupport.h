@@ -1,0 +1,169 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Starts of the real program on an X server of the test's own with a window manager (a bare server maximises
+// nothing), so that no other test's window meets openbox.
+namespace programtest
+{
+inline bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+         juce::Time::getMillisecondCounter() < end;)
+    {
+        if (condition())
+            return true;
+
+        juce::Thread::sleep (50);
+    }
+
+    return condition();
+}
+
+/** Runs a command to its end and returns its standard output; empty when it could not start. */
+inline juce::String run (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+
+    if (!process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+
+    auto out = process.readAllProcessOutput();
+    process.waitForProcessToFinish (20000);
+    return out;
+}
+
+/** Xvfb on a display number it picks itself, with openbox, and a home of its own for the program. */
+struct DisplayWithWindowManager
+{
+    DisplayWithWindowManager()
+    {
+        home = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                   .getNonexistentChildFile ("zellbox-main-window-program", {}, false);
+        home.createDirectory();
+
+        if (!xvfb.start (
+                juce::StringArray{"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                juce::ChildProcess::wantStdOut))
+            return;
+
+        juce::String number;
+        char c = 0;
+
+        while (xvfb.readProcessOutput (&c, 1) == 1 && c != '\n')
+            number += juce::String::charToString (c);
+
+        if (number.trim().isEmpty())
+            return;
+
+        display = ":" + number.trim();
+        wm.start (juce::StringArray{"/bin/sh", "-c", "DISPLAY=" + display + " exec openbox >/dev/null 2>&1"}, 0);
+        ready = waitFor (
+            [this] {
+                return x ({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).contains ("window id");
+            },
+            30000);
+    }
+
+    ~DisplayWithWindowManager()
+    {
+        wm.kill();
+        xvfb.kill();
+        home.deleteRecursively();
+    }
+
+    /** A command of the X tools against this display. */
+    juce::String x (const juce::StringArray& command) const
+    {
+        juce::StringArray withDisplay{"/usr/bin/env", "DISPLAY=" + display};
+        withDisplay.addArray (command);
+        return run (withDisplay);
+    }
+
+    /** The visible main window's id, or empty. */
+    juce::String mainWindow (const juce::String& namePattern = "  -  Zellbox [0-9.]+$") const
+    {
+        return juce::StringArray::fromLines (
+            x ({"xdotool", "search", "--onlyvisible", "--name", namePattern}).trim())[0];
+    }
+
+    juce::ChildProcess xvfb, wm;
+    juce::String display;
+    juce::File home;
+    bool ready = false;
+};
+
+/** A start of the program on the display, its standard error in a file; environment holds further "NAME=value"
+    settings. */
+struct Program
+{
+    Program (const DisplayWithWindowManager& screen, const juce::StringArray& arguments, const juce::File& log,
+             const juce::StringArray& environment = {})
+    {
+        juce::String script;
+
+        for (const auto& setting : environment)
+            script << setting.upToFirstOccurrenceOf ("=", true, false) << "'"
+                   << setting.fromFirstOccurrenceOf ("=", false, false) << "' ";
+
+        script << "DISPLAY=" + screen.display + " HOME='" + screen.home.getFullPathName() + "' XDG_CONFIG_HOME='" +
+                      screen.home.getFullPathName() + "/.config' ZELLBOX_STARTUP_LOG=1 exec '" +
+                      juce::String (ZELLBOX_APP_PATH) + "'";
+
+        for (const auto& argument : arguments)
+            script << " '" << argument << "'";
+
+        EXPECT_TRUE (
+            process.start (juce::StringArray{"/bin/sh", "-c", script + " 2>'" + log.getFullPathName() + "'"}, 0));
+    }
+
+    ~Program()
+    {
+        if (process.isRunning())
+            process.kill();
+
+        process.waitForProcessToFinish (5000);
+    }
+
+    juce::ChildProcess process;
+};
+
+/** The geometry and state lines of xwininfo for a window. */
+struct WindowInfo
+{
+    int width = 0, height = 0, x = 0, y = 0;
+    bool maximised = false;
+};
+
+inline WindowInfo windowInfo (const DisplayWithWindowManager& screen, const juce::String& id)
+{
+    const auto text = screen.x ({"xwininfo", "-wm", "-stats", "-id", id});
+    WindowInfo info;
+    const auto value = [&] (const char* key) { return text.fromFirstOccurrenceOf (key, false, false).getIntValue(); };
+    info.x = value ("Absolute upper-left X:");
+    info.y = value ("Absolute upper-left Y:");
+    info.width = value ("Width:");
+    info.height = value ("Height:");
+    info.maximised = text.contains ("Maximized Vert") && text.contains ("Maximized Horz");
+    return info;
+}
+
+/** The share of pixels in a band of the screenshot within a small distance of the colour. */
+inline double shareNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int near = 0, all = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); y += 4)
+        for (int x = area.getX(); x < area.getRight(); x += 4, ++all)
+        {
+            const auto c = image.getPixelAt (x, y);
+            near += std::abs (c.getRed() - colour.getRed()) + std::abs (c.getGreen() - colour.getGreen()) +
+                        std::abs (c.getBlue() - colour.getBlue()) <
+                    12;
+        }
+
+    return all == 0 ? 0.0 : (double)near / all;
+}
+} // namespace programtest
