@@ -267,7 +267,10 @@ void MainWindow::openProjectFile (const juce::File& project)
 void MainWindow::showOpenProblem (const juce::Result& opened)
 {
     if (opened.failed())
-        questions->showProblem (this, "The project could not be opened", opened.getErrorMessage());
+        questions->showProblem (this, "The project could not be opened",
+                                opened.getErrorMessage() +
+                                    "\n\nCheck that the file is a whole Zellbox project that you may read, or "
+                                    "open another one.");
 }
 
 void MainWindow::exampleProblem (const juce::String& message)

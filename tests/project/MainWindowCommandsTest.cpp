@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <thread>
 
 // The X headers the window tests use name an event KeyPress.
 #undef KeyPress
@@ -195,7 +196,10 @@ TEST_F (CommandsFixture, NewAsksFirstAndStartsAFreshSongWithTheTransportStopped)
 
     questions->answer = 2; // No
     auto* before = &edit();
-    window->getDockingRoot().getTransportBar().onNewProject();
+    auto& docking = window->getDockingRoot();
+    docking.getBrowserPanel().pluginWindows.add (new juce::DocumentWindow ("plugin", {}, 0));
+    docking.getKeyboardPanel().setTargetTrack (edit().insertNewAudioTrack ({nullptr, nullptr}).get());
+    docking.getTransportBar().onNewProject();
     settle();
     EXPECT_EQ (questions->asked, 2);
     EXPECT_NE (manager().getEdit(), before);
@@ -204,6 +208,8 @@ TEST_F (CommandsFixture, NewAsksFirstAndStartsAFreshSongWithTheTransportStopped)
     EXPECT_EQ (window->getDockingRoot().getTimeline().getEdit(), &edit());
     EXPECT_EQ (window->getName(), "Untitled  -  Zellbox 1.0.11");
     EXPECT_TRUE (window->isFreshSketchPending());
+    EXPECT_TRUE (docking.getBrowserPanel().pluginWindows.isEmpty());
+    EXPECT_EQ (docking.getKeyboardPanel().getTargetTrack(), nullptr);
 
     // A clean project asks nothing.
     window->getDockingRoot().getTransportBar().onNewProject();
@@ -255,6 +261,7 @@ TEST_F (CommandsFixture, AProjectThatDoesNotOpenIsSaidAndTheOpenOneStays)
     ASSERT_EQ (questions->problems.size(), 1);
     EXPECT_TRUE (questions->problems[0].startsWith ("The project could not be opened: "));
     EXPECT_TRUE (questions->problems[0].contains ("Broken.zellbox")) << questions->problems[0];
+    EXPECT_TRUE (questions->problems[0].contains ("Check that the file is")) << questions->problems[0];
     EXPECT_EQ (manager().getEdit(), openEdit);
     EXPECT_EQ (manager().getProjectFile(), good);
 
@@ -399,4 +406,27 @@ TEST_F (CommandsFixture, TheBuiltExampleOpensWithItsAudio)
     ASSERT_EQ (clips.size(), 1);
     EXPECT_TRUE (clips[0]->getOriginalFile().existsAsFile()) << clips[0]->getSource();
     EXPECT_TRUE (clips[0]->getOriginalFile().isAChildOf (copies));
+}
+
+// Tap tempo from the bar, the T key and a MIDI note reach the timeline; a note's tap counts from its own time.
+TEST_F (CommandsFixture, TapsReachTheTimelineFromTheBarAndFromMidi)
+{
+    window->getDockingRoot().getTransportBar().onTapTempo();
+    ASSERT_EQ (calls, juce::StringArray ("tap 0"));
+
+    const auto noteOnMs = juce::Time::getMillisecondCounterHiRes() - 400.0;
+    std::thread midi ([&] { window->getChordInput().onNoteOnTime (noteOnMs); });
+    midi.join();
+    EXPECT_EQ (calls.size(), 1); // only posted
+    settle();
+    ASSERT_EQ (calls.size(), 2);
+    const auto secondsAgo = calls[1].fromFirstOccurrenceOf ("tap ", false, false).getDoubleValue();
+    EXPECT_GE (secondsAgo, 0.4);
+    EXPECT_LT (secondsAgo, 2.0);
+
+    // A tap posted just before the window goes does nothing.
+    window->getChordInput().onNoteOnTime (noteOnMs);
+    window.reset();
+    settle();
+    EXPECT_EQ (calls.size(), 2);
 }
