@@ -145,15 +145,8 @@ TEST_F (JackProgramFixture, JackPlaysTheSongOpenedFromTheCommandLineAndCtrlSSave
     const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
     const auto log = screen.home.getChildFile ("program.log");
     Program program (screen, {song.getFullPathName()}, log, environment());
-    juce::String id;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            id = screen.mainWindow ("^Night Drive  -  Zellbox [0-9.]+$");
-            return id.isNotEmpty();
-        },
-        20000))
-        << log.loadFileAsString();
+    const auto id = screen.waitForWindow ("^Night Drive  -  Zellbox [0-9.]+$");
+    ASSERT_TRUE (id.isNotEmpty()) << log.loadFileAsString();
     EXPECT_EQ (title (id), titleOf ("Night Drive"));
 
     playAndHear (id, portsBefore);
@@ -179,15 +172,8 @@ TEST_F (JackProgramFixture, JackPlaysTheWorkRecoveredAfterAKill)
     {
         const auto log = screen.home.getChildFile ("killed.log");
         Program program (screen, {song.getFullPathName()}, log, environment());
-        juce::String id;
-        ASSERT_TRUE (waitFor (
-            [&]
-            {
-                id = screen.mainWindow ("^Night Drive  -  Zellbox [0-9.]+$");
-                return id.isNotEmpty();
-            },
-            20000))
-            << log.loadFileAsString();
+        const auto id = screen.waitForWindow ("^Night Drive  -  Zellbox [0-9.]+$");
+        ASSERT_TRUE (id.isNotEmpty()) << log.loadFileAsString();
         ASSERT_TRUE (go.create());
         ASSERT_TRUE (waitFor ([&] { return title (id) == titleOf ("*Night Drive"); }, 10000));
 
@@ -199,15 +185,8 @@ TEST_F (JackProgramFixture, JackPlaysTheWorkRecoveredAfterAKill)
     const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
     const auto log = screen.home.getChildFile ("next.log");
     Program next (screen, {}, log, {"JACK_DEFAULT_SERVER=" + juce::String (std::getenv ("JACK_DEFAULT_SERVER"))});
-    juce::String question;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            question = screen.mainWindow ("^Recover unsaved work$");
-            return question.isNotEmpty();
-        },
-        20000))
-        << log.loadFileAsString();
+    const auto question = screen.waitForWindow ("^Recover unsaved work$");
+    ASSERT_TRUE (question.isNotEmpty()) << log.loadFileAsString();
 
     // In the test process's home, so ZELLBOX_KEEP_TEST_HOME keeps it for a look.
     const auto shot = juce::File ("~/recover-question-over-the-window.png");
@@ -217,15 +196,8 @@ TEST_F (JackProgramFixture, JackPlaysTheWorkRecoveredAfterAKill)
 
     screen.x ({"xdotool", "windowactivate", "--sync", question});
     screen.x ({"xdotool", "key", "--window", question, "Return"});
-    juce::String id;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            id = screen.mainWindow ("^\\*Untitled  -  Zellbox [0-9.]+$");
-            return id.isNotEmpty();
-        },
-        10000))
-        << log.loadFileAsString();
+    const auto id = screen.waitForWindow ("^\\*Untitled  -  Zellbox [0-9.]+$", 10000);
+    ASSERT_TRUE (id.isNotEmpty()) << log.loadFileAsString();
     EXPECT_EQ (title (id), titleOf ("*Untitled"));
 
     playAndHear (id, portsBefore);

@@ -168,15 +168,8 @@ TEST (MainWindowProgram, PathsSentWhileTheRecoveryQuestionIsOpenOpenAfterEscape)
 
     const auto firstLog = screen.home.getChildFile ("first.log");
     Program first (screen, {}, firstLog);
-    juce::String question;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            question = screen.mainWindow ("^Recover unsaved work$");
-            return question.isNotEmpty();
-        },
-        20000))
-        << firstLog.loadFileAsString();
+    const auto question = screen.waitForWindow ("^Recover unsaved work$");
+    ASSERT_TRUE (question.isNotEmpty()) << firstLog.loadFileAsString();
 
     {
         Program second (screen, {project.getFullPathName()}, screen.home.getChildFile ("second.log"));
