@@ -195,14 +195,14 @@ TEST_F (CommandsFixture, NewAsksFirstAndStartsAFreshSongWithTheTransportStopped)
     EXPECT_EQ (manager().getProjectFile(), project);
 
     questions->answer = 2; // No
-    auto* before = &edit();
     auto& docking = window->getDockingRoot();
     docking.getBrowserPanel().pluginWindows.add (new juce::DocumentWindow ("plugin", {}, 0));
     docking.getKeyboardPanel().setTargetTrack (edit().insertNewAudioTrack ({nullptr, nullptr}).get());
     docking.getTransportBar().onNewProject();
     settle();
     EXPECT_EQ (questions->asked, 2);
-    EXPECT_NE (manager().getEdit(), before);
+    EXPECT_FALSE (edit().state.hasProperty ("zellTestValue")); // a new, empty edit
+    EXPECT_TRUE (edit().getAudioTracks().isEmpty());
     EXPECT_EQ (manager().getProjectFile(), juce::File());
     EXPECT_FALSE (manager().isUnsaved());
     EXPECT_EQ (window->getDockingRoot().getTimeline().getEdit(), &edit());
