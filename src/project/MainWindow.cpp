@@ -175,7 +175,6 @@ void MainWindow::wireCallbacks()
     transportBar.onSave = [this] { saveFromMenu (false); };
     transportBar.onSaveAs = [this] { saveFromMenu (true); };
     transportBar.onQuit = [this] { closeButtonPressed(); };
-    wireProjectCommands();
 
     transportBar.getUiScale = [] { return zell::settings::uiScale(); };
     transportBar.onUiScale = [this] (float value)
@@ -189,6 +188,8 @@ void MainWindow::wireCallbacks()
         dockingRoot->resized();
         dockingRoot->repaint();
     };
+
+    wireProjectCommands();
 }
 
 void MainWindow::applyViewSettings()

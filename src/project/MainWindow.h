@@ -146,27 +146,11 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     bool loopOn = false;
     juce::String baseTitle;
+    TimelineCommands timelineCommands;
+    juce::File examplesSource, exampleCopies;
     zell::KeepAwake keepAwake;
     std::unique_ptr<Questions> questions;
     engine::Edit* listenedEdit = nullptr;
-    TimelineCommands timelineCommands;
-    juce::File examplesSource, exampleCopies;
-
-    /** Maximises a first start once the window manager has placed the window, then watches for a while that the
-        framework's idea of the window's area stays the window manager's. */
-    struct FirstStartMaximiser : public juce::Timer
-    {
-        explicit FirstStartMaximiser (MainWindow& w)
-            : window (w)
-        {
-        }
-        void timerCallback() override;
-        MainWindow& window;
-        int ticks = 0;
-        bool maximised = false;
-        std::optional<juce::Rectangle<int>> lastMismatch;
-    };
-    FirstStartMaximiser firstStartMaximiser{*this};
 
     void wireCallbacks();
     void applyViewSettings();
@@ -188,6 +172,22 @@ private:
     void exampleProblem (const juce::String& message);
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    /** Maximises a first start once the window manager has placed the window, then watches for a while that the
+        framework's idea of the window's area stays the window manager's. */
+    struct FirstStartMaximiser : public juce::Timer
+    {
+        explicit FirstStartMaximiser (MainWindow& w)
+            : window (w)
+        {
+        }
+        void timerCallback() override;
+        MainWindow& window;
+        int ticks = 0;
+        bool maximised = false;
+        std::optional<juce::Rectangle<int>> lastMismatch;
+    };
+    FirstStartMaximiser firstStartMaximiser{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -13,8 +13,10 @@ struct Outcome
 {
     juce::String error;
     int waitMs = 0;
-    bool again = false; // the same step runs again after waitMs
+    bool again = false; ///< the step is not done yet: run it again after waitMs
 };
+
+constexpr int pollMs = 100, maxPolls = 600;
 
 Outcome runStep (MainWindow& window, const Step& step)
 {
@@ -43,33 +45,33 @@ Outcome runStep (MainWindow& window, const Step& step)
         return {{}, juce::jmax (0, step.argument.getIntValue())};
 
     if (step.verb == "wait-for")
-    {
-        if (!juce::File::isAbsolutePath (step.argument))
-            return {"the path must be a full one"};
-
-        return {{}, 50, !juce::File (step.argument).exists()};
-    }
+        return {{}, pollMs, !juce::File (step.argument).exists()};
 
     return {"unknown step"};
 }
 
-void runFrom (juce::Component::SafePointer<MainWindow> window, std::shared_ptr<std::vector<Step>> steps, size_t index)
+void runFrom (juce::Component::SafePointer<MainWindow> window, std::shared_ptr<std::vector<Step>> steps, size_t index,
+              int attempt = 0)
 {
     if (window == nullptr || index >= steps->size())
         return;
 
     const auto& step = (*steps)[index];
-    const auto outcome = runStep (*window, step);
+    auto outcome = runStep (*window, step);
 
-    if (outcome.again)
-    {
-        juce::Timer::callAfterDelay (outcome.waitMs, [window, steps, index] { runFrom (window, steps, index); });
-        return;
-    }
+    if (outcome.again && attempt >= maxPolls)
+        outcome.error = "still not done after " + juce::String (pollMs * maxPolls) + " ms";
 
     if (outcome.error.isNotEmpty())
     {
         juce::Logger::writeToLog ("Test step failed: " + step.line + ": " + outcome.error);
+        return;
+    }
+
+    if (outcome.again)
+    {
+        juce::Timer::callAfterDelay (outcome.waitMs,
+                                     [window, steps, index, attempt] { runFrom (window, steps, index, attempt + 1); });
         return;
     }
 

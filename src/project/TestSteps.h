@@ -14,7 +14,7 @@ namespace zell
       open <path>                  opens a project file
       rename-track <number> <name> renames the audio track with that number, counted from 1
       wait <milliseconds>          waits before the next step
-      wait-for <path>              waits until the file or folder exists, so a test says when a step runs
+      wait-for <path>              waits (up to a minute) until the file exists
     Never set in normal use. Message thread. */
 struct TestSteps
 {

@@ -1,4 +1,4 @@
-#include "ProgramTestSupport.h"
+#include "../app/ProgramOnDisplay.h"
 
 #include "../engine/devices/DeviceTestSupport.h"
 #include "../engine/playback/PlaybackTestSupport.h"

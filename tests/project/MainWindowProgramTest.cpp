@@ -1,4 +1,4 @@
-#include "ProgramTestSupport.h"
+#include "../app/ProgramOnDisplay.h"
 
 using namespace programtest;
 

@@ -4,8 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Starts of the real program on an X server of the test's own with a window manager (a bare server maximises
-// nothing), so that no other test's window meets openbox.
+#include <functional>
+
+// The real program on an X server of its own with a window manager (a bare server maximises nothing), so that no
+// other test's window meets openbox.
 namespace programtest
 {
 inline bool waitFor (const std::function<bool()>& condition, int timeoutMs)
@@ -41,7 +43,7 @@ struct DisplayWithWindowManager
     DisplayWithWindowManager()
     {
         home = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                   .getNonexistentChildFile ("zellbox-main-window-program", {}, false);
+                   .getNonexistentChildFile ("zellbox-program", {}, false);
         home.createDirectory();
 
         if (!xvfb.start (
@@ -109,18 +111,18 @@ struct DisplayWithWindowManager
     bool ready = false;
 };
 
-/** A start of the program on the display, its standard error in a file; environment holds further "NAME=value"
-    settings. */
+/** A start of the program on the display, its standard error in a file. */
 struct Program
 {
+    /** environment holds further KEY=value pairs; a value may span lines but holds no single quote. */
     Program (const DisplayWithWindowManager& screen, const juce::StringArray& arguments, const juce::File& log,
              const juce::StringArray& environment = {})
     {
         juce::String script;
 
-        for (const auto& setting : environment)
-            script << setting.upToFirstOccurrenceOf ("=", true, false) << "'"
-                   << setting.fromFirstOccurrenceOf ("=", false, false) << "' ";
+        for (const auto& pair : environment)
+            script << pair.upToFirstOccurrenceOf ("=", false, false) << "='"
+                   << pair.fromFirstOccurrenceOf ("=", false, false) << "' ";
 
         script << "DISPLAY=" + screen.display + " HOME='" + screen.home.getFullPathName() + "' XDG_CONFIG_HOME='" +
                       screen.home.getFullPathName() + "/.config' ZELLBOX_STARTUP_LOG=1 exec '" +
