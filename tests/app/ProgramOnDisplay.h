@@ -91,20 +91,6 @@ struct DisplayWithWindowManager
             x ({"xdotool", "search", "--onlyvisible", "--name", namePattern}).trim())[0];
     }
 
-    /** The id of the first visible window whose name matches, once there is one; empty after timeoutMs. */
-    juce::String waitForWindow (const juce::String& namePattern, int timeoutMs = 20000) const
-    {
-        juce::String id;
-        waitFor (
-            [&]
-            {
-                id = mainWindow (namePattern);
-                return id.isNotEmpty();
-            },
-            timeoutMs);
-        return id;
-    }
-
     juce::ChildProcess xvfb, wm;
     juce::String display;
     juce::File home;

@@ -1,4 +1,4 @@
-#include "../app/ProgramOnDisplay.h"
+#include "ProgramWindowSupport.h"
 
 #include "../engine/devices/DeviceTestSupport.h"
 #include "../engine/playback/PlaybackTestSupport.h"
@@ -145,7 +145,7 @@ TEST_F (JackProgramFixture, JackPlaysTheSongOpenedFromTheCommandLineAndCtrlSSave
     const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
     const auto log = screen.home.getChildFile ("program.log");
     Program program (screen, {song.getFullPathName()}, log, environment());
-    const auto id = screen.waitForWindow ("^Night Drive  -  Zellbox [0-9.]+$");
+    const auto id = waitForWindow (screen, "^Night Drive  -  Zellbox [0-9.]+$");
     ASSERT_TRUE (id.isNotEmpty()) << log.loadFileAsString();
     EXPECT_EQ (title (id), titleOf ("Night Drive"));
 
@@ -172,7 +172,7 @@ TEST_F (JackProgramFixture, JackPlaysTheWorkRecoveredAfterAKill)
     {
         const auto log = screen.home.getChildFile ("killed.log");
         Program program (screen, {song.getFullPathName()}, log, environment());
-        const auto id = screen.waitForWindow ("^Night Drive  -  Zellbox [0-9.]+$");
+        const auto id = waitForWindow (screen, "^Night Drive  -  Zellbox [0-9.]+$");
         ASSERT_TRUE (id.isNotEmpty()) << log.loadFileAsString();
         ASSERT_TRUE (go.create());
         ASSERT_TRUE (waitFor ([&] { return title (id) == titleOf ("*Night Drive"); }, 10000));
@@ -185,7 +185,7 @@ TEST_F (JackProgramFixture, JackPlaysTheWorkRecoveredAfterAKill)
     const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
     const auto log = screen.home.getChildFile ("next.log");
     Program next (screen, {}, log, {"JACK_DEFAULT_SERVER=" + juce::String (std::getenv ("JACK_DEFAULT_SERVER"))});
-    const auto question = screen.waitForWindow ("^Recover unsaved work$");
+    const auto question = waitForWindow (screen, "^Recover unsaved work$");
     ASSERT_TRUE (question.isNotEmpty()) << log.loadFileAsString();
 
     // In the test process's home, so ZELLBOX_KEEP_TEST_HOME keeps it for a look.
@@ -196,7 +196,7 @@ TEST_F (JackProgramFixture, JackPlaysTheWorkRecoveredAfterAKill)
 
     screen.x ({"xdotool", "windowactivate", "--sync", question});
     screen.x ({"xdotool", "key", "--window", question, "Return"});
-    const auto id = screen.waitForWindow ("^\\*Untitled  -  Zellbox [0-9.]+$", 10000);
+    const auto id = waitForWindow (screen, "^\\*Untitled  -  Zellbox [0-9.]+$", 10000);
     ASSERT_TRUE (id.isNotEmpty()) << log.loadFileAsString();
     EXPECT_EQ (title (id), titleOf ("*Untitled"));
 

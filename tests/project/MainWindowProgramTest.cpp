@@ -1,4 +1,4 @@
-#include "../app/ProgramOnDisplay.h"
+#include "ProgramWindowSupport.h"
 
 using namespace programtest;
 
@@ -168,7 +168,7 @@ TEST (MainWindowProgram, PathsSentWhileTheRecoveryQuestionIsOpenOpenAfterEscape)
 
     const auto firstLog = screen.home.getChildFile ("first.log");
     Program first (screen, {}, firstLog);
-    const auto question = screen.waitForWindow ("^Recover unsaved work$");
+    const auto question = waitForWindow (screen, "^Recover unsaved work$");
     ASSERT_TRUE (question.isNotEmpty()) << firstLog.loadFileAsString();
 
     {
