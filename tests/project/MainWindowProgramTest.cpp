@@ -1,4 +1,4 @@
-#include "ProgramWindowSupport.h"
+#include "../app/ProgramOnDisplay.h"
 
 using namespace programtest;
 
@@ -168,8 +168,10 @@ TEST (MainWindowProgram, PathsSentWhileTheRecoveryQuestionIsOpenOpenAfterEscape)
 
     const auto firstLog = screen.home.getChildFile ("first.log");
     Program first (screen, {}, firstLog);
-    const auto question = waitForWindow (screen, "^Recover unsaved work$");
-    ASSERT_TRUE (question.isNotEmpty()) << firstLog.loadFileAsString();
+    juce::String question;
+    ASSERT_TRUE (
+        waitFor ([&] { return (question = screen.mainWindow ("^Recover unsaved work$")).isNotEmpty(); }, 20000))
+        << firstLog.loadFileAsString();
 
     {
         Program second (screen, {project.getFullPathName()}, screen.home.getChildFile ("second.log"));
