@@ -188,3 +188,56 @@ TEST (MainWindowProgram, PathsSentWhileTheRecoveryQuestionIsOpenOpenAfterEscape)
         << firstLog.loadFileAsString();
     EXPECT_TRUE (screen.mainWindow ("^Recover unsaved work$").isEmpty());
 }
+
+// The File menu, driven by the mouse and keys, opens the example song beside the program through the user's copy;
+// the second time it asks first.
+TEST (MainWindowProgram, TheFileMenuOpensTheExampleSongThroughTheUsersCopy)
+{
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+    const auto log = screen.home.getChildFile ("program.log");
+    Program program (screen, {}, log);
+    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow().isNotEmpty(); }, 20000)) << log.loadFileAsString();
+    const auto id = screen.mainWindow();
+    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).maximised; }, 5000));
+    const auto info = windowInfo (screen, id);
+    const auto shot = juce::File ("~/file-menu-example.png"); // kept with ZELLBOX_KEEP_TEST_HOME for a look
+
+    // Open Recent is passed over while it is empty.
+    const auto openExampleFromTheMenu = [&] (bool recentListed)
+    {
+        screen.x ({"xdotool", "mousemove", juce::String (info.x + 25), juce::String (info.y + 12), "click", "1"});
+        juce::Thread::sleep (400);
+        juce::StringArray keys{"xdotool", "key", "Down", "Down", "Down", "Right"};
+
+        if (recentListed)
+            keys.insert (2, "Down");
+
+        screen.x (keys);
+        juce::Thread::sleep (400);
+    };
+
+    openExampleFromTheMenu (false);
+    screen.x ({"import", "-window", "root", shot.getFullPathName()});
+    const auto image = juce::ImageFileFormat::loadFrom (shot);
+    ASSERT_TRUE (image.isValid());
+    // The sub-menu's one entry, highlighted beside the File menu's own highlighted "Open example song".
+    EXPECT_GT (shareNear (image, {info.x + 250, info.y + 100, 100, 12}, juce::Colour (0xff1abc9c)), 0.8);
+    screen.x ({"xdotool", "key", "Return"});
+
+    const auto copy = screen.home.getChildFile ("Zellbox Examples/Night Drive/Night Drive.zellbox");
+    EXPECT_TRUE (waitFor ([&] { return screen.mainWindow ("^Night Drive  -  Zellbox [0-9.]+$").isNotEmpty(); }, 10000))
+        << log.loadFileAsString();
+    EXPECT_TRUE (copy.existsAsFile());
+
+    openExampleFromTheMenu (true); // the copy is on the recent list now
+    screen.x ({"xdotool", "key", "Return"});
+    juce::String question;
+    ASSERT_TRUE (
+        waitFor ([&] { return (question = screen.mainWindow ("^Example song: Night Drive$")).isNotEmpty(); }, 10000))
+        << log.loadFileAsString();
+    screen.x ({"xdotool", "windowactivate", "--sync", question});
+    screen.x ({"xdotool", "key", "--window", question, "Escape"});
+    EXPECT_TRUE (waitFor ([&] { return screen.mainWindow ("^Example song: Night Drive$").isEmpty(); }, 10000));
+    EXPECT_TRUE (screen.mainWindow ("^Night Drive  -  Zellbox [0-9.]+$").isNotEmpty());
+}
