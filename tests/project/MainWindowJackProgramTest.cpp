@@ -4,6 +4,8 @@
 #include "../engine/playback/PlaybackTestSupport.h"
 #include "project/ProjectManager.h"
 
+#include <csignal>
+
 using namespace programtest;
 
 namespace
@@ -130,6 +132,17 @@ struct JackProgramFixture : public ::testing::Test
         EXPECT_NEAR (fields[1].getDoubleValue(), 440.0, 2.0);
     }
 
+    /** Ends the program of the window as a clean quit does (SIGINT, by the pid its window names) and waits until
+        JACK has let go of its ports, so the next JACK test finds the server free. */
+    void quitAndWaitForThePortsToGo (Program& program, const juce::String& id, const juce::StringArray& portsBefore)
+    {
+        const auto pid = screen.x ({"xdotool", "getwindowpid", id}).trim().getIntValue();
+        ASSERT_GT (pid, 0);
+        ::kill (pid, SIGINT);
+        EXPECT_TRUE (program.process.waitForProcessToFinish (30000));
+        EXPECT_TRUE (waitFor ([&] { return newOutputs (portsBefore).isEmpty(); }, 10000));
+    }
+
     std::unique_ptr<engine::test::ScopedJackTestLock> jackLock;
     DisplayWithWindowManager screen;
     juce::File song;
@@ -164,11 +177,14 @@ TEST_F (JackProgramFixture, JackPlaysTheSongOpenedFromTheCommandLineAndCtrlSSave
                              "print('|'.join(e.get('name') for e in t.parse(sys.argv[1]).getroot().iter('TRACK')))",
                              song.getFullPathName()});
     EXPECT_EQ (names.trim(), renamed);
+    quitAndWaitForThePortsToGo (program, id, portsBefore);
 }
 
 // A change, an autosave, a kill: the next start offers the work back, and the recovered song plays.
 TEST_F (JackProgramFixture, JackPlaysTheWorkRecoveredAfterAKill)
 {
+    const auto portsBeforeKilled = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
+
     {
         const auto log = screen.home.getChildFile ("killed.log");
         Program program (screen, {song.getFullPathName()}, log, environment());
@@ -182,6 +198,8 @@ TEST_F (JackProgramFixture, JackPlaysTheWorkRecoveredAfterAKill)
         program.process.waitForProcessToFinish (10000);
     }
 
+    // JACK notices the killed client's end on its own; the next start waits for that.
+    ASSERT_TRUE (waitFor ([&] { return newOutputs (portsBeforeKilled).isEmpty(); }, 10000));
     const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
     const auto log = screen.home.getChildFile ("next.log");
     Program next (screen, {}, log, {"JACK_DEFAULT_SERVER=" + juce::String (std::getenv ("JACK_DEFAULT_SERVER"))});
@@ -201,4 +219,5 @@ TEST_F (JackProgramFixture, JackPlaysTheWorkRecoveredAfterAKill)
     EXPECT_EQ (title (id), titleOf ("*Untitled"));
 
     playAndHear (id, portsBefore);
+    quitAndWaitForThePortsToGo (next, id, portsBefore);
 }
