@@ -2,19 +2,10 @@
 
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
+#include "project/CallSlot.h"
 #include "project/ExampleSongs.h"
 #include "project/MainWindowRules.h"
 #include "project/RecentProjects.h"
-
-namespace
-{
-template <typename Function, typename... Args>
-void call (const Function& function, Args&&... args)
-{
-    if (function)
-        function (std::forward<Args> (args)...);
-}
-} // namespace
 
 void MainWindow::wireProjectCommands()
 {
@@ -25,11 +16,11 @@ void MainWindow::wireProjectCommands()
     transportBar.onOpenRecentProject = [this] (const juce::String& path) { openRecentProject (path); };
     transportBar.onRemoveRecentProject = [] (const juce::String& path) { zell::removeRecentProject (path); };
     transportBar.onClearRecentProjects = [] { zell::clearRecentProjects(); };
-    transportBar.onExportMidi = [this] { call (timelineCommands.exportSongAsMidiFile); };
+    transportBar.onExportMidi = [this] { zell::callSlot (timelineCommands.exportSongAsMidiFile); };
     transportBar.getExampleSongs = [this] { return zell::listExampleSongs (examplesSource); };
     transportBar.onOpenExampleSong = [this] (const juce::String& name) { openExampleSong (name); };
     transportBar.onEditCommand = [this] (int id) { editCommand (id); };
-    transportBar.onTapTempo = [this] { call (timelineCommands.tapTempo, 0.0); };
+    transportBar.onTapTempo = [this] { zell::callSlot (timelineCommands.tapTempo, 0.0); };
 
     recorder.onTakesFinished = [this] { dockingRoot->getTimeline().refreshAsync(); };
 
@@ -43,7 +34,7 @@ void MainWindow::wireProjectCommands()
                     return;
 
                 const auto secondsAgo = (juce::Time::getMillisecondCounterHiRes() - noteOnMs) / 1000.0;
-                call (safeThis->timelineCommands.tapTempo, secondsAgo);
+                zell::callSlot (safeThis->timelineCommands.tapTempo, secondsAgo);
             });
     };
 
@@ -69,10 +60,10 @@ bool MainWindow::keyPressed (const juce::KeyPress& key)
     case mainwindow::Shortcut::none:
         return false;
     case mainwindow::Shortcut::save:
-        call (transportBar.onSave);
+        zell::callSlot (transportBar.onSave);
         break;
     case mainwindow::Shortcut::saveAs:
-        call (transportBar.onSaveAs);
+        zell::callSlot (transportBar.onSaveAs);
         break;
     case mainwindow::Shortcut::togglePlayback:
         transportBar.togglePlayback();
@@ -81,32 +72,32 @@ bool MainWindow::keyPressed (const juce::KeyPress& key)
         transportBar.toggleLoop();
         break;
     case mainwindow::Shortcut::record:
-        call (transportBar.onRecord);
+        zell::callSlot (transportBar.onRecord);
         break;
     case mainwindow::Shortcut::tapTempo:
-        call (timelineCommands.tapTempo, 0.0);
+        zell::callSlot (timelineCommands.tapTempo, 0.0);
         break;
     case mainwindow::Shortcut::goToEnd:
-        call (transportBar.onGoToEnd);
+        zell::callSlot (transportBar.onGoToEnd);
         break;
     case mainwindow::Shortcut::rewindToStart:
         transportBar.rewindToStart();
         break;
     case mainwindow::Shortcut::previousMarker:
-        call (timelineCommands.jumpToMarker, false);
+        zell::callSlot (timelineCommands.jumpToMarker, false);
         break;
     case mainwindow::Shortcut::nextMarker:
-        call (timelineCommands.jumpToMarker, true);
+        zell::callSlot (timelineCommands.jumpToMarker, true);
         break;
     case mainwindow::Shortcut::copy:
-        call (timelineCommands.copySelectedClips);
+        zell::callSlot (timelineCommands.copySelectedClips);
         break;
     case mainwindow::Shortcut::paste:
         if (auto* viewed = timeline.getEdit())
-            call (timelineCommands.pasteClipsAt, viewed->getTransport().getPosition());
+            zell::callSlot (timelineCommands.pasteClipsAt, viewed->getTransport().getPosition());
         break;
     case mainwindow::Shortcut::duplicate:
-        call (timelineCommands.duplicateSelectedClips);
+        zell::callSlot (timelineCommands.duplicateSelectedClips);
         break;
     case mainwindow::Shortcut::undo:
         undoOrRedo (false);
@@ -115,13 +106,13 @@ bool MainWindow::keyPressed (const juce::KeyPress& key)
         undoOrRedo (true);
         break;
     case mainwindow::Shortcut::rippleDeleteRegion:
-        call (timelineCommands.rippleDeleteRegion);
+        zell::callSlot (timelineCommands.rippleDeleteRegion);
         break;
     case mainwindow::Shortcut::deleteClips:
-        call (timelineCommands.deleteSelectedClips);
+        zell::callSlot (timelineCommands.deleteSelectedClips);
         break;
     case mainwindow::Shortcut::zoomToFit:
-        call (timelineCommands.toggleZoomToFit);
+        zell::callSlot (timelineCommands.toggleZoomToFit);
         break;
     }
 
@@ -159,48 +150,48 @@ void MainWindow::editCommand (int id)
         undoOrRedo (true);
         break;
     case 3:
-        call (commands.copySelectedClips);
-        call (commands.deleteSelectedClips);
+        zell::callSlot (commands.copySelectedClips);
+        zell::callSlot (commands.deleteSelectedClips);
         break;
     case 4:
-        call (commands.copySelectedClips);
+        zell::callSlot (commands.copySelectedClips);
         break;
     case 5:
         if (auto* edit = projectManager.getEdit())
-            call (commands.pasteClipsAt, edit->getTransport().getPosition());
+            zell::callSlot (commands.pasteClipsAt, edit->getTransport().getPosition());
         break;
     case 6:
-        call (commands.duplicateSelectedClips);
+        zell::callSlot (commands.duplicateSelectedClips);
         break;
     case 7:
-        call (commands.deleteSelectedClips);
+        zell::callSlot (commands.deleteSelectedClips);
         break;
     case 8:
-        call (commands.splitSelectedClips);
+        zell::callSlot (commands.splitSelectedClips);
         break;
     case 9:
-        call (commands.glueSelectedClips);
+        zell::callSlot (commands.glueSelectedClips);
         break;
     case 10:
-        call (commands.deleteRegion);
+        zell::callSlot (commands.deleteRegion);
         break;
     case 11:
-        call (commands.rippleDeleteRegion);
+        zell::callSlot (commands.rippleDeleteRegion);
         break;
     case 12:
-        call (commands.showInsertBarsDialog, -1);
+        zell::callSlot (commands.showInsertBarsDialog, -1);
         break;
     case 13:
-        call (commands.runSectionCommand, 2, -1.0);
+        zell::callSlot (commands.runSectionCommand, 2, -1.0);
         break;
     case 14:
-        call (commands.runSectionCommand, 0, -1.0);
+        zell::callSlot (commands.runSectionCommand, 0, -1.0);
         break;
     case 15:
-        call (commands.runSectionCommand, 1, -1.0);
+        zell::callSlot (commands.runSectionCommand, 1, -1.0);
         break;
     case 16:
-        call (commands.runSectionCommand, 3, -1.0);
+        zell::callSlot (commands.runSectionCommand, 3, -1.0);
         break;
     default:
         break;

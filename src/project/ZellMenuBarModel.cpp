@@ -1,16 +1,11 @@
 #include "project/ZellMenuBarModel.h"
 
 #include "app/Settings.h"
+#include "project/CallSlot.h"
 #include "tracks/TransportBar.h"
 
 namespace
 {
-template <typename Function, typename... Args>
-void call (const Function& function, Args&&... args)
-{
-    if (function)
-        function (std::forward<Args> (args)...);
-}
 
 /** A tick from a query slot; an empty one is off. */
 bool ask (const std::function<bool()>& query)
@@ -217,7 +212,7 @@ void ZellMenuBarModel::menuItemSelected (int id, int topLevelMenuIndex)
 
     case editMenu:
         if (id >= 1 && id <= 16)
-            call (tb.onEditCommand, id);
+            zell::callSlot (tb.onEditCommand, id);
         break;
 
     case viewMenu:
@@ -230,20 +225,20 @@ void ZellMenuBarModel::menuItemSelected (int id, int topLevelMenuIndex)
 
     case songMenu:
         if (id == 2)
-            call (tb.onTempoAndTimeSignature);
+            zell::callSlot (tb.onTempoAndTimeSignature);
         else if (id == 1)
-            call (tb.onOpenRiffmill);
+            zell::callSlot (tb.onOpenRiffmill);
         break;
 
     case helpMenu:
         if (id == 5)
-            call (tb.onShowNoSoundCheck);
+            zell::callSlot (tb.onShowNoSoundCheck);
         else if (id == 3)
-            call (tb.onCheckForUpdates);
+            zell::callSlot (tb.onCheckForUpdates);
         else if (id == 4)
-            call (tb.onShowAbout);
+            zell::callSlot (tb.onShowAbout);
         else
-            call (tb.onShowUserGuide);
+            zell::callSlot (tb.onShowUserGuide);
         break;
 
     default:
@@ -261,52 +256,52 @@ void ZellMenuBarModel::fileItemSelected (int id)
     if (id >= firstExample)
     {
         if (inList (exampleSongs, id - firstExample))
-            call (tb.onOpenExampleSong, exampleSongs[id - firstExample]);
+            zell::callSlot (tb.onOpenExampleSong, exampleSongs[id - firstExample]);
         return;
     }
 
     if (id >= firstRecentRemove)
     {
         if (inList (recentProjects, id - firstRecentRemove))
-            call (tb.onRemoveRecentProject, recentProjects[id - firstRecentRemove]);
+            zell::callSlot (tb.onRemoveRecentProject, recentProjects[id - firstRecentRemove]);
         return;
     }
 
     if (id >= firstRecentOpen)
     {
         if (inList (recentProjects, id - firstRecentOpen))
-            call (tb.onOpenRecentProject, recentProjects[id - firstRecentOpen]);
+            zell::callSlot (tb.onOpenRecentProject, recentProjects[id - firstRecentOpen]);
         return;
     }
 
     switch (id)
     {
     case 1:
-        call (tb.onNewProject);
+        zell::callSlot (tb.onNewProject);
         break;
     case 2:
-        call (tb.onOpenProject);
+        zell::callSlot (tb.onOpenProject);
         break;
     case 3:
-        call (tb.onSave);
+        zell::callSlot (tb.onSave);
         break;
     case 4:
-        call (tb.onSaveAs);
+        zell::callSlot (tb.onSaveAs);
         break;
     case 5:
-        call (tb.onExportMix);
+        zell::callSlot (tb.onExportMix);
         break;
     case 6:
-        call (tb.onExportStems);
+        zell::callSlot (tb.onExportStems);
         break;
     case 7:
-        call (tb.onQuit);
+        zell::callSlot (tb.onQuit);
         break;
     case 8:
-        call (tb.onExportMidi);
+        zell::callSlot (tb.onExportMidi);
         break;
     case clearRecentId:
-        call (tb.onClearRecentProjects);
+        zell::callSlot (tb.onClearRecentProjects);
         break;
     default:
         break;
@@ -319,11 +314,11 @@ void ZellMenuBarModel::viewItemSelected (int id)
 
     // A switch is set to the opposite of its tick; the opposite of an empty query is on.
     const auto flip = [] (const std::function<bool()>& query, const std::function<void (bool)>& action)
-    { call (action, !ask (query)); };
+    { zell::callSlot (action, !ask (query)); };
 
     if (id >= waveformFirstId && id < waveformFirstId + 4)
     {
-        call (tb.onWaveformZoom, (float)(1 << (id - waveformFirstId)));
+        zell::callSlot (tb.onWaveformZoom, (float)(1 << (id - waveformFirstId)));
         return;
     }
 
@@ -348,14 +343,14 @@ void ZellMenuBarModel::viewItemSelected (int id)
     {
         const auto show = !ask (tb.isChordTrackShown);
         tb.chordTrackButton.setToggleState (show, juce::dontSendNotification);
-        call (tb.onShowChordTrack, show);
+        zell::callSlot (tb.onShowChordTrack, show);
         break;
     }
     case 12:
         flip (tb.isMasterMeterShown, tb.onShowMasterMeter);
         break;
     case 20:
-        call (tb.onZoomToFit);
+        zell::callSlot (tb.onZoomToFit);
         break;
     case 10:
         flip (tb.isMixerFloating, tb.onFloatMixer);
@@ -374,42 +369,42 @@ void ZellMenuBarModel::preferencesItemSelected (int id)
 
     if (id >= uiScaleFirstId && id < uiScaleFirstId + 4)
     {
-        call (tb.onUiScale, (float)(id * 25 - 650) / 100.0f);
+        zell::callSlot (tb.onUiScale, (float)(id * 25 - 650) / 100.0f);
         return;
     }
 
     switch (id)
     {
     case 1:
-        call (tb.onShowAudioSettings);
+        zell::callSlot (tb.onShowAudioSettings);
         break;
     case 3:
-        call (tb.onShowMidiMonitor);
+        zell::callSlot (tb.onShowMidiMonitor);
         break;
     case returnToStartId:
         tb.returnToStart = !tb.returnToStart;
         zell::settings::setBool ("returnToStart", tb.returnToStart);
         break;
     case 5:
-        call (tb.onToggleGlobalWarp);
+        zell::callSlot (tb.onToggleGlobalWarp);
         break;
     case 6:
-        call (tb.onToggleEdgeFades);
+        zell::callSlot (tb.onToggleEdgeFades);
         break;
     case 7:
-        call (tb.onToggleHoverHints);
+        zell::callSlot (tb.onToggleHoverHints);
         break;
     case 8:
-        call (tb.onToggleUpdateCheck);
+        zell::callSlot (tb.onToggleUpdateCheck);
         break;
     case 9:
-        call (tb.onToggleKeyboardFollowsSelection);
+        zell::callSlot (tb.onToggleKeyboardFollowsSelection);
         break;
     case overdubId:
-        call (tb.onMidiRecordReplace, false);
+        zell::callSlot (tb.onMidiRecordReplace, false);
         break;
     case replaceId:
-        call (tb.onMidiRecordReplace, true);
+        zell::callSlot (tb.onMidiRecordReplace, true);
         break;
     default:
         break;
