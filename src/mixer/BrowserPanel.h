@@ -17,6 +17,12 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** Closes every plugin window the browser opened; run before the project is replaced. */
+    void closeAllPluginWindows() { pluginWindows.clear(); }
+
+    /** The plugin windows the browser keeps open. */
+    juce::OwnedArray<juce::DocumentWindow> pluginWindows;
+
 private:
     engine::Engine& engine;
 

@@ -7,6 +7,7 @@
 #include "app/Toast.h"
 #include "app/UpdateCheck.h"
 #include "engine/model/AudioTrack.h"
+#include "platform/WindowGeometry.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 #include "project/MainWindowRules.h"
@@ -29,6 +30,20 @@ public:
     void showProblem (juce::Component* over, const juce::String& title, const juce::String& message) override
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", over);
+    }
+
+    void askExampleChoice (juce::Component* over, const juce::String& name, const juce::File& copy,
+                           std::function<void (int)> onAnswer) override
+    {
+        auto* box = new juce::AlertWindow (
+            "Example song: " + name,
+            "You have opened this example before, so you have your own copy of it in\n" + copy.getFullPathName() +
+                "\n\nOpen your copy (with any changes you saved), or start again from the original?",
+            juce::MessageBoxIconType::QuestionIcon, over);
+        box->addButton ("Open my copy", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        box->addButton ("Start again", 2);
+        box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        box->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onAnswer)), true);
     }
 };
 
@@ -57,6 +72,9 @@ MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
     zell::startupLog ("  main window: panels made");
 
     zell::Toast::host() = dockingRoot.get();
+
+    menuBarModel = std::make_unique<ZellMenuBarModel> (dockingRoot->getTransportBar());
+    setMenuBar (menuBarModel.get());
 
     wireCallbacks();
     zell::startupLog ("  main window: callbacks wired");
@@ -134,6 +152,8 @@ MainWindow::~MainWindow()
         "main", mainwindow::windowStateToKeep (getWindowStateAsString(), isFullScreen(), getBounds(),
                                                display != nullptr ? display->userArea : juce::Rectangle<int>()));
 
+    setMenuBar (nullptr);
+    menuBarModel = nullptr;
     clearContentComponent();
     dockingRoot = nullptr;
 
@@ -171,6 +191,7 @@ void MainWindow::wireCallbacks()
     };
 
     wireRecorder();
+    wireProjectCommands();
 }
 
 void MainWindow::applyViewSettings()
@@ -207,7 +228,59 @@ void MainWindow::showWindow()
 
     centreWithSize (1280, 768);
     setVisible (true);
-    setFullScreen (true);
+    firstStartMaximiser.startTimer (10);
+}
+
+void MainWindow::FirstStartMaximiser::timerCallback()
+{
+    ++ticks;
+    auto* peer = window.getPeer();
+
+    if (peer == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto native = zell::platform::nativeWindowBounds (peer->getNativeHandle());
+    const auto placed = native.has_value() ? std::optional (displays.physicalToLogical (*native)) : std::nullopt;
+
+    if (!maximised)
+    {
+        // The framework maximises to the area it reads from the display server at that moment; read before the
+        // window manager has placed the window at the size asked for, it is a stale size that the framework then
+        // asks for again, racing the maximise, and the content could keep it inside a maximised window.
+        const auto settled = placed.has_value() && placed->getWidth() == peer->getBounds().getWidth() &&
+                             placed->getHeight() == peer->getBounds().getHeight();
+
+        if (settled || ticks >= 300)
+        {
+            maximised = true;
+            ticks = 0;
+            window.setFullScreen (true);
+            startTimer (100);
+        }
+
+        return;
+    }
+
+    // Should the window manager's last word on the area still not reach the framework, the area it has held for
+    // two looks is taken.
+    if (placed.has_value() && *placed != peer->getBounds() && window.isFullScreen())
+    {
+        if (lastMismatch == placed)
+            peer->setBounds (*placed, true);
+
+        lastMismatch = placed;
+    }
+    else
+    {
+        lastMismatch.reset();
+    }
+
+    if (ticks >= 30)
+        stopTimer();
 }
 
 void MainWindow::saveFromMenu (bool asNewFile)
@@ -367,13 +440,12 @@ void MainWindow::openFilesFromOutside (const juce::StringArray& paths, int attem
 
 void MainWindow::openHandedOverProject (const juce::File& project, const juce::StringArray& media)
 {
+    dockingRoot->getBrowserPanel().closeAllPluginWindows();
     const auto opened = projectManager.openProject (project);
+    showOpenProblem (opened);
 
     if (opened.failed())
-    {
-        questions->showProblem (this, "The project could not be opened", opened.getErrorMessage());
         return;
-    }
 
     dropOnTimeline (media);
 }

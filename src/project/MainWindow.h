@@ -5,12 +5,16 @@
 #include "project/DockingRoot.h"
 #include "project/ProjectManager.h"
 #include "project/RiffmillSketchPanel.h"
+#include "project/TimelineCommands.h"
+#include "project/ZellMenuBarModel.h"
 #include "riffmill/band/ChordInputListener.h"
 #include "tracks/AudioRecorder.h"
 #include "tracks/ClipDeclicker.h"
 #include "tracks/TransportStopper.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 /** The application window and the glue between its parts: it owns the project manager, the recorder and, through
     the docking root, every panel, keeps them all bound to the one edit, shows the project's name and a star while
@@ -30,6 +34,11 @@ public:
 
         /** Tells what failed (title) and why and what to do (message). */
         virtual void showProblem (juce::Component* over, const juce::String& title, const juce::String& message) = 0;
+
+        /** "Example song: <name>" for an example opened before; onAnswer gets 1 for "Open my copy", 2 for "Start
+            again" and 0 for Cancel or closing. */
+        virtual void askExampleChoice (juce::Component* over, const juce::String& name, const juce::File& copy,
+                                       std::function<void (int)> onAnswer) = 0;
     };
 
     /** Null dialogs and questions get the real windows. */
@@ -50,6 +59,41 @@ public:
 
     /** Puts the project's name and its unsaved star into the title. */
     void updateTitle();
+
+    /** The shortcut table; a key no rule takes goes on to other components. */
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** File > New: after the unsaved question, an empty project with a fresh Riffmill song. */
+    void newProjectCommand();
+
+    /** File > Open...: after the unsaved question, the chooser; a file that does not open is said in the alert. */
+    void openProjectCommand();
+
+    /** Open Recent: after the unsaved question, opens the file; one that does not open is said in the alert and
+        the open project stays. */
+    void openRecentProject (const juce::String& path);
+
+    /** The Edit menu's item with that id; ids outside 1 to 16 do nothing. */
+    void editCommand (int id);
+
+    /** Opens an example song through the user's copy of it: copied on first use, else the user is asked whether
+        to open the copy or start again from the original. */
+    void openExampleSong (const juce::String& name);
+
+    /** The answer to the example question: 1 opens the copy, 2 replaces it by a fresh one, 0 does nothing. */
+    void handleExampleChoice (int result, const juce::File& source, const juce::File& copy);
+
+    /** After the unsaved question, opens the project in the copy folder. */
+    void openExampleCopy (const juce::File& copy);
+
+    /** Where examples come from and where the user's copies go; the defaults are zell::examplesFolder() and
+        zell::exampleCopiesFolder(). */
+    void setExampleFolders (const juce::File& examples, const juce::File& copies);
+
+    /** The timeline's editing commands the menus and keys reach. */
+    TimelineCommands& getTimelineCommands() noexcept { return timelineCommands; }
+
+    ZellMenuBarModel& getMenuBarModel() noexcept { return *menuBarModel; }
 
     /** Writes the Riffmill song into the edit when it belongs to it; run by Save and Save As first. */
     void storeSketchInEdit();
@@ -92,6 +136,7 @@ private:
     AudioRecorder recorder;
     zell::TransportStopper transportStopper;
     std::unique_ptr<DockingRoot> dockingRoot;
+    std::unique_ptr<ZellMenuBarModel> menuBarModel;
     RiffmillSketchPanel* riffmillWindow = nullptr;
     juce::String pendingSketchJson;
     juce::uint32 sketchGeneration = 0;
@@ -105,6 +150,8 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     bool loopOn = false;
     juce::String baseTitle;
+    TimelineCommands timelineCommands;
+    juce::File examplesSource, exampleCopies;
     zell::KeepAwake keepAwake;
     std::unique_ptr<Questions> questions;
     engine::Edit* listenedEdit = nullptr;
@@ -128,8 +175,29 @@ private:
     void copyFeatureAudioOnSave();
     void openHandedOverProject (const juce::File& project, const juce::StringArray& media);
     void dropOnTimeline (const juce::StringArray& files);
+    void wireProjectCommands();
+    void openProjectFile (const juce::File&);
+    void showOpenProblem (const juce::Result&);
+    void undoOrRedo (bool redo);
+    void exampleProblem (const juce::String& message);
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    /** Maximises a first start once the window manager has placed the window, then watches for a while that the
+        framework's idea of the window's area stays the window manager's. */
+    struct FirstStartMaximiser : public juce::Timer
+    {
+        explicit FirstStartMaximiser (MainWindow& w)
+            : window (w)
+        {
+        }
+        void timerCallback() override;
+        MainWindow& window;
+        int ticks = 0;
+        bool maximised = false;
+        std::optional<juce::Rectangle<int>> lastMismatch;
+    };
+    FirstStartMaximiser firstStartMaximiser{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

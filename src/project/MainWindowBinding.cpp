@@ -231,8 +231,10 @@ void MainWindow::releaseEdit()
         listenedEdit = nullptr;
     }
 
+    dockingRoot->getBrowserPanel().closeAllPluginWindows();
     floatingWindows.clear();
     dockingRoot->closeDockedPianoRoll();
+    dockingRoot->getKeyboardPanel().setTargetTrack (nullptr);
 
     dockingRoot->getTransportBar().setEdit (nullptr);
     dockingRoot->getTimeline().setEdit (nullptr);

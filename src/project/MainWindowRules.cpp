@@ -100,6 +100,73 @@ juce::String windowStateToKeep (const juce::String& frameworkState, bool framewo
     return bounds.toString() + frame;
 }
 
+Shortcut shortcutFor (const juce::KeyPress& key, bool editOpen, bool regionMarked)
+{
+    const auto mods = key.getModifiers().withoutMouseButtons();
+    const auto code = key.getKeyCode();
+    const auto letter = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+    const auto exactly = [&] (int flags) { return mods.getRawFlags() == flags; };
+    const auto plain = !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown();
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+
+    if (letter == 'S' && exactly (ctrl))
+        return Shortcut::save;
+    if (letter == 'S' && exactly (ctrl | shift))
+        return Shortcut::saveAs;
+    if (code == juce::KeyPress::spaceKey && plain)
+        return Shortcut::togglePlayback;
+
+    if (!mods.isCtrlDown())
+    {
+        if (letter == 'L')
+            return Shortcut::toggleLoop;
+        if (letter == 'R')
+            return Shortcut::record;
+        if (letter == 'T')
+            return Shortcut::tapTempo;
+    }
+
+    if (plain)
+    {
+        if (code == juce::KeyPress::endKey)
+            return Shortcut::goToEnd;
+        if (code == juce::KeyPress::homeKey)
+            return Shortcut::rewindToStart;
+        if (code == juce::KeyPress::leftKey)
+            return Shortcut::previousMarker;
+        if (code == juce::KeyPress::rightKey)
+            return Shortcut::nextMarker;
+    }
+
+    if (exactly (ctrl))
+    {
+        if (letter == 'C')
+            return Shortcut::copy;
+        if (letter == 'V')
+            return Shortcut::paste;
+        if (letter == 'D')
+            return Shortcut::duplicate;
+    }
+
+    if (!editOpen)
+        return Shortcut::none;
+
+    const auto isDelete = code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey;
+
+    if (exactly (ctrl) && letter == 'Z')
+        return Shortcut::undo;
+    if (exactly (ctrl) && letter == 'Y')
+        return Shortcut::redo;
+    if (isDelete && exactly (shift) && regionMarked)
+        return Shortcut::rippleDeleteRegion;
+    if (isDelete && plain)
+        return Shortcut::deleteClips;
+    if ((letter == 'F' && exactly (0)) || (letter == 'A' && exactly (ctrl | shift)))
+        return Shortcut::zoomToFit;
+
+    return Shortcut::none;
+}
+
 FilesFromOutside sortFilesFromOutside (const juce::StringArray& paths)
 {
     FilesFromOutside sorted;

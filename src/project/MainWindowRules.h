@@ -2,7 +2,7 @@
 
 #include "app/FileWork.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
 
@@ -49,6 +49,34 @@ FilesFromOutside sortFilesFromOutside (const juce::StringArray& paths);
     covers most of its display's user area is stored with its own bounds instead. */
 juce::String windowStateToKeep (const juce::String& frameworkState, bool frameworkFullScreen,
                                 juce::Rectangle<int> bounds, juce::Rectangle<int> userArea);
+
+/** What a key press asks of the main window, from its shortcut table. */
+enum class Shortcut
+{
+    none,
+    save,
+    saveAs,
+    togglePlayback,
+    toggleLoop,
+    record,
+    tapTempo,
+    goToEnd,
+    rewindToStart,
+    previousMarker,
+    nextMarker,
+    copy,
+    paste,
+    duplicate,
+    undo,
+    redo,
+    rippleDeleteRegion,
+    deleteClips,
+    zoomToFit
+};
+
+/** The first rule of the shortcut table that the key meets; the rules after Ctrl+D need an open edit, and
+    Shift+Delete needs a region marked on the ruler. Letters match in either case; Ctrl is the command key. */
+Shortcut shortcutFor (const juce::KeyPress&, bool editOpen, bool regionMarked);
 
 /** The folder inside the data folder, and inside a song folder, that keeps feature recordings. */
 constexpr const char* featureAudioFolderName = "Feature Audio";

@@ -45,7 +45,7 @@ TEST (MainWindowProgram, FirstStartIsMaximisedAndTheNextKeepsTheStoredBounds)
     EXPECT_NEAR (info.width, 1100, 30);
     EXPECT_NEAR (info.height, 700, 30);
 
-    // Transport bar across the top, the timeline under it, the mixer along the bottom.
+    // Transport bar across the top under the menu bar, the timeline under it, the mixer along the bottom.
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("zellbox-main-window.png"); // kept for a look after the run
     double transportShare = 0, timelineShare = 0, mixerShare = 0, timelineOnTop = 1;
@@ -65,8 +65,8 @@ TEST (MainWindowProgram, FirstStartIsMaximisedAndTheNextKeepsTheStoredBounds)
                 .toNearestInt();
         };
         // The bar's own fill shows between its buttons and fields; none of the band is timeline.
-        transportShare = shareNear (image, band (0.0f, 0.01f, 1.0f, 0.05f), juce::Colour (0xff2b2f38));
-        timelineOnTop = shareNear (image, band (0.0f, 0.01f, 1.0f, 0.05f), juce::Colour (0xff1c2a23));
+        transportShare = shareNear (image, band (0.0f, 0.05f, 1.0f, 0.09f), juce::Colour (0xff2b2f38));
+        timelineOnTop = shareNear (image, band (0.0f, 0.05f, 1.0f, 0.09f), juce::Colour (0xff1c2a23));
         timelineShare = shareNear (image, band (0.0f, 0.2f, 1.0f, 0.5f), juce::Colour (0xff1c2a23));
         mixerShare = shareNear (image, band (0.0f, 0.8f, 0.85f, 0.97f), juce::Colour (0xff2a2236));
         return transportShare > 0.15 && timelineOnTop < 0.02 && timelineShare > 0.9 && mixerShare > 0.9;
@@ -74,6 +74,45 @@ TEST (MainWindowProgram, FirstStartIsMaximisedAndTheNextKeepsTheStoredBounds)
     EXPECT_TRUE (waitFor (layoutShows, 10000))
         << "transport bar " << transportShare << " (timeline there " << timelineOnTop << "), timeline "
         << timelineShare << ", mixer " << mixerShare;
+}
+
+// The window manager places and maximises a first start while the framework still reads the window's area; the
+// content must come to fill the maximised window every time, not keep the size it had on the way.
+TEST (MainWindowProgram, EveryFirstStartFillsTheMaximisedWindowWithItsContent)
+{
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+    const auto shot = screen.home.getChildFile ("first-start.png");
+
+    for (int start = 0; start < 5; ++start)
+    {
+        SCOPED_TRACE (start);
+        screen.home.getChildFile (".config").deleteRecursively(); // no stored bounds: a first start
+        const auto log = screen.home.getChildFile ("start.log");
+        Program program (screen, {}, log);
+        ASSERT_TRUE (waitFor ([&] { return screen.mainWindow().isNotEmpty(); }, 20000)) << log.loadFileAsString();
+        const auto id = screen.mainWindow();
+        ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).maximised; }, 5000));
+
+        // The timeline reaches the window's right edge and the mixer its bottom.
+        double right = 0, bottom = 0;
+        const auto filled = [&]
+        {
+            const auto info = windowInfo (screen, id);
+            screen.x ({"import", "-window", "root", shot.getFullPathName()});
+            const auto image = juce::ImageFileFormat::loadFrom (shot);
+
+            if (!image.isValid())
+                return false;
+
+            right = shareNear (image, {info.x + info.width - 60, info.y + info.height / 4, 40, info.height / 4},
+                               juce::Colour (0xff1c2a23));
+            bottom = shareNear (image, {info.x + info.width / 4, info.y + info.height - 60, info.width / 2, 40},
+                                juce::Colour (0xff2a2236));
+            return right > 0.9 && bottom > 0.9;
+        };
+        EXPECT_TRUE (waitFor (filled, 5000)) << "timeline at the right " << right << ", mixer at the bottom " << bottom;
+    }
 }
 
 // A second start hands its files over and ends; the first opens the project, then gives the timeline the take.
@@ -115,4 +154,93 @@ TEST (MainWindowProgram, HandedOverFilesOpenTheProjectThenDropTheMedia)
             drops.add (line);
     EXPECT_EQ (drops, juce::StringArray ("Timeline drop: " + take.getFullPathName() + " at (0, 0)"));
     EXPECT_TRUE (first.process.isRunning());
+}
+
+// Files handed over while the recovery question is up wait for it; Escape answers it and they open.
+TEST (MainWindowProgram, PathsSentWhileTheRecoveryQuestionIsOpenOpenAfterEscape)
+{
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+    const auto edit = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"0.1.0\"/>\n");
+    const auto recovery = screen.home.getChildFile (".config/Zellbox/recovery.zellbox");
+    ASSERT_TRUE (recovery.create());
+    ASSERT_TRUE (recovery.replaceWithText (edit));
+    const auto project = screen.home.getChildFile ("files/other.zellbox");
+    ASSERT_TRUE (project.create());
+    ASSERT_TRUE (project.replaceWithText (edit));
+
+    const auto firstLog = screen.home.getChildFile ("first.log");
+    Program first (screen, {}, firstLog);
+    juce::String question;
+    ASSERT_TRUE (
+        waitFor ([&] { return (question = screen.mainWindow ("^Recover unsaved work$")).isNotEmpty(); }, 20000))
+        << firstLog.loadFileAsString();
+
+    {
+        Program second (screen, {project.getFullPathName()}, screen.home.getChildFile ("second.log"));
+        ASSERT_TRUE (second.process.waitForProcessToFinish (20000)) << "the second start did not hand over";
+    }
+
+    // Nothing opens while the question waits for its answer.
+    juce::Thread::sleep (1200);
+    EXPECT_TRUE (screen.mainWindow ("^Untitled  -  Zellbox [0-9.]+$").isNotEmpty());
+
+    screen.x ({"xdotool", "windowactivate", "--sync", question});
+    screen.x ({"xdotool", "key", "--window", question, "Escape"});
+    EXPECT_TRUE (waitFor ([&] { return screen.mainWindow ("^other  -  Zellbox [0-9.]+$").isNotEmpty(); }, 10000))
+        << firstLog.loadFileAsString();
+    EXPECT_TRUE (screen.mainWindow ("^Recover unsaved work$").isEmpty());
+}
+
+// The File menu, driven by the mouse and keys, opens the example song beside the program through the user's copy;
+// the second time it asks first.
+TEST (MainWindowProgram, TheFileMenuOpensTheExampleSongThroughTheUsersCopy)
+{
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+    const auto log = screen.home.getChildFile ("program.log");
+    Program program (screen, {}, log);
+    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow().isNotEmpty(); }, 20000)) << log.loadFileAsString();
+    const auto id = screen.mainWindow();
+    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).maximised; }, 5000));
+    const auto info = windowInfo (screen, id);
+    const auto shot = juce::File ("~/file-menu-example.png"); // kept with ZELLBOX_KEEP_TEST_HOME for a look
+
+    // Open Recent is passed over while it is empty.
+    const auto openExampleFromTheMenu = [&] (bool recentListed)
+    {
+        screen.x ({"xdotool", "mousemove", juce::String (info.x + 25), juce::String (info.y + 12), "click", "1"});
+        juce::Thread::sleep (400);
+        juce::StringArray keys{"xdotool", "key", "Down", "Down", "Down", "Right"};
+
+        if (recentListed)
+            keys.insert (2, "Down");
+
+        screen.x (keys);
+        juce::Thread::sleep (400);
+    };
+
+    openExampleFromTheMenu (false);
+    screen.x ({"import", "-window", "root", shot.getFullPathName()});
+    const auto image = juce::ImageFileFormat::loadFrom (shot);
+    ASSERT_TRUE (image.isValid());
+    // The sub-menu's one entry, highlighted beside the File menu's own highlighted "Open example song".
+    EXPECT_GT (shareNear (image, {info.x + 250, info.y + 100, 100, 12}, juce::Colour (0xff1abc9c)), 0.8);
+    screen.x ({"xdotool", "key", "Return"});
+
+    const auto copy = screen.home.getChildFile ("Zellbox Examples/Night Drive/Night Drive.zellbox");
+    EXPECT_TRUE (waitFor ([&] { return screen.mainWindow ("^Night Drive  -  Zellbox [0-9.]+$").isNotEmpty(); }, 10000))
+        << log.loadFileAsString();
+    EXPECT_TRUE (copy.existsAsFile());
+
+    openExampleFromTheMenu (true); // the copy is on the recent list now
+    screen.x ({"xdotool", "key", "Return"});
+    juce::String question;
+    ASSERT_TRUE (
+        waitFor ([&] { return (question = screen.mainWindow ("^Example song: Night Drive$")).isNotEmpty(); }, 10000))
+        << log.loadFileAsString();
+    screen.x ({"xdotool", "windowactivate", "--sync", question});
+    screen.x ({"xdotool", "key", "--window", question, "Escape"});
+    EXPECT_TRUE (waitFor ([&] { return screen.mainWindow ("^Example song: Night Drive$").isEmpty(); }, 10000));
+    EXPECT_TRUE (screen.mainWindow ("^Night Drive  -  Zellbox [0-9.]+$").isNotEmpty());
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class TransportBar;
+
+/** The main window's menu bar: File, Edit, View, Preferences, Song and Help. It holds no command of its own: every
+    item calls one of the transport bar's command slots, which the main window fills, and an empty slot does
+    nothing. Menus are built afresh each time they open, so ticks and enabled states show the state of that moment.
+    Message thread only. */
+class ZellMenuBarModel : public juce::MenuBarModel
+{
+public:
+    explicit ZellMenuBarModel (TransportBar&);
+    ~ZellMenuBarModel() override;
+
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+    /** Top-level indexes. */
+    enum Menu
+    {
+        fileMenu,
+        editMenu,
+        viewMenu,
+        preferencesMenu,
+        songMenu,
+        helpMenu
+    };
+
+    /** The File menu's ids of the recent and example entries: Open is firstRecentOpen + i, Remove from list
+        firstRecentRemove + i, an example firstExample + i. */
+    static constexpr int clearRecentId = 19, firstRecentOpen = 20, firstRecentRemove = 40, firstExample = 200;
+
+private:
+    TransportBar& transportBar;
+    juce::StringArray recentProjects; // as fetched when the File menu was last built
+    juce::StringArray exampleSongs;
+
+    juce::PopupMenu fileMenuItems();
+    juce::PopupMenu viewMenuItems() const;
+    juce::PopupMenu preferencesMenuItems() const;
+    void fileItemSelected (int id);
+    void viewItemSelected (int id);
+    void preferencesItemSelected (int id);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZellMenuBarModel)
+};
