@@ -7,6 +7,7 @@
 #include "project/RiffmillSketchPanel.h"
 #include "project/TimelineCommands.h"
 #include "project/ZellMenuBarModel.h"
+#include "riffmill/band/ChordFollowWatcher.h"
 #include "riffmill/band/ChordInputListener.h"
 #include "tracks/AudioRecorder.h"
 #include "tracks/ClipDeclicker.h"
@@ -147,6 +148,7 @@ private:
     bool edgeFadesOn = true;
     bool syncPlayOn = false, liveChordsOn = false, liveBandRunning = false;
     ChordInputListener chordInput;
+    ChordFollowWatcher chordFollowWatcher;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     bool loopOn = false;
     juce::String baseTitle;

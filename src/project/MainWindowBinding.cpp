@@ -222,6 +222,7 @@ void MainWindow::releaseEdit()
     syncPlayOn = false;
     liveChordsOn = false;
     liveBandRunning = false;
+    chordFollowWatcher.detach();
     chordInput.stopListening();
     recorder.setMidiMonitoringMuted (false);
 
