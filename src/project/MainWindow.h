@@ -112,6 +112,7 @@ private:
     void saveFromMenu (bool asNewFile);
 
     void bindToEdit (engine::Edit*);
+    void bindExportMix();
     void releaseEdit();
     void storeStateBeforeSave();
     void copyFeatureAudioOnOpen (const juce::String& sketchJson);

@@ -13,6 +13,7 @@ namespace zell
     "Test step done: <line>" or "Test step failed: <line>: <why>" (a failed step ends the run). Steps:
       open <path>                  opens a project file
       rename-track <number> <name> renames the audio track with that number, counted from 1
+      slot onExportMix             calls the transport bar's slot, as its menu item does
       wait <milliseconds>          waits before the next step
     Never set in normal use. Message thread. */
 struct TestSteps
