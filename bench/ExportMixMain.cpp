@@ -114,21 +114,16 @@ int exportMix (const Arguments& args)
 
     benchsupport::printWarnings (programName, plan.warnings);
 
-    engine::Renderer::RenderTask task ("Export", plan.parameters);
-
-    if (task.errorMessage.isEmpty())
-        while (task.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain)
-        {
-        }
-
-    const auto outcome = zell::finishMixExport (plan, task.isComplete(), args.normalise);
+    juce::int64 frames = 0;
+    const auto completed = zell::renderMixExportHere (plan, frames, error);
+    const auto outcome = zell::finishMixExport (plan, completed, args.normalise);
 
     if (!outcome.ok)
         return complain (outcome.report.title + ": " + outcome.report.text +
-                         (task.errorMessage.isNotEmpty() ? "\n" + task.errorMessage : juce::String()));
+                         (error.isNotEmpty() ? "\n" + error : juce::String()));
 
-    std::printf ("%s: %lld frames at %d Hz, gain %.1f dB\n", args.out.getFullPathName().toRawUTF8(),
-                 (long long)task.getSamplesWritten(), (int)plan.parameters.sampleRateForAudio, outcome.gainDb);
+    std::printf ("%s: %lld frames at %d Hz, gain %.1f dB\n", args.out.getFullPathName().toRawUTF8(), (long long)frames,
+                 (int)plan.parameters.sampleRateForAudio, outcome.gainDb);
     return 0;
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Clip.h"
 #include "engine/model/Edit.h"
+#include "engine/model/MidiClip.h"
 #include "engine/model/PluginList.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/Plugin.h"
@@ -22,6 +23,16 @@ bool isLongEnough (engine::TimeRange range)
 bool isExecutableFile (const juce::File& file)
 {
     return file.existsAsFile() && ::access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
+}
+
+bool hasMidiClips (const engine::Edit& edit)
+{
+    for (auto* track : edit.getAudioTracks())
+        for (auto* clip : track->getClips())
+            if (dynamic_cast<engine::MidiClip*> (clip) != nullptr)
+                return true;
+
+    return false;
 }
 
 struct FormatItem
@@ -277,6 +288,9 @@ engine::Renderer::Parameters makeExportParameters (engine::Edit& edit, const juc
     parameters.blockSizeForAudio = 512;
     parameters.usePlugins = true;
     parameters.useMasterPlugins = useMasterPlugins;
+    // Audio tracks alone give a block too little work to share out: measured on a busy machine, waiting for the
+    // pool's threads made such a mix half as fast as one thread. Instruments give each block enough to share.
+    parameters.renderInParallel = hasMidiClips (edit);
     return parameters;
 }
 

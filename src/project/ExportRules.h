@@ -121,7 +121,8 @@ std::unique_ptr<juce::AudioFormat> makeExportFormat (const juce::String& extensi
                                                      const LameCandidates& = LameCandidates::standard());
 
 /** The render of every track over range at the export's rate and depth (block 512); master plugins for the mix,
-    not for stems. */
+    not for stems. Tracks render in parallel when the edit holds MIDI clips (instruments), one after another
+    otherwise; either way the file is the same sample for sample. */
 engine::Renderer::Parameters makeExportParameters (engine::Edit&, const juce::File& destination, juce::AudioFormat&,
                                                    int qualityIndex, int bitDepth, double sampleRate,
                                                    engine::TimeRange range, bool useMasterPlugins);

@@ -34,6 +34,20 @@ MixExportPlan planMixExport (engine::Edit& edit, const juce::File& destination, 
     return plan;
 }
 
+bool renderMixExportHere (const MixExportPlan& plan, juce::int64& framesWritten, juce::String& error)
+{
+    engine::Renderer::RenderTask task ("Export", plan.parameters);
+
+    if (task.errorMessage.isEmpty())
+        while (task.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain)
+        {
+        }
+
+    framesWritten = task.getSamplesWritten();
+    error = task.errorMessage;
+    return task.isComplete();
+}
+
 MixExportOutcome finishMixExport (const MixExportPlan& plan, bool completed, bool normaliseWanted)
 {
     MixExportOutcome outcome;

@@ -30,6 +30,10 @@ struct MixExportPlan
     ("Nothing to export") and MP3 without an encoder ("MP3 encoder missing"). */
 MixExportPlan planMixExport (engine::Edit&, const juce::File& destination, const MixExportOptions&);
 
+/** Runs the plan's render to its end on the calling thread (the message thread, or with the message loop
+    running); true when the file is in place. Frames written and the reason for a failure are given back. */
+bool renderMixExportHere (const MixExportPlan&, juce::int64& framesWritten, juce::String& error);
+
 /** What a finished render comes to. */
 struct MixExportOutcome
 {
