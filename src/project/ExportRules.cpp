@@ -8,8 +8,6 @@
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/Plugin.h"
 
-#include <unistd.h>
-
 namespace zell
 {
 namespace
@@ -18,11 +16,6 @@ bool isLongEnough (engine::TimeRange range)
 {
     // Loop points 0.05 s apart differ by a hair more in binary.
     return range.getLength() > shortestRenderRange + 1.0e-9;
-}
-
-bool isExecutableFile (const juce::File& file)
-{
-    return file.existsAsFile() && ::access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
 }
 
 bool hasMidiClips (const engine::Edit& edit)
@@ -208,21 +201,6 @@ double songEndOf (const engine::Edit& edit)
     return end;
 }
 
-LameCandidates LameCandidates::standard()
-{
-    return {juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("lame"),
-            juce::File ("/usr/bin/lame")};
-}
-
-juce::File findExportLameEncoder (const LameCandidates& candidates)
-{
-    for (const auto& candidate : {candidates.besideExecutable, candidates.system})
-        if (candidate != juce::File() && isExecutableFile (candidate))
-            return candidate;
-
-    return {};
-}
-
 std::unique_ptr<juce::AudioFormat> makeExportFormat (const juce::String& extension, int kbps, int& qualityIndex,
                                                      bool& mp3EncoderMissing, const LameCandidates& lame)
 {
@@ -247,7 +225,7 @@ std::unique_ptr<juce::AudioFormat> makeExportFormat (const juce::String& extensi
     if (name != "mp3")
         return std::make_unique<juce::WavAudioFormat>();
 
-    const auto encoder = findExportLameEncoder (lame);
+    const auto encoder = engine::Renderer::findLameEncoder (lame);
 
     if (encoder == juce::File())
     {

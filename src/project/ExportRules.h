@@ -101,17 +101,8 @@ bool exportNeedsReplaceQuestion (const juce::File& chosen, const juce::File& des
 /** The latest end of any clip on any audio track; 0 when there is none. */
 double songEndOf (const engine::Edit&);
 
-/** Where the MP3 encoder may be: "lame" beside the executable, else Debian's /usr/bin/lame. PATH is never searched,
-    so what runs never depends on the environment. */
-struct LameCandidates
-{
-    juce::File besideExecutable, system;
-
-    static LameCandidates standard();
-};
-
-/** The first candidate that is an executable file, or {}. */
-juce::File findExportLameEncoder (const LameCandidates&);
+/** Where the MP3 encoder may be looked for. */
+using LameCandidates = engine::Renderer::LameLocations;
 
 /** The format for an export's extension (any case, dots ignored): FLAC, Ogg Vorbis (its second-last quality
     option), MP3 through lame (the option starting with the kbps and a blank, else the last), else WAV. None, with

@@ -230,10 +230,6 @@ TEST_F (ExportRulesTest, FormatsQualitiesAndTheEncoderLookup)
         EXPECT_EQ (format->getFormatName(), c.formatName);
         EXPECT_EQ (c.qualityText.isEmpty() ? juce::String() : format->getQualityOptions()[quality], c.qualityText);
     }
-
-    // Only the two candidates count, whatever PATH holds.
-    EXPECT_EQ (zell::findExportLameEncoder (system), juce::File ("/usr/bin/lame"));
-    EXPECT_EQ (zell::findExportLameEncoder (none), juce::File());
 }
 
 TEST_F (ExportRulesTest, DestinationSongEndParametersAndReports)
