@@ -1,7 +1,7 @@
 // The mix export's own path (plan, render, finish, as File > Export > Mix and zellbox-export-mix run it), side by
 // side in the same run with the tool a user would otherwise reach for:
 // - 16 stereo 24-bit tracks of 4 minutes into a 48 kHz, 24-bit WAV or FLAC file, against `sox -m` of the same files
-//   into the same format. Counters: ours_s, sox_s, ours_x_realtime, sox_x_realtime and vs_sox (sox's time / ours).
+//   into the same format. Counters: ours_s, sox_s, ours_x_realtime, sox_x_realtime and speedup (sox's time / ours).
 // - The six-lane band (64 bars, 128 s) on six "soundFont" tracks into a 44.1 kHz WAV file, against `fluidsynth -F`
 //   on the same MIDI file and font. Counters: ours_s, fluidsynth_s and ratio (ours / fluidsynth's time).
 
@@ -49,33 +49,11 @@ void exportSixteenTracksAgainstSox (benchmark::State& state)
         return state.SkipWithError (song.error.toRawUTF8());
 
     const juce::String extension = state.range (0) == 1 ? ".flac" : ".wav";
-    double ours = 0.0, theirs = 0.0;
-
-    for (auto _ : state)
-    {
-        juce::String error;
-        const auto oursThisTime =
-            timeExport (*song.edit, song.folder.getChildFile ("export" + extension), (int)Song::sampleRate, error);
-
-        if (oursThisTime < 0.0)
-            return state.SkipWithError (error.toRawUTF8());
-
-        ours += oursThisTime;
-        const auto start = std::chrono::steady_clock::now();
-
-        if (!song.mixWithSox (song.folder.getChildFile ("sox" + extension)))
-            return state.SkipWithError ("sox -m failed");
-
-        theirs += secondsSince (start);
-        state.SetIterationTime (oursThisTime);
-    }
-
-    const auto n = (double)state.iterations();
-    state.counters["ours_s"] = ours / n;
-    state.counters["sox_s"] = theirs / n;
-    state.counters["ours_x_realtime"] = Song::trackSeconds * n / ours;
-    state.counters["sox_x_realtime"] = Song::trackSeconds * n / theirs;
-    state.counters["vs_sox"] = theirs / ours;
+    benchsupport::timeAgainstSox (state, song, extension,
+                                  [&] (juce::String& error) {
+                                      return timeExport (*song.edit, song.folder.getChildFile ("export" + extension),
+                                                         (int)Song::sampleRate, error);
+                                  });
 }
 
 void exportBandAgainstFluidSynth (benchmark::State& state)

@@ -34,38 +34,18 @@ void renderSixteenTracksAgainstSox (benchmark::State& state)
     parameters.time = {0.0, trackSeconds};
     parameters.renderInParallel = state.range (0) == 1;
 
-    double ours = 0.0, theirs = 0.0;
-
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        juce::String error;
-
-        if (!engine::Renderer::renderToFile (parameters, &error))
-            return state.SkipWithError (error.toRawUTF8());
-
-        const auto oursThisTime = secondsSince (start);
-        ours += oursThisTime;
-
-        start = std::chrono::steady_clock::now();
-
-        if (!song.mixWithSox (song.folder.getChildFile ("sox.wav")))
-            return state.SkipWithError ("sox -m failed");
-
-        theirs += secondsSince (start);
-        state.SetIterationTime (oursThisTime);
-    }
-
-    const auto n = (double)state.iterations();
-    state.counters["ours_s"] = ours / n;
-    state.counters["sox_s"] = theirs / n;
-    state.counters["ours_x_realtime"] = trackSeconds * n / ours;
-    state.counters["sox_x_realtime"] = trackSeconds * n / theirs;
-    state.counters["speedup"] = theirs / ours;
+    benchsupport::timeAgainstSox (state, song, ".wav",
+                                  [&] (juce::String& error)
+                                  {
+                                      const auto start = std::chrono::steady_clock::now();
+                                      return engine::Renderer::renderToFile (parameters, &error) ? secondsSince (start)
+                                                                                                 : -1.0;
+                                  });
 }
 } // namespace
 
-// Argument 1: independent tracks render in parallel (as an export does); 0: one after the other.
+// Argument 1: independent tracks render in parallel (as an export with instruments does); 0: one after the other
+// (as an export of audio tracks alone does).
 BENCHMARK (renderSixteenTracksAgainstSox)
     ->Arg (1)
     ->Arg (0)

@@ -5,6 +5,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/WaveAudioClip.h"
 
+#include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -97,5 +98,39 @@ struct SixteenTrackSong
 inline double secondsSince (std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+/** Each iteration times ours (seconds, negative with the reason in error on failure) and then `sox -m` of the same
+    files into a file of the extension, so both see the same machine and page cache; the benchmark's time is ours.
+    Counters: ours_s, sox_s, ours_x_realtime, sox_x_realtime and speedup (sox's time / ours). */
+template <typename Ours>
+void timeAgainstSox (benchmark::State& state, SixteenTrackSong& song, const juce::String& extension, Ours&& ours)
+{
+    double oursTotal = 0.0, theirs = 0.0;
+
+    for (auto _ : state)
+    {
+        juce::String error;
+        const auto oursThisTime = ours (error);
+
+        if (oursThisTime < 0.0)
+            return state.SkipWithError (error.toRawUTF8());
+
+        oursTotal += oursThisTime;
+        const auto start = std::chrono::steady_clock::now();
+
+        if (!song.mixWithSox (song.folder.getChildFile ("sox" + extension)))
+            return state.SkipWithError ("sox -m failed");
+
+        theirs += secondsSince (start);
+        state.SetIterationTime (oursThisTime);
+    }
+
+    const auto n = (double)state.iterations();
+    state.counters["ours_s"] = oursTotal / n;
+    state.counters["sox_s"] = theirs / n;
+    state.counters["ours_x_realtime"] = SixteenTrackSong::trackSeconds * n / oursTotal;
+    state.counters["sox_x_realtime"] = SixteenTrackSong::trackSeconds * n / theirs;
+    state.counters["speedup"] = theirs / oursTotal;
 }
 } // namespace benchsupport
