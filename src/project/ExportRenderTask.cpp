@@ -1,30 +1,25 @@
 #include "project/ExportRenderTask.h"
 
-ExportRenderTask::ExportRenderTask (const engine::Renderer::Parameters& parametersToUse)
+ExportRenderTask::ExportRenderTask (const engine::Renderer::Parameters& parameters)
     : juce::ThreadWithProgressWindow ("Exporting mix to WAV", true, true, 10000, "Cancel")
-    , parameters (parametersToUse)
+    , job (std::make_unique<engine::Renderer::RenderTask> ("Export", parameters, &progressValue))
 {
     setStatusMessage ("Rendering your mix...");
 }
 
+// An unfinished job leaves any earlier file at the destination whole as it goes.
 ExportRenderTask::~ExportRenderTask() = default;
 
 void ExportRenderTask::run()
 {
-    std::atomic<float> progressValue{0.0f};
-    engine::Renderer::RenderTask job ("Export", parameters, &progressValue);
-
-    if (job.errorMessage.isNotEmpty())
-    {
-        errorText = job.errorMessage;
+    // A refused render has written nothing.
+    if (job->errorMessage.isNotEmpty())
         return;
-    }
 
-    while (job.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain)
+    while (job->runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain)
     {
         if (threadShouldExit())
         {
-            // The job goes unfinished, which leaves any earlier file at the destination whole.
             cancelled = true;
             return;
         }
@@ -32,8 +27,16 @@ void ExportRenderTask::run()
         setProgress (progressValue.load());
     }
 
-    completed = job.isComplete();
+    completed = job->isComplete();
+}
 
-    if (!completed)
-        errorText = job.errorMessage;
+void ExportRenderTask::threadComplete (bool)
+{
+    if (job == nullptr)
+        return;
+
+    if (!cancelled)
+        errorText = job->errorMessage;
+
+    job.reset();
 }

@@ -6,8 +6,11 @@
 
 /** A modal progress window whose worker thread runs one render of the engine step by step: "Exporting mix to WAV"
     with a progress bar, a Cancel button and "Rendering your mix...". The caller runs it with runThread(), which keeps
-    the message loop going (the render prepares its graph on the message thread), then reads the outcome. Made,
-    run and read on the message thread; run() is the worker's. */
+    the message loop going, then reads the outcome.
+
+    The engine's job is made and deleted here on the message thread: both steps need that thread, and Cancel holds
+    it while it waits for the worker, so a worker that made or deleted the job would wait for it in turn. Made, run
+    and read on the message thread; run() is the worker's. */
 class ExportRenderTask : public juce::ThreadWithProgressWindow
 {
 public:
@@ -15,6 +18,9 @@ public:
     ~ExportRenderTask() override;
 
     void run() override;
+
+    /** Lets the job go as soon as the thread has ended, so a cancelled render leaves nothing behind. */
+    void threadComplete (bool userPressedCancel) override;
 
     /** The file is in place at the destination. */
     bool isCompleted() const noexcept { return completed.load(); }
@@ -26,7 +32,8 @@ public:
     const juce::String& getErrorText() const noexcept { return errorText; }
 
 private:
-    engine::Renderer::Parameters parameters;
+    std::atomic<float> progressValue{0.0f};
+    std::unique_ptr<engine::Renderer::RenderTask> job;
     std::atomic<bool> completed{false}, cancelled{false};
     juce::String errorText;
 

@@ -136,9 +136,11 @@ TEST_F (ExportMixProgramTest, TheMenuSlotExportsTheMixAndReportsIt)
     start ("open " + project.getFullPathName() + "\nwait 1000\nslot onExportMix");
     ASSERT_TRUE (waitFor ([&] { return logHas ("Test step done: slot onExportMix"); }, 60000))
         << log.loadFileAsString();
+    ASSERT_TRUE (waitFor ([&] { return window ("^menu$").isNotEmpty(); }, 20000)) << log.loadFileAsString();
     juce::Thread::sleep (700);
 
-    // The menu: the rate and depth sub-menus, "The whole song", the normalise toggle, then WAV.
+    // The menu: the rate and depth sub-menus, "The whole song", the normalise toggle (the menu shows again), then
+    // WAV.
     x ({"xdotool", "key", "--delay", "150", "Down", "Down", "Down", "Down", "Return"});
     juce::Thread::sleep (700);
     x ({"xdotool", "key", "--delay", "150", "Down", "Down", "Down", "Down", "Down", "Return"});

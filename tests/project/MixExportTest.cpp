@@ -286,9 +286,22 @@ TEST_F (MixExportWindowTest, CancelLeavesAnEarlierExportWhole)
     // Long enough that Cancel comes while it renders.
     auto parameters = zell::makeExportParameters (*edit, file, *wav, quality, 24, 96000, {0.0, 3600.0}, true);
 
+    // The Cancel button of the progress window, pressed while it renders.
     ExportRenderTask task (parameters);
-    juce::Timer::callAfterDelay (100, [&task] { task.signalThreadShouldExit(); });
+    juce::Timer::callAfterDelay (300,
+                                 []
+                                 {
+                                     auto* window = juce::Component::getCurrentlyModalComponent();
+
+                                     for (auto* child :
+                                          window != nullptr ? window->getChildren() : juce::Array<juce::Component*>())
+                                         if (auto* button = dynamic_cast<juce::Button*> (child))
+                                             if (button->getButtonText() == "Cancel")
+                                                 button->triggerClick();
+                                 });
+    const auto started = juce::Time::getMillisecondCounter();
     task.runThread();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u) << "Cancel waited for the thread's time-out";
 
     EXPECT_TRUE (task.wasCancelled());
     EXPECT_FALSE (task.isCompleted());
