@@ -206,10 +206,7 @@ std::unique_ptr<juce::AudioFormat> makeExportFormat (const juce::String& extensi
 {
     qualityIndex = 0;
     mp3EncoderMissing = false;
-    auto name = extension.trim().toLowerCase();
-
-    while (name.startsWithChar ('.'))
-        name = name.substring (1);
+    const auto name = engine::Renderer::bareExtension (extension);
 
     if (name == "flac")
         return std::make_unique<juce::FlacAudioFormat>();

@@ -71,13 +71,20 @@ juce::File Renderer::findLameEncoder (const LameLocations& locations)
     return {};
 }
 
-std::unique_ptr<juce::AudioFormat> Renderer::createFormatForExtension (const juce::String& extension,
-                                                                       juce::String* error, const LameLocations& lame)
+juce::String Renderer::bareExtension (const juce::String& extension)
 {
     auto name = extension.trim().toLowerCase();
 
     while (name.startsWithChar ('.'))
         name = name.substring (1);
+
+    return name;
+}
+
+std::unique_ptr<juce::AudioFormat> Renderer::createFormatForExtension (const juce::String& extension,
+                                                                       juce::String* error, const LameLocations& lame)
+{
+    const auto name = bareExtension (extension);
 
     if (name == "wav")
         return std::make_unique<juce::WavAudioFormat>();

@@ -71,6 +71,10 @@ public:
     createFormatForExtension (const juce::String& extension, juce::String* error = nullptr,
                               const LameLocations& lame = LameLocations::standard());
 
+    /** An extension as the formats are chosen by: trimmed, lower case, without leading dots ("..FLAC " gives
+        "flac"). */
+    static juce::String bareExtension (const juce::String& extension);
+
     /** The first of the locations that is an executable file; {} when neither is. Any thread. */
     static juce::File findLameEncoder (const LameLocations& = LameLocations::standard());
 
