@@ -6,9 +6,10 @@
 #include "engine/Engine.h"
 #include "engine/PluginManager.h"
 #include "engine/model/Edit.h"
-#include "engine/model/EditFileOperations.h"
 #include "engine/render/Renderer.h"
 #include "platform/WholeFileWriter.h"
+#include "project/ExportRules.h"
+#include "ToolSupport.h"
 
 #include <juce_events/juce_events.h>
 
@@ -19,12 +20,6 @@ namespace
 {
 constexpr double renderSampleRate = 48000.0;
 constexpr int renderBitDepth = 24;
-
-/** An offline tool opens no audio device. */
-struct OfflineBehaviour : public engine::EngineBehaviour
-{
-    bool autoInitialiseDeviceManager() override { return false; }
-};
 
 int complain (const juce::String& message)
 {
@@ -41,25 +36,18 @@ int renderEdit (const juce::File& projectFile, const juce::File& outFile, const 
         return complain ("\"" + outFile.getFullPathName() +
                          "\" is the project itself; give another name for the WAV file.");
 
-    engine::Engine engine (nullptr, nullptr, std::make_unique<OfflineBehaviour>());
+    // The program's own instruments, so a song sounds here as it plays in the program.
+    auto enginePtr = zell::makeOfflineEngine();
+    auto& engine = *enginePtr;
 
     if (knownPlugins != juce::File() && !zell::loadKnownPluginList (engine, knownPlugins))
         return complain ("cannot read the plugin list \"" + knownPlugins.getFullPathName() + "\".");
 
     juce::String error;
-    auto state = engine::EditFileOperations::loadEditState (projectFile, error);
-
-    if (!state.isValid())
-        return complain ("cannot read \"" + projectFile.getFullPathName() + "\": " + error);
-
-    engine::Edit::Options options{engine, state, {}};
-    options.role = engine::Edit::Role::forRendering;
-    options.editFileRetriever = [projectFile] { return projectFile; };
-
-    auto edit = engine::Edit::createEdit (options, &error);
+    auto edit = benchsupport::loadEditForRendering (engine, projectFile, error);
 
     if (edit == nullptr)
-        return complain ("cannot load \"" + projectFile.getFullPathName() + "\": " + error);
+        return complain (error);
 
     const auto length = edit->getLength();
 
@@ -76,6 +64,8 @@ int renderEdit (const juce::File& projectFile, const juce::File& outFile, const 
     parameters.bitDepth = renderBitDepth;
     parameters.sampleRateForAudio = renderSampleRate;
     parameters.time = {0.0, length};
+    benchsupport::printWarnings ("zellbox-render-edit",
+                                 zell::missingPluginWarnings (*edit, parameters.tracksToDo, true));
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto rendered = engine::Renderer::renderToFile (parameters, &error);

@@ -2,6 +2,10 @@
 
 #include "engine/PropertyStorage.h"
 #include "engine/devices/NullAudioIODeviceType.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditFileOperations.h"
+
+#include <cstdio>
 
 namespace benchsupport
 {
@@ -28,6 +32,36 @@ inline juce::XmlElement nullDeviceSetup (double rate, int blockSize)
     setup.setAttribute ("audioDeviceRate", rate);
     setup.setAttribute ("audioDeviceBufferSize", blockSize);
     return setup;
+}
+
+/** An edit file loaded for an offline render; null with the reason in error. */
+inline std::unique_ptr<engine::Edit> loadEditForRendering (engine::Engine& engine, const juce::File& projectFile,
+                                                           juce::String& error)
+{
+    auto state = engine::EditFileOperations::loadEditState (projectFile, error);
+
+    if (!state.isValid())
+    {
+        error = "cannot read \"" + projectFile.getFullPathName() + "\": " + error;
+        return {};
+    }
+
+    engine::Edit::Options options{engine, state, {}};
+    options.role = engine::Edit::Role::forRendering;
+    options.editFileRetriever = [projectFile] { return projectFile; };
+    auto edit = engine::Edit::createEdit (options, &error);
+
+    if (edit == nullptr)
+        error = "cannot load \"" + projectFile.getFullPathName() + "\": " + error;
+
+    return edit;
+}
+
+/** One line on stderr for each warning, after the program's name. */
+inline void printWarnings (const char* program, const juce::StringArray& warnings)
+{
+    for (const auto& line : warnings)
+        std::fprintf (stderr, "%s: warning: %s\n", program, line.toRawUTF8());
 }
 
 } // namespace benchsupport

@@ -203,4 +203,22 @@ void stopEngine (engine::Engine& engine)
     startupLog ("devices closed");
 }
 
+namespace
+{
+/** An offline engine opens no audio or MIDI device. */
+struct OfflineEngineBehaviour : public engine::EngineBehaviour
+{
+    bool autoInitialiseDeviceManager() override { return false; }
+};
+} // namespace
+
+std::unique_ptr<engine::Engine> makeOfflineEngine()
+{
+    auto engine = std::make_unique<engine::Engine> (nullptr, nullptr, std::make_unique<OfflineEngineBehaviour>());
+    registerOwnPluginTypes (*engine);
+    engine->getPluginManager().registerEngineBuiltInTypes();
+    SoundFontPlugin::getDefaultFont();
+    return engine;
+}
+
 } // namespace zell

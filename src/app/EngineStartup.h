@@ -58,4 +58,9 @@ void applyStoredUiScale();
     logging "transport stopped" and "devices closed"; the engine itself is deleted by its owner. */
 void stopEngine (engine::Engine&);
 
+/** Makes an engine for offline renders as the program makes its own, without devices, logs or hooks: the
+    program's own plugin types before the engine's, and the default SoundFont ("gm.sf2" beside the executable)
+    loaded, so every render sounds the program's instruments as playback does. Message thread. */
+std::unique_ptr<engine::Engine> makeOfflineEngine();
+
 } // namespace zell

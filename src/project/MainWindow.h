@@ -171,6 +171,7 @@ private:
 
     void wireRecorder();
     void bindToEdit (engine::Edit*);
+    void bindExportMix();
     void releaseEdit();
     void storeStateBeforeSave();
     void copyFeatureAudioOnOpen (const juce::String& sketchJson);

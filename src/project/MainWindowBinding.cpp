@@ -9,6 +9,7 @@
 #include "engine/playback/AutomationRecordManager.h"
 #include "engine/playback/TransportControl.h"
 #include "project/MainWindowRules.h"
+#include "project/MixExportCommand.h"
 #include "riffmill/model/Song.h"
 #include "riffmill/model/SongJson.h"
 #include "riffmill/ui/RiffmillWindow.h"
@@ -140,6 +141,7 @@ void MainWindow::bindToEdit (engine::Edit* edit)
         floatingWindows.add (new PanelWindow (title, panel.release(), 470, 400));
     };
     dockingRoot->getTimeline().setEdit (edit);
+    bindExportMix();
     dockingRoot->getMixerPanel().setEdit (edit);
     dockingRoot->getMixerPanel().rebuildStrips();
     dockingRoot->getMasterPanel().setEdit (edit);
@@ -215,6 +217,27 @@ void MainWindow::bindToEdit (engine::Edit* edit)
                 safeThis->dockingRoot->getTimeline().isShowing())
                 safeThis->dockingRoot->getTimeline().grabKeyboardFocus();
         });
+}
+
+void MainWindow::bindExportMix()
+{
+    auto& transportBar = dockingRoot->getTransportBar();
+
+    if (transportBar.onExportMix)
+        return;
+
+    // The command lives as long as the slot that holds it, the window's own transport bar.
+    MixExportCommand::Hooks hooks;
+    hooks.getEdit = [this] { return projectManager.getEdit(); };
+    hooks.getSelection = [] { return std::optional<engine::TimeRange>(); };
+    hooks.getMenuTarget = [this] { return static_cast<juce::Component*> (&dockingRoot->getTransportBar()); };
+    hooks.showMenuAgain = [this]
+    {
+        if (auto& showMenu = dockingRoot->getTransportBar().onExportMix)
+            showMenu();
+    };
+    auto command = std::make_shared<MixExportCommand> (std::move (hooks));
+    transportBar.onExportMix = [command] { command->showMenu(); };
 }
 
 void MainWindow::releaseEdit()

@@ -42,6 +42,17 @@ Outcome runStep (MainWindow& window, const Step& step)
         return {};
     }
 
+    if (step.verb == "slot")
+    {
+        auto& transportBar = window.getDockingRoot().getTransportBar();
+
+        if (step.argument != "onExportMix" || !transportBar.onExportMix)
+            return {"no such slot"};
+
+        transportBar.onExportMix();
+        return {};
+    }
+
     if (step.verb == "wait")
         return {{}, juce::jmax (0, step.argument.getIntValue())};
 

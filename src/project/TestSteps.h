@@ -13,6 +13,7 @@ namespace zell
     "Test step done: <line>" or "Test step failed: <line>: <why>" (a failed step ends the run). Steps:
       open <path>                  opens a project file
       rename-track <number> <name> renames the audio track with that number, counted from 1
+      slot onExportMix             calls the transport bar's slot, as its menu item does
       wait <milliseconds>          waits before the next step
       wait-for <path>              waits (up to a minute) until the file exists
       riffmill                     runs the transport bar's Riffmill command and logs the panel's title line as

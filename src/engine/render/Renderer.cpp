@@ -56,35 +56,35 @@ juce::String describeFile (const juce::File& file)
 } // namespace
 
 //======================================================================================================================
-juce::File Renderer::findLameEncoder()
+Renderer::LameLocations Renderer::LameLocations::standard()
 {
-    const auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("lame");
+    return {juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("lame"),
+            juce::File ("/usr/bin/lame")};
+}
 
-    if (isExecutableFile (beside))
-        return beside;
-
-    // Searched here rather than by a shell, so the path is only ever data.
-    for (const auto& folder :
-         juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
-    {
-        if (!juce::File::isAbsolutePath (folder))
-            continue;
-
-        const auto candidate = juce::File (folder).getChildFile ("lame");
-
-        if (isExecutableFile (candidate))
+juce::File Renderer::findLameEncoder (const LameLocations& locations)
+{
+    for (const auto& candidate : {locations.besideExecutable, locations.system})
+        if (candidate != juce::File() && isExecutableFile (candidate))
             return candidate;
-    }
+
     return {};
 }
 
-std::unique_ptr<juce::AudioFormat> Renderer::createFormatForExtension (const juce::String& extension,
-                                                                       juce::String* error)
+juce::String Renderer::bareExtension (const juce::String& extension)
 {
     auto name = extension.trim().toLowerCase();
 
     while (name.startsWithChar ('.'))
         name = name.substring (1);
+
+    return name;
+}
+
+std::unique_ptr<juce::AudioFormat> Renderer::createFormatForExtension (const juce::String& extension,
+                                                                       juce::String* error, const LameLocations& lame)
+{
+    const auto name = bareExtension (extension);
 
     if (name == "wav")
         return std::make_unique<juce::WavAudioFormat>();
@@ -97,14 +97,14 @@ std::unique_ptr<juce::AudioFormat> Renderer::createFormatForExtension (const juc
 
     if (name == "mp3")
     {
-        const auto lame = findLameEncoder();
+        const auto encoder = findLameEncoder (lame);
 
-        if (lame != juce::File())
-            return std::make_unique<juce::LAMEEncoderAudioFormat> (lame);
+        if (encoder != juce::File())
+            return std::make_unique<juce::LAMEEncoderAudioFormat> (encoder);
 
         if (error != nullptr)
             *error = "MP3 files are made by the LAME encoder, and no \"lame\" program was found beside Zellbox or "
-                     "on the PATH. Install the lame package, or render to WAV, FLAC or Ogg instead.";
+                     "at /usr/bin/lame. Install the lame package, or render to WAV, FLAC or Ogg instead.";
         return {};
     }
 

@@ -56,14 +56,27 @@ public:
         the file is in place; otherwise false with the reason in error. */
     static bool renderToFile (const Parameters&, juce::String* error = nullptr);
 
+    /** Where the lame encoder may be: "lame" beside the executable, else Debian's /usr/bin/lame. PATH is never
+        searched, so what runs never depends on the environment. */
+    struct LameLocations
+    {
+        juce::File besideExecutable, system;
+
+        static LameLocations standard();
+    };
+
     /** The format for a file extension (".wav", ".flac", ".ogg" or ".mp3", any case, the dot optional); null with a
         reason in error for any other extension, or for ".mp3" when no lame program is found. */
-    static std::unique_ptr<juce::AudioFormat> createFormatForExtension (const juce::String& extension,
-                                                                        juce::String* error = nullptr);
+    static std::unique_ptr<juce::AudioFormat>
+    createFormatForExtension (const juce::String& extension, juce::String* error = nullptr,
+                              const LameLocations& lame = LameLocations::standard());
 
-    /** The lame encoder: a "lame" program beside the executable, else the first one on PATH; {} when there is
-        none. Any thread. */
-    static juce::File findLameEncoder();
+    /** An extension as the formats are chosen by: trimmed, lower case, without leading dots ("..FLAC " gives
+        "flac"). */
+    static juce::String bareExtension (const juce::String& extension);
+
+    /** The first of the locations that is an executable file; {} when neither is. Any thread. */
+    static juce::File findLameEncoder (const LameLocations& = LameLocations::standard());
 
     /** The bit depth a render in this format is written at: the wanted one when the format offers it, else the
         deepest the format offers below it, else its shallowest. */

@@ -568,17 +568,23 @@ TEST (RendererFormatTest, ChoosesByExtensionAndBitDepth)
         EXPECT_EQ (Renderer::chooseBitDepth (*format, c.wanted), c.written);
     }
 
-    // Without lame beside the executable or on the PATH there is no MP3 format, and the message says why.
+    // Only the two locations count, whatever PATH holds; without lame in either there is no MP3 format, and the
+    // message says why.
+    const auto empty = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-lame-here");
+    const Renderer::LameLocations nowhere{empty.getChildFile ("lame"), empty.getChildFile ("lame")};
     const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-    setenv ("PATH", "/nonexistent", 1);
+    setenv ("PATH", "/usr/bin", 1);
     juce::String error;
-    const auto missing = Renderer::createFormatForExtension ("mp3", &error);
-    const auto lame = Renderer::findLameEncoder();
+    const auto missing = Renderer::createFormatForExtension ("mp3", &error, nowhere);
+    const auto lame = Renderer::findLameEncoder (nowhere);
+    setenv ("PATH", "/nonexistent", 1);
+    const auto found = Renderer::findLameEncoder();
     setenv ("PATH", path.toRawUTF8(), 1);
 
     EXPECT_EQ (missing, nullptr);
     EXPECT_EQ (lame, juce::File());
-    EXPECT_TRUE (error.contains ("lame")) << error;
+    EXPECT_TRUE (error.contains ("/usr/bin/lame")) << error;
+    EXPECT_EQ (found, juce::File ("/usr/bin/lame"));
     EXPECT_EQ (Renderer::findLameEncoder(), juce::File ("/usr/bin/lame"));
 }
 

@@ -1,0 +1,64 @@
+#include "project/MixExport.h"
+
+#include "engine/model/Edit.h"
+#include "project/NormaliseWavFile.h"
+
+namespace zell
+{
+MixExportPlan planMixExport (engine::Edit& edit, const juce::File& destination, const MixExportOptions& options)
+{
+    MixExportPlan plan;
+    const auto songEnd = songEndOf (edit);
+
+    if (songEnd <= 0.0)
+    {
+        plan.refusal = nothingToExportMessage();
+        return plan;
+    }
+
+    int quality = 0;
+    bool encoderMissing = false;
+    plan.format =
+        makeExportFormat (destination.getFileExtension(), options.kbps, quality, encoderMissing, options.lame);
+
+    if (plan.format == nullptr)
+    {
+        plan.refusal = mp3EncoderMissingMessage();
+        return plan;
+    }
+
+    const auto range = options.range.value_or (engine::TimeRange{0.0, songEnd});
+    plan.parameters = makeExportParameters (edit, destination, *plan.format, quality, options.bitDepth,
+                                            options.sampleRate, range, true);
+    plan.warnings = missingPluginWarnings (edit, plan.parameters.tracksToDo, true);
+    return plan;
+}
+
+bool renderMixExportHere (const MixExportPlan& plan, juce::int64& framesWritten, juce::String& error)
+{
+    engine::Renderer::RenderTask task ("Export", plan.parameters);
+
+    if (task.errorMessage.isEmpty())
+        while (task.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain)
+        {
+        }
+
+    framesWritten = task.getSamplesWritten();
+    error = task.errorMessage;
+    return task.isComplete();
+}
+
+MixExportOutcome finishMixExport (const MixExportPlan& plan, bool completed, bool normaliseWanted)
+{
+    MixExportOutcome outcome;
+    const auto& file = plan.parameters.destFile;
+    outcome.ok = isExportedFileOk (completed, file);
+    outcome.normalised = normaliseWanted && file.hasFileExtension (".wav");
+
+    if (outcome.ok && outcome.normalised)
+        outcome.gainDb = normaliseWavFile (file, -1.0);
+
+    outcome.report = mixExportReport (outcome.ok, file, outcome.normalised, outcome.gainDb, plan.parameters.time.end);
+    return outcome;
+}
+} // namespace zell

@@ -1,0 +1,207 @@
+#include "project/MixExportCommand.h"
+
+#include "app/Settings.h"
+#include "engine/model/Edit.h"
+#include "engine/playback/TransportControl.h"
+#include "project/ExportRenderTask.h"
+
+namespace
+{
+int exportSampleRateSetting()
+{
+    return (int)zell::settings::getDouble (zell::exportSampleRateKey, zell::defaultExportSampleRate);
+}
+
+int exportBitDepthSetting()
+{
+    return (int)zell::settings::getDouble (zell::exportBitDepthKey, zell::defaultExportBitDepth);
+}
+} // namespace
+
+MixExportCommand::MixExportCommand (Hooks hooksToUse)
+    : hooks (std::move (hooksToUse))
+{
+}
+
+MixExportCommand::~MixExportCommand()
+{
+    *alive = false;
+}
+
+void MixExportCommand::showMenu()
+{
+    auto* edit = hooks.getEdit();
+
+    if (edit == nullptr)
+        return;
+
+    zell::ExportMixMenuState state;
+    state.sampleRate = exportSampleRateSetting();
+    state.bitDepth = exportBitDepthSetting();
+    state.normalise = normaliseMixExport;
+    state.rangeChoice = renderRangeChoice;
+    state.edit = edit;
+    state.selection = hooks.getSelection ? hooks.getSelection() : std::nullopt;
+
+    std::weak_ptr<bool> weakAlive = alive;
+    auto options = juce::PopupMenu::Options();
+
+    if (auto* target = hooks.getMenuTarget ? hooks.getMenuTarget() : nullptr)
+        options = options.withTargetComponent (target);
+
+    zell::buildExportMixMenu (state).showMenuAsync (options,
+                                                    [this, weakAlive] (int result)
+                                                    {
+                                                        if (auto isAlive = weakAlive.lock(); isAlive && *isAlive)
+                                                            handleMenuResult (result);
+                                                    });
+}
+
+void MixExportCommand::handleMenuResult (int result)
+{
+    using Kind = zell::ExportMixMenuAction::Kind;
+    const auto action = zell::exportMixMenuAction (result);
+
+    switch (action.kind)
+    {
+    case Kind::nothing:
+        return;
+
+    case Kind::toggleNormalise:
+        normaliseMixExport = !normaliseMixExport;
+        break;
+
+    case Kind::setSampleRate:
+        zell::settings::setDouble (zell::exportSampleRateKey, action.value);
+        break;
+
+    case Kind::setBitDepth:
+        zell::settings::setDouble (zell::exportBitDepthKey, action.value);
+        break;
+
+    case Kind::setRangeChoice:
+        renderRangeChoice = action.value;
+        break;
+
+    case Kind::chooseFile:
+    {
+        auto chooser =
+            std::make_shared<juce::FileChooser> ("Export mix as " + action.extension.toUpperCase(),
+                                                 zell::settings::lastBrowseFolder(), "*." + action.extension);
+        std::weak_ptr<bool> weakAlive = alive;
+        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                  juce::FileBrowserComponent::warnAboutOverwriting,
+                              [this, weakAlive, chooser, action] (const juce::FileChooser& fileChooser)
+                              {
+                                  if (auto isAlive = weakAlive.lock(); isAlive && *isAlive)
+                                      exportToFile (fileChooser.getResult(), action.extension, action.kbps);
+                              });
+        return;
+    }
+    }
+
+    if (hooks.showMenuAgain)
+        hooks.showMenuAgain();
+}
+
+void MixExportCommand::exportToFile (const juce::File& chosen, const juce::String& extension, int kbps)
+{
+    if (chosen == juce::File())
+        return;
+
+    zell::settings::rememberBrowseFolder (chosen);
+    const auto destination = zell::exportDestinationFor (chosen, extension);
+
+    if (hooks.getEdit() == nullptr)
+        return;
+
+    if (!zell::exportNeedsReplaceQuestion (chosen, destination))
+        return render (destination, kbps);
+
+    // The chooser asked about the name typed, not about this one.
+    std::weak_ptr<bool> weakAlive = alive;
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                       .withTitle ("Replace file")
+                       .withMessage ("\"" + destination.getFileName() + "\" already exists in " +
+                                     destination.getParentDirectory().getFullPathName() + ".\n\nReplace it?")
+                       .withButton ("Replace")
+                       .withButton ("Cancel");
+    juce::AlertWindow::showAsync (options,
+                                  [this, weakAlive, destination, kbps] (int result)
+                                  {
+                                      if (auto isAlive = weakAlive.lock(); isAlive && *isAlive && result == 1)
+                                          render (destination, kbps);
+                                  });
+}
+
+void MixExportCommand::render (juce::File destination, int kbps)
+{
+    auto* edit = hooks.getEdit();
+
+    if (edit == nullptr)
+        return;
+
+    auto& transport = edit->getTransport();
+    transport.stop (false, false);
+
+    zell::MixExportOptions options;
+    options.sampleRate = exportSampleRateSetting();
+    options.bitDepth = exportBitDepthSetting();
+    options.kbps = kbps;
+    options.range =
+        zell::renderRangeFor (renderRangeChoice, edit, hooks.getSelection ? hooks.getSelection() : std::nullopt);
+    auto plan = std::make_shared<zell::MixExportPlan> (zell::planMixExport (*edit, destination, options));
+
+    if (plan->refusal)
+        return showMessage (*plan->refusal);
+
+    const auto normaliseWanted = normaliseMixExport;
+    std::weak_ptr<bool> weakAlive = alive;
+    auto run = [this, weakAlive, plan, normaliseWanted]
+    {
+        auto isAlive = weakAlive.lock();
+        auto* current = hooks.getEdit();
+
+        if (!isAlive || !*isAlive || current != plan->parameters.edit)
+            return;
+
+        // The engine renders no edit that is connected to the devices.
+        current->getTransport().freePlaybackContext();
+        ExportRenderTask task (plan->parameters);
+        task.runThread();
+        current->getTransport().ensureContextAllocated();
+
+        if (task.wasCancelled())
+            return;
+
+        if (task.getErrorText().isNotEmpty())
+            juce::Logger::writeToLog ("Mix export: " + task.getErrorText());
+
+        showMessage (zell::finishMixExport (*plan, task.isCompleted(), normaliseWanted).report);
+    };
+
+    if (plan->warnings.isEmpty())
+        return run();
+
+    showMessage (
+        {"Some plugins are missing", plan->warnings.joinIntoString ("\n") + "\n\nThe mix is rendered without them."},
+        run);
+}
+
+void MixExportCommand::showMessage (const zell::ExportMessage& message, std::function<void()> afterwards)
+{
+    juce::Logger::writeToLog ("Mix export: " + message.title + ": " + message.text.replace ("\n", " | "));
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (message.isWarning ? juce::MessageBoxIconType::WarningIcon
+                                                        : juce::MessageBoxIconType::InfoIcon)
+                       .withTitle (message.title)
+                       .withMessage (message.text)
+                       .withButton ("OK");
+    juce::AlertWindow::showAsync (options,
+                                  [afterwards = std::move (afterwards)] (int)
+                                  {
+                                      if (afterwards)
+                                          afterwards();
+                                  });
+}

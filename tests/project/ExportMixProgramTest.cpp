@@ -1,0 +1,183 @@
+#include "app/EngineStartup.h"
+#include "engine/Engine.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditFileOperations.h"
+#include "engine/model/WaveAudioClip.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// File > Export > Mix in the real program: the slot the menu item calls, the option menu, the chooser, the render
+// and the report, driven by keys on an X server of the test's own with a window manager.
+namespace
+{
+bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+         juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (50))
+        if (condition())
+            return true;
+
+    return condition();
+}
+
+/** Runs a command to its end; its standard output. */
+juce::String run (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return {};
+
+    auto out = process.readAllProcessOutput();
+    process.waitForProcessToFinish (20000);
+    return out;
+}
+
+struct ExportMixProgramTest : public ::testing::Test
+{
+    ExportMixProgramTest()
+    {
+        root = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                   .getNonexistentChildFile ("zellbox-export-mix-program", {}, false);
+        root.getChildFile ("home/.config").createDirectory();
+
+        if (!xvfb.start ({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                         juce::ChildProcess::wantStdOut))
+            return;
+
+        juce::String number;
+
+        for (char c = 0; xvfb.readProcessOutput (&c, 1) == 1 && c != '\n';)
+            number += juce::String::charToString (c);
+
+        if (number.trim().isEmpty())
+            return;
+
+        display = ":" + number.trim();
+        wm.start ({"/bin/sh", "-c", "DISPLAY=" + display + " exec openbox >/dev/null 2>&1"}, 0);
+        ready = waitFor (
+            [this] {
+                return x ({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).contains ("window id");
+            },
+            30000);
+    }
+
+    ~ExportMixProgramTest() override
+    {
+        if (program.isRunning())
+            program.kill();
+
+        wm.kill();
+        xvfb.kill();
+        root.deleteRecursively();
+    }
+
+    juce::String x (const juce::StringArray& command) const
+    {
+        juce::StringArray withDisplay{"/usr/bin/env", "DISPLAY=" + display};
+        withDisplay.addArray (command);
+        return run (withDisplay);
+    }
+
+    /** A visible window whose name matches, or empty. */
+    juce::String window (const juce::String& pattern) const
+    {
+        return juce::StringArray::fromLines (x ({"xdotool", "search", "--onlyvisible", "--name", pattern}).trim())[0];
+    }
+
+    /** A project with a 1 kHz sine at -12 dBFS from 0.5 s for 3.5 s, in its song folder's recordings as the
+        program keeps them. */
+    juce::File makeProject()
+    {
+        const auto sine = root.getChildFile ("Song/Recordings/sine.wav");
+        sine.getParentDirectory().createDirectory();
+        run ({"sox", "-n", "-r", "44100", "-c", "2", "-b", "24", sine.getFullPathName(), "synth", "3.5", "sine", "1000",
+              "gain", "-12", "pad", "0.5"});
+
+        auto engine = zell::makeOfflineEngine();
+        const auto project = root.getChildFile ("Song/Song.zellbox");
+        engine::Edit::Options options{*engine, engine::Edit::createEmptyEditState ("0.1.0"), {}};
+        options.editFileRetriever = [sine] { return sine.getSiblingFile ("Song.zellbox"); };
+        auto edit = engine::Edit::createEdit (options);
+        edit->insertNewAudioTrack ({})->insertWaveClip ("Sine", sine.getFullPathName(), {{0.0, 4.0}, 0.0});
+        EXPECT_TRUE (engine::EditFileOperations::saveEdit (*edit, project).wasOk());
+        edit.reset();
+        engine->getPluginDeleter().deleteAllNow();
+        return project;
+    }
+
+    void start (const juce::String& steps)
+    {
+        const auto home = root.getChildFile ("home").getFullPathName();
+        log = root.getChildFile ("program.log");
+        const auto script = "DISPLAY=" + display + " HOME='" + home + "' XDG_CONFIG_HOME='" + home +
+                            "/.config' ZELLBOX_TEST_STEPS='" + steps + "' exec '" + juce::String (ZELLBOX_APP_PATH) +
+                            "' 2>'" + log.getFullPathName() + "'";
+        EXPECT_TRUE (program.start ({"/bin/sh", "-c", script}, 0));
+    }
+
+    bool logHas (const juce::String& text) const { return log.loadFileAsString().contains (text); }
+
+    juce::File root, log;
+    juce::ChildProcess xvfb, wm, program;
+    juce::String display;
+    bool ready = false;
+};
+} // namespace
+
+TEST_F (ExportMixProgramTest, TheMenuSlotExportsTheMixAndReportsIt)
+{
+    ASSERT_TRUE (ready) << "no X server with openbox";
+    const auto project = makeProject();
+    const auto typed = root.getChildFile ("Exports/My Mix.mp3");
+    typed.getParentDirectory().createDirectory();
+
+    start ("open " + project.getFullPathName() + "\nwait 1000\nslot onExportMix");
+    ASSERT_TRUE (waitFor ([&] { return logHas ("Test step done: slot onExportMix"); }, 60000))
+        << log.loadFileAsString();
+    ASSERT_TRUE (waitFor ([&] { return window ("^menu$").isNotEmpty(); }, 20000)) << log.loadFileAsString();
+    juce::Thread::sleep (700);
+
+    // The menu: the rate and depth sub-menus, "The whole song", the normalise toggle (the menu shows again), then
+    // WAV.
+    x ({"xdotool", "key", "--delay", "150", "Down", "Down", "Down", "Down", "Return"});
+    juce::Thread::sleep (700);
+    x ({"xdotool", "key", "--delay", "150", "Down", "Down", "Down", "Down", "Down", "Return"});
+
+    ASSERT_TRUE (waitFor ([&] { return window ("Export mix as WAV").isNotEmpty(); }, 20000))
+        << x ({"xdotool", "search", "--onlyvisible", "--name", "."});
+    juce::Thread::sleep (700);
+
+    // Into the name box along the chooser's bottom, then the name typed with the extension of another format.
+    const auto chooser = window ("Export mix as WAV");
+    const auto geometry = x ({"xdotool", "getwindowgeometry", chooser});
+    const auto size = geometry.fromFirstOccurrenceOf ("Geometry:", false, false).trim();
+    const auto width = size.upToFirstOccurrenceOf ("x", false, false).getIntValue();
+    const auto height = size.fromFirstOccurrenceOf ("x", false, false).getIntValue();
+    x ({"xdotool", "mousemove", "--window", chooser, juce::String (width / 2), juce::String (height - 64), "click",
+        "1"});
+    juce::Thread::sleep (300);
+    x ({"xdotool", "key", "ctrl+a"});
+    x ({"xdotool", "type", "--delay", "20", typed.getFullPathName()});
+    // The first Return takes the chooser to the typed folder, the second saves.
+    x ({"xdotool", "key", "Return"});
+    juce::Thread::sleep (500);
+    x ({"xdotool", "key", "Return"});
+
+    ASSERT_TRUE (waitFor ([&] { return logHas ("Mix export: Export complete"); }, 60000)) << log.loadFileAsString();
+    const auto exported = typed.withFileExtension ("wav");
+    const auto shot =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-export-mix.png");
+    juce::Thread::sleep (500);
+    x ({"import", "-window", "root", shot.getFullPathName()});
+    EXPECT_TRUE (window ("Export complete").isNotEmpty());
+
+    // Normalised to -1 dB, at the default 44.1 kHz and 24 bits, four seconds long.
+    EXPECT_TRUE (logHas ("Mix exported to: | " + exported.getFullPathName() + " |  | Boosted by 11.0 dB"))
+        << log.loadFileAsString();
+    EXPECT_EQ (run ({"soxi", "-r", exported.getFullPathName()}).trim(), "44100");
+    EXPECT_EQ (run ({"soxi", "-b", exported.getFullPathName()}).trim(), "24");
+    EXPECT_EQ (run ({"soxi", "-s", exported.getFullPathName()}).trim(), "176400");
+    EXPECT_FALSE (typed.exists());
+}

@@ -1,0 +1,380 @@
+#include "app/EngineStartup.h"
+#include "app/UiTestSupport.h"
+#include "engine/Engine.h"
+#include "engine/Identifiers.h"
+#include "engine/model/Edit.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/model/EditFileOperations.h"
+#include "engine/model/MidiClip.h"
+#include "engine/model/WaveAudioClip.h"
+#include "engine/plugins/PluginCache.h"
+#include "plugins/SoundFontPlugin.h"
+#include "project/ExportRenderTask.h"
+#include "project/MixExport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Runs a program (no shell) to its end; its exit code, with what it printed (stderr after stdout) in output. */
+int runTool (const juce::StringArray& command, juce::String& output)
+{
+    juce::ChildProcess process;
+
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        output = "could not start " + command[0];
+        return -1;
+    }
+
+    output = process.readAllProcessOutput();
+    return process.waitForProcessToFinish (120000) ? (int)process.getExitCode() : -2;
+}
+
+/** A python3 script over a file; what it printed, trimmed. */
+juce::String python (const juce::String& script, const juce::File& file)
+{
+    juce::String output;
+    runTool ({ZELLBOX_TEST_PYTHON, "-c", script, file.getFullPathName()}, output);
+    return output.trim();
+}
+
+/** "peak onset": the peak in dBFS and the first time in seconds where the level passes a tenth of -12 dBFS. */
+const char* const levelScript = R"(
+import sys, wave, numpy as np
+w = wave.open(sys.argv[1])
+width, rate = w.getsampwidth(), w.getframerate()
+raw = np.frombuffer(w.readframes(w.getnframes()), dtype=np.uint8)
+if width == 3:
+    b = raw.reshape(-1, 3).astype(np.int32)
+    x = (b[:, 0] | (b[:, 1] << 8) | (b[:, 2] << 16)); x = np.where(x >= 1 << 23, x - (1 << 24), x) / float(1 << 23)
+else:
+    x = np.frombuffer(raw.tobytes(), dtype=np.int16) / 32768.0
+peak = np.max(np.abs(x)) if x.size else 0.0
+over = np.nonzero(np.abs(x) > 0.025)[0]
+print('%.2f %.4f' % (20 * np.log10(max(peak, 1e-12)), over[0] / w.getnchannels() / rate if over.size else -1))
+)";
+
+/** "kbps rate" of the first MPEG-1 layer III frame after any ID3v2 tag. */
+const char* const mp3HeaderScript = R"(
+import sys
+d = open(sys.argv[1], 'rb').read()
+i = 0
+if d[:3] == b'ID3':
+    i = 10 + ((d[6] & 127) << 21 | (d[7] & 127) << 14 | (d[8] & 127) << 7 | (d[9] & 127))
+while not (d[i] == 0xFF and (d[i + 1] & 0xFE) == 0xFA):
+    i += 1
+rates = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
+print(rates[d[i + 2] >> 4], [44100, 48000, 32000][(d[i + 2] >> 2) & 3])
+)";
+
+juce::String soxi (const juce::String& option, const juce::File& file)
+{
+    juce::String output;
+    return runTool ({"soxi", option, file.getFullPathName()}, output) == 0 ? output.trim() : "soxi: " + output;
+}
+
+/** A 4 s project made as the program makes one: a sox-made 1 kHz sine at -12 dBFS from 0.5 s on one track, a
+    "soundFont" note from 2 s on another, 120 bpm. */
+struct MixExportTest : public ::testing::Test
+{
+    MixExportTest()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                     .getChildFile ("mix-export-tests")
+                     .getChildFile (::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder.deleteRecursively();
+        folder.createDirectory();
+
+        const auto sine = folder.getChildFile ("sine.wav");
+        juce::String output;
+        EXPECT_EQ (runTool ({"sox", "-n", "-r", "44100", "-c", "2", "-b", "24", sine.getFullPathName(), "synth", "3.5",
+                             "sine", "1000", "gain", "-12", "pad", "0.5"},
+                            output),
+                   0)
+            << output;
+
+        edit = makeEdit();
+        auto track = edit->insertNewAudioTrack ({});
+        track->setName ("Sine");
+        track->insertWaveClip ("Sine", sine.getFullPathName(), {{0.0, 4.0}, 0.0});
+        addSoundFontTrack ("Piano", 4.0);
+    }
+
+    ~MixExportTest() override
+    {
+        edit.reset();
+        engine->getPluginDeleter().deleteAllNow();
+        folder.deleteRecursively();
+    }
+
+    std::unique_ptr<engine::Edit> makeEdit()
+    {
+        engine::Edit::Options options{*engine, engine::Edit::createEmptyEditState ("0.1.0"), {}};
+        options.editFileRetriever = [this] { return folder.getChildFile ("song.zellbox"); };
+        juce::String error;
+        auto made = engine::Edit::createEdit (options, &error);
+        EXPECT_NE (made, nullptr) << error;
+        return made;
+    }
+
+    /** A track playing one loud note from a beat into the program's own instrument. */
+    void addSoundFontTrack (const juce::String& name, double noteBeat)
+    {
+        auto track = edit->insertNewAudioTrack ({nullptr, edit->getAudioTracks().getLast()});
+        track->setName (name);
+        track->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (zell::SoundFontPlugin::xmlTypeName, {}),
+                                        0);
+        auto clip = track->insertMIDIClip ({0.0, 4.0});
+        clip->getSequence().addNote (60, noteBeat, 2.0, 127, 0, nullptr);
+    }
+
+    /** A track holding a plugin of a type no one registered. */
+    void addUnknownPluginTrack()
+    {
+        auto track = edit->insertNewAudioTrack ({nullptr, edit->getAudioTracks().getLast()});
+        track->setName ("Strange");
+        juce::ValueTree plugin (engine::IDs::PLUGIN);
+        plugin.setProperty (engine::IDs::type, "mysteryVerb", nullptr);
+        track->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (plugin), 0);
+    }
+
+    juce::File saveProject()
+    {
+        const auto project = folder.getChildFile ("song.zellbox");
+        EXPECT_TRUE (engine::EditFileOperations::saveEdit (*edit, project).wasOk());
+        return project;
+    }
+
+    /** The export's own path: plan, render, finish. */
+    zell::MixExportOutcome exportMix (const juce::File& destination, zell::MixExportOptions options,
+                                      bool normalise = false)
+    {
+        const auto plan = zell::planMixExport (*edit, destination, options);
+
+        if (plan.refusal)
+            return {false, false, 0.0, *plan.refusal};
+
+        juce::String error;
+        const auto rendered = engine::Renderer::renderToFile (plan.parameters, &error);
+        EXPECT_TRUE (rendered) << error;
+        return zell::finishMixExport (plan, rendered, normalise);
+    }
+
+    std::unique_ptr<engine::Engine> engine = zell::makeOfflineEngine();
+    juce::File folder;
+    std::unique_ptr<engine::Edit> edit;
+};
+
+/** The framework's windows, made before the engine and shut down after it. */
+struct WithWindows
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
+struct MixExportWindowTest : public WithWindows, public MixExportTest
+{
+};
+} // namespace
+
+TEST_F (MixExportTest, EveryFormatReadsRightInOutsideTools)
+{
+    struct Case
+    {
+        const char* name;
+        int rate, bits, kbps;
+        juce::String bitsRead; // soxi's; empty for the lossy formats
+    };
+
+    const Case cases[] = {
+        {"mix.wav", 44100, 24, 0, "24"},  {"mix.flac", 48000, 16, 0, "16"}, {"mix.ogg", 44100, 24, 0, {}},
+        {"m320.mp3", 44100, 24, 320, {}}, {"m256.mp3", 44100, 24, 256, {}}, {"m192.mp3", 48000, 24, 192, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        zell::MixExportOptions options;
+        options.sampleRate = c.rate;
+        options.bitDepth = c.bits;
+        options.kbps = c.kbps;
+        const auto outcome = exportMix (file, options, true);
+        ASSERT_TRUE (outcome.ok) << outcome.report.text;
+        EXPECT_EQ (outcome.normalised, file.hasFileExtension ("wav"));
+        juce::String output;
+
+        if (file.hasFileExtension ("wav;flac"))
+        {
+            EXPECT_EQ (soxi ("-r", file), juce::String (c.rate));
+            EXPECT_EQ (soxi ("-b", file), c.bitsRead);
+            EXPECT_EQ (soxi ("-s", file), juce::String (4 * c.rate));
+        }
+
+        if (file.hasFileExtension ("flac"))
+        {
+            EXPECT_EQ (runTool ({"flac", "-t", "-s", file.getFullPathName()}, output), 0) << output;
+            EXPECT_TRUE (outcome.report.text.endsWith ("(normalise off).")) << outcome.report.text;
+        }
+
+        if (file.hasFileExtension ("ogg"))
+        {
+            EXPECT_EQ (runTool ({"ogginfo", file.getFullPathName()}, output), 0) << output;
+            // Quality 0.9 of Vorbis: about 320 kbit/s nominal.
+            const auto nominal = output.fromFirstOccurrenceOf ("Nominal bitrate:", false, false).getDoubleValue();
+            EXPECT_NEAR (nominal, 320.0, 10.0) << output;
+            EXPECT_EQ (soxi ("-r", file), "44100");
+            EXPECT_NEAR (soxi ("-s", file).getDoubleValue(), 4 * 44100, 2048);
+        }
+
+        if (file.hasFileExtension ("mp3"))
+        {
+            EXPECT_EQ (python (mp3HeaderScript, file), juce::String (c.kbps) + " " + juce::String (c.rate));
+            const auto decoded = file.withFileExtension ("decoded.wav");
+            ASSERT_EQ (
+                runTool ({"lame", "--decode", "--quiet", file.getFullPathName(), decoded.getFullPathName()}, output), 0)
+                << output;
+            const auto level = juce::StringArray::fromTokens (python (levelScript, decoded), " ", {});
+            EXPECT_NEAR (level[1].getDoubleValue(), 0.5, 0.005) << level.joinIntoString (" ");
+        }
+
+        if (file.hasFileExtension ("wav"))
+        {
+            // The normalised mix peaks at -1 dB, and the sine still starts at 0.5 s.
+            const auto level = juce::StringArray::fromTokens (python (levelScript, file), " ", {});
+            EXPECT_NEAR (level[0].getDoubleValue(), -1.0, 0.1);
+            EXPECT_NEAR (level[1].getDoubleValue(), 0.5, 0.002);
+        }
+    }
+}
+
+TEST_F (MixExportTest, TheLoopRangeRendersExactlyAndRefusalsWriteNothing)
+{
+    edit->getTransport().setLoopRange ({1.0, 3.0});
+    zell::MixExportOptions options;
+    options.range = zell::renderRangeFor (zell::renderLoopRegion, edit.get(), std::nullopt);
+    const auto loop = folder.getChildFile ("loop.wav");
+    ASSERT_TRUE (exportMix (loop, options).ok);
+    EXPECT_EQ (soxi ("-s", loop), "88200");
+    EXPECT_EQ (soxi ("-D", loop), "2.000000");
+
+    const auto empty = folder.getChildFile ("empty");
+    empty.createDirectory();
+    options.lame = {empty.getChildFile ("lame"), empty.getChildFile ("lame")};
+    const auto mp3 = folder.getChildFile ("mix.mp3");
+    const auto refused = exportMix (mp3, options);
+    EXPECT_FALSE (refused.ok);
+    EXPECT_EQ (refused.report.title, "MP3 encoder missing");
+    EXPECT_FALSE (mp3.exists());
+
+    auto blank = makeEdit();
+    const auto plan = zell::planMixExport (*blank, folder.getChildFile ("blank.wav"), {});
+    ASSERT_TRUE (plan.refusal.has_value());
+    EXPECT_EQ (plan.refusal->title, "Nothing to export");
+    EXPECT_EQ (plan.refusal->text, "There are no audio clips on the timeline to render.");
+}
+
+TEST_F (MixExportWindowTest, CancelLeavesAnEarlierExportWhole)
+{
+    UITEST_REQUIRE_DISPLAY();
+    const auto file = folder.getChildFile ("mix.wav");
+    ASSERT_TRUE (file.replaceWithText ("an earlier export"));
+
+    int quality = 0;
+    bool missing = false;
+    auto wav = zell::makeExportFormat ("wav", 0, quality, missing);
+    // Long enough that Cancel comes while it renders.
+    auto parameters = zell::makeExportParameters (*edit, file, *wav, quality, 24, 96000, {0.0, 3600.0}, true);
+
+    // The Cancel button of the progress window, pressed while it renders.
+    ExportRenderTask task (parameters);
+    juce::Timer::callAfterDelay (300,
+                                 []
+                                 {
+                                     auto* window = juce::Component::getCurrentlyModalComponent();
+
+                                     for (auto* child :
+                                          window != nullptr ? window->getChildren() : juce::Array<juce::Component*>())
+                                         if (auto* button = dynamic_cast<juce::Button*> (child))
+                                             if (button->getButtonText() == "Cancel")
+                                                 button->triggerClick();
+                                 });
+    const auto started = juce::Time::getMillisecondCounter();
+    task.runThread();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u) << "Cancel waited for the thread's time-out";
+
+    EXPECT_TRUE (task.wasCancelled());
+    EXPECT_FALSE (task.isCompleted());
+    EXPECT_EQ (file.loadFileAsString(), "an earlier export");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*mix*").size(), 1);
+
+    ExportRenderTask short_ (zell::makeExportParameters (*edit, file, *wav, quality, 24, 44100, {0.0, 4.0}, true));
+    short_.runThread();
+    EXPECT_TRUE (short_.isCompleted());
+    EXPECT_EQ (soxi ("-s", file), "176400");
+
+    auto refused = parameters;
+    refused.time = {2.0, 2.0};
+    ExportRenderTask empty (refused);
+    empty.runThread();
+    EXPECT_FALSE (empty.isCompleted() || empty.wasCancelled());
+    EXPECT_TRUE (empty.getErrorText().isNotEmpty());
+    EXPECT_EQ (soxi ("-s", file), "176400");
+}
+
+#if defined(ZELLBOX_EXPORT_MIX_PATH) && defined(ZELLBOX_RENDER_EDIT_PATH)
+TEST_F (MixExportTest, BothProgramsSoundTheOwnInstrumentsAndNameMissingPlugins)
+{
+    // Only the instrument plays, from the song's start.
+    edit = makeEdit();
+    addSoundFontTrack ("Piano", 0.0);
+    addUnknownPluginTrack();
+    edit->getAudioTracks().getLast()->insertMIDIClip ({0.0, 2.0});
+
+    const auto warnings = zell::planMixExport (*edit, folder.getChildFile ("x.wav"), {}).warnings;
+    ASSERT_EQ (warnings.size(), 1);
+    EXPECT_TRUE (warnings[0].contains ("\"Strange\"") && warnings[0].contains ("\"mysteryVerb\"")) << warnings[0];
+
+    const auto project = saveProject();
+    struct Case
+    {
+        juce::StringArray command;
+        juce::String printed;
+    };
+
+    const auto exported = folder.getChildFile ("export.wav"), rendered = folder.getChildFile ("render.wav");
+    const Case cases[] = {
+        {{ZELLBOX_EXPORT_MIX_PATH, project.getFullPathName(), exported.getFullPathName(), "--rate", "48000"},
+         exported.getFullPathName() + ": 192000 frames at 48000 Hz, gain 0.0 dB"},
+        {{ZELLBOX_RENDER_EDIT_PATH, project.getFullPathName(), rendered.getFullPathName()}, "length: 4.000 s"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.command[0]);
+        juce::String output;
+        ASSERT_EQ (runTool (c.command, output), 0) << output;
+        EXPECT_TRUE (output.contains (c.printed)) << output;
+        EXPECT_TRUE (output.contains ("warning: Track \"Strange\": a plugin of type \"mysteryVerb\"")) << output;
+        const auto peak = python (levelScript, juce::File (c.command[2])).upToFirstOccurrenceOf (" ", false, false);
+        EXPECT_GT (peak.getDoubleValue(), -30.0) << peak;
+    }
+
+    // The program's options, and its failures in the export's own words.
+    const auto blankProject = folder.getChildFile ("blank.zellbox");
+    auto blank = makeEdit();
+    ASSERT_TRUE (engine::EditFileOperations::saveEdit (*blank, blankProject).wasOk());
+    juce::String output;
+    const auto ranged = folder.getChildFile ("ranged.wav");
+    EXPECT_EQ (runTool ({ZELLBOX_EXPORT_MIX_PATH, project.getFullPathName(), ranged.getFullPathName(), "--range", "0.5",
+                         "1.5", "--bits", "16", "--normalise"},
+                        output),
+               0);
+    EXPECT_TRUE (output.contains (": 44100 frames at 44100 Hz, gain ")) << output;
+    EXPECT_EQ (soxi ("-b", ranged), "16");
+    EXPECT_EQ (runTool ({ZELLBOX_EXPORT_MIX_PATH, blankProject.getFullPathName(), ranged.getFullPathName()}, output),
+               1);
+    EXPECT_TRUE (output.contains ("Nothing to export: There are no audio clips on the timeline to render.")) << output;
+    EXPECT_EQ (runTool ({ZELLBOX_EXPORT_MIX_PATH, project.getFullPathName()}, output), 2);
+}
+#endif
