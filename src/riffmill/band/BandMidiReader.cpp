@@ -174,3 +174,39 @@ BandEventList readSyncedEvents (const juce::MemoryBlock& data)
     sortByTime (events);
     return events;
 }
+
+double barSecondsOf (const juce::MemoryBlock& data)
+{
+    juce::MidiFile file;
+
+    if (!readFile (data, file))
+        return 0.0;
+
+    double secondsPerQuarter = 0.5, beatsPerBar = 4.0;
+    bool tempoSeen = false, meterSeen = false;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (const auto* holder : *file.getTrack (t))
+        {
+            const auto& m = holder->message;
+
+            if (!tempoSeen && m.isTempoMetaEvent() && m.getTempoSecondsPerQuarterNote() > 0)
+            {
+                secondsPerQuarter = m.getTempoSecondsPerQuarterNote();
+                tempoSeen = true;
+            }
+
+            if (!meterSeen && m.isTimeSignatureMetaEvent())
+            {
+                int numerator = 4, denominator = 4;
+                m.getTimeSignatureInfo (numerator, denominator);
+
+                if (numerator > 0 && denominator > 0)
+                    beatsPerBar = numerator * 4.0 / denominator;
+
+                meterSeen = true;
+            }
+        }
+
+    return beatsPerBar * secondsPerQuarter;
+}

@@ -21,3 +21,7 @@ BandEventList readSyncedEvents (const juce::MemoryBlock& midiFile);
 /** The level of an accepted audio reference ("ZBAU" text with its ";path=" part, channel 0..15, speed above 0),
     0..127, or -1 for text that is not one. The channel is returned through channel. */
 int audioReferenceLevel (const juce::String& referenceText, int& channel);
+
+/** Seconds per bar from the file's first tempo and first time signature (120 BPM and 4/4 when it has none), 0 for a
+    file that does not read. */
+double barSecondsOf (const juce::MemoryBlock& midiFile);

@@ -14,9 +14,9 @@ void SongPreviewPlayer::ChaseSet::clear() noexcept
 }
 
 SongPreviewPlayer::SongPreviewPlayer (engine::Engine& e, zell::SoundFontCache* cache)
-    : engine (e),
-      fonts (cache != nullptr ? *cache : zell::SoundFontCache::getInstance()),
-      chase (new ChaseSet[2])
+    : engine (e)
+    , fonts (cache != nullptr ? *cache : zell::SoundFontCache::getInstance())
+    , chase (new ChaseSet[2])
 {
     channelVolume.fill (100.0f);
     lastProgram.fill (-1);
@@ -53,7 +53,7 @@ int SongPreviewPlayer::laneForChannel (int channel) noexcept
 
 //======================================================================================================================
 std::unique_ptr<SongPreviewPlayer::SynthSet> SongPreviewPlayer::makeSynthSet (const zell::SharedSoundFontPtr& font,
-                                                                             double rate) const
+                                                                              double rate) const
 {
     auto set = std::make_unique<SynthSet>();
     set->main = zell::SoundFontSynth::create (font, rate);
@@ -80,17 +80,18 @@ void SongPreviewPlayer::selectStartPrograms (SynthSet& set) const
     };
 
     // Channel 10 starts on the first drum kit, the lead on its program, every channel on the program it had.
-    forEach ([this] (zell::SoundFontSynth& s)
-             {
-                 s.programChange (drumChannel, 0);
+    forEach (
+        [this] (zell::SoundFontSynth& s)
+        {
+            s.programChange (drumChannel, 0);
 
-                 for (int ch = 0; ch < 16; ++ch)
-                     if (ch != drumChannel && lastProgram[(size_t)ch] >= 0)
-                         s.selectMelodicProgram (ch, lastProgram[(size_t)ch]);
+            for (int ch = 0; ch < 16; ++ch)
+                if (ch != drumChannel && lastProgram[(size_t)ch] >= 0)
+                    s.selectMelodicProgram (ch, lastProgram[(size_t)ch]);
 
-                 if (play.leadProgram >= 0)
-                     s.selectMelodicProgram (leadChannel, play.leadProgram);
-             });
+            if (play.leadProgram >= 0)
+                s.selectMelodicProgram (leadChannel, play.leadProgram);
+        });
 }
 
 bool SongPreviewPlayer::ensureStarted()
@@ -472,4 +473,19 @@ void SongPreviewPlayer::prepareInstrument (LaneInstrumentSlot& slot, double rate
     p.prepareToPlay (rate, blockSize);
     const auto channels = juce::jmax (2, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
     slot.buffer.setSize (channels, blockSize);
+}
+
+void SongPreviewPlayer::measureCallbacks (int capacity)
+{
+    callbackTimes.reset (capacity > 0 ? new float[(size_t)capacity]() : nullptr);
+    callbackTimesCapacity = juce::jmax (0, capacity);
+    numCallbackTimes.store (0);
+}
+
+std::vector<float> SongPreviewPlayer::getCallbackTimes() const
+{
+    if (callbackTimes == nullptr)
+        return {};
+
+    return {callbackTimes.get(), callbackTimes.get() + numCallbackTimes.load()};
 }

@@ -111,6 +111,16 @@ public:
     /** The lane of a band channel: 0 Pad, 1 Bass, 2 Piano, 3 Guitar, 4 Melody, 9 Drums -> 0..5; -1 for others. */
     static int laneForChannel (int channel) noexcept;
 
+    /** Whether blocks run by hand on the Null device render their sources side by side (the default) or one after
+        another, as live; the sound is the same. */
+    void setOfflineParallel (bool shouldRenderInParallel) noexcept { offlineParallel.store (shouldRenderInParallel); }
+
+    /** Keeps the time each of the next callbacks takes, in microseconds, up to capacity of them (for tools that
+        report the audio thread's cost). Call while no block runs. */
+    void measureCallbacks (int capacity);
+    /** The times kept so far; call while no block runs, or accept a list that is a block behind. */
+    std::vector<float> getCallbackTimes() const;
+
     /** [any thread] Audio callbacks that did work. */
     juce::uint64 getCallbackCount() const noexcept { return callbackCounter.load(); }
 
@@ -173,15 +183,56 @@ private:
         std::unique_ptr<SynthSet> synths; // pending when synthsPending, else one the audio thread gave back
         bool synthsPending = false;
         bool stop = false;
-        struct { BandEventList events; double length = 0, bar = 0; bool pending = false; } loop;
-        struct { BandEventList intro, main; double introLength = 0, mainLength = 0, bar = 0; bool looping = true, pending = false; } intro;
-        struct { bool value = true, pending = false; } looping;
-        struct { BandEventList events; double length = 0; bool immediate = false, pending = false; } queued;
-        struct { BandEventList events; double length = 0; std::vector<double> times; bool pending = false; } swap;
-        struct { BandEventList events; engine::Edit* edit = nullptr; engine::TransportControl* transport = nullptr; engine::TempoSequence* tempo = nullptr; double loopBeats = 0, barBeats = 0; bool pending = false; } syncedStart;
-        struct { BandEventList events; bool pending = false; } syncedNext;
+        struct
+        {
+            BandEventList events;
+            double length = 0, bar = 0;
+            bool pending = false;
+        } loop;
+        struct
+        {
+            BandEventList intro, main;
+            double introLength = 0, mainLength = 0, bar = 0;
+            bool looping = true, pending = false;
+        } intro;
+        struct
+        {
+            bool value = true, pending = false;
+        } looping;
+        struct
+        {
+            BandEventList events;
+            double length = 0;
+            bool immediate = false, pending = false;
+        } queued;
+        struct
+        {
+            BandEventList events;
+            double length = 0;
+            std::vector<double> times;
+            bool pending = false;
+        } swap;
+        struct
+        {
+            BandEventList events;
+            engine::Edit* edit = nullptr;
+            engine::TransportControl* transport = nullptr;
+            engine::TempoSequence* tempo = nullptr;
+            double loopBeats = 0, barBeats = 0;
+            bool pending = false;
+        } syncedStart;
+        struct
+        {
+            BandEventList events;
+            bool pending = false;
+        } syncedNext;
         bool syncedStop = false;
-        struct { BandEventList events; double length = 0; bool ending = false, pending = false; } fill;
+        struct
+        {
+            BandEventList events;
+            double length = 0;
+            bool ending = false, pending = false;
+        } fill;
         std::vector<std::pair<int, bool>> mutes;
         std::vector<std::pair<int, int>> volumes;
         int leadProgram = -1;
@@ -214,7 +265,7 @@ private:
         BandEventList events, next;
         size_t index = 0;
         bool nextPending = false;
-        double cycleOrigin = 0, lastBarStart = -1.0e18, lastPosition = -1.0e18;
+        double cycleOrigin = 0, lastBarStart = -1.0e18, lastPosition = -1.0e18, lastBeat = -1.0e18;
     };
 
     engine::Engine& engine;
@@ -251,6 +302,10 @@ private:
     std::vector<std::vector<float>> work;
     int workCapacity = 0;
     std::atomic<engine::NullAudioIODevice*> nullDevice{nullptr};
+    std::atomic<bool> offlineParallel{true};
+    std::unique_ptr<float[]> callbackTimes;
+    int callbackTimesCapacity = 0;
+    std::atomic<int> numCallbackTimes{0};
 
     Mailbox mailbox;
 

@@ -16,6 +16,14 @@ double snapToBars (double seconds, double bar) noexcept
     return bar > 0 ? std::max (1.0, std::round (seconds / bar)) * bar : seconds;
 }
 
+/** The bar index a block starts again with. The start is a bar line: a fill waiting for one starts there (-1 lets
+    the bar-line step see bar 0 as new), while a queued block still waits for the next. */
+template <typename Playback>
+double firstBarIndex (const Playback& b) noexcept
+{
+    return b.fillPending ? -1.0 : 0.0;
+}
+
 bool isChannel (int channel) noexcept
 {
     return channel >= 0 && channel < 16;
@@ -36,6 +44,7 @@ void SongPreviewPlayer::audioDeviceIOCallbackWithContext (const float* const*, i
     }
 
     callbackCounter.fetch_add (1);
+    const auto started = callbackTimes != nullptr ? juce::Time::getHighResolutionTicks() : 0;
 
     for (int lane = 0; lane < numLanes; ++lane)
         blockSlots[(size_t)lane] = laneSlotPointers[(size_t)lane].load();
@@ -61,6 +70,14 @@ void SongPreviewPlayer::audioDeviceIOCallbackWithContext (const float* const*, i
         writeOutput (outputs, numOutputs, done, n);
         done += n;
     }
+
+    if (callbackTimes != nullptr)
+        if (const auto i = numCallbackTimes.load(); i < callbackTimesCapacity)
+        {
+            callbackTimes[(size_t)i] = (float)(1.0e6 * juce::Time::highResolutionTicksToSeconds (
+                                                           juce::Time::getHighResolutionTicks() - started));
+            numCallbackTimes.store (i + 1);
+        }
 }
 
 //======================================================================================================================
@@ -187,7 +204,7 @@ void SongPreviewPlayer::takeMailbox() noexcept
         synced.barBeats = m.syncedStart.barBeats;
         synced.index = 0;
         synced.cycleOrigin = 0;
-        synced.lastBarStart = synced.lastPosition = -farAway;
+        synced.lastBarStart = synced.lastPosition = synced.lastBeat = -farAway;
         synced.active = true;
         synced.started = false;
         synced.nextPending = false;
@@ -299,25 +316,25 @@ void SongPreviewPlayer::applyEvent (const BandEvent& e) noexcept
 
     switch (e.type)
     {
-        case BandEvent::noteOn:
-            if ((muteMask.load() & (1 << e.channel)) == 0)
-                noteOn (e.channel, e.number, e.value);
-            break;
-        case BandEvent::noteOff:
-            noteOff (e.channel, e.number);
-            break;
-        case BandEvent::controller:
-            if (e.number == 7)
-                channelVolume[(size_t)e.channel] = e.value;
+    case BandEvent::noteOn:
+        if ((muteMask.load() & (1 << e.channel)) == 0)
+            noteOn (e.channel, e.number, e.value);
+        break;
+    case BandEvent::noteOff:
+        noteOff (e.channel, e.number);
+        break;
+    case BandEvent::controller:
+        if (e.number == 7)
+            channelVolume[(size_t)e.channel] = e.value;
 
-            controller (e.channel, e.number, (int)e.value);
-            break;
-        case BandEvent::programChange:
-            if (e.channel != drumChannel)
-                programChange (e.channel, e.number);
-            break;
-        default:
-            break;
+        controller (e.channel, e.number, (int)e.value);
+        break;
+    case BandEvent::programChange:
+        if (e.channel != drumChannel)
+            programChange (e.channel, e.number);
+        break;
+    default:
+        break;
     }
 }
 
@@ -372,7 +389,6 @@ size_t SongPreviewPlayer::walkApplying (double t, const BandEventList& events, C
 //======================================================================================================================
 void SongPreviewPlayer::runSynced (int n) noexcept
 {
-    juce::ignoreUnused (n);
     auto& s = synced;
 
     if (s.transport == nullptr || s.tempo == nullptr)
@@ -391,7 +407,11 @@ void SongPreviewPlayer::runSynced (int n) noexcept
         return;
     }
 
-    const auto b = s.tempo->getTempoMapForAudioThread()->toBeats (head.renderTime);
+    const auto* map = s.tempo->getTempoMapForAudioThread();
+    const auto b = map->toBeats (head.renderTime);
+    const auto blockBeats = map->toBeats (head.renderTime + n / sampleRate) - b;
+    const auto inStride = s.started && b >= s.lastBeat - 1.0e-9 && b - s.lastBeat <= 2.0 * blockBeats + 1.0e-9;
+    s.lastBeat = b;
     bool switched = false;
 
     if (s.barBeats > 0)
@@ -414,9 +434,25 @@ void SongPreviewPlayer::runSynced (int n) noexcept
     if (s.loopBeats > 0)
         p -= std::floor (p / s.loopBeats) * s.loopBeats;
 
-    if (!s.started || switched || p < s.lastPosition - 1.0e-6)
+    // A jump either way is chased: inside a loop a jump back in the transport can land later in the loop.
+    if (!s.started || switched || p < s.lastPosition - 1.0e-6 || !inStride)
     {
         releaseAllNotes();
+
+        // A loop point or a bar-line switch met in stride: the new cycle's first events are due now, the drums'
+        // downbeat among them, so they play rather than being chased (which leaves the drums out).
+        if (inStride && p <= 2.0 * blockBeats + 1.0e-9)
+        {
+            s.index = 0;
+            s.started = true;
+            s.lastPosition = p;
+
+            while (s.index < s.events.size() && s.events[s.index].time <= p)
+                applyEvent (s.events[s.index++]);
+
+            return;
+        }
+
         auto& table = chase[0];
         s.index = walkApplying (p, s.events, table);
         const auto mutes = muteMask.load();
@@ -487,8 +523,7 @@ void SongPreviewPlayer::runBlockPlayback (int n) noexcept
 
                     if (ch != drumChannel)
                         for (int note = 0; note < 128; ++note)
-                            if (before.velocity[ch][note] > 0
-                                && (after.velocity[ch][note] <= 0 || programChanged))
+                            if (before.velocity[ch][note] > 0 && (after.velocity[ch][note] <= 0 || programChanged))
                                 noteOff (ch, note);
 
                     if (programChanged && ch != drumChannel)
@@ -637,7 +672,9 @@ void SongPreviewPlayer::runBlockPlayback (int n) noexcept
     // 8. The end of the block.
     const auto old = b.position;
     b.position += n;
-    const auto ringsOn = !(b.looping || (b.oneShotActive && !b.oneShotIsEnding));
+    // A single block and an ending ring on 1.5 s (an ending even while the band loops); a loop, an intro and a
+    // fill end at their length.
+    const auto ringsOn = b.oneShotActive ? b.oneShotIsEnding : !b.looping;
     const auto endTime = b.length + (ringsOn ? 1.5 : 0.0);
 
     if (endTime <= (double)(old + n) / sr)
@@ -656,7 +693,7 @@ void SongPreviewPlayer::runBlockPlayback (int n) noexcept
             b.oneShotActive = false;
             b.eventIndex = 0;
             b.position = 0;
-            b.barIndex = 0;
+            b.barIndex = firstBarIndex (b);
         }
         else if (b.looping)
         {
@@ -677,7 +714,7 @@ void SongPreviewPlayer::runBlockPlayback (int n) noexcept
 
             b.eventIndex = 0;
             b.position = 0;
-            b.barIndex = 0;
+            b.barIndex = firstBarIndex (b);
         }
         else
         {

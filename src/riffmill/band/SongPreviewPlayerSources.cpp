@@ -233,9 +233,9 @@ void SongPreviewPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
     for (auto& w : work)
         w.assign ((size_t)workCapacity, 0.0f);
 
-    const auto rateChanged = zell::SoundFontSynth::playableRate (rate) != zell::SoundFontSynth::playableRate (sampleRate)
-                             || zell::SoundFontSynth::upsamplingFactor (rate)
-                                    != zell::SoundFontSynth::upsamplingFactor (sampleRate);
+    const auto rateChanged =
+        zell::SoundFontSynth::playableRate (rate) != zell::SoundFontSynth::playableRate (sampleRate) ||
+        zell::SoundFontSynth::upsamplingFactor (rate) != zell::SoundFontSynth::upsamplingFactor (sampleRate);
     sampleRate = rate;
 
     if (rateChanged && synths != nullptr && bandFont != nullptr)
@@ -248,8 +248,8 @@ void SongPreviewPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
     {
         const juce::SpinLock::ScopedLockType sl (mailbox.lock);
 
-        if (mailbox.synthsPending && mailbox.synths != nullptr && mailbox.synths->main->getSampleRate()
-                                                                     != zell::SoundFontSynth::playableRate (rate))
+        if (mailbox.synthsPending && mailbox.synths != nullptr &&
+            mailbox.synths->main->getSampleRate() != zell::SoundFontSynth::playableRate (rate))
             if (auto set = makeSynthSet (mailbox.synths->main->getFont(), rate))
                 mailbox.synths = std::move (set);
     }
@@ -338,7 +338,7 @@ void SongPreviewPlayer::renderSources (int n) noexcept
     auto* null = nullDevice.load();
 
     // With no audio thread to keep on time the sources render side by side; the sum below is the same either way.
-    if (null != nullptr && null->isManualMode())
+    if (null != nullptr && null->isManualMode() && offlineParallel.load())
         engine::RenderThreadPool::getInstance().parallelFor (numSources, [this, n] (int s) { renderSource (s, n); });
     else
         for (int s = 0; s < numSources; ++s)
