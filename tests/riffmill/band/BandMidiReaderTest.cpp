@@ -104,6 +104,18 @@ TEST (BandMidiReader, KeepsFileOrderAtEqualTimesAndCountsBeatsByTheFilesTicks)
     EXPECT_TRUE (parseBandMidi (juce::MemoryBlock ("not a MIDI file", 15), length).empty());
     EXPECT_EQ (length, 0.0);
     EXPECT_TRUE (readSyncedEvents ({}).empty());
+
+    // The bar: 60 BPM without a meter is 4 s; 6/8 at 90 BPM is three quarter notes, 2 s.
+    EXPECT_DOUBLE_EQ (barSecondsOf (bytes), 4.0);
+    juce::MidiFile compound;
+    compound.setTicksPerQuarterNote (480);
+    juce::MidiMessageSequence conductor;
+    conductor.addEvent (juce::MidiMessage::timeSignatureMetaEvent (6, 8));
+    conductor.addEvent (juce::MidiMessage::tempoMetaEvent (666667));
+    conductor.addEvent (juce::MidiMessage::tempoMetaEvent (200000), 960); // later tempos do not count
+    compound.addTrack (conductor);
+    EXPECT_NEAR (barSecondsOf (toBytes (compound)), 2.0, 1.0e-5);
+    EXPECT_EQ (barSecondsOf ({}), 0.0);
 }
 
 #ifdef ZELLBOX_RENDER_SONG_PATH
