@@ -8,6 +8,7 @@
 #include "engine/playback/AutomationRecordManager.h"
 #include "engine/playback/TransportControl.h"
 #include "project/MainWindowRules.h"
+#include "riffmill/band/BandMidiReader.h"
 #include "riffmill/model/Song.h"
 #include "riffmill/model/SongJson.h"
 #include "riffmill/ui/RiffmillWindow.h"
@@ -60,6 +61,29 @@ void MainWindow::openRiffmill()
     panel.onSaveProject = [this] { saveFromMenu (false); };
     panel.onSaveProjectAs = [this] { saveFromMenu (true); };
 
+    if (bandPlayer == nullptr)
+    {
+        bandPlayer = std::make_unique<SongPreviewPlayer> (engine);
+        bandPlayer->ensureStarted();
+    }
+
+    bandPlayer->setMasterGain ((float)juce::jlimit (0.0, 1.0, zell::settings::getDouble ("rmMasterGain", 0.75)));
+    // The player goes before the window when the main window closes: the hooks look for it each time.
+    panel.onPlayBandMidi = [this] (const juce::MemoryBlock& midi)
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->playLoop (midi, barSecondsOf (midi));
+    };
+    panel.onStopAllPlayback = [this]
+    {
+        if (bandPlayer != nullptr)
+        {
+            bandPlayer->stopSynced();
+            bandPlayer->stopBand();
+        }
+    };
+    panel.isBandPlaying = [this] { return bandPlayer != nullptr && bandPlayer->isPlaying(); };
+
     riffmill = std::move (window);
     riffmill->toFront (true);
 }
@@ -71,6 +95,12 @@ void MainWindow::closeRiffmill()
 
     if (closedRiffmill == nullptr)
         return;
+
+    if (bandPlayer != nullptr)
+    {
+        bandPlayer->stopSynced();
+        bandPlayer->stopBand();
+    }
 
     closedRiffmill->setVisible (false);
     toFront (true);
