@@ -188,7 +188,8 @@ void SongPreviewPlayer::collectReturned()
 }
 
 //======================================================================================================================
-void SongPreviewPlayer::playLoop (const juce::MemoryBlock& midiFile, double barSeconds)
+template <typename Store>
+void SongPreviewPlayer::postBlock (const juce::MemoryBlock& midiFile, Store&& store)
 {
     if (!ensureStarted())
         return;
@@ -196,11 +197,21 @@ void SongPreviewPlayer::playLoop (const juce::MemoryBlock& midiFile, double barS
     double length = 0;
     auto events = parseBandMidi (midiFile, length);
 
+    // The slot's old list comes out into events and is freed here once the lock is let go.
     const juce::SpinLock::ScopedLockType sl (mailbox.lock);
-    std::swap (mailbox.loop.events, events);
-    mailbox.loop.length = length;
-    mailbox.loop.bar = juce::jmax (0.0, barSeconds);
-    mailbox.loop.pending = true;
+    store (events, length);
+}
+
+void SongPreviewPlayer::playLoop (const juce::MemoryBlock& midiFile, double barSeconds)
+{
+    postBlock (midiFile,
+               [this, barSeconds] (BandEventList& events, double length)
+               {
+                   std::swap (mailbox.loop.events, events);
+                   mailbox.loop.length = length;
+                   mailbox.loop.bar = juce::jmax (0.0, barSeconds);
+                   mailbox.loop.pending = true;
+               });
 }
 
 void SongPreviewPlayer::setLooping (bool shouldLoop)
@@ -210,34 +221,26 @@ void SongPreviewPlayer::setLooping (bool shouldLoop)
     mailbox.looping.pending = true;
 }
 
+void SongPreviewPlayer::postQueued (const juce::MemoryBlock& midiFile, bool immediate)
+{
+    postBlock (midiFile,
+               [this, immediate] (BandEventList& events, double length)
+               {
+                   std::swap (mailbox.queued.events, events);
+                   mailbox.queued.length = length;
+                   mailbox.queued.immediate = immediate;
+                   mailbox.queued.pending = true;
+               });
+}
+
 void SongPreviewPlayer::queueLoop (const juce::MemoryBlock& midiFile)
 {
-    if (!ensureStarted())
-        return;
-
-    double length = 0;
-    auto events = parseBandMidi (midiFile, length);
-
-    const juce::SpinLock::ScopedLockType sl (mailbox.lock);
-    std::swap (mailbox.queued.events, events);
-    mailbox.queued.length = length;
-    mailbox.queued.immediate = false;
-    mailbox.queued.pending = true;
+    postQueued (midiFile, false);
 }
 
 void SongPreviewPlayer::queueLoopNow (const juce::MemoryBlock& midiFile)
 {
-    if (!ensureStarted())
-        return;
-
-    double length = 0;
-    auto events = parseBandMidi (midiFile, length);
-
-    const juce::SpinLock::ScopedLockType sl (mailbox.lock);
-    std::swap (mailbox.queued.events, events);
-    mailbox.queued.length = length;
-    mailbox.queued.immediate = true;
-    mailbox.queued.pending = true;
+    postQueued (midiFile, true);
 }
 
 void SongPreviewPlayer::stopBand()
@@ -248,17 +251,14 @@ void SongPreviewPlayer::stopBand()
 
 void SongPreviewPlayer::queueFill (const juce::MemoryBlock& midiFile, bool ending)
 {
-    if (!ensureStarted())
-        return;
-
-    double length = 0;
-    auto events = parseBandMidi (midiFile, length);
-
-    const juce::SpinLock::ScopedLockType sl (mailbox.lock);
-    std::swap (mailbox.fill.events, events);
-    mailbox.fill.length = length;
-    mailbox.fill.ending = ending;
-    mailbox.fill.pending = true;
+    postBlock (midiFile,
+               [this, ending] (BandEventList& events, double length)
+               {
+                   std::swap (mailbox.fill.events, events);
+                   mailbox.fill.length = length;
+                   mailbox.fill.ending = ending;
+                   mailbox.fill.pending = true;
+               });
 }
 
 void SongPreviewPlayer::playIntroThenLoop (const juce::MemoryBlock& intro, const juce::MemoryBlock& main,
@@ -283,17 +283,14 @@ void SongPreviewPlayer::playIntroThenLoop (const juce::MemoryBlock& intro, const
 
 void SongPreviewPlayer::replaceAtBoundary (const juce::MemoryBlock& midiFile, std::vector<double> switchTimes)
 {
-    if (!ensureStarted())
-        return;
-
-    double length = 0;
-    auto events = parseBandMidi (midiFile, length);
-
-    const juce::SpinLock::ScopedLockType sl (mailbox.lock);
-    std::swap (mailbox.swap.events, events);
-    std::swap (mailbox.swap.times, switchTimes);
-    mailbox.swap.length = length;
-    mailbox.swap.pending = true;
+    postBlock (midiFile,
+               [this, &switchTimes] (BandEventList& events, double length)
+               {
+                   std::swap (mailbox.swap.events, events);
+                   std::swap (mailbox.swap.times, switchTimes);
+                   mailbox.swap.length = length;
+                   mailbox.swap.pending = true;
+               });
 }
 
 void SongPreviewPlayer::playSynced (const juce::MemoryBlock& midiFile, engine::Edit& edit, double loopBeats,

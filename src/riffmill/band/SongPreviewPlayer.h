@@ -310,6 +310,9 @@ private:
     Mailbox mailbox;
 
     // Posting
+    template <typename Store>
+    void postBlock (const juce::MemoryBlock&, Store&&);
+    void postQueued (const juce::MemoryBlock&, bool immediate);
     void collectReturned();
     std::unique_ptr<SynthSet> makeSynthSet (const zell::SharedSoundFontPtr&, double rate) const;
     void selectStartPrograms (SynthSet&) const;

@@ -1,4 +1,5 @@
 #include "riffmill/band/BandMidiReader.h"
+#include "riffmill/band/BandPlayerTestSupport.h"
 #include "riffmill/engine/SongRenderer.h"
 #include "riffmill/engine/TaggedMetaEvent.h"
 #include "riffmill/model/SongJson.h"
@@ -127,23 +128,11 @@ TEST (BandMidiReader, NoteTimesOfARenderedSketchMatchAnOutsideReader)
     const auto sketch = folder.getChildFile ("song.json");
     const auto midi = folder.getChildFile ("band.mid");
 
-    riffmill::Song song;
+    auto song = band::test::fourChordSong();
     song.bpm = 97; // a tempo whose beats are no round number of microseconds
-
-    for (const auto* id : {"Verse", "Chorus"})
-    {
-        riffmill::Section section;
-        section.id = id;
-
-        for (auto root : {"C", "A", "F", "G"})
-        {
-            riffmill::Chord chord;
-            chord.note = root;
-            section.chords.add (chord);
-        }
-
-        song.sections.add (section);
-    }
+    auto chorus = song.sections[0];
+    chorus.id = "Chorus";
+    song.sections.add (chorus);
 
     ASSERT_TRUE (sketch.replaceWithText (juce::JSON::toString (riffmill::songToVar (song))));
     juce::ChildProcess render;

@@ -3,6 +3,7 @@
 #include "engine/playback/LivePlaybackFixture.h"
 #include "plugins/OwnPluginTypes.h"
 #include "riffmill/band/SongPreviewPlayer.h"
+#include "riffmill/model/Song.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -46,6 +47,25 @@ inline juce::MemoryBlock makeBand (const std::vector<Note>& notes, double endBea
     juce::MemoryOutputStream out (bytes, false);
     file.writeTo (out, 1);
     return bytes;
+}
+
+/** A verse of four chords (C, A, F, G) at 120 BPM. */
+inline riffmill::Song fourChordSong()
+{
+    riffmill::Song song;
+    song.bpm = 120;
+    riffmill::Section verse;
+    verse.id = "Verse";
+
+    for (auto root : {"C", "A", "F", "G"})
+    {
+        riffmill::Chord chord;
+        chord.note = root;
+        verse.chords.add (chord);
+    }
+
+    song.sections.add (verse);
+    return song;
 }
 
 /** What the player sent its sound sources, stamped with the block it happened in. */

@@ -1,6 +1,7 @@
 #include "../../app/ProgramOnDisplay.h"
 
 #include "engine/devices/DeviceTestSupport.h"
+#include "riffmill/band/BandPlayerTestSupport.h"
 #include "riffmill/band/BandMidiReader.h"
 #include "riffmill/engine/SongRenderer.h"
 #include "riffmill/model/SketchFiles.h"
@@ -47,19 +48,7 @@ TEST (JackBandProgram, PlayInTheRiffmillWindowLoopsTheSongOnTheDevice)
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
-    riffmill::Song song;
-    song.bpm = 120;
-    riffmill::Section verse;
-    verse.id = "Verse";
-
-    for (auto root : {"C", "A", "F", "G"})
-    {
-        riffmill::Chord chord;
-        chord.note = root;
-        verse.chords.add (chord);
-    }
-
-    song.sections.add (verse);
+    const auto song = band::test::fourChordSong();
     const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
     ASSERT_TRUE (data.getChildFile ("Sketches").createDirectory());
     ASSERT_TRUE (riffmill::writeSketchFile (data.getChildFile ("Sketches").getChildFile ("Band Song.json"),

@@ -27,19 +27,7 @@ TEST (PlayBandProgram, PlaysASketchIntoAWavOrSaysWhyNot)
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("play-band", "", false);
     ASSERT_TRUE (folder.createDirectory());
 
-    riffmill::Song song;
-    riffmill::Section verse;
-    verse.id = "Verse";
-
-    for (auto root : {"C", "A", "F", "G"})
-    {
-        riffmill::Chord chord;
-        chord.note = root;
-        verse.chords.add (chord);
-    }
-
-    song.sections.add (verse);
-    song.bpm = 120;
+    const auto song = band::test::fourChordSong();
     const auto sketch = folder.getChildFile ("song.json");
     ASSERT_TRUE (sketch.replaceWithText (juce::JSON::toString (riffmill::songToVar (song))));
     const auto text = folder.getChildFile ("notes.txt");
