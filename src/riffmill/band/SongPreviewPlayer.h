@@ -325,6 +325,7 @@ private:
     void applyEvent (const BandEvent&) noexcept;
     size_t chaseState (double t, const BandEventList&, ChaseSet&) noexcept;
     size_t walkApplying (double t, const BandEventList&, ChaseSet&) noexcept;
+    void switchNotes (const ChaseSet& before, const ChaseSet& after, int mutes) noexcept;
     void startDrumsAndLead() noexcept;
     void panicNow() noexcept;
 

@@ -471,6 +471,27 @@ void SongPreviewPlayer::runSynced (int n) noexcept
         applyEvent (s.events[s.index++]);
 }
 
+void SongPreviewPlayer::switchNotes (const ChaseSet& before, const ChaseSet& after, int mutes) noexcept
+{
+    // Notes held in both go on; the lead and the drums are left alone.
+    for (int ch = 0; ch < 16; ++ch)
+    {
+        if (ch == leadChannel || ch == drumChannel)
+            continue;
+
+        for (int note = 0; note < 128; ++note)
+        {
+            const auto old = before.velocity[ch][note];
+            const auto now = (mutes & (1 << ch)) != 0 ? 0.0f : after.velocity[ch][note];
+
+            if (old > 0 && now <= 0)
+                noteOff (ch, note);
+            else if (now > 0 && old <= 0)
+                noteOn (ch, note, now);
+        }
+    }
+}
+
 void SongPreviewPlayer::runBlockPlayback (int n) noexcept
 {
     auto& b = play;
@@ -564,22 +585,7 @@ void SongPreviewPlayer::runBlockPlayback (int n) noexcept
         b.eventIndex = walkApplying (q2, b.current, after);
         b.position = (juce::int64)std::llround (q2 * sr);
 
-        for (int ch = 0; ch < 16; ++ch)
-        {
-            if (ch == leadChannel || ch == drumChannel)
-                continue;
-
-            for (int note = 0; note < 128; ++note)
-            {
-                const auto old = before.velocity[ch][note];
-                const auto now = isMuted (ch) ? 0.0f : after.velocity[ch][note];
-
-                if (old > 0 && now <= 0)
-                    noteOff (ch, note);
-                else if (now > 0 && old <= 0)
-                    noteOn (ch, note, now);
-            }
-        }
+        switchNotes (before, after, mutes);
 
         b.barIndex = b.barLength > 0 ? std::floor (q2 / b.barLength) : 0.0;
     }
@@ -604,22 +610,7 @@ void SongPreviewPlayer::runBlockPlayback (int n) noexcept
             b.position = (juce::int64)std::llround (r * sr);
             b.eventIndex = walkApplying (r, b.current, after);
 
-            for (int ch = 0; ch < 16; ++ch)
-            {
-                if (ch == leadChannel || ch == drumChannel)
-                    continue;
-
-                for (int note = 0; note < 128; ++note)
-                {
-                    const auto old = before.velocity[ch][note];
-                    const auto v = isMuted (ch) ? 0.0f : after.velocity[ch][note];
-
-                    if (old > 0 && v <= 0)
-                        noteOff (ch, note);
-                    else if (v > 0 && old <= 0)
-                        noteOn (ch, note, v);
-                }
-            }
+            switchNotes (before, after, mutes);
 
             b.barIndex = std::floor (r / b.barLength);
         }
