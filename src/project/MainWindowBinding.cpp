@@ -53,6 +53,13 @@ void MainWindow::openRiffmill()
     // A closed window still waiting for its deletion goes first, so its sketch is saved before the new panel reads it.
     closedRiffmill = nullptr;
 
+    // The band's player first: its synthesisers load before the window shows.
+    if (bandPlayer == nullptr)
+    {
+        bandPlayer = std::make_unique<SongPreviewPlayer> (engine);
+        bandPlayer->ensureStarted();
+    }
+
     auto window = std::make_unique<RiffmillWindow>();
     zell::setOwnerWindow (*window, *this);
     window->onClose = [this] (RiffmillWindow*) { closeRiffmill(); };
@@ -60,12 +67,6 @@ void MainWindow::openRiffmill()
     auto& panel = window->getPanel();
     panel.onSaveProject = [this] { saveFromMenu (false); };
     panel.onSaveProjectAs = [this] { saveFromMenu (true); };
-
-    if (bandPlayer == nullptr)
-    {
-        bandPlayer = std::make_unique<SongPreviewPlayer> (engine);
-        bandPlayer->ensureStarted();
-    }
 
     bandPlayer->setMasterGain ((float)juce::jlimit (0.0, 1.0, zell::settings::getDouble ("rmMasterGain", 0.75)));
     // The player goes before the window when the main window closes: the hooks look for it each time.
