@@ -213,6 +213,16 @@ void SoundFontSynth::releaseNotes (int channel) noexcept
     fluid_synth_all_notes_off (synth, channel);
 }
 
+void SoundFontSynth::soundsOff (int channel) noexcept
+{
+    fluid_synth_all_sounds_off (synth, channel);
+}
+
+void SoundFontSynth::systemReset() noexcept
+{
+    fluid_synth_system_reset (synth);
+}
+
 void SoundFontSynth::render (float* left, float* right, int numFrames) noexcept
 {
     if (upsampler != nullptr)

@@ -62,6 +62,13 @@ public:
     /** [audio] Releases the voices of a channel, or of every channel for -1; the sustain pedal still holds. */
     void releaseNotes (int channel) noexcept;
 
+    /** [audio] Ends the voices of a channel, or of every channel for -1, at once, without their release. */
+    void soundsOff (int channel) noexcept;
+
+    /** [audio] A MIDI system reset: every voice ends at once and every channel is back at its power-on state
+        (programs, controllers, pitch wheels; channel 10 on the first drum kit). */
+    void systemReset() noexcept;
+
     /** [audio] Renders frames of stereo at the requested rate, replacing the contents of left and right. When
         upsampling, an event takes effect at the next of FluidSynth's own frames. */
     void render (float* left, float* right, int numFrames) noexcept;

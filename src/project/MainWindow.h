@@ -9,6 +9,7 @@
 #include "project/ZellMenuBarModel.h"
 #include "riffmill/band/ChordFollowWatcher.h"
 #include "riffmill/band/ChordInputListener.h"
+#include "riffmill/band/SongPreviewPlayer.h"
 #include "tracks/AudioRecorder.h"
 #include "tracks/ClipDeclicker.h"
 #include "tracks/TransportStopper.h"
@@ -159,6 +160,8 @@ private:
     engine::Edit* listenedEdit = nullptr;
     // The open Riffmill window, and one whose close button was pressed until its posted deletion runs.
     std::unique_ptr<juce::DocumentWindow> riffmill, closedRiffmill;
+    // The Riffmill band's player, made when the Riffmill window first opens.
+    std::unique_ptr<SongPreviewPlayer> bandPlayer;
 
     void wireCallbacks();
     void bindRiffmill();

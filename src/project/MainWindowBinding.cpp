@@ -10,6 +10,7 @@
 #include "engine/playback/TransportControl.h"
 #include "project/MainWindowRules.h"
 #include "project/MixExportCommand.h"
+#include "riffmill/band/BandMidiReader.h"
 #include "riffmill/model/Song.h"
 #include "riffmill/model/SongJson.h"
 #include "riffmill/ui/RiffmillWindow.h"
@@ -55,6 +56,13 @@ void MainWindow::openRiffmill()
     // A closed window still waiting for its deletion goes first, so its sketch is saved before the new panel reads it.
     closedRiffmill = nullptr;
 
+    // The band's player first: its synthesisers load before the window shows.
+    if (bandPlayer == nullptr)
+    {
+        bandPlayer = std::make_unique<SongPreviewPlayer> (engine);
+        bandPlayer->ensureStarted();
+    }
+
     auto window = std::make_unique<RiffmillWindow>();
     zell::setOwnerWindow (*window, *this);
     window->onClose = [this] (RiffmillWindow*) { closeRiffmill(); };
@@ -62,6 +70,23 @@ void MainWindow::openRiffmill()
     auto& panel = window->getPanel();
     panel.onSaveProject = [this] { saveFromMenu (false); };
     panel.onSaveProjectAs = [this] { saveFromMenu (true); };
+
+    bandPlayer->setMasterGain ((float)juce::jlimit (0.0, 1.0, zell::settings::getDouble ("rmMasterGain", 0.75)));
+    // The player goes before the window when the main window closes: the hooks look for it each time.
+    panel.onPlayBandMidi = [this] (const juce::MemoryBlock& midi)
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->playLoop (midi, barSecondsOf (midi));
+    };
+    panel.onStopAllPlayback = [this]
+    {
+        if (bandPlayer != nullptr)
+        {
+            bandPlayer->stopSynced();
+            bandPlayer->stopBand();
+        }
+    };
+    panel.isBandPlaying = [this] { return bandPlayer != nullptr && bandPlayer->isPlaying(); };
 
     riffmill = std::move (window);
     riffmill->toFront (true);
@@ -74,6 +99,12 @@ void MainWindow::closeRiffmill()
 
     if (closedRiffmill == nullptr)
         return;
+
+    if (bandPlayer != nullptr)
+    {
+        bandPlayer->stopSynced();
+        bandPlayer->stopBand();
+    }
 
     closedRiffmill->setVisible (false);
     toFront (true);

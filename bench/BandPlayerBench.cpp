@@ -1,0 +1,167 @@
+// The band player's offline cost: the dense six-lane band of the SoundFont benchmark (64 bars, 128 s at 120 BPM)
+// played through SongPreviewPlayer on the Null device run by hand (48 kHz, 256-frame blocks), its seven sources one
+// after another (argument 0, as live) or side by side on the render pool (argument 1), in the same run as
+// FluidSynth's own renderer (`fluidsynth -F`) on the same MIDI file and font at the same rate and gain. Counters: both
+// wall times, our process CPU time, and fluidsynth's wall time over ours. A second benchmark gives what the seven
+// synthesisers of a started player cost in memory.
+
+#include "ToolSupport.h"
+
+#include "engine/Engine.h"
+#include "engine/devices/DeviceManager.h"
+#include "engine/devices/NullAudioIODevice.h"
+#include "plugins/SixLaneBand.h"
+#include "riffmill/band/SongPreviewPlayer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+
+namespace
+{
+struct NoDevices : public engine::EngineBehaviour
+{
+    bool autoInitialiseDeviceManager() override { return false; }
+};
+
+juce::File bandBenchFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-band-bench");
+    folder.createDirectory();
+    return folder;
+}
+
+/** An engine on the Null device in manual mode, made once. */
+engine::Engine& bandEngine()
+{
+    static auto* instance = []
+    {
+        juce::MessageManager::getInstance();
+        auto* e = new engine::Engine (
+            std::make_unique<benchsupport::FolderPropertyStorage> (bandBenchFolder().getChildFile ("settings")),
+            nullptr, std::make_unique<NoDevices>());
+        e->getPropertyStorage().setXmlProperty (engine::SettingID::audiosettings,
+                                                benchsupport::nullDeviceSetup (48000.0, 256));
+        e->getDeviceManager().getNullDeviceType().setManualModeForNewDevices (true);
+        e->getDeviceManager().initialise (0, 2);
+        return e;
+    }();
+
+    return *instance;
+}
+
+double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+long residentKilobytes()
+{
+    juce::StringArray fields;
+    fields.addTokens (juce::File ("/proc/self/statm").loadFileAsString(), " ", "");
+    return fields[1].getLargeIntValue() * 4;
+}
+
+void bandPlayerAgainstFluidSynth (benchmark::State& state)
+{
+    const auto midi = zell::test::makeSixLaneBand (64);
+    const auto midiFile = bandBenchFolder().getChildFile ("band.mid");
+    const auto wavFile = bandBenchFolder().getChildFile ("band-fluidsynth.wav");
+    juce::MemoryBlock bytes;
+
+    {
+        juce::MemoryOutputStream out (bytes, false);
+        midi.writeTo (out, 1);
+    }
+
+    midiFile.replaceWithData (bytes.getData(), bytes.getSize());
+    auto& e = bandEngine();
+    auto* device = e.getDeviceManager().getNullDevice();
+
+    if (device == nullptr)
+    {
+        state.SkipWithError ("the Null device did not open");
+        return;
+    }
+
+    const auto font = zell::SoundFontCache::getInstance().getDefaultFontFile().getFullPathName();
+    const double seconds = 128.0;
+    const auto blocks = (int)std::ceil (seconds * 48000.0 / 256.0);
+    double ours = 0, oursCpu = 0, theirs = 0;
+    float peak = 0;
+
+    for (auto _ : state)
+    {
+        SongPreviewPlayer player (e);
+        player.setOfflineParallel (state.range (0) == 1);
+
+        if (!player.ensureStarted())
+        {
+            state.SkipWithError ("no SoundFont loads");
+            return;
+        }
+
+        player.playLoop (bytes, 2.0);
+        player.setLooping (false);
+        const auto cpu = std::clock();
+        auto start = std::chrono::steady_clock::now();
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            device->processBlocks (1);
+            peak = std::max (peak, device->getLastOutput().getMagnitude (0, 0, 256));
+        }
+
+        const auto oursThisTime = secondsSince (start);
+        ours += oursThisTime;
+        oursCpu += (double)(std::clock() - cpu) / CLOCKS_PER_SEC;
+
+        start = std::chrono::steady_clock::now();
+        juce::ChildProcess fluidsynth;
+
+        if (!fluidsynth.start ({"fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0", "-r", "48000", "-g",
+                                juce::String (zell::SoundFontSynth::outputGain), "-F", wavFile.getFullPathName(), font,
+                                midiFile.getFullPathName()}))
+        {
+            state.SkipWithError ("fluidsynth could not be started");
+            return;
+        }
+
+        fluidsynth.readAllProcessOutput();
+        fluidsynth.waitForProcessToFinish (600000);
+        theirs += secondsSince (start);
+        state.SetIterationTime (oursThisTime);
+    }
+
+    const auto n = (double)state.iterations();
+    state.counters["audio_s"] = seconds;
+    state.counters["ours_s"] = ours / n;
+    state.counters["ours_cpu_s"] = oursCpu / n;
+    state.counters["fluidsynth_s"] = theirs / n;
+    state.counters["speedup"] = theirs / ours;
+    state.counters["peak"] = peak;
+}
+
+void bandPlayerSynthMemory (benchmark::State& state)
+{
+    auto& e = bandEngine();
+    long grown = 0;
+
+    for (auto _ : state)
+    {
+        zell::SoundFontCache::getInstance().getDefaultFont(); // the font's own memory is counted apart
+        const auto before = residentKilobytes();
+        SongPreviewPlayer player (e);
+        player.ensureStarted();
+        grown = residentKilobytes() - before;
+    }
+
+    state.counters["seven_synths_kB"] = (double)grown;
+    state.counters["font_file_kB"] =
+        (double)(zell::SoundFontCache::getInstance().getDefaultFontFile().getSize() / 1024);
+}
+} // namespace
+
+BENCHMARK (bandPlayerAgainstFluidSynth)->Arg (0)->Arg (1)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (3);
+BENCHMARK (bandPlayerSynthMemory)->Iterations (1)->Unit (benchmark::kMillisecond);

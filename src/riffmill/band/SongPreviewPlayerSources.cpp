@@ -1,0 +1,374 @@
+#include "riffmill/band/SongPreviewPlayer.h"
+
+#include "engine/RenderThreadPool.h"
+#include "engine/devices/NullAudioIODevice.h"
+
+// The band's sound sources: the main synthesiser, the six lane copies and the lane instruments, the channel
+// operations the callback sends them, and the render of a block.
+
+namespace
+{
+int clampByte (int v) noexcept
+{
+    return juce::jlimit (0, 127, v);
+}
+} // namespace
+
+zell::SoundFontSynth* SongPreviewPlayer::synthForChannel (int channel) const noexcept
+{
+    if (synths == nullptr)
+        return nullptr;
+
+    if (const auto lane = laneForChannel (channel); lane >= 0 && synths->lanes[(size_t)lane] != nullptr)
+        return synths->lanes[(size_t)lane].get();
+
+    return synths->main.get();
+}
+
+SongPreviewPlayer::LaneInstrumentSlot* SongPreviewPlayer::instrumentForChannel (int channel) const noexcept
+{
+    const auto lane = laneForChannel (channel);
+    return lane >= 0 ? blockSlots[(size_t)lane] : nullptr;
+}
+
+void SongPreviewPlayer::addLaneMidi (int lane, const juce::MidiMessage& m) noexcept
+{
+    auto& buffer = laneMidi[(size_t)lane];
+
+    // The reserved room is never outgrown on the audio thread; a flood beyond it is dropped.
+    if (buffer.data.size() + 16 <= laneMidiBytes)
+        buffer.addEvent (m, 0);
+}
+
+void SongPreviewPlayer::noteOn (int channel, int note, float velocity) noexcept
+{
+    if (channel < 0 || channel > 15)
+        return;
+
+    note = clampByte (note);
+
+    if (auto* slot = instrumentForChannel (channel))
+    {
+        const auto v = (juce::uint8)std::lround (juce::jlimit (0.01f, 1.0f, velocity) * 127.0f);
+        addLaneMidi (laneForChannel (channel), juce::MidiMessage::noteOn (1, note, v));
+        juce::ignoreUnused (slot);
+
+        if (listener != nullptr)
+            listener->noteSent (channel, note, v);
+
+        return;
+    }
+
+    const auto v = velocity > 0 ? juce::jlimit (1, 127, (int)std::lround (velocity * 127.0f)) : 0;
+
+    if (v == 0)
+    {
+        noteOff (channel, note);
+        return;
+    }
+
+    if (auto* s = synthForChannel (channel))
+        s->noteOn (channel, note, v);
+
+    if (listener != nullptr)
+        listener->noteSent (channel, note, v);
+}
+
+void SongPreviewPlayer::noteOff (int channel, int note) noexcept
+{
+    if (channel < 0 || channel > 15)
+        return;
+
+    note = clampByte (note);
+
+    if (instrumentForChannel (channel) != nullptr)
+        addLaneMidi (laneForChannel (channel), juce::MidiMessage::noteOff (1, note, (juce::uint8)0));
+    else if (auto* s = synthForChannel (channel))
+        s->noteOff (channel, note);
+
+    if (listener != nullptr)
+        listener->noteSent (channel, note, 0);
+}
+
+void SongPreviewPlayer::controller (int channel, int number, int value) noexcept
+{
+    if (channel < 0 || channel > 15)
+        return;
+
+    number = clampByte (number);
+    value = clampByte (value);
+
+    if (auto* s = synthForChannel (channel))
+        s->controller (channel, number, value);
+
+    // Controller 7 reaches an instrument only as the lane's gain.
+    if (number != 7 && instrumentForChannel (channel) != nullptr)
+        addLaneMidi (laneForChannel (channel), juce::MidiMessage::controllerEvent (1, number, value));
+
+    if (listener != nullptr)
+        listener->controllerSent (channel, number, value);
+}
+
+void SongPreviewPlayer::programChange (int channel, int program) noexcept
+{
+    if (channel < 0 || channel > 15)
+        return;
+
+    program = clampByte (program);
+
+    if (auto* s = synthForChannel (channel))
+    {
+        if (channel == drumChannel)
+            s->programChange (channel, program);
+        else
+            s->selectMelodicProgram (channel, program);
+    }
+
+    if (channel != drumChannel)
+        lastProgram[(size_t)channel] = program;
+
+    if (listener != nullptr)
+        listener->programSent (channel, program);
+}
+
+void SongPreviewPlayer::channelNotesOff (int channel) noexcept
+{
+    if (channel < 0 || channel > 15)
+        return;
+
+    if (auto* s = synthForChannel (channel))
+        s->releaseNotes (channel);
+
+    if (instrumentForChannel (channel) != nullptr)
+        addLaneMidi (laneForChannel (channel), juce::MidiMessage::controllerEvent (1, 123, 0));
+
+    if (listener != nullptr)
+        listener->channelReleased (channel);
+}
+
+void SongPreviewPlayer::releaseAllNotes() noexcept
+{
+    // The lead keeps playing.
+    for (int ch = 0; ch < 16; ++ch)
+    {
+        if (ch == leadChannel)
+            continue;
+
+        channelNotesOff (ch);
+
+        if (auto* s = synthForChannel (ch))
+            s->controller (ch, 64, 0);
+
+        if (instrumentForChannel (ch) != nullptr)
+            addLaneMidi (laneForChannel (ch), juce::MidiMessage::controllerEvent (1, 64, 0));
+    }
+}
+
+void SongPreviewPlayer::sendToInstruments (int number, int value) noexcept
+{
+    for (int lane = 0; lane < numLanes; ++lane)
+        if (blockSlots[(size_t)lane] != nullptr)
+            addLaneMidi (lane, juce::MidiMessage::controllerEvent (1, number, value));
+}
+
+void SongPreviewPlayer::allNotesOff() noexcept
+{
+    if (synths != nullptr)
+    {
+        auto release = [] (zell::SoundFontSynth& s)
+        {
+            s.releaseNotes (-1);
+
+            for (int ch = 0; ch < 16; ++ch)
+                s.controller (ch, 64, 0);
+        };
+
+        release (*synths->main);
+
+        for (auto& lane : synths->lanes)
+            if (lane != nullptr)
+                release (*lane);
+    }
+
+    sendToInstruments (64, 0);
+    sendToInstruments (123, 0);
+
+    if (listener != nullptr)
+        listener->everythingReleased();
+}
+
+void SongPreviewPlayer::resetSynths() noexcept
+{
+    if (synths != nullptr)
+    {
+        synths->main->systemReset();
+
+        for (auto& lane : synths->lanes)
+            if (lane != nullptr)
+                lane->systemReset();
+    }
+
+    lastProgram.fill (-1);
+    sendToInstruments (64, 0);
+    sendToInstruments (123, 0);
+
+    if (listener != nullptr)
+        listener->synthsReset();
+}
+
+//======================================================================================================================
+void SongPreviewPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    if (device == nullptr)
+        return;
+
+    const auto rate = device->getCurrentSampleRate() > 0 ? device->getCurrentSampleRate() : 44100.0;
+    const auto blockSize = juce::jmax (1, device->getCurrentBufferSizeSamples());
+    nullDevice.store (dynamic_cast<engine::NullAudioIODevice*> (device));
+
+    // The callback is stopped while this runs: the work lists and a new rate's synthesisers are made here.
+    workCapacity = juce::jmax (workCapacity, juce::jmin (blockSize, 8192));
+    work.resize (2 * (1 + numLanes));
+
+    for (auto& w : work)
+        w.assign ((size_t)workCapacity, 0.0f);
+
+    const auto rateChanged =
+        zell::SoundFontSynth::playableRate (rate) != zell::SoundFontSynth::playableRate (sampleRate) ||
+        zell::SoundFontSynth::upsamplingFactor (rate) != zell::SoundFontSynth::upsamplingFactor (sampleRate);
+    sampleRate = rate;
+
+    if (rateChanged && synths != nullptr && bandFont != nullptr)
+        if (auto set = makeSynthSet (bandFont, rate))
+        {
+            selectStartPrograms (*set);
+            synths = std::move (set);
+        }
+
+    {
+        const juce::SpinLock::ScopedLockType sl (mailbox.lock);
+
+        if (mailbox.synthsPending && mailbox.synths != nullptr &&
+            mailbox.synths->main->getSampleRate() != zell::SoundFontSynth::playableRate (rate))
+            if (auto set = makeSynthSet (mailbox.synths->main->getFont(), rate))
+                mailbox.synths = std::move (set);
+    }
+
+    for (auto& slot : laneSlots)
+    {
+        if (slot == nullptr || slot->processor == nullptr)
+            continue;
+
+        if (slot->sampleRate != rate || slot->blockSize < blockSize)
+        {
+            const juce::ScopedLock sl (slot->processor->getCallbackLock());
+            slot->processor->releaseResources();
+            prepareInstrument (*slot, rate, juce::jmax (slot->blockSize, blockSize));
+        }
+    }
+}
+
+void SongPreviewPlayer::renderSource (int source, int n) noexcept
+{
+    auto* left = work[(size_t)(2 * source)].data();
+    auto* right = work[(size_t)(2 * source + 1)].data();
+
+    if (source == 0)
+    {
+        synths->main->render (left, right, n);
+        return;
+    }
+
+    const auto lane = source - 1;
+    auto* slot = blockSlots[(size_t)lane];
+    auto* copy = synths->lanes[(size_t)lane].get();
+
+    if (slot != laneSlotSeen[(size_t)lane])
+    {
+        // The lane changed hands: its copy's voices must not ring on under the instrument.
+        if (copy != nullptr)
+            copy->releaseNotes (-1);
+
+        laneSlotSeen[(size_t)lane] = slot;
+    }
+
+    if (slot == nullptr)
+    {
+        if (copy != nullptr)
+            copy->render (left, right, n);
+        else
+            std::fill_n (left, n, 0.0f), std::fill_n (right, n, 0.0f);
+
+        return;
+    }
+
+    auto& p = *slot->processor;
+    const juce::ScopedTryLock sl (p.getCallbackLock());
+
+    if (!sl.isLocked() || p.isSuspended())
+    {
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
+        laneMidi[(size_t)lane].clear();
+        return;
+    }
+
+    for (int done = 0; done < n;)
+    {
+        const auto chunk = juce::jmin (slot->blockSize, n - done);
+        juce::AudioBuffer<float> audio (slot->buffer.getArrayOfWritePointers(), slot->buffer.getNumChannels(), chunk);
+        audio.clear();
+        p.processBlock (audio, done == 0 ? laneMidi[(size_t)lane] : slot->emptyMidi);
+        const auto stereo = p.getTotalNumOutputChannels() >= 2 && audio.getNumChannels() >= 2;
+        std::copy_n (audio.getReadPointer (0), chunk, left + done);
+        std::copy_n (audio.getReadPointer (stereo ? 1 : 0), chunk, right + done);
+        done += chunk;
+    }
+
+    laneMidi[(size_t)lane].clear();
+    const auto channel = lane == 5 ? drumChannel : lane;
+    const auto gain = juce::jlimit (0.0f, 1.27f, channelVolume[(size_t)channel] / 100.0f);
+    juce::FloatVectorOperations::multiply (left, gain, n);
+    juce::FloatVectorOperations::multiply (right, gain, n);
+}
+
+void SongPreviewPlayer::renderSources (int n) noexcept
+{
+    constexpr int numSources = 1 + numLanes;
+    auto* null = nullDevice.load();
+
+    // With no audio thread to keep on time the sources render side by side; the sum below is the same either way.
+    if (null != nullptr && null->isManualMode() && offlineParallel.load())
+        engine::RenderThreadPool::getInstance().parallelFor (numSources, [this, n] (int s) { renderSource (s, n); });
+    else
+        for (int s = 0; s < numSources; ++s)
+            renderSource (s, n);
+
+    for (int s = 1; s < numSources; ++s)
+    {
+        juce::FloatVectorOperations::add (work[0].data(), work[(size_t)(2 * s)].data(), n);
+        juce::FloatVectorOperations::add (work[1].data(), work[(size_t)(2 * s + 1)].data(), n);
+    }
+}
+
+void SongPreviewPlayer::writeOutput (float* const* outputs, int numOutputs, int offset, int n) noexcept
+{
+    const auto g = masterGain.load();
+    const auto* left = work[0].data();
+    const auto* right = work[1].data();
+
+    if (numOutputs >= 2 && outputs[0] != nullptr && outputs[1] != nullptr)
+    {
+        juce::FloatVectorOperations::multiply (outputs[0] + offset, left, g, n);
+        juce::FloatVectorOperations::multiply (outputs[1] + offset, right, g, n);
+    }
+    else if (numOutputs >= 1 && outputs[0] != nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+            outputs[0][offset + i] = (left[i] + right[i]) * 0.5f * g;
+    }
+
+    for (int ch = 2; ch < numOutputs; ++ch)
+        if (outputs[ch] != nullptr)
+            juce::FloatVectorOperations::clear (outputs[ch] + offset, n);
+}
