@@ -233,10 +233,12 @@ TEST_F (TransportBarMenus, TheOverflowListsHiddenToolsWithTheirTicks)
     bar.setVisible (true);
     bar.addToDesktop (0);
     bar.overflowMenuResult (4);
-    juce::Component* menu = nullptr;
+    // A menu of a process without the focus closes itself soon: look in short steps while it is up, for as long as
+    // a loaded machine may take to open it.
+    juce::Component* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
 
-    // A menu of a process without the focus closes itself soon: look while it is up.
-    for (int i = 0; i < 100 && menu == nullptr; ++i)
+    for (const auto end = juce::Time::getMillisecondCounter() + 5000;
+         menu == nullptr && juce::Time::getMillisecondCounter() < end;)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
         menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
