@@ -144,8 +144,9 @@ MainWindow::~MainWindow()
 {
     keepAwake.stopTimer();
 
-    // Toasts still fading live on the docking root; they go before it does.
+    // Toasts still fading and an update notice live on the docking root, which does not own them; they go first.
     zell::Toast::deleteAllLiveToasts();
+    zell::updates::dismissNotice();
 
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
     zell::settings::saveWindowState (

@@ -1,3 +1,6 @@
+#include "app/Toast.h"
+#include "app/UpdateCheck.h"
+#include "app/UpdateNotice.h"
 #include "MainWindowTestSupport.h"
 
 using namespace mainwindowtest;
@@ -152,6 +155,28 @@ TEST (MainWindowRules, FeatureCopiesOnSaveSkipOnlyEqualBytes)
     ASSERT_TRUE (take.replaceWithText ("other take")); // the same length
     EXPECT_EQ (mainwindow::featureCopiesForSave (song, songFolder).size(), 1u);
     folder.deleteRecursively();
+}
+
+// The update notice sits on the window without being owned by it; closing the window must not leave it behind.
+TEST_F (MainWindowFixture, ClosingTheWindowClosesAnUpdateNotice)
+{
+    zell::updates::Info info;
+    info.ok = true;
+    info.version = "9.9.9";
+    info.download = "https://example.org/zellbox.tar.gz";
+    zell::updates::showNotice (info);
+
+    auto* host = zell::Toast::host().getComponent();
+    ASSERT_NE (host, nullptr);
+    juce::Component::SafePointer<juce::Component> notice;
+
+    for (auto* child : host->getChildren())
+        if (dynamic_cast<zell::updates::Notice*> (child) != nullptr)
+            notice = child;
+
+    ASSERT_NE (notice.getComponent(), nullptr) << "no notice shown";
+    window.reset();
+    EXPECT_EQ (notice.getComponent(), nullptr);
 }
 
 TEST_F (MainWindowFixture, StartsWithAnUntitledCleanProjectInItsTitle)
