@@ -1,5 +1,6 @@
 #include "riffmill/engine/UserPatternRegistry.h"
 #include "riffmill/model/ModelTestHost.h"
+#include "riffmill/patterns/EngineLibraries.h"
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/patterns/LibraryFiles.h"
 #include "riffmill/patterns/PatternLibraries.h"
@@ -118,11 +119,7 @@ void buildPanel (benchmark::State& state, int patterns)
         benchmark::DoNotOptimize (panel.userDrumPatterns.size());
     }
 
-    for (auto* clear : {+[] { riffmill::setUserDrumPatterns ({}); }, +[] { riffmill::setUserFillPatterns ({}); },
-                        +[] { riffmill::setUserGuitarPatterns ({}); }, +[] { riffmill::setUserBassPatterns ({}); },
-                        +[] { riffmill::setUserPianoPatterns ({}); }, +[] { riffmill::setUserMelodyPatterns ({}); },
-                        +[] { riffmill::setUserStylePresets ({}); }})
-        clear();
+    librarytest::clearEngineLibraries();
 }
 } // namespace
 

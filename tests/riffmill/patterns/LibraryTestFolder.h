@@ -1,8 +1,8 @@
 #pragma once
 
-#include "riffmill/engine/UserPatternRegistry.h"
-#include "riffmill/engine/StyleCatalogue.h"
 #include "riffmill/patterns/LibraryFiles.h"
+
+#include "EngineLibraries.h"
 
 #include "../../app/ProgramTestSupport.h"
 
@@ -23,13 +23,7 @@ protected:
 
     ~LibraryTest() override
     {
-        riffmill::setUserDrumPatterns ({});
-        riffmill::setUserFillPatterns ({});
-        riffmill::setUserGuitarPatterns ({});
-        riffmill::setUserBassPatterns ({});
-        riffmill::setUserPianoPatterns ({});
-        riffmill::setUserMelodyPatterns ({});
-        riffmill::setUserStylePresets ({});
+        clearEngineLibraries();
         data.deleteRecursively();
     }
 

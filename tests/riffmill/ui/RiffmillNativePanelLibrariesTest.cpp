@@ -5,6 +5,7 @@
 #include "app/Toast.h"
 
 #include "../model/ModelTestHost.h"
+#include "../patterns/EngineLibraries.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,7 @@ protected:
     ~PanelLibrariesTest() override
     {
         zell::Toast::deleteAllLiveToasts();
-        riffmill::setUserDrumPatterns ({});
-        riffmill::setUserFillPatterns ({});
-        riffmill::setUserGuitarPatterns ({});
-        riffmill::setUserBassPatterns ({});
-        riffmill::setUserPianoPatterns ({});
-        riffmill::setUserMelodyPatterns ({});
-        riffmill::setUserStylePresets ({});
+        librarytest::clearEngineLibraries();
     }
 
     void seed (const juce::String& name, const char* text)
