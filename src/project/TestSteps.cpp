@@ -78,7 +78,24 @@ Outcome runStep (MainWindow& window, const Step& step)
         if (riffmill == nullptr)
             return {"no Riffmill window opened"};
 
-        juce::Logger::writeToLog ("Riffmill title line: " + riffmill->getPanel().titleLabel.getText());
+        auto& panel = riffmill->getPanel();
+        juce::Logger::writeToLog ("Riffmill title line: " + panel.titleLabel.getText());
+
+        juce::StringArray instruments, genres;
+
+        for (auto* button : panel.instrumentButtons)
+            instruments.add (button->getButtonText());
+
+        for (int i = 0; i < panel.genreBox.getNumItems(); ++i)
+            genres.add (panel.genreBox.getItemText (i));
+
+        juce::Logger::writeToLog ("Riffmill instrument buttons: " + instruments.joinIntoString (" | "));
+        juce::Logger::writeToLog ("Riffmill genres: " + genres.joinIntoString (", "));
+
+        if (auto* content = riffmill->getContentComponent())
+            juce::Logger::writeToLog (
+                "Riffmill genre box: " +
+                content->getLocalArea (&panel.genreBox, panel.genreBox.getLocalBounds()).toString());
         return {};
     }
 

@@ -1,6 +1,7 @@
 #include "riffmill/model/SongJson.h"
 
 #include "riffmill/model/JsonNesting.h"
+#include "riffmill/model/JsonReading.h"
 #include "riffmill/model/SongPatternLookups.h"
 
 #include <cmath>
@@ -11,144 +12,11 @@ namespace riffmill
 {
 namespace
 {
-//==============================================================================
-// Reading scalars. A missing key, or one holding an object or an array, gives the default; other kinds convert
-// the way juce::var does, but without the undefined casts of out-of-range doubles and without the pointer text
-// an object would turn into.
+using ObjectReader = JsonObjectReader;
 
-bool isScalar (const juce::var& v)
-{
-    return !(v.isVoid() || v.isUndefined() || v.isObject() || v.isArray() || v.isMethod() || v.isBinaryData());
-}
-
-int saturate (juce::int64 value)
-{
-    return (int)juce::jlimit ((juce::int64)std::numeric_limits<int>::min(),
-                              (juce::int64)std::numeric_limits<int>::max(), value);
-}
-
-/** Leading blanks, an optional sign, then decimal digits; no digits reads 0. Saturates instead of wrapping. */
-int parseLeadingInt (juce::String::CharPointerType p)
-{
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-
-    juce::int64 value = 0;
-
-    for (; juce::CharacterFunctions::isDigit (*p); ++p)
-    {
-        value = value * 10 + (juce::int64) (*p - '0');
-
-        if (value > (juce::int64)std::numeric_limits<int>::max() + 1)
-            value = (juce::int64)std::numeric_limits<int>::max() + 1;
-    }
-
-    return saturate (negative ? -value : value);
-}
-
-int toInt (const juce::var& v, int fallback)
-{
-    if (!isScalar (v))
-        return fallback;
-
-    if (v.isInt())
-        return (int)v;
-
-    if (v.isInt64())
-        return saturate ((juce::int64)v);
-
-    if (v.isDouble())
-    {
-        const auto d = (double)v;
-
-        if (std::isnan (d))
-            return fallback;
-
-        return (int)juce::jlimit ((double)std::numeric_limits<int>::min(), (double)std::numeric_limits<int>::max(),
-                                  std::trunc (d));
-    }
-
-    if (v.isBool())
-        return (bool)v ? 1 : 0;
-
-    return parseLeadingInt (v.toString().getCharPointer());
-}
-
-struct ObjectReader
-{
-    const juce::DynamicObject& object;
-
-    juce::var get (const char* key) const { return object.getProperty (juce::Identifier (key)); }
-
-    bool has (const char* key) const { return object.hasProperty (juce::Identifier (key)); }
-
-    int getInt (const char* key, int fallback) const { return toInt (get (key), fallback); }
-
-    int getInt (const char* key, int fallback, int lowest, int highest) const
-    {
-        return juce::jlimit (lowest, highest, getInt (key, fallback));
-    }
-
-    int getIntAtLeast (const char* key, int fallback, int lowest) const
-    {
-        return juce::jmax (lowest, getInt (key, fallback));
-    }
-
-    double getDouble (const char* key, double fallback) const
-    {
-        const auto v = get (key);
-
-        if (!isScalar (v))
-            return fallback;
-
-        const auto d = (double)v;
-        return std::isfinite (d) ? d : fallback;
-    }
-
-    bool getBool (const char* key, bool fallback) const
-    {
-        const auto v = get (key);
-        return isScalar (v) ? (bool)v : fallback;
-    }
-
-    juce::String getText (const char* key, const juce::String& fallback = {}) const
-    {
-        const auto v = get (key);
-        return isScalar (v) ? v.toString() : fallback;
-    }
-
-    const juce::Array<juce::var>* getArray (const char* key) const
-    {
-        return object.getProperty (juce::Identifier (key)).getArray();
-    }
-
-    const juce::DynamicObject* getObject (const char* key) const
-    {
-        return object.getProperty (juce::Identifier (key)).getDynamicObject();
-    }
-};
-
-const juce::DynamicObject& emptyObject()
-{
-    static const juce::DynamicObject::Ptr empty (new juce::DynamicObject());
-    return *empty;
-}
-
-/** An element that is not an object reads like an empty one: every value takes its default. */
 ObjectReader readerFor (const juce::var& element)
 {
-    if (auto* object = element.getDynamicObject())
-        return {*object};
-
-    return {emptyObject()};
+    return jsonObjectReaderFor (element);
 }
 
 //==============================================================================
@@ -658,7 +526,7 @@ juce::String midiToBase64 (const juce::MemoryBlock& block)
 
 bool midiFromBase64 (const juce::var& value, juce::MemoryBlock& block)
 {
-    if (!isScalar (value))
+    if (!isJsonScalar (value))
         return false;
 
     const auto text = value.toString();

@@ -6,6 +6,7 @@
 #include "app/Toast.h"
 #include "riffmill/engine/GeneralMidiTables.h"
 #include "riffmill/engine/PatternCatalogue.h"
+#include "riffmill/model/ModelHost.h"
 #include "riffmill/ui/ChartEditWindow.h"
 #include "riffmill/ui/LyricsPromptWindow.h"
 #include "riffmill/ui/PasteChordsWindow.h"
@@ -46,12 +47,22 @@ void RiffmillNativePanel::BandPoll::timerCallback()
 
 //==============================================================================
 RiffmillNativePanel::RiffmillNativePanel()
+    : libraryFolder (riffmill::modelDataFolder())
 {
     countInLevel = (int)zell::settings::getDouble ("rmCountInLevel", 70.0);
 
     setLookAndFeel (&riffmill::lookAndFeel());
     noteNames = riffmill::noteNameList();
     qualityChoices = riffmill::chordQualityChoices();
+
+    // The user's styles join the genre list, and the band plays the user's patterns from the first render.
+    loadUserStyles();
+    loadUserDrumPatterns();
+    loadUserFillPatterns();
+    loadUserGuitarPatterns();
+    loadUserBassPatterns();
+    loadUserPianoPatterns();
+    loadUserMelodies();
     genreNames = riffmill::genreNames();
 
     buildHeader();
@@ -76,6 +87,7 @@ RiffmillNativePanel::RiffmillNativePanel()
         hidden->setVisible (false);
 
     session.restoreLastSketch();
+    loadBandRig();
     setSize (1100, 720);
 }
 

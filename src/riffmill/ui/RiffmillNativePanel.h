@@ -7,6 +7,7 @@
 #include "riffmill/model/SketchPanelLink.h"
 #include "riffmill/model/SketchSession.h"
 #include "riffmill/model/UserPatterns.h"
+#include "riffmill/patterns/LibraryFiles.h"
 #include "riffmill/ui/ClickLabel.h"
 #include "riffmill/ui/RiffmillPanelLayout.h"
 #include "riffmill/ui/SketchDialogs.h"
@@ -172,6 +173,38 @@ public:
     static const juce::StringArray& laneNames();
 
     //==============================================================================
+    // The user libraries: each read or write hands the engine a copy, and tells the user of a file kept aside or
+    // a write that failed.
+
+    /** Reads "styles.json" into userStyles. */
+    void loadUserStyles();
+    /** Each reads its library file into its list. */
+    void loadUserDrumPatterns();
+    void loadUserFillPatterns();
+    void loadUserGuitarPatterns();
+    void loadUserBassPatterns();
+    void loadUserPianoPatterns();
+    void loadUserMelodies();
+    /** Rewrites "drum_patterns.json" from userDrumPatterns. */
+    void saveUserDrumPatterns();
+    /** Whether the fill library holds a fill of exactly that name. */
+    bool hasUserFillPattern (const juce::String& name) const;
+    /** Gives the fill of that name these steps, or adds it, and rewrites "fill_patterns.json". */
+    void storeUserFillPattern (const juce::String& name, const riffmill::StepList& snare,
+                               const riffmill::StepList& tomHi, const riffmill::StepList& tomMid,
+                               const riffmill::StepList& tomLo, const riffmill::StepList& crash,
+                               const riffmill::StepList& sideStick, const riffmill::StepList& crashBell);
+    /** Reads "band_rig.json" into bandRig when it is usable, then refreshes every instrument button. */
+    void loadBandRig();
+    /** Rewrites "band_rig.json" from bandRig, then calls onBandRigChanged. */
+    void saveBandRig();
+    /** Shows a lane's sound on its instrument button; a lane without one is ignored. */
+    void refreshInstrumentButton (int lane);
+
+    /** Where the libraries are read from and written to. */
+    riffmill::LibraryFolder& getLibraryFolder() noexcept { return libraryFolder; }
+
+    //==============================================================================
     std::map<juce::String, std::pair<juce::Time, int>> capoCache;
 
     std::function<void()> onBandRigChanged;
@@ -272,6 +305,7 @@ public:
     juce::Array<riffmill::UserPianoPattern> userPianoPatterns;
     juce::Array<riffmill::UserMelodyPattern> userMelodyPatterns;
     juce::Array<riffmill::StylePreset> userStyles;
+    riffmill::LibraryFolder libraryFolder;
     std::unique_ptr<juce::FileChooser> importChooser;
 
     // The playhead.
@@ -289,6 +323,7 @@ private:
     void buildStrip();
     void buildToolbar();
     void wireSketchHooks();
+    void showLibraryNotices();
 
     riffmill::PanelLayout layout;
 

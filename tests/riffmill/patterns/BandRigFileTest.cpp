@@ -1,0 +1,160 @@
+#include "riffmill/patterns/BandRigFile.h"
+#include "riffmill/patterns/StyleLibrary.h"
+
+#include "LibraryTestFolder.h"
+
+using librarytest::LibraryTest;
+
+namespace
+{
+juce::var parsed (const char* json)
+{
+    return juce::JSON::parse (juce::String (json));
+}
+
+void expectDefaultLane (const BandLane& lane)
+{
+    const BandLane defaults;
+    EXPECT_EQ (lane.kind, 0);
+    EXPECT_EQ (lane.gmProgram, 0);
+    EXPECT_EQ (lane.pluginProgram, -1);
+    EXPECT_EQ (lane.midiChannel, 1);
+    EXPECT_EQ (lane.level, 1.0f);
+    EXPECT_EQ (lane.pan, 0.0f);
+    EXPECT_TRUE (lane.fx.isEmpty());
+    EXPECT_EQ (lane.pluginName, defaults.pluginName);
+}
+} // namespace
+
+// A rig file's lanes fill the rig's lanes from the first; what is missing takes the defaults, nothing is clamped.
+TEST (BandRigFromVar, ReadsTheFirstSixLanesWithTheirDefaults)
+{
+    const auto rig = BandRig::fromVar (parsed (R"({"masterGain": 1.5, "lanes": [
+        {"kind": "SoundFont", "soundFontFile": "/sf/a.sf2", "soundFontPreset": "Warm", "level": 0.5, "pan": -0.25},
+        {"kind": "VSTi", "pluginId": "id", "pluginName": "Test Bass", "pluginProgram": 3,
+         "fx": [{"pluginId": "reverb", "name": "Reverb", "stateXml": "<R/>", "bypassed": true}, 4]},
+        {"kind": "vsti", "gmProgram": 200, "midiChannel": "9"}]})"));
+
+    EXPECT_EQ (rig.name, "Default");
+    EXPECT_EQ (rig.masterGain, 1.5f);
+    EXPECT_EQ (rig.lanes[0].kind, 1);
+    EXPECT_EQ (rig.lanes[0].soundFontPreset, "Warm");
+    EXPECT_EQ (rig.lanes[0].pan, -0.25f);
+    EXPECT_EQ (rig.lanes[1].kind, 2);
+    EXPECT_EQ (rig.lanes[1].pluginProgram, 3);
+    ASSERT_EQ (rig.lanes[1].fx.size(), 2);
+    EXPECT_EQ (rig.lanes[1].fx[0].stateXml, "<R/>");
+    EXPECT_TRUE (rig.lanes[1].fx[0].bypassed);
+    EXPECT_TRUE (rig.lanes[1].fx[1].pluginId.isEmpty()) << "an effect that is no object reads as defaults";
+    EXPECT_EQ (rig.lanes[2].kind, 0) << "kinds compare exactly";
+    EXPECT_EQ (rig.lanes[2].gmProgram, 200);
+    EXPECT_EQ (rig.lanes[2].midiChannel, 9);
+
+    for (int lane = 3; lane < BandRig::numLanes; ++lane)
+    {
+        SCOPED_TRACE (lane);
+        expectDefaultLane (rig.lanes[lane]);
+    }
+
+    const auto eight = BandRig::fromVar (
+        parsed (R"({"name": "Eight", "lanes": [{}, {}, {}, {}, {}, {"gmProgram": 6}, {"gmProgram": 7}, {}]})"));
+    EXPECT_EQ (eight.lanes[5].gmProgram, 6);
+
+    for (const auto* notAnObject : {"[1]", "5", "\"rig\""})
+    {
+        SCOPED_TRACE (notAnObject);
+        const auto rigOf = BandRig::fromVar (parsed (notAnObject));
+        EXPECT_EQ (rigOf.name, "Default (GM)");
+        EXPECT_EQ (rigOf.masterGain, 0.75f);
+    }
+}
+
+// Written and read back, a rig is the same; every key is written in order, kinds by name.
+TEST_F (LibraryTest, BandRigRoundTripsThroughItsFile)
+{
+    BandRig rig;
+    rig.name = "Stage";
+    rig.masterGain = 0.5f;
+    rig.lanes[1].kind = 2;
+    rig.lanes[1].pluginName = "Test Bass";
+    rig.lanes[1].pluginState = juce::MemoryBlock ("\x01\x02", 2).toBase64Encoding();
+    rig.lanes[1].fx.add ({"compressor", "Compressor", "<C ratio=\"4\"/>", false});
+    rig.lanes[3].kind = 7;
+    rig.lanes[4].kind = 3;
+    rig.lanes[4].midiDevice = "USB Synth";
+    rig.lanes[4].midiChannel = 16;
+
+    EXPECT_TRUE (riffmill::saveBandRig (folder, rig).wasOk());
+    const auto target = file ("band_rig.json");
+    EXPECT_EQ (librarytest::keysWithPython (target, "[]"), "crlf name,masterGain,lanes");
+    EXPECT_EQ (librarytest::keysWithPython (target, "[\"lanes\", 1]"),
+               "crlf kind,gmProgram,soundFontFile,soundFontPreset,pluginId,pluginState,pluginName,pluginProgram,"
+               "midiDevice,midiChannel,level,pan,fx");
+    EXPECT_EQ (librarytest::keysWithPython (target, "[\"lanes\", 1, \"fx\", 0]"),
+               "crlf pluginId,name,stateXml,bypassed");
+
+    const auto written = juce::JSON::parse (target);
+    juce::StringArray kinds;
+
+    for (const auto& lane : *written["lanes"].getArray())
+        kinds.add (lane["kind"].toString());
+
+    EXPECT_EQ (kinds.joinIntoString (","), "GM,VSTi,GM,HardwareMidi,HardwareMidi,GM");
+    EXPECT_TRUE (written["lanes"][0]["fx"].isArray());
+
+    BandRig read;
+    EXPECT_TRUE (riffmill::loadBandRig (folder, read));
+    EXPECT_EQ (read.name, "Stage");
+    EXPECT_EQ (read.masterGain, 0.5f);
+    EXPECT_EQ (read.lanes[1].pluginState, rig.lanes[1].pluginState);
+    EXPECT_EQ (read.lanes[1].fx[0].stateXml, "<C ratio=\"4\"/>");
+    EXPECT_EQ (read.lanes[3].kind, 3);
+    EXPECT_EQ (read.lanes[4].midiDevice, "USB Synth");
+
+    // A file of no use leaves the rig as it was.
+    ASSERT_TRUE (target.replaceWithText ("[]"));
+    EXPECT_FALSE (riffmill::loadBandRig (folder, read));
+    EXPECT_EQ (read.name, "Stage");
+}
+
+TEST (InstrumentButtonText, NamesTheInstrumentAndMarksEffects)
+{
+    BandLane gm, vst, unnamedVst;
+    vst.kind = unnamedVst.kind = 2;
+    vst.pluginName = "Test Bass";
+    vst.fx.add ({});
+
+    EXPECT_EQ (riffmill::instrumentButtonText (gm, 33), "Electric Bass (finger)");
+    EXPECT_EQ (riffmill::instrumentButtonText (vst, 33), juce::String::fromUTF8 ("Test Bass  \xe2\x97\x8f"));
+    EXPECT_EQ (riffmill::instrumentButtonText (unnamedVst, 0), "Acoustic Grand Piano");
+}
+
+// User styles: every key written in order, read back alike; a style without genre or variation is dropped.
+TEST_F (LibraryTest, UserStylesRoundTripAndDropNamelessOnes)
+{
+    riffmill::StylePreset style;
+    style.genre = "surf";
+    style.variation = "Reverb Wall";
+    style.patterns.drums = "My beat";
+    style.patterns.fillIn = "Roll";
+    style.swing = 0.25;
+    style.bpm = 168;
+    style.pBass = 35;
+
+    EXPECT_TRUE (riffmill::saveUserStyles (folder, {style}).wasOk());
+    EXPECT_EQ (librarytest::keysWithPython (file ("styles.json"), "[0]"),
+               "crlf genre,variation,pad,bass,piano,guitar,drums,fill,fillIn,melody,voicing,swing,bpm,intro,ending,"
+               "pPad,pBass,pPiano,pGuitar,pMelody");
+    EXPECT_EQ (riffmill::userStylePresets(), juce::Array<riffmill::StylePreset>{style});
+
+    ASSERT_TRUE (
+        file ("styles.json").replaceWithText (R"([{"genre": "surf", "variation": "Dry", "bpm": "120", "extra": 1},
+                                          {"genre": "surf"}, {"variation": "x"}, 3])"));
+    juce::Array<riffmill::StylePreset> read;
+    riffmill::loadUserStyles (folder, read);
+    ASSERT_EQ (read.size(), 1);
+    EXPECT_EQ (read[0].bpm, 120);
+    EXPECT_EQ (read[0].swing, -1.0);
+    EXPECT_EQ (read[0].pMelody, 73);
+    EXPECT_EQ (riffmill::userStylePresets(), read);
+}

@@ -1,0 +1,125 @@
+#include "../../app/ProgramOnDisplay.h"
+
+using namespace programtest;
+
+namespace
+{
+/** The text after the last log line that starts with the prefix, or "<none>". */
+juce::String logged (const juce::File& log, const juce::String& prefix)
+{
+    juce::String found ("<none>");
+
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        if (line.startsWith (prefix))
+            found = line.substring (prefix.length());
+
+    return found;
+}
+
+std::map<juce::String, juce::MemoryBlock> bytesOf (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> found;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.json*"))
+        if (file.getFileName() != "scratch_sketch.json")
+            file.loadFileAsData (found[file.getFileName()]);
+
+    return found;
+}
+
+int topLevelWindows (const DisplayWithWindowManager& screen)
+{
+    return juce::StringArray::fromLines (screen.x ({"xwininfo", "-root", "-children"})).size();
+}
+} // namespace
+
+// The real program over the user's libraries: the Bass button shows the rig's instrument with its effect mark,
+// the Genre box lists the user's genre after the built-in ones, and quitting rewrites no library, nor makes a rig
+// file where there was none.
+TEST (RiffmillLibrariesProgram, ShowsTheUserRigAndGenreAndLeavesTheFilesAlone)
+{
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+
+    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
+    ASSERT_TRUE (data.createDirectory());
+    const std::pair<const char*, const char*> seeded[] = {
+        {"drum_patterns.json", R"([{"name": "My beat", "kick": [0, 8]}])"},
+        {"fill_patterns.json", R"([{"name": "Roll", "snare": [12, 14]}])"},
+        {"guitar_patterns.json", R"([{"name": "Chop", "steps": [2], "voices": [7]}])"},
+        {"bass_patterns.json", R"([{"name": "Walk", "steps": [0, 4], "degs": [0, 7]}])"},
+        {"piano_patterns.json", R"([{"name": "Comp", "lhSteps": [0], "lhVoices": [3]}])"},
+        {"riffmill_melodies.json", R"([{"name": "Hook", "steps": [0], "degs": [5]}])"},
+        {"styles.json", R"([{"genre": "surf", "variation": "Reverb Wall", "bpm": 168}])"},
+        {"band_rig.json", R"({"name": "Stage", "lanes": [{}, {"kind": "VSTi", "pluginId": "none", "pluginName":
+             "Test Bass", "fx": [{"pluginId": "reverb", "name": "Reverb"}]}]})"},
+    };
+
+    for (const auto& [name, text] : seeded)
+        ASSERT_TRUE (data.getChildFile (name).replaceWithText (text));
+
+    const auto before = bytesOf (data);
+    const auto log = screen.home.getChildFile ("program.log");
+    {
+        Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=riffmill"});
+        const auto riffmillWindow = [&screen] { return screen.mainWindow ("^Riffmill$"); };
+        ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isNotEmpty(); }, 30000)) << log.loadFileAsString();
+        ASSERT_TRUE (waitFor ([&] { return logged (log, "Riffmill genre box: ") != "<none>"; }, 10000))
+            << log.loadFileAsString();
+
+        const auto buttons = juce::StringArray::fromTokens (logged (log, "Riffmill instrument buttons: "), "|", "");
+        ASSERT_EQ (buttons.size(), 5) << log.loadFileAsString();
+        EXPECT_EQ (buttons[1].trim(), juce::String::fromUTF8 ("Test Bass  \xe2\x97\x8f"));
+        EXPECT_EQ (buttons[0].trim(), "String Ensemble 1");
+
+        const auto genres = juce::StringArray::fromTokens (logged (log, "Riffmill genres: "), ",", "");
+        ASSERT_GT (genres.size(), 8);
+        EXPECT_EQ (genres[0].trim(), "pop");
+        EXPECT_EQ (genres[genres.size() - 1].trim(), "surf");
+        EXPECT_EQ (genres.indexOf (" surf"), genres.size() - 1) << "listed once";
+
+        // Opened as the user opens it, the Genre box shows its list.
+        const auto id = riffmillWindow();
+        ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 1120; }, 5000));
+        juce::Thread::sleep (300);
+        const auto info = windowInfo (screen, id);
+        const auto box = juce::Rectangle<int>::fromString (logged (log, "Riffmill genre box: "));
+        ASSERT_FALSE (box.isEmpty());
+        const auto windowsBefore = topLevelWindows (screen);
+        screen.x ({"xdotool", "mousemove", "--sync", juce::String (info.x + box.getCentreX()),
+                   juce::String (info.y + box.getCentreY()), "click", "1"});
+        EXPECT_TRUE (waitFor ([&] { return topLevelWindows (screen) > windowsBefore; }, 5000)) << "no list opened";
+        juce::Thread::sleep (300);
+        const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("zellbox-riffmill-genres.png"); // kept for a look after the run
+        screen.x ({"import", "-window", "root", shot.getFullPathName()});
+        EXPECT_TRUE (shot.existsAsFile());
+        screen.x ({"xdotool", "key", "Escape"});
+        EXPECT_TRUE (waitFor ([&] { return topLevelWindows (screen) == windowsBefore; }, 5000)) << "the list stayed";
+
+        screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
+        ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isEmpty(); }, 10000)) << "the Riffmill window stayed";
+        const auto mainId = screen.mainWindow();
+        ASSERT_TRUE (mainId.isNotEmpty());
+        screen.x ({"xdotool", "windowactivate", "--sync", mainId, "key", "alt+F4"});
+        ASSERT_TRUE (program.process.waitForProcessToFinish (20000)) << "the program did not quit";
+    }
+
+    EXPECT_TRUE (bytesOf (data) == before) << "a library file changed";
+
+    // Without a rig file, the program makes none.
+    ASSERT_TRUE (data.getChildFile ("band_rig.json").deleteFile());
+    {
+        const auto secondLog = screen.home.getChildFile ("second.log");
+        Program program (screen, {}, secondLog, {"ZELLBOX_TEST_STEPS=riffmill"});
+        ASSERT_TRUE (waitFor ([&] { return logged (secondLog, "Riffmill genre box: ") != "<none>"; }, 30000))
+            << secondLog.loadFileAsString();
+        EXPECT_EQ (logged (secondLog, "Riffmill instrument buttons: ").upToFirstOccurrenceOf (" | ", false, false),
+                   "String Ensemble 1");
+        const auto mainId = screen.mainWindow();
+        screen.x ({"xdotool", "windowactivate", "--sync", mainId, "key", "alt+F4"});
+        ASSERT_TRUE (program.process.waitForProcessToFinish (20000)) << "the program did not quit";
+    }
+
+    EXPECT_FALSE (data.getChildFile ("band_rig.json").exists());
+}

@@ -1,0 +1,160 @@
+#include "riffmill/engine/PatternCatalogue.h"
+#include "riffmill/engine/UserPatternRegistry.h"
+#include "riffmill/ui/RiffmillNativePanel.h"
+
+#include "app/Toast.h"
+
+#include "../model/ModelTestHost.h"
+#include "../patterns/EngineLibraries.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A data folder seeded with the user's libraries, styles and a band rig of three lanes. */
+class PanelLibrariesTest : public ::testing::Test
+{
+protected:
+    PanelLibrariesTest()
+    {
+        seed ("drum_patterns.json", R"([{"name": "My beat", "kick": [0, 8], "perc": {"63": [4]}}, {"name": "Two"}])");
+        seed ("fill_patterns.json", R"([{"name": "Roll", "snare": [12, 13, 14, 15]}])");
+        seed ("guitar_patterns.json", R"([{"name": "Chop", "steps": [2, 6], "voices": [7]}])");
+        seed ("bass_patterns.json", R"([{"name": "Walk", "steps": [0, 4], "degs": [0, 7]}])");
+        seed ("piano_patterns.json", R"([{"name": "Comp", "lhSteps": [0], "lhVoices": [3]}])");
+        seed ("riffmill_melodies.json", R"([{"name": "Hook", "bars": 2, "steps": [0], "degs": [5]}])");
+        seed ("styles.json", R"([{"genre": "surf", "variation": "Reverb Wall", "drums": "My beat", "bpm": 168}])");
+        seed ("band_rig.json", R"({"name": "Stage", "masterGain": 0.5, "lanes": [{"gmProgram": 1},
+            {"kind": "VSTi", "pluginId": "x", "pluginName": "Test Bass", "fx": [{"pluginId": "reverb", "name": "Reverb"}]},
+            {"kind": "SoundFont"}]})");
+    }
+
+    ~PanelLibrariesTest() override
+    {
+        zell::Toast::deleteAllLiveToasts();
+        librarytest::clearEngineLibraries();
+    }
+
+    void seed (const juce::String& name, const char* text)
+    {
+        ASSERT_TRUE (host.dataFolder().getChildFile (name).replaceWithText (text));
+    }
+
+    /** Every library, style and rig file of the data folder with its bytes. */
+    std::map<juce::String, juce::MemoryBlock> files() const
+    {
+        std::map<juce::String, juce::MemoryBlock> found;
+
+        for (const auto& file : host.dataFolder().findChildFiles (juce::File::findFiles, false, "*.json*"))
+            if (file.getFileName() != "scratch_sketch.json")
+                file.loadFileAsData (found[file.getFileName()]);
+
+        return found;
+    }
+
+    static juce::StringArray toastTexts()
+    {
+        juce::StringArray texts;
+
+        for (auto* toast : zell::Toast::liveToasts())
+            texts.add (toast->getText());
+
+        return texts;
+    }
+
+    riffmill::test::ModelTestHost host;
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+} // namespace
+
+// Built over the user's data folder, the panel holds every library, the engine plays them, the lane buttons show
+// the rig, the Genre box lists the user's genre after the built-in ones, and nothing is written.
+TEST_F (PanelLibrariesTest, HoldsTheUserLibrariesAndWritesNothingWhileBuilt)
+{
+    const auto before = files();
+    RiffmillNativePanel panel;
+
+    EXPECT_EQ (panel.userDrumPatterns.size(), 2);
+    EXPECT_EQ (panel.userDrumPatterns[0].perc.at (63), (riffmill::StepList{4}));
+    EXPECT_EQ (riffmill::userDrumPatterns(), panel.userDrumPatterns);
+    EXPECT_EQ (riffmill::userFillPatterns(), panel.userFillPatterns);
+    EXPECT_EQ (riffmill::userGuitarPatterns(), panel.userGuitarPatterns);
+    EXPECT_EQ (panel.userGuitarPatterns[0].voices, (juce::Array<int>{7, 6}));
+    EXPECT_EQ (riffmill::userBassPatterns(), panel.userBassPatterns);
+    EXPECT_EQ (riffmill::userPianoPatterns(), panel.userPianoPatterns);
+    EXPECT_EQ (riffmill::userMelodyPatterns(), panel.userMelodyPatterns);
+    EXPECT_EQ (panel.userMelodyPatterns[0].bars, 2);
+    ASSERT_EQ (panel.userStyles.size(), 1);
+    EXPECT_EQ (riffmill::userStylePresets(), panel.userStyles);
+    EXPECT_TRUE (panel.hasUserFillPattern ("Roll"));
+
+    EXPECT_EQ (panel.bandRig.name, "Stage");
+    EXPECT_EQ (panel.bandRig.lanes[2].kind, 1);
+    EXPECT_EQ (panel.bandRig.lanes[3].kind, 0) << "lanes past the file's three keep their defaults";
+    EXPECT_EQ (panel.instrumentButtons[1]->getButtonText(), juce::String::fromUTF8 ("Test Bass  \xe2\x97\x8f"));
+    EXPECT_EQ (panel.instrumentButtons[0]->getButtonText(), "String Ensemble 1") << "the song's program, not the rig's";
+    EXPECT_EQ (panel.instrumentButtons[3]->getButtonText(), "Acoustic Guitar (steel)");
+
+    const auto genres = riffmill::genreNames();
+    EXPECT_EQ (genres[genres.size() - 1], "surf");
+    ASSERT_EQ (panel.genreBox.getNumItems(), genres.size());
+    EXPECT_EQ (panel.genreBox.getItemText (panel.genreBox.getNumItems() - 1), "surf");
+
+    EXPECT_EQ (files(), before);
+
+    // A rig written from the panel tells the main window.
+    int changed = 0;
+    panel.onBandRigChanged = [&changed] { ++changed; };
+    panel.bandRig.lanes[0].gmProgram = 5;
+    panel.saveBandRig();
+    EXPECT_EQ (changed, 1);
+    EXPECT_EQ (juce::JSON::parse (host.dataFolder().getChildFile ("band_rig.json"))["lanes"][0]["gmProgram"],
+               juce::var (5));
+    EXPECT_TRUE (toastTexts().isEmpty());
+}
+
+TEST_F (PanelLibrariesTest, MakesNoRigFileWhereThereWasNone)
+{
+    ASSERT_TRUE (host.dataFolder().getChildFile ("band_rig.json").deleteFile());
+    {
+        RiffmillNativePanel panel;
+        EXPECT_EQ (panel.bandRig.name, "Default (GM)");
+        EXPECT_EQ (panel.instrumentButtons[1]->getButtonText(), "Electric Bass (finger)");
+    }
+    EXPECT_FALSE (host.dataFolder().getChildFile ("band_rig.json").exists());
+}
+
+// An unreadable library is kept aside with one toast at its first rewrite; a write that fails says which file in a
+// toast and leaves the old file whole.
+TEST_F (PanelLibrariesTest, ToastsAFileKeptAsideAndAFailedWrite)
+{
+    seed ("drum_patterns.json", "[{\"name\": \"cut short\"");
+    RiffmillNativePanel panel;
+    EXPECT_TRUE (panel.userDrumPatterns.isEmpty());
+
+    panel.userDrumPatterns.add ({"New"});
+    panel.saveUserDrumPatterns();
+    auto toasts = toastTexts();
+    ASSERT_EQ (toasts.size(), 1);
+    EXPECT_TRUE (toasts[0].contains ("drum_patterns.json.unreadable-")) << toasts[0];
+    const auto aside =
+        host.dataFolder().findChildFiles (juce::File::findFiles, false, "drum_patterns.json.unreadable-*");
+    ASSERT_EQ (aside.size(), 1);
+    EXPECT_EQ (aside[0].loadFileAsString(), "[{\"name\": \"cut short\"");
+    EXPECT_EQ (aside[0].getFileName().length(),
+               juce::String ("drum_patterns.json.unreadable-yyyyMMdd-HHmmss").length());
+
+    zell::Toast::deleteAllLiveToasts();
+    const auto fillsFile = host.dataFolder().getChildFile ("fill_patterns.json");
+    const auto oldFills = fillsFile.loadFileAsString();
+    // A data folder that cannot be made: its parent is a file.
+    panel.getLibraryFolder() =
+        riffmill::LibraryFolder (host.dataFolder().getChildFile ("styles.json").getChildFile ("data"));
+    panel.storeUserFillPattern ("Roll", {0}, {}, {}, {}, {}, {}, {});
+    toasts = toastTexts();
+    ASSERT_EQ (toasts.size(), 1);
+    EXPECT_TRUE (toasts[0].contains ("\"fill_patterns.json\"")) << toasts[0];
+    EXPECT_FALSE (toasts[0].containsIgnoreCase ("saved \"")) << toasts[0];
+    EXPECT_EQ (fillsFile.loadFileAsString(), oldFills);
+    EXPECT_EQ (riffmill::userFillPatterns(), panel.userFillPatterns) << "the band plays what the user made";
+}
