@@ -118,26 +118,30 @@ void RiffmillNativePanel::showToast (const juce::String& text, int holdMs)
 //==============================================================================
 void RiffmillNativePanel::closeSectionCallOuts()
 {
-    // An open editor writes through its row, so it goes before the rows do: a posted dismiss would leave it open
-    // past their deletion. Deleting a modal box cancels its modal state.
-    juce::Array<juce::Component::SafePointer<juce::Component>> boxes;
+    // An open editor writes through its row, so it is closed before the rows go: a posted dismiss would keep it
+    // open past their deletion. The framework owns the boxes and frees them later; ended and hidden, they take no
+    // more input.
+    juce::Array<juce::Component::SafePointer<juce::CallOutBox>> boxes;
     auto& modal = *juce::ModalComponentManager::getInstance();
 
     for (int i = 0; i < modal.getNumModalComponents(); ++i)
         if (auto* box = dynamic_cast<juce::CallOutBox*> (modal.getModalComponent (i)))
-            boxes.add (box);
+            boxes.addIfNotAlreadyThere (box);
 
     auto& desktop = juce::Desktop::getInstance();
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-            boxes.add (box);
-
-    boxes.add (chordEditor);
+            boxes.addIfNotAlreadyThere (box);
 
     for (auto& box : boxes)
-        box.deleteAndZero();
+        if (box != nullptr)
+        {
+            box->exitModalState (0);
+            box->setVisible (false);
+        }
 
+    chordEditor = nullptr;
     ++chordMenuTicket;
 }
 

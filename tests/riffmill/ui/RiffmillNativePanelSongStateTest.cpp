@@ -308,3 +308,27 @@ TEST_F (PanelSongStateTest, AddingGoesAfterTheCurrentPartWithAUniqueName)
     panel->addSection ("Outro");
     EXPECT_EQ (panel->sectionRowNames()[4], "Outro");
 }
+
+TEST_F (PanelSongStateTest, RebuildingClosesOpenCallOutsBeforeTheRowsGo)
+{
+    show ({"Verse"});
+    panel->setBounds (0, 0, 1100, 720);
+    panel->addToDesktop (0);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::make_unique<juce::Label> ("editor", "C"), {10, 10, 40, 20},
+                                                        nullptr);
+    juce::Component::SafePointer<juce::Component> open (&box);
+    panel->chordEditor = box.getChildComponent (0);
+    const auto ticket = panel->chordMenuTicket;
+    ASSERT_TRUE (box.isCurrentlyModal());
+
+    panel->rebuildFromSong();
+
+    // Closed before the call returns, not at the next message.
+    ASSERT_NE (open.getComponent(), nullptr);
+    EXPECT_FALSE (open->isCurrentlyModal());
+    EXPECT_FALSE (open->isVisible());
+    EXPECT_EQ (panel->chordEditor.getComponent(), nullptr);
+    EXPECT_NE (panel->chordMenuTicket, ticket);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    panel->removeFromDesktop();
+}
