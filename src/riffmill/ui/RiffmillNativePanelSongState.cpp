@@ -12,26 +12,30 @@ void SnapshotHistory::push (juce::var snapshot)
     redoSide.clear();
 }
 
-std::optional<juce::var> SnapshotHistory::undo (juce::var current)
+namespace
 {
-    if (undoSide.empty())
+/** Keeps current on one side and takes the newest snapshot off the other. */
+template <typename From, typename To>
+std::optional<juce::var> moveAcross (From& from, To& to, juce::var current)
+{
+    if (from.empty())
         return std::nullopt;
 
-    redoSide.push_back (std::move (current));
-    auto snapshot = std::move (undoSide.back());
-    undoSide.pop_back();
+    to.push_back (std::move (current));
+    auto snapshot = std::move (from.back());
+    from.pop_back();
     return snapshot;
+}
+} // namespace
+
+std::optional<juce::var> SnapshotHistory::undo (juce::var current)
+{
+    return moveAcross (undoSide, redoSide, std::move (current));
 }
 
 std::optional<juce::var> SnapshotHistory::redo (juce::var current)
 {
-    if (redoSide.empty())
-        return std::nullopt;
-
-    undoSide.push_back (std::move (current));
-    auto snapshot = std::move (redoSide.back());
-    redoSide.pop_back();
-    return snapshot;
+    return moveAcross (redoSide, undoSide, std::move (current));
 }
 
 void SnapshotHistory::clear()

@@ -28,24 +28,25 @@ SectionRowBounds layoutSectionRow (int width, int chordCount)
     SectionRowBounds bounds;
     juce::Rectangle<int> strip{margin, margin, juce::jmax (0, width - 2 * margin), 28};
 
-    bounds.handle = strip.removeFromLeft (18);
-    strip.removeFromLeft (4);
-    bounds.barLabel = strip.removeFromLeft (84);
-    strip.removeFromLeft (4);
-    bounds.name = strip.removeFromLeft (112);
-    strip.removeFromLeft (10);
-    bounds.times = strip.removeFromLeft (16);
-    bounds.repeats = strip.removeFromLeft (48);
-    strip.removeFromLeft (10);
-    bounds.tempoLabel = strip.removeFromLeft (42);
-    strip.removeFromLeft (2);
-    bounds.tempo = strip.removeFromLeft (46);
-    strip.removeFromLeft (8);
-    bounds.meter = strip.removeFromLeft (80);
-    strip.removeFromLeft (10);
-    bounds.mute = strip.removeFromLeft (60);
-    strip.removeFromLeft (8);
-    bounds.patterns = strip.removeFromLeft (88);
+    // Each control with the gap after it, from the left.
+    const std::pair<juce::Rectangle<int>*, int> fromLeft[] = {{&bounds.handle, 18},   {nullptr, 4},
+                                                              {&bounds.barLabel, 84}, {nullptr, 4},
+                                                              {&bounds.name, 112},    {nullptr, 10},
+                                                              {&bounds.times, 16},    {&bounds.repeats, 48},
+                                                              {nullptr, 10},          {&bounds.tempoLabel, 42},
+                                                              {nullptr, 2},           {&bounds.tempo, 46},
+                                                              {nullptr, 8},           {&bounds.meter, 80},
+                                                              {nullptr, 10},          {&bounds.mute, 60},
+                                                              {nullptr, 8},           {&bounds.patterns, 88}};
+
+    for (const auto& [place, width] : fromLeft)
+    {
+        const auto taken = strip.removeFromLeft (width);
+
+        if (place != nullptr)
+            *place = taken;
+    }
+
     bounds.remove = strip.removeFromRight (72);
     strip.removeFromRight (6);
     bounds.duplicate = strip.removeFromRight (86);
