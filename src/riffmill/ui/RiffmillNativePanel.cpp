@@ -10,6 +10,7 @@
 #include "riffmill/ui/ChartEditWindow.h"
 #include "riffmill/ui/LyricsPromptWindow.h"
 #include "riffmill/ui/PasteChordsWindow.h"
+#include "riffmill/ui/SectionRow.h"
 
 //==============================================================================
 void RiffmillNativePanel::DragOutButton::mouseDown (const juce::MouseEvent& event)
@@ -78,6 +79,7 @@ RiffmillNativePanel::RiffmillNativePanel()
     buildToolbar();
     bandPoll.startTimer (BandPoll::intervalMs);
     wireSketchHooks();
+    wireSongState();
     refreshPartChooser();
 
     // Their commands live in the Riffmill menu bar and the keys; the buttons are kept but never placed.
@@ -113,8 +115,7 @@ void RiffmillNativePanel::wireSketchHooks()
     sketchHooks.showNotice = [this] (const juce::String& text, int holdMs)
     {
         statusLabel.setText (text, juce::dontSendNotification);
-        auto* host = zell::Toast::host().getComponent();
-        zell::Toast::show (host != nullptr ? *host : *this, text, holdMs);
+        showToast (text, holdMs);
     };
 }
 
@@ -125,10 +126,6 @@ void RiffmillNativePanel::saveSketch()
 
 void RiffmillNativePanel::tapTempo() {}
 
-void RiffmillNativePanel::undo() {}
-
-void RiffmillNativePanel::redo() {}
-
 void RiffmillNativePanel::timerCallback() {}
 
 void RiffmillNativePanel::refreshPartChooser()
@@ -138,12 +135,19 @@ void RiffmillNativePanel::refreshPartChooser()
 
     int id = 2, selected = 1;
 
-    for (const auto& section : state.song.sections)
+    for (const auto& name : sectionRowNames())
     {
-        if (selected == 1 && currentPart.isNotEmpty() && section.id == currentPart)
+        if (selected == 1 && currentPart.isNotEmpty() && name == currentPart)
             selected = id;
 
-        partBox.addItem (section.id, id++);
+        partBox.addItem (name.isNotEmpty() ? name : juce::String (" "), id++);
+    }
+
+    // Only a current part that names a row is kept.
+    if (selected == 1)
+    {
+        currentPart = {};
+        currentPartRow = nullptr;
     }
 
     partBox.setSelectedId (selected, juce::dontSendNotification);
@@ -157,7 +161,9 @@ void RiffmillNativePanel::updateUnsavedHint()
         return;
 
     starterButton.setVisible (show);
-    resized();
+
+    if (getWidth() > 0)
+        resized();
 }
 
 const juce::StringArray& RiffmillNativePanel::laneNames()
@@ -196,8 +202,7 @@ void RiffmillNativePanel::resized()
     headerArea = layout.header;
     toolbarArea = layout.toolbar;
     sectionsViewport.setBounds (layout.viewport);
-    sectionsContent.setSize (juce::jmax (0, layout.viewport.getWidth() - sectionsViewport.getScrollBarThickness()),
-                             sectionsContent.getHeight());
+    layoutSections();
 
     titleLabel.setBounds (layout.title);
     starterButton.setBounds (layout.starter);

@@ -9,6 +9,7 @@
 #include "riffmill/model/UserPatterns.h"
 #include "riffmill/patterns/LibraryFiles.h"
 #include "riffmill/ui/ClickLabel.h"
+#include "riffmill/ui/RiffmillNativePanelSongState.h"
 #include "riffmill/ui/RiffmillPanelLayout.h"
 #include "riffmill/ui/SketchDialogs.h"
 
@@ -67,11 +68,19 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandPoll)
     };
 
-    /** The viewport's content, which holds the section rows. */
+    class SectionRow;
+    class DragHandle;
+
+    /** The viewport's content, which holds the section rows and paints the row drop line. */
     class SectionsContent : public juce::Component
     {
     public:
         SectionsContent() = default;
+
+        void paint (juce::Graphics& g) override;
+
+        /** Where a dragged row would land, -1 = none. */
+        int dropLineY = -1;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionsContent)
@@ -149,9 +158,76 @@ public:
     /** The tap-tempo command of the Tap button and the T key; its measuring comes with the tempo controls. */
     void tapTempo();
 
-    /** Undo and redo of the song; they come with the song history. */
+    //==============================================================================
+    // The song and its history.
+
+    /** The song with the rows' sections in row order (the rows hold the sections being edited). */
+    riffmill::Song currentSong();
+
+    /** Snapshots the song before an edit: marks the scratch sketch as worked on and tells the project. */
+    void recordUndoStep();
+
+    /** Records a snapshot taken earlier (the chord editor takes its own when it opens). */
+    void pushUndoState (juce::var snapshot);
+
+    /** Steps back or forward through the history; nothing when that side is empty. */
     void undo();
     void redo();
+
+    /** Shows a snapshot; one that cannot be read leaves the song as it is. */
+    void restoreUndoSnapshot (const juce::var& snapshot);
+
+    void updateUndoButtons();
+    void clearUndoHistory();
+
+    /** Rebuilds rows and controls from the state's song, first making its meters playable. */
+    void rebuildFromSong();
+
+    /** Sets every header and lane control from the song without change notifications. */
+    void syncControlsFromSong();
+
+    /** Refills the variation box for the song's genre and selects the song's variation. */
+    void refreshVariations();
+
+    /** Adds a section with one C major chord after the current part's row (or last), as one undo step. */
+    void addSection (const juce::String& name);
+
+    /** Makes a row for a section, after the current part's row or else last, and returns it. */
+    SectionRow& addSectionRow (const riffmill::Section& section);
+
+    juce::String uniqueSectionName (const juce::String& name) const;
+    static juce::String baseSectionName (const juce::String& name);
+    juce::StringArray sectionRowNames() const;
+
+    /** Moves the key box by semitones and lets its handler change the song. */
+    void shiftKeyBox (int semitones);
+
+    /** Stacks the rows, numbers their bars and sizes the section area. */
+    void layoutSections();
+
+    /** Makes a row the current part (nullptr: the whole song). */
+    void setCurrentPartRow (SectionRow* row);
+
+    /** Remove and Duplicate of a row, each one undo step. */
+    void removeSectionRow (SectionRow& row);
+    void duplicateSectionRow (SectionRow& row);
+
+    /** The row drag: the drop place for a point in the section area's coordinates, then the move. */
+    void dragRowTo (juce::Point<int> inContent);
+    void endRowDrag();
+
+    /** A drum MIDI file dropped on a row: its first bar becomes a new user groove and the row's drums. False, with
+        an alert, when the file holds no drums. */
+    bool importDrumGroove (SectionRow& row, const juce::File& file);
+
+    /** Re-renders the band preview when it plays. */
+    void rePreviewIfPlaying();
+
+    /** Shows a message over the toast host (the panel while there is none). */
+    void showToast (const juce::String& text, int holdMs);
+
+    /** Shows an information alert; tests put their own here. */
+    std::function<void (const juce::String& title, const juce::String& message)> showInfoAlert;
 
     /** Refills the part chooser with "Whole song" and the section names, keeping the current part. */
     void refreshPartChooser();
@@ -247,7 +323,7 @@ public:
     juce::Label loosenessLabel, dynamicsLabel;
     juce::ToggleButton fullVoicingsToggle;
     juce::TextButton undoButton, redoButton;
-    std::vector<riffmill::Song> undoStack, redoStack;
+    riffmill::SnapshotHistory history;
     juce::Label transposeLabel;
     juce::TextButton transposeDownButton, transposeUpButton;
     juce::String lastKey = "C";
@@ -272,7 +348,16 @@ public:
     // The section area.
     juce::Viewport sectionsViewport;
     SectionsContent sectionsContent;
-    int currentPartRow = -1, draggedRow = -1, rowDropIndex = -1, chordDragRow = -1, chordDragIndex = -1;
+    juce::OwnedArray<SectionRow> sectionRows;
+    SectionRow* currentPartRow = nullptr;
+    SectionRow* draggedRow = nullptr;
+    int rowDropIndex = -1, chordDragRow = -1, chordDragIndex = -1;
+
+    /** Set while chords come in from the project, so a meter correction shows no notice. */
+    bool meterNoticeMuted = false;
+
+    /** A chord menu's answer counts only while the ticket it was opened with is current. */
+    int chordMenuTicket = 0;
 
     // The toolbar, and the live controls that are built and wired but never shown.
     DragOutButton biabButton;
@@ -324,6 +409,8 @@ private:
     void buildToolbar();
     void wireSketchHooks();
     void showLibraryNotices();
+    void closeSectionCallOuts();
+    void wireSongState();
 
     riffmill::PanelLayout layout;
 

@@ -163,8 +163,7 @@ void RiffmillNativePanel::buildHeader()
     redoButton.setTooltip ("Redo (Ctrl+Y)");
     addChildComponent (undoButton);
     addChildComponent (redoButton);
-    undoButton.setEnabled (!undoStack.empty());
-    redoButton.setEnabled (!redoStack.empty());
+    updateUndoButtons();
 
     setUpLabel (transposeLabel, "Transpose", 12.0f, colours::text, juce::Justification::centredRight);
     addChildComponent (transposeLabel);

@@ -4,6 +4,7 @@
 #include "app/RiffmillLookAndFeel.h"
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
+#include "riffmill/ui/SectionRow.h"
 
 #include "../../platform/X11TestDisplay.h"
 #undef KeyPress // Xlib's, which hides the framework's
@@ -190,9 +191,9 @@ TEST_F (RiffmillNativePanelTest, DestroyingThePanelSavesItsSongAsTheScratchSketc
         RiffmillNativePanel panel;
         EXPECT_EQ (panel.titleLabel.getText(), "Riffmill  -  (unsaved sketch)");
 
-        auto& song = panel.getState().song;
-        song.bpm = 123;
-        song.sections.getReference (0).id = "Left behind";
+        panel.getState().song.bpm = 123;
+        // The rows hold the sections being edited.
+        panel.sectionRows[0]->section.id = "Left behind";
     }
 
     const auto file = riffmill::scratchSketchFile();

@@ -1,0 +1,184 @@
+#include "riffmill/patterns/DrumBarReader.h"
+
+#include "riffmill/engine/GeneralMidiTables.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace riffmill
+{
+namespace
+{
+/** The first time signature at tick 0 of any track, as sixteenths per bar; 16 when there is none. */
+int firstBarSteps (const juce::MidiFile& midi)
+{
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const auto* holder : *midi.getTrack (t))
+        {
+            const auto& message = holder->message;
+
+            if (message.getTimeStamp() > 0.0)
+                break;
+
+            if (message.isTimeSignatureMetaEvent())
+            {
+                int numerator = 4, denominator = 4;
+                message.getTimeSignatureInfo (numerator, denominator);
+                return sixteenthsPerBar (numerator, denominator);
+            }
+        }
+
+    return 16;
+}
+
+bool isPercussionNote (int note)
+{
+    for (const auto& instrument : percussionInstruments())
+        if (instrument.note == note || (instrument.altNote > 0 && instrument.altNote == note))
+            return true;
+
+    return false;
+}
+
+void sortUnique (std::vector<int>& steps)
+{
+    std::sort (steps.begin(), steps.end());
+    steps.erase (std::unique (steps.begin(), steps.end()), steps.end());
+}
+} // namespace
+
+int sixteenthsPerBar (int numerator, int denominator)
+{
+    if (numerator <= 0 || denominator <= 0)
+        return 16;
+
+    return juce::jlimit (1, 24, (int)std::lround (numerator * 16.0 / denominator));
+}
+
+bool readDrumBarFromMidi (const juce::File& file, DrumBar& bar)
+{
+    bar = {};
+    juce::FileInputStream stream (file);
+
+    if (!stream.openedOk())
+        return false;
+
+    juce::MidiFile midi;
+
+    if (!midi.readFrom (stream, false))
+        return false;
+
+    const auto ticksPerQuarter = midi.getTimeFormat();
+
+    if (ticksPerQuarter <= 0)
+        return false;
+
+    bar.steps = firstBarSteps (midi);
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const auto* holder : *midi.getTrack (t))
+        {
+            const auto& message = holder->message;
+
+            if (!message.isNoteOn())
+                continue;
+
+            const auto step = (int)std::lround (message.getTimeStamp() / ticksPerQuarter * 4.0);
+
+            if (step < 0 || step >= bar.steps)
+            {
+                ++bar.outside;
+                continue;
+            }
+
+            std::vector<int>* row = nullptr;
+
+            switch (message.getNoteNumber())
+            {
+            case 35:
+            case 36:
+                row = &bar.kick;
+                break;
+            case 38:
+            case 40:
+                row = &bar.snare;
+                break;
+            case 42:
+            case 44:
+                row = &bar.hat;
+                break;
+            case 46:
+                row = &bar.openHat;
+                break;
+            case 51:
+            case 59:
+                row = &bar.ride;
+                break;
+            case 37:
+                row = &bar.sideStick;
+                break;
+            case 53:
+                row = &bar.rideBell;
+                break;
+            default:
+                break;
+            }
+
+            if (row == nullptr && isPercussionNote (message.getNoteNumber()))
+            {
+                row = &bar.percussion[message.getNoteNumber()];
+                ++bar.percussionHits;
+            }
+
+            if (row == nullptr)
+            {
+                ++bar.outside;
+                continue;
+            }
+
+            row->push_back (step);
+            ++bar.hits;
+        }
+
+    for (auto* row : {&bar.kick, &bar.snare, &bar.hat, &bar.openHat, &bar.ride, &bar.sideStick, &bar.rideBell})
+        sortUnique (*row);
+
+    for (auto& entry : bar.percussion)
+        sortUnique (entry.second);
+
+    return bar.hits > 0;
+}
+
+bool readDrumBarFromMidi (const juce::File& file, std::vector<int>& kick, std::vector<int>& snare,
+                          std::vector<int>& hat, std::vector<int>& openHat, std::vector<int>& ride,
+                          std::vector<int>& sideStick, std::vector<int>& rideBell, int& hits, int& outside,
+                          std::map<int, std::vector<int>>* percussion)
+{
+    DrumBar bar;
+    const auto taken = readDrumBarFromMidi (file, bar);
+
+    // Without a map, percussion notes are left out rather than taken.
+    if (percussion == nullptr)
+    {
+        bar.hits -= bar.percussionHits;
+        bar.outside += bar.percussionHits;
+    }
+
+    kick = std::move (bar.kick);
+    snare = std::move (bar.snare);
+    hat = std::move (bar.hat);
+    openHat = std::move (bar.openHat);
+    ride = std::move (bar.ride);
+    sideStick = std::move (bar.sideStick);
+    rideBell = std::move (bar.rideBell);
+    hits = bar.hits;
+    outside = bar.outside;
+
+    if (percussion != nullptr)
+        *percussion = std::move (bar.percussion);
+
+    return taken && hits > 0;
+}
+} // namespace riffmill

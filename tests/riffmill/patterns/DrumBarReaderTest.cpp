@@ -1,0 +1,106 @@
+#include "riffmill/patterns/DrumBarReader.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A one-track drum file at 480 ticks a quarter, with a time signature at its start when numerator is above 0. */
+juce::File writeDrums (const juce::File& file, std::initializer_list<std::pair<int, int>> tickAndNote,
+                       int numerator = 0, int denominator = 4)
+{
+    juce::MidiMessageSequence track;
+
+    if (numerator > 0)
+        track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (numerator, denominator), 0.0);
+
+    for (const auto& [tick, note] : tickAndNote)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (10, note, (juce::uint8)100), tick);
+        track.addEvent (juce::MidiMessage::noteOff (10, note), tick + 60);
+    }
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    midi.writeTo (out);
+    return file;
+}
+
+class DrumBarReaderTest : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile temp{".mid"};
+};
+} // namespace
+
+TEST_F (DrumBarReaderTest, ReadsTheFirstBarIntoRowsAndCountsWhatItLeavesOut)
+{
+    // Two kicks on one step, both snares, a side stick, a conga's second sound, a note of no drum and bar 2's
+    // downbeat.
+    writeDrums (temp.getFile(), {{0, 36}, {10, 35}, {480, 40}, {1440, 38}, {240, 37}, {720, 62}, {0, 90}, {1920, 36}});
+
+    std::vector<int> kick, snare, hat, openHat, ride, sideStick, rideBell;
+    int hits = 0, outside = 0;
+    std::map<int, std::vector<int>> percussion;
+
+    ASSERT_TRUE (riffmill::readDrumBarFromMidi (temp.getFile(), kick, snare, hat, openHat, ride, sideStick, rideBell,
+                                                hits, outside, &percussion));
+    EXPECT_EQ (kick, std::vector<int> ({0}));
+    EXPECT_EQ (snare, std::vector<int> ({4, 12}));
+    EXPECT_EQ (sideStick, std::vector<int> ({2}));
+    EXPECT_EQ (percussion, (std::map<int, std::vector<int>>{{62, {6}}}));
+    EXPECT_EQ (hits, 6);
+    EXPECT_EQ (outside, 2);
+
+    // Without a map the conga is left out.
+    ASSERT_TRUE (riffmill::readDrumBarFromMidi (temp.getFile(), kick, snare, hat, openHat, ride, sideStick, rideBell,
+                                                hits, outside, nullptr));
+    EXPECT_EQ (hits, 5);
+    EXPECT_EQ (outside, 3);
+}
+
+TEST_F (DrumBarReaderTest, TheBarIsAsLongAsTheTimeSignatureAtTheStart)
+{
+    struct Case
+    {
+        const char* what;
+        int numerator, denominator;
+        std::vector<int> kick;
+        int steps;
+    };
+
+    const Case cases[] = {
+        {"3/4 leaves bar 2's downbeat out", 3, 4, {0, 8}, 12},
+        {"no signature is 4/4", 0, 4, {0, 8, 12}, 16},
+        {"6/8", 6, 8, {0, 8}, 12},
+        {"7/4 is cut at 24 steps", 7, 4, {0, 8, 12, 16}, 24},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeDrums (temp.getFile(), {{0, 36}, {960, 36}, {1440, 36}, {1920, 36}, {3000, 36}}, c.numerator,
+                    c.denominator);
+        riffmill::DrumBar bar;
+        ASSERT_TRUE (riffmill::readDrumBarFromMidi (temp.getFile(), bar));
+        EXPECT_EQ (bar.kick, c.kick);
+        EXPECT_EQ (bar.steps, c.steps);
+    }
+}
+
+TEST_F (DrumBarReaderTest, FailsOnFilesWithoutDrums)
+{
+    riffmill::DrumBar bar;
+    EXPECT_FALSE (riffmill::readDrumBarFromMidi (temp.getFile().getSiblingFile ("missing.mid"), bar));
+
+    temp.getFile().replaceWithText ("not a midi file");
+    EXPECT_FALSE (riffmill::readDrumBarFromMidi (temp.getFile(), bar));
+
+    writeDrums (temp.getFile(), {{0, 90}, {1920, 36}});
+    EXPECT_FALSE (riffmill::readDrumBarFromMidi (temp.getFile(), bar));
+    EXPECT_EQ (bar.outside, 2);
+}
