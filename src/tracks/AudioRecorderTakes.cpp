@@ -100,7 +100,7 @@ void moveOverlappingTakes (engine::Edit& edit, engine::AudioTrack& source, const
             continue;
 
         takeTrack->setName (prefix + juce::String (number) + ")");
-        zell::setTakeOf (*takeTrack, source);
+        zell::markAsTakeOf (*takeTrack, source);
 
         if (takeTrack->insertWaveClip (take->getName(), takeSource, take->getPosition()) != nullptr)
             take->removeFromParent();
