@@ -172,6 +172,7 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
     monoTag.setFont (juce::Font (10.0f, juce::Font::bold));
     monoTag.setColour (juce::Label::textColourId, juce::Colour (0xfff5a623));
     monoTag.setJustificationType (juce::Justification::centredRight);
+    monoTag.setBorderSize ({0, 0, 0, 2}); // the word fills its 40 pixels; the label's usual inset would cut it
     monoTag.setInterceptsMouseClicks (false, false);
 
     auto* volume = volumePlugin();

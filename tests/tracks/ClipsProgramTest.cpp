@@ -46,7 +46,8 @@ int pixelsNear (const juce::Image& image, juce::Colour colour, int tolerance)
     return count;
 }
 
-/** The row with the most pixels near a colour, from its first such pixel to its last, one pixel high. */
+/** The row with the most pixels near a colour, from its first such pixel to its last, one pixel high. Runs
+    shorter than 8 pixels are left out: the track's colour bar at the header's left edge is 4 wide. */
 juce::Rectangle<int> widestRow (const juce::Image& image, juce::Colour colour)
 {
     juce::Rectangle<int> best;
@@ -54,15 +55,25 @@ juce::Rectangle<int> widestRow (const juce::Image& image, juce::Colour colour)
 
     for (int y = 0; y < image.getHeight(); ++y)
     {
-        int count = 0, first = -1, last = -1;
+        int count = 0, first = -1, last = -1, run = 0;
 
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (cliptest::distance (image.getPixelAt (x, y), colour) <= 12)
+        for (int x = 0; x <= image.getWidth(); ++x)
+        {
+            if (x < image.getWidth() && cliptest::distance (image.getPixelAt (x, y), colour) <= 12)
             {
-                ++count;
-                first = first < 0 ? x : first;
-                last = x;
+                ++run;
+                continue;
             }
+
+            if (run >= 8)
+            {
+                count += run;
+                first = first < 0 ? x - run : first;
+                last = x - 1;
+            }
+
+            run = 0;
+        }
 
         if (count > bestCount)
         {
