@@ -11,6 +11,7 @@
 #include "plugins/MonoPlugin.h"
 #include "plugins/OwnPluginTypes.h"
 #include "timeline/TimelinePanel.h"
+#include "tracks/RecordedNotes.h"
 #include "tracks/TakeTracks.h"
 #include "tracks/TrackHeaderComponent.h"
 #include "tracks/TrackHeaderRules.h"
@@ -485,5 +486,24 @@ TEST_F (TrackHeaderTest, ATakeMarkIsTheParentsDecimalIdAndOutlivesAnUndo)
     EXPECT_EQ (choices[305 - 301].name, "Red");
     EXPECT_EQ (choices[305 - 301].colour, juce::Colour (0xffe74c3c));
     EXPECT_EQ (choices[306 - 301].colour, juce::Colour (0xffe67e22));
+}
+} // namespace
+
+namespace
+{
+TEST (RecordedNoteOrder, ByStartThenByClipOrder)
+{
+    std::vector<zell::RecordedNote> notes{{nullptr, nullptr, 2.0, 60, 2},
+                                          {nullptr, nullptr, 1.0, 64, 2},
+                                          {nullptr, nullptr, 1.0, 62, 1},
+                                          {nullptr, nullptr, 0.5, 67, 3}};
+    std::stable_sort (notes.begin(), notes.end(), zell::isRecordedNoteBefore);
+
+    std::vector<int> pitches;
+
+    for (const auto& n : notes)
+        pitches.push_back (n.pitch);
+
+    EXPECT_EQ (pitches, (std::vector<int>{67, 62, 64, 60})); // at beat 1 clip 1's note comes before clip 2's
 }
 } // namespace
