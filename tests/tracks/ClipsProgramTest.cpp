@@ -1,6 +1,6 @@
 #include "ClipComponentTestSupport.h"
 
-#include "app/ProgramTestSupport.h"
+#include "OwnDisplayProgram.h"
 
 #include "engine/Identifiers.h"
 #include "engine/model/EditFileOperations.h"
@@ -10,22 +10,7 @@
 // rows; the waveform files it writes beside the project carry the names an outside hash gives.
 namespace
 {
-/** Xvfb on a display number it picks itself. */
-struct OwnDisplay
-{
-    OwnDisplay() { display = programtest::startXvfb (xvfb); }
-    ~OwnDisplay() { xvfb.kill(); }
-
-    juce::String x (const juce::StringArray& command) const
-    {
-        juce::StringArray withDisplay{"/usr/bin/env", "DISPLAY=" + display};
-        withDisplay.addArray (command);
-        return programtest::run (withDisplay);
-    }
-
-    juce::ChildProcess xvfb;
-    juce::String display;
-};
+using programtest::OwnDisplay;
 
 bool sox (const juce::StringArray& arguments)
 {
@@ -134,17 +119,9 @@ TEST_F (ClipsProgramFixture, TheProgramShowsEachKindOfClipInItsRow)
     takes->state.appendChild (takeList, nullptr);
     ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit, project).wasOk());
 
-    const auto log = home.getChildFile ("program.log");
-    struct Program : juce::ChildProcess
-    {
-        ~Program() { kill(); } // also when a check above gave up
-    } program;
-    ASSERT_TRUE (program.start (
-        juce::StringArray{"/bin/sh", "-c",
-                          "DISPLAY=" + screen.display + " HOME='" + home.getFullPathName() + "' XDG_CONFIG_HOME='" +
-                              home.getFullPathName() + "/.config' exec '" + juce::String (ZELLBOX_APP_PATH) + "' '" +
-                              project.getFullPathName() + "' 2>'" + log.getFullPathName() + "'"},
-        0));
+    programtest::ProgramOnDisplay program (screen, home, project);
+    const auto& log = program.log;
+    ASSERT_TRUE (program.started);
 
     // Every audio file's waveform is written beside the edit under the name the outside hash gives.
     const auto waveCache = recordings.getChildFile ("WaveCache");

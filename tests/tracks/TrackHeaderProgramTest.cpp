@@ -1,6 +1,6 @@
 #include "ClipComponentTestSupport.h"
 
-#include "app/ProgramTestSupport.h"
+#include "OwnDisplayProgram.h"
 
 #include "engine/model/EditFileOperations.h"
 #include "timeline/TimelinePanel.h"
@@ -11,21 +11,7 @@
 // the headers mute, solo and turn a fader down, and the program's Ctrl+S saves what they did.
 namespace
 {
-struct OwnDisplay
-{
-    OwnDisplay() { display = programtest::startXvfb (xvfb); }
-    ~OwnDisplay() { xvfb.kill(); }
-
-    juce::String x (const juce::StringArray& command) const
-    {
-        juce::StringArray withDisplay{"/usr/bin/env", "DISPLAY=" + display, "timeout", "20"};
-        withDisplay.addArray (command);
-        return programtest::run (withDisplay);
-    }
-
-    juce::ChildProcess xvfb;
-    juce::String display;
-};
+using programtest::OwnDisplay;
 
 /** The top-left corner of the leftmost colour bar of a header height pixels high, or (-1, -1). The header's
     divider covers the bar's last row. */
@@ -91,17 +77,9 @@ TEST_F (TrackHeaderProgramFixture, ClickedHeadersMuteSoloAndTurnDownAndCtrlSSave
     ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit, project).wasOk());
     const auto savedBefore = project.getLastModificationTime();
 
-    const auto log = home.getChildFile ("program.log");
-    struct Program : juce::ChildProcess
-    {
-        ~Program() { kill(); }
-    } program;
-    ASSERT_TRUE (program.start (
-        juce::StringArray{"/bin/sh", "-c",
-                          "DISPLAY=" + screen.display + " HOME='" + home.getFullPathName() + "' XDG_CONFIG_HOME='" +
-                              home.getFullPathName() + "/.config' exec '" + juce::String (ZELLBOX_APP_PATH) + "' '" +
-                              project.getFullPathName() + "' 2>'" + log.getFullPathName() + "'"},
-        0));
+    programtest::ProgramOnDisplay program (screen, home, project);
+    const auto& log = program.log;
+    ASSERT_TRUE (program.started);
 
     juce::String window;
     ASSERT_TRUE (waveformtest::pumpUntil (
