@@ -354,6 +354,7 @@ void TrackHeaderComponent::resized()
     const auto layout = zell::layoutTrackHeader (getWidth(), getHeight(), takesButton.isVisible(), monoTag.isVisible());
     grip.setBounds (layout.grip);
     grip.toFront (false);
+    // Gap: the level meter component is to stand at layout.meter; until it exists the levels are only read.
     takesButton.setBounds (layout.takes);
     monoTag.setBounds (layout.mono);
     nameLabel.setBounds (layout.name);
@@ -387,7 +388,7 @@ void TrackHeaderComponent::paint (juce::Graphics& g)
     g.fillRect (0, h - 1, w, 1);
 
     if (track.isFrozen (engine::FreezeType::individual))
-        g.fillAll (juce::Colour (0x335aa0ff));
+        g.fillAll (juce::Colour (0x335aa0ff)); // gap: the snowflake at (w - 34, 12), size 6, is still to come
 
     if (selected)
     {
