@@ -3,6 +3,7 @@
 #include "app/WindowFunctions.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "tracks/TakeTracks.h"
 
 #include <cmath>
 #include <utility>
@@ -16,8 +17,10 @@ TimelinePanel::TimelinePanel (engine::Engine& engineToUse, AudioRecorder& record
 
 TimelinePanel::~TimelinePanel()
 {
+    headerTimer.stopTimer();
     pianoRollWindows.clear();
     clipComponents.clear();
+    trackHeaders.clear();
 }
 
 void TimelinePanel::setEdit (engine::Edit* newEdit)
@@ -36,6 +39,11 @@ void TimelinePanel::setEdit (engine::Edit* newEdit)
 
     rebuildComponents();
     repaint();
+
+    if (edit != nullptr)
+        headerTimer.startTimer (33);
+    else
+        headerTimer.stopTimer();
 }
 
 void TimelinePanel::setView (double newPixelsPerSecond, double newScrollX, int newTrackHeight, double newScrollY)
@@ -103,14 +111,12 @@ void TimelinePanel::refreshAsync()
     refresher.triggerAsyncUpdate();
 }
 
-juce::Array<std::pair<engine::Clip*, int>> TimelinePanel::clipsOnRows() const
+juce::Array<engine::AudioTrack*> TimelinePanel::rowTracks() const
 {
-    juce::Array<std::pair<engine::Clip*, int>> clips;
+    juce::Array<engine::AudioTrack*> tracks;
 
     if (edit == nullptr)
-        return clips;
-
-    int row = 0;
+        return tracks;
 
     for (auto* track : edit->getTopLevelTracks())
     {
@@ -120,13 +126,47 @@ juce::Array<std::pair<engine::Clip*, int>> TimelinePanel::clipsOnRows() const
             audioTrack->state.hasProperty ("zellGroupBus"))
             continue;
 
-        for (auto* clip : audioTrack->getClips())
-            clips.add ({clip, row});
-
-        ++row;
+        tracks.add (audioTrack);
     }
 
+    return tracks;
+}
+
+juce::Array<std::pair<engine::Clip*, int>> TimelinePanel::clipsOnRows() const
+{
+    juce::Array<std::pair<engine::Clip*, int>> clips;
+    const auto tracks = rowTracks();
+
+    for (int row = 0; row < tracks.size(); ++row)
+        for (auto* clip : tracks.getUnchecked (row)->getClips())
+            clips.add ({clip, row});
+
     return clips;
+}
+
+void TimelinePanel::buildTrackHeader (engine::AudioTrack& track)
+{
+    auto* header = trackHeaders.add (std::make_unique<TrackHeaderComponent> (track));
+    header->setTakeLanes (zell::getTakeTracks (*edit, track).size(), true);
+    header->onHeightChanged = [this, &track] (int height)
+    {
+        zell::applyTrackHeightRequest (track, height);
+        resized();
+        repaint();
+    };
+    header->onSelect = [this, header] (juce::ModifierKeys)
+    {
+        for (auto* other : trackHeaders)
+            other->setSelected (other == header);
+    };
+    header->onWheelScroll = [this] (float delta)
+    { setView (pixelsPerSecond, scrollX, trackHeight, scrollY - delta * 50.0); };
+    header->onWheelResize = [this] (float delta)
+    {
+        const auto steps = delta > 0.0f ? 1 : (delta < 0.0f ? -1 : 0);
+        setView (pixelsPerSecond, scrollX, trackHeight + 6 * steps, scrollY);
+    };
+    addAndMakeVisible (header);
 }
 
 void TimelinePanel::rebuildComponents()
@@ -134,6 +174,10 @@ void TimelinePanel::rebuildComponents()
     prunePianoRollWindows();
     clipComponents.clear();
     clipRows.clear();
+    trackHeaders.clear();
+
+    for (auto* track : rowTracks())
+        buildTrackHeader (*track);
 
     for (const auto& [clip, row] : clipsOnRows())
     {
@@ -141,13 +185,27 @@ void TimelinePanel::rebuildComponents()
         clipRows.add (row);
     }
 
+    // A clip scrolled left of the time area must not cover its header.
+    for (auto* header : trackHeaders)
+        header->toFront (false);
+
     resized();
+}
+
+void TimelinePanel::refreshTrackHeaders()
+{
+    for (auto* header : trackHeaders)
+        header->refreshFromTrack();
 }
 
 void TimelinePanel::refreshRows()
 {
+    const auto tracks = rowTracks();
     const auto clips = clipsOnRows();
-    auto same = clips.size() == clipComponents.size();
+    auto same = clips.size() == clipComponents.size() && tracks.size() == trackHeaders.size();
+
+    for (int i = 0; same && i < tracks.size(); ++i)
+        same = &trackHeaders.getUnchecked (i)->getTrack() == tracks.getUnchecked (i);
 
     for (int i = 0; same && i < clips.size(); ++i)
         same = &clipComponents.getUnchecked (i)->getClip() == clips.getReference (i).first &&
@@ -165,16 +223,28 @@ void TimelinePanel::resized()
 {
     const auto visibleWidth = juce::jmax (0, getWidth() - headerWidth);
     const auto leftLimit = juce::jmax (headerWidth, headerWidth - (int)scrollX);
-    const auto rowsHeight = (clipRows.isEmpty() ? 0 : clipRows.getLast() + 1) * trackHeight;
+
+    juce::Array<int> rowTops, rowHeights;
+    int rowsHeight = 0;
+
+    for (auto* header : trackHeaders)
+    {
+        const auto height = zell::rowHeightOf (header->getTrack(), trackHeight);
+        header->setBounds (0, (int)std::floor (rowsHeight - scrollY), headerWidth, height);
+        rowTops.add (rowsHeight);
+        rowHeights.add (height);
+        rowsHeight += height;
+    }
 
     for (int i = 0; i < clipComponents.size(); ++i)
     {
         auto* component = clipComponents.getUnchecked (i);
         const auto& clip = component->getClip();
+        const auto row = clipRows[i];
         const auto x = headerWidth + (int)std::floor (clip.getStart() * pixelsPerSecond - scrollX);
         const auto right = headerWidth + (int)std::floor (clip.getEnd() * pixelsPerSecond - scrollX);
-        const auto y = (int)std::floor (clipRows[i] * trackHeight - scrollY);
-        component->setBounds (x, y, juce::jmax (1, right - x), trackHeight);
+        const auto y = (int)std::floor (rowTops[row] - scrollY);
+        component->setBounds (x, y, juce::jmax (1, right - x), rowHeights[row]);
         component->setLayoutLimits (leftLimit, 0, rowsHeight, visibleWidth);
     }
 }
@@ -233,6 +303,22 @@ void TimelinePanel::wirePianoRollEditor (PianoRollComponent&)
 void TimelinePanel::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff1c2a23));
+}
+
+int zell::rowHeightOf (const engine::Track& track, int defaultHeight)
+{
+    if (!track.state.hasProperty (trackHeightProperty))
+        return defaultHeight;
+
+    return juce::jlimit (40, 600, (int)track.state[trackHeightProperty]);
+}
+
+void zell::applyTrackHeightRequest (engine::Track& track, int requested)
+{
+    if (requested < 1)
+        track.state.removeProperty (trackHeightProperty, nullptr);
+    else
+        track.state.setProperty (trackHeightProperty, juce::jlimit (40, 600, requested), nullptr);
 }
 
 bool zell::isClipOnAudioTrack (const engine::Edit& edit, const engine::Clip& clip)

@@ -2,6 +2,7 @@
 
 #include "timeline/PianoRollWindow.h"
 #include "tracks/ClipComponent.h"
+#include "tracks/TrackHeaderComponent.h"
 #include "tracks/WaveformCache.h"
 
 class AudioRecorder;
@@ -10,6 +11,7 @@ namespace engine
 {
 class Edit;
 class Engine;
+class Track;
 } // namespace engine
 
 /** The arrangement view of the open edit. For now it binds an edit, keeps the floating piano-roll windows and
@@ -91,6 +93,12 @@ public:
     /** The clip components of the rows, in row and clip order. */
     const juce::OwnedArray<ClipComponent>& getClipComponents() const noexcept { return clipComponents; }
 
+    /** The headers of the rows, in row order. */
+    const juce::OwnedArray<TrackHeaderComponent>& getTrackHeaders() const noexcept { return trackHeaders; }
+
+    /** Brings every header up to date with its track (the panel's timer calls it). */
+    void refreshTrackHeaders();
+
     /** The thumbnails the clips draw from; they are kept in the project's "WaveCache" folder once it has one. */
     WaveformCache& getWaveformCache() noexcept { return waveformCache; }
 
@@ -116,8 +124,13 @@ private:
     bool automationMode = false, showTempoTrack = false, showKeyTrack = false;
 
     WaveformCache waveformCache;
+    juce::OwnedArray<TrackHeaderComponent> trackHeaders;
     juce::OwnedArray<ClipComponent> clipComponents;
     juce::Array<int> clipRows; // the row of each clip component
+
+    /** The tracks that get a row, in row order. */
+    juce::Array<engine::AudioTrack*> rowTracks() const;
+    void buildTrackHeader (engine::AudioTrack&);
 
     /** The clips of the rows, in row order, with the row of each. */
     juce::Array<std::pair<engine::Clip*, int>> clipsOnRows() const;
@@ -134,11 +147,32 @@ private:
     };
     Refresher refresher{*this};
 
+    struct HeaderTimer : public juce::Timer
+    {
+        explicit HeaderTimer (TimelinePanel& p)
+            : panel (p)
+        {
+        }
+        void timerCallback() override { panel.refreshTrackHeaders(); }
+        TimelinePanel& panel;
+    };
+    HeaderTimer headerTimer{*this};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelinePanel)
 };
 
 namespace zell
 {
+/** A row's own height, kept on its track; without it the row takes the timeline's default height. */
+inline const juce::Identifier trackHeightProperty{"zellTrackHeight"};
+
+/** A row's height: its track's own (held to 40..600) or the default. */
+int rowHeightOf (const engine::Track&, int defaultHeight);
+
+/** A header's height request: below 1 the row goes back to the default height, anything else is kept held to
+    40..600. Written without undo: a row's height is a view setting. */
+void applyTrackHeightRequest (engine::Track&, int requested);
+
 /** Whether the clip lies on an audio track of the edit, nested tracks included. */
 bool isClipOnAudioTrack (const engine::Edit&, const engine::Clip&);
 } // namespace zell

@@ -8,6 +8,7 @@
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/recording/InputDeviceInstance.h"
+#include "tracks/RecordedNotes.h"
 #include "tracks/TakeTracks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -100,7 +101,7 @@ void moveOverlappingTakes (engine::Edit& edit, engine::AudioTrack& source, const
             continue;
 
         takeTrack->setName (prefix + juce::String (number) + ")");
-        zell::setTakeOf (*takeTrack, source);
+        zell::markAsTakeOf (*takeTrack, source);
 
         if (takeTrack->insertWaveClip (take->getName(), takeSource, take->getPosition()) != nullptr)
             take->removeFromParent();
@@ -138,14 +139,7 @@ std::optional<RecordingRefusal> recordingRefusal (engine::Edit& edit, const juce
 
 int removeDoubledNotes (engine::Edit& edit, const juce::Array<engine::MidiClip*>& clips)
 {
-    struct Entry
-    {
-        engine::MidiClip* clip;
-        engine::MidiNote* note;
-        double beat;
-        int pitch, clipIndex;
-    };
-
+    using Entry = RecordedNote;
     std::vector<Entry> entries;
 
     for (int i = 0; i < clips.size(); ++i)
@@ -159,9 +153,7 @@ int removeDoubledNotes (engine::Edit& edit, const juce::Array<engine::MidiClip*>
     const auto bpm = edit.tempoSequence.getTempoAt (clips.getFirst()->getStart())->getBpm();
     const auto window = std::max (bpm, 20.0) * 0.008 / 60.0;
 
-    std::stable_sort (entries.begin(), entries.end(),
-                      [] (const Entry& a, const Entry& b)
-                      { return a.beat < b.beat || (a.beat == b.beat && a.clipIndex < b.clipIndex); });
+    std::stable_sort (entries.begin(), entries.end(), isRecordedNoteBefore);
 
     std::vector<const Entry*> accepted;
     juce::Array<engine::MidiClip*> thinned;

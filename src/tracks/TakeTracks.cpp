@@ -18,7 +18,7 @@ juce::String getTakeOf (const engine::AudioTrack& track)
     return track.state[IDs::zellTakeOf].toString();
 }
 
-void setTakeOf (engine::AudioTrack& track, const engine::AudioTrack& source)
+void markAsTakeOf (engine::AudioTrack& track, const engine::AudioTrack& source)
 {
     track.state.setProperty (IDs::zellTakeOf, source.itemID.toString(), nullptr);
 }
@@ -127,11 +127,23 @@ bool releaseOrphanTakeTracks (engine::Edit& edit)
     return released;
 }
 
-void clearAutomationKeepValue (engine::AutomatableParameter& parameter, engine::Edit& edit)
+void clearAutomationKeepValue (engine::AutomatableParameter& parameter, engine::Edit& edit, bool undoable)
 {
     const auto value = parameter.getCurrentValue();
-    parameter.getCurve().clear (&edit.getUndoManager());
-    parameter.setParameter (value, juce::sendNotification);
+
+    if (undoable)
+    {
+        parameter.getCurve().clear (&edit.getUndoManager());
+        parameter.setParameter (value, juce::sendNotification);
+    }
+    else
+    {
+        // The parameter follows its backing property, so writing that without undo sets it.
+        parameter.getCurve().clear (nullptr);
+        parameter.plugin.state.setProperty (parameter.getBackingProperty(),
+                                            parameter.valueRange.snapToLegalValue (value), nullptr);
+    }
+
     edit.restartPlayback();
 }
 

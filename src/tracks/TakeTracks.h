@@ -21,8 +21,8 @@ juce::String takeNamePrefix (const engine::AudioTrack& source);
 /** The track's zellTakeOf, empty when missing. */
 juce::String getTakeOf (const engine::AudioTrack&);
 
-/** Marks the track as a take of the source track. */
-void setTakeOf (engine::AudioTrack& track, const engine::AudioTrack& source);
+/** Marks the track as a take of the source track: its zellTakeOf holds the source's item ID in decimal. */
+void markAsTakeOf (engine::AudioTrack& track, const engine::AudioTrack& source);
 
 /** zellTakeOf is set, or the name holds " (take " anywhere. */
 bool isTakeTrack (const engine::AudioTrack&);
@@ -42,8 +42,9 @@ void setTakeTracksSoloed (const engine::Edit&, const engine::AudioTrack& source,
 /** Turns take tracks whose source is gone into ordinary, visible tracks; true when it changed any. */
 bool releaseOrphanTakeTracks (engine::Edit&);
 
-/** Clears a parameter's automation (undoably) and keeps the value it has now, so the control does not jump. */
-void clearAutomationKeepValue (engine::AutomatableParameter&, engine::Edit&);
+/** Clears a parameter's automation and keeps the value it has now, so the control does not jump. Undoable as a
+    user's command; a reset the program makes by itself passes undoable = false, so it adds no undo step. */
+void clearAutomationKeepValue (engine::AutomatableParameter&, engine::Edit&, bool undoable = true);
 
 /** Whether the track holds the program's mono plugin, enabled or not. */
 bool hasMonoPlugin (const engine::AudioTrack&);

@@ -1,6 +1,6 @@
 #include "ClipComponentTestSupport.h"
 
-#include "app/ProgramTestSupport.h"
+#include "OwnDisplayProgram.h"
 
 #include "engine/Identifiers.h"
 #include "engine/model/EditFileOperations.h"
@@ -10,22 +10,7 @@
 // rows; the waveform files it writes beside the project carry the names an outside hash gives.
 namespace
 {
-/** Xvfb on a display number it picks itself. */
-struct OwnDisplay
-{
-    OwnDisplay() { display = programtest::startXvfb (xvfb); }
-    ~OwnDisplay() { xvfb.kill(); }
-
-    juce::String x (const juce::StringArray& command) const
-    {
-        juce::StringArray withDisplay{"/usr/bin/env", "DISPLAY=" + display};
-        withDisplay.addArray (command);
-        return programtest::run (withDisplay);
-    }
-
-    juce::ChildProcess xvfb;
-    juce::String display;
-};
+using programtest::OwnDisplay;
 
 bool sox (const juce::StringArray& arguments)
 {
@@ -46,7 +31,8 @@ int pixelsNear (const juce::Image& image, juce::Colour colour, int tolerance)
     return count;
 }
 
-/** The row with the most pixels near a colour, from its first such pixel to its last, one pixel high. */
+/** The row with the most pixels near a colour, from its first such pixel to its last, one pixel high. Runs
+    shorter than 8 pixels are left out: the track's colour bar at the header's left edge is 4 wide. */
 juce::Rectangle<int> widestRow (const juce::Image& image, juce::Colour colour)
 {
     juce::Rectangle<int> best;
@@ -54,15 +40,25 @@ juce::Rectangle<int> widestRow (const juce::Image& image, juce::Colour colour)
 
     for (int y = 0; y < image.getHeight(); ++y)
     {
-        int count = 0, first = -1, last = -1;
+        int count = 0, first = -1, last = -1, run = 0;
 
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (cliptest::distance (image.getPixelAt (x, y), colour) <= 12)
+        for (int x = 0; x <= image.getWidth(); ++x)
+        {
+            if (x < image.getWidth() && cliptest::distance (image.getPixelAt (x, y), colour) <= 12)
             {
-                ++count;
-                first = first < 0 ? x : first;
-                last = x;
+                ++run;
+                continue;
             }
+
+            if (run >= 8)
+            {
+                count += run;
+                first = first < 0 ? x - run : first;
+                last = x - 1;
+            }
+
+            run = 0;
+        }
 
         if (count > bestCount)
         {
@@ -123,17 +119,9 @@ TEST_F (ClipsProgramFixture, TheProgramShowsEachKindOfClipInItsRow)
     takes->state.appendChild (takeList, nullptr);
     ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit, project).wasOk());
 
-    const auto log = home.getChildFile ("program.log");
-    struct Program : juce::ChildProcess
-    {
-        ~Program() { kill(); } // also when a check above gave up
-    } program;
-    ASSERT_TRUE (program.start (
-        juce::StringArray{"/bin/sh", "-c",
-                          "DISPLAY=" + screen.display + " HOME='" + home.getFullPathName() + "' XDG_CONFIG_HOME='" +
-                              home.getFullPathName() + "/.config' exec '" + juce::String (ZELLBOX_APP_PATH) + "' '" +
-                              project.getFullPathName() + "' 2>'" + log.getFullPathName() + "'"},
-        0));
+    programtest::ProgramOnDisplay program (screen, home, project);
+    const auto& log = program.log;
+    ASSERT_TRUE (program.started);
 
     // Every audio file's waveform is written beside the edit under the name the outside hash gives.
     const auto waveCache = recordings.getChildFile ("WaveCache");

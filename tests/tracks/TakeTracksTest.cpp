@@ -56,7 +56,7 @@ TEST_F (TakeTracksTest, TheRuleFollowsTheMarkFirstAndTheNameOnlyWithoutOne)
         auto& candidate = addTrack (c.candidate);
 
         if (c.markedAsTakeOf != nullptr)
-            zell::setTakeOf (candidate, *find (c.markedAsTakeOf));
+            zell::markAsTakeOf (candidate, *find (c.markedAsTakeOf));
 
         auto* source = find (c.source);
         EXPECT_EQ (zell::isTakeTrackOf (candidate, *source), c.isTakeOfSource);
@@ -73,7 +73,7 @@ TEST_F (TakeTracksTest, TheMarkIsWrittenWithoutUndoAndSaysTheSourceID)
     auto& take = addTrack ("Anything");
     edit.getUndoManager().beginNewTransaction();
     take.setName ("Renamed");
-    zell::setTakeOf (take, vox);
+    zell::markAsTakeOf (take, vox);
     edit.getUndoManager().undo();
 
     EXPECT_EQ (take.getName(), "Anything");
@@ -127,7 +127,7 @@ TEST_F (TakeTracksTest, TakesWhoseSourceIsGoneBecomeVisibleOrdinaryTracks)
     auto& named = addTrack ("Vox (take 3)");
     auto& kept = addTrack ("Gtr (take 2)");
     addTrack ("Gtr");
-    zell::setTakeOf (marked, vox);
+    zell::markAsTakeOf (marked, vox);
     marked.setHidden (true);
     named.setHidden (true);
 

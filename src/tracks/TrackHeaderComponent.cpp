@@ -1,0 +1,446 @@
+#include "tracks/TrackHeaderComponent.h"
+
+#include "engine/Identifiers.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/PluginList.h"
+#include "engine/plugins/AutomatableParameter.h"
+#include "engine/plugins/LevelMeterPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+#include "mixer/TrackColour.h"
+#include "tracks/TakeTracks.h"
+#include "tracks/TrackHeaderRules.h"
+
+#include <cmath>
+
+void WheelSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (!e.mods.isShiftDown() && !e.mods.isCtrlDown())
+    {
+        juce::Slider::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    if (auto* parent = getParentComponent())
+        parent->mouseWheelMove (e.getEventRelativeTo (parent), wheel);
+}
+
+//==============================================================================
+TrackHeaderComponent::LaneResizeGrip::LaneResizeGrip()
+{
+    setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    setRepaintsOnMouseActivity (true);
+    setTooltip ("Drag to make this track taller or shorter. Double-click for the normal height.");
+}
+
+void TrackHeaderComponent::LaneResizeGrip::mouseDown (const juce::MouseEvent& e)
+{
+    pressScreenY = e.getScreenY();
+
+    if (onDragStart)
+        onDragStart();
+}
+
+void TrackHeaderComponent::LaneResizeGrip::mouseDrag (const juce::MouseEvent& e)
+{
+    if (onDrag)
+        onDrag (e.getScreenY() - pressScreenY);
+}
+
+void TrackHeaderComponent::LaneResizeGrip::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (onDoubleClick)
+        onDoubleClick();
+}
+
+void TrackHeaderComponent::LaneResizeGrip::paint (juce::Graphics& g)
+{
+    if (isMouseOverOrDragging())
+        g.fillAll (juce::Colours::white.withAlpha ((juce::uint8)76));
+}
+
+//==============================================================================
+void TrackHeaderComponent::MeterClient::attachTo (engine::LevelMeasurer* newMeasurer)
+{
+    if (auto* old = measurer.get())
+        old->removeClient (client);
+
+    measurer = newMeasurer;
+    client.reset();
+
+    if (newMeasurer != nullptr)
+        newMeasurer->addClient (client);
+}
+
+namespace
+{
+void setUpToggle (juce::TextButton& button, juce::uint32 onColour, const juce::String& tooltip)
+{
+    button.setClickingTogglesState (true);
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (onColour));
+    button.setTooltip (tooltip);
+}
+} // namespace
+
+TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
+    : track (trackToShow)
+{
+    addMissingLevelMeter();
+
+    if (auto* levelMeter = track.getLevelMeterPlugin())
+        outputClient.attachTo (&levelMeter->measurer);
+
+    grip.onDragStart = [this] { dragStartHeight = getHeight(); };
+    grip.onDrag = [this] (int dy)
+    {
+        if (onHeightChanged)
+            onHeightChanged (juce::jmax (dragStartHeight + dy, 1));
+    };
+    grip.onDoubleClick = [this]
+    {
+        if (onHeightChanged)
+            onHeightChanged (0);
+    };
+
+    nameLabel.setText (track.getName(), juce::dontSendNotification);
+    nameLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    nameLabel.setFont (juce::Font (12.0f, juce::Font::bold));
+    nameLabel.setEditable (false, true, false);
+    nameLabel.setTooltip ("Double-click to rename. Drag the header up/down to reorder. Right-click to delete.");
+    nameLabel.onTextChange = [this] { track.setName (nameLabel.getText()); };
+    nameLabel.addMouseListener (this, false);
+
+    setUpToggle (muteButton, 0xffffa500, "Mute this track");
+    setUpToggle (soloButton, 0xffffff00, "Solo - hear this track on its own");
+    setUpToggle (armButton, 0xffff0000, "Record-arm: enable this track for recording (red R)");
+    setUpToggle (monitorButton, 0xff32cd32, "Mon: hear this track's live input (no record-arm needed)");
+    effectsButton.setTooltip ("This track's effects, in order - the same rack as its mixer strip: drag one up or down "
+                              "to reorder, click to open, right-click to bypass or remove, + Add effect for more");
+    inputButton.setTooltip ("Choose which audio input this track records from (mono channel or stereo pair)");
+    muteButton.setToggleState (track.isMuted (false), juce::dontSendNotification);
+    soloButton.setToggleState (track.isSolo (false), juce::dontSendNotification);
+
+    muteButton.onClick = [this]
+    {
+        const auto on = muteButton.getToggleState();
+        track.setMute (on);
+
+        if (onMuteChanged)
+            onMuteChanged (on);
+    };
+    soloButton.onClick = [this]
+    {
+        const auto on = soloButton.getToggleState();
+        track.setSolo (on);
+
+        if (on && track.isMuted (false))
+        {
+            track.setMute (false);
+            muteButton.setToggleState (false, juce::dontSendNotification);
+        }
+
+        if (onSoloChanged)
+            onSoloChanged (on);
+    };
+    armButton.onClick = [this]
+    {
+        if (onArmChanged)
+            onArmChanged (armButton.getToggleState());
+    };
+    monitorButton.onClick = [this]
+    {
+        if (onMonitorChanged)
+            onMonitorChanged (monitorButton.getToggleState());
+    };
+    inputButton.onClick = [this]
+    {
+        if (onInputClicked)
+            onInputClicked (this);
+    };
+    effectsButton.onClick = [this]
+    {
+        if (onEffectsClicked)
+            onEffectsClicked (this);
+    };
+    takesButton.onClick = [this]
+    {
+        if (onToggleTakeLanes)
+            onToggleTakeLanes();
+    };
+
+    monoTag.setText ("MONO", juce::dontSendNotification);
+    monoTag.setFont (juce::Font (10.0f, juce::Font::bold));
+    monoTag.setColour (juce::Label::textColourId, juce::Colour (0xfff5a623));
+    monoTag.setJustificationType (juce::Justification::centredRight);
+    monoTag.setBorderSize ({0, 0, 0, 2}); // the word fills its 40 pixels; the label's usual inset would cut it
+    monoTag.setInterceptsMouseClicks (false, false);
+
+    auto* volume = volumePlugin();
+
+    volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    volumeSlider.setRange (-60.0, 6.0);
+    volumeSlider.setDoubleClickReturnValue (true, 0.0);
+    volumeSlider.setTooltip ("Track volume (dB)");
+    volumeSlider.setValue (volume != nullptr ? volume->getVolumeDb() : 0.0, juce::dontSendNotification);
+    volumeSlider.onDragStart = [this]
+    {
+        if (auto* v = volumePlugin(); v != nullptr && v->volParam != nullptr)
+            v->volParam->parameterChangeGestureBegin();
+    };
+    volumeSlider.onDragEnd = [this]
+    {
+        if (auto* v = volumePlugin(); v != nullptr && v->volParam != nullptr)
+            v->volParam->parameterChangeGestureEnd();
+    };
+    volumeSlider.onValueChange = [this]
+    {
+        if (auto* v = volumePlugin())
+            v->setVolumeDb ((float)volumeSlider.getValue());
+    };
+
+    panSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    panSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    panSlider.setRange (-1.0, 1.0, 0.01);
+    panSlider.setDoubleClickReturnValue (true, 0.0);
+    panSlider.getProperties().set ("bipolar", true);
+    panSlider.setTooltip ("Pan left/right. Double-click to centre.");
+    panSlider.setValue (volume != nullptr ? volume->getPan() : 0.0, juce::dontSendNotification);
+    panSlider.onValueChange = [this]
+    {
+        if (auto* v = volumePlugin(); v != nullptr && v->panParam != nullptr)
+            v->panParam->setParameter (zell::snapPan ((float)panSlider.getValue()), juce::sendNotification);
+    };
+
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&nameLabel, &muteButton, &soloButton, &armButton, &effectsButton,
+                                                 &monitorButton, &inputButton, &volumeSlider, &panSlider})
+        addAndMakeVisible (c);
+
+    addChildComponent (monoTag);
+    addChildComponent (takesButton);
+    addAndMakeVisible (grip);
+    monoTag.setVisible (zell::hasMonoPlugin (track));
+    setSize (185, 100);
+}
+
+TrackHeaderComponent::~TrackHeaderComponent()
+{
+    nameLabel.removeMouseListener (this);
+    inputClient.attachTo (nullptr);
+    outputClient.attachTo (nullptr);
+}
+
+engine::VolumeAndPanPlugin* TrackHeaderComponent::volumePlugin() const
+{
+    return track.getVolumePlugin();
+}
+
+void TrackHeaderComponent::addMissingLevelMeter()
+{
+    auto* list = track.getPluginList();
+
+    if (track.getLevelMeterPlugin() != nullptr || list == nullptr || !list->canInsertPlugin())
+        return;
+
+    // Added straight to the track's tree without the undo manager: showing a header is not a user's step, and
+    // an undo must not take the meter away again.
+    juce::ValueTree state (engine::IDs::PLUGIN);
+    state.setProperty (engine::IDs::type, engine::LevelMeterPlugin::xmlTypeName, nullptr);
+    track.edit.assignIDsForInsertion (state);
+
+    auto parent = list->getParentState();
+    int lastPlugin = -1;
+
+    for (int i = 0; i < parent.getNumChildren(); ++i)
+        if (parent.getChild (i).hasType (engine::IDs::PLUGIN))
+            lastPlugin = i;
+
+    parent.addChild (state, lastPlugin + 1, nullptr);
+}
+
+void TrackHeaderComponent::setTakeLanes (int count, bool lanesHidden)
+{
+    takeCount = count;
+    takesButton.setVisible (count > 0);
+    takesButton.setButtonText (juce::String (lanesHidden ? "+ " : "- ") + juce::String (count) +
+                               (count == 1 ? " take" : " takes"));
+    takesButton.setTooltip (lanesHidden ? "Show this track's take lanes" : "Hide this track's take lanes");
+    takesButton.setColour (juce::TextButton::buttonColourId,
+                           lanesHidden ? juce::Colour (0xff3b414d) : juce::Colour (0xff1abc9c).darker (0.35f));
+    takesButton.setColour (juce::TextButton::textColourOffId, juce::Colour (lanesHidden ? 0xff97a0ab : 0xffeceef2));
+    resized();
+    takesButton.repaint();
+}
+
+void TrackHeaderComponent::setSelected (bool shouldBeSelected)
+{
+    if (std::exchange (selected, shouldBeSelected) != shouldBeSelected)
+        repaint();
+}
+
+const engine::LevelMeasurer* TrackHeaderComponent::getMeterSource() const noexcept
+{
+    if (auto* input = inputClient.measurer.get())
+        return input;
+
+    return outputClient.measurer.get();
+}
+
+void TrackHeaderComponent::refreshFromTrack()
+{
+    if (const auto muted = track.isMuted (false); muted != muteButton.getToggleState())
+        muteButton.setToggleState (muted, juce::dontSendNotification);
+
+    if (const auto soloed = track.isSolo (false); soloed != soloButton.getToggleState())
+        soloButton.setToggleState (soloed, juce::dontSendNotification);
+
+    if (!nameLabel.isBeingEdited() && nameLabel.getText() != track.getName())
+        nameLabel.setText (track.getName(), juce::dontSendNotification);
+
+    if (const auto mono = zell::hasMonoPlugin (track); mono != monoTag.isVisible())
+    {
+        monoTag.setVisible (mono);
+        resized();
+
+        if (auto* top = getTopLevelComponent())
+            top->repaint();
+    }
+
+    const auto armed = isArmed && isArmed();
+
+    if (isArmed && armed != armButton.getToggleState())
+        armButton.setToggleState (armed, juce::dontSendNotification);
+
+    if (auto* volume = volumePlugin())
+    {
+        if (auto* parameter = volume->volParam)
+        {
+            // A curve emptied of its last point still holds the fader; free it once, outside the undo history.
+            if (parameter->hasAutomationPoints())
+                volumeResetDone = false;
+            else if (parameter->isAutomationActive() && !volumeResetDone)
+            {
+                zell::clearAutomationKeepValue (*parameter, track.edit, false);
+                volumeResetDone = true;
+            }
+        }
+
+        if (!volumeSlider.isMouseButtonDown() && std::abs (volumeSlider.getValue() - volume->getVolumeDb()) > 0.01)
+            volumeSlider.setValue (volume->getVolumeDb(), juce::dontSendNotification);
+
+        if (!panSlider.isMouseButtonDown() && std::abs (panSlider.getValue() - volume->getPan()) > 0.005)
+            panSlider.setValue (volume->getPan(), juce::dontSendNotification);
+    }
+
+    engine::LevelMeasurer* wanted = getInputLevelMeasurer && armed ? getInputLevelMeasurer() : nullptr;
+
+    if (wanted != inputClient.measurer.get())
+        inputClient.attachTo (wanted);
+
+    auto& source = inputClient.measurer != nullptr ? inputClient : outputClient;
+
+    if (source.measurer == nullptr)
+    {
+        meterLevels = {-100.0f, -100.0f};
+        return;
+    }
+
+    meterLevels = {source.client.getAndClearAudioLevel (0), source.client.getAndClearAudioLevel (1)};
+}
+
+void TrackHeaderComponent::resized()
+{
+    const auto layout = zell::layoutTrackHeader (getWidth(), getHeight(), takesButton.isVisible(), monoTag.isVisible());
+    grip.setBounds (layout.grip);
+    grip.toFront (false);
+    // Gap: the level meter component is to stand at layout.meter; until it exists the levels are only read.
+    takesButton.setBounds (layout.takes);
+    monoTag.setBounds (layout.mono);
+    nameLabel.setBounds (layout.name);
+    muteButton.setBounds (layout.mute);
+    soloButton.setBounds (layout.solo);
+    armButton.setBounds (layout.arm);
+    effectsButton.setBounds (layout.effects);
+    volumeSlider.setVisible (layout.volumeShown);
+    volumeSlider.setBounds (layout.volume);
+
+    for (auto* c : std::initializer_list<juce::Component*>{&panSlider, &monitorButton, &inputButton})
+        c->setVisible (layout.rowFourShown);
+
+    monitorButton.setBounds (layout.monitor);
+    inputButton.setBounds (layout.input);
+    panSlider.setBounds (layout.pan);
+}
+
+void TrackHeaderComponent::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const juce::Colour base (0xff474e5c);
+    g.setGradientFill (juce::ColourGradient::vertical (base.brighter (0.05f), 0.0f, base.darker (0.12f), (float)h));
+    g.fillAll();
+
+    g.setColour (zell::trackColour (track));
+    g.fillRect (0, 0, 4, h);
+
+    g.setColour (juce::Colour (0xff121317));
+    g.fillRect (0, h - 1, w, 1);
+
+    if (track.isFrozen (engine::FreezeType::individual))
+        g.fillAll (juce::Colour (0x335aa0ff)); // gap: the snowflake at (w - 34, 12), size 6, is still to come
+
+    if (selected)
+    {
+        g.fillAll (juce::Colour (0xff1abc9c).withAlpha ((juce::uint8)46));
+        g.setColour (juce::Colour (0xff1abc9c));
+        g.drawRect (getLocalBounds(), 2);
+    }
+}
+
+void TrackHeaderComponent::mouseDown (const juce::MouseEvent& e)
+{
+    reorderDragging = false;
+
+    if (e.mods.isPopupMenu())
+        return; // the header's menu
+
+    if (onSelect)
+        onSelect (e.mods);
+}
+
+void TrackHeaderComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    auto* parent = getParentComponent();
+
+    if (e.mods.isRightButtonDown() || parent == nullptr)
+        return;
+
+    if (std::abs (e.getDistanceFromDragStartY()) < 5)
+        return;
+
+    reorderDragging = true;
+
+    if (onReorderDrag)
+        onReorderDrag (e.getEventRelativeTo (parent).y);
+}
+
+void TrackHeaderComponent::mouseUp (const juce::MouseEvent& e)
+{
+    if (!std::exchange (reorderDragging, false))
+        return;
+
+    auto* parent = getParentComponent();
+
+    if (onReorderDrop)
+        onReorderDrop (parent != nullptr ? e.getEventRelativeTo (parent).y : 0);
+}
+
+void TrackHeaderComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto delta = std::abs (wheel.deltaY) >= std::abs (wheel.deltaX) ? wheel.deltaY : wheel.deltaX;
+    const auto& hook = e.mods.isCtrlDown() ? onWheelResize : onWheelScroll;
+
+    if (hook)
+        hook (delta);
+}
