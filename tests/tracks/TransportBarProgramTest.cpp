@@ -1,4 +1,5 @@
 #include "../app/ChildProcessSupport.h"
+#include "../app/ProgramTestSupport.h"
 #include "../app/UiTestSupport.h"
 #include "../engine/devices/DeviceTestSupport.h"
 
@@ -8,12 +9,13 @@
 // as a user gives them, the song saved through the program's own save and read back by an outside reader.
 namespace
 {
-/** An X tool's output; a tool that hangs is stopped after 20 s. */
+/** An X tool's standard output; a tool that hangs is stopped after 20 s. Its warnings stay out: xdotool's about a
+    window that went while it searched would otherwise read as the first window found. */
 juce::String x (const juce::StringArray& command)
 {
     juce::StringArray bounded{"timeout", "20"};
     bounded.addArray (command);
-    return engine::test::runTool (bounded);
+    return programtest::run (bounded);
 }
 
 /** The top of the transport bar in a shot of the window: the counter box starts 5 pixels below it. */
@@ -66,7 +68,7 @@ struct ProgramStopper
         kill (program, SIGTERM);
         childtest::waitForChild (program, 20000);
         program = 0;
-        childtest::waitFor ([] { return !engine::test::runTool ({"jack_lsp"}).contains ("Zellbox:"); }, 10000);
+        EXPECT_TRUE (engine::test::waitForJackClientToGo ("Zellbox")) << engine::test::runTool ({"jack_lsp"});
     }
 
     ~ProgramStopper() { stop(); }

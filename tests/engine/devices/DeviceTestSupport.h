@@ -200,6 +200,27 @@ inline juce::String runTool (const juce::StringArray& command)
     return output;
 }
 
+/** Waits, at most timeoutMs, until the server lists no port of a client whose name starts with the given one (the
+    server adds "-01" and on to a name already taken); false when one is still there. */
+inline bool waitForJackClientToGo (const juce::String& client, int timeoutMs = 10000)
+{
+    const auto anyLeft = [&client]
+    {
+        for (const auto& port : juce::StringArray::fromLines (runTool ({"jack_lsp"})))
+            if (port.startsWith (client + ":") || port.startsWith (client + "-"))
+                return true;
+
+        return false;
+    };
+
+    for (const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+         juce::Time::getMillisecondCounter() < deadline; juce::Thread::sleep (100))
+        if (!anyLeft())
+            return true;
+
+    return !anyLeft();
+}
+
 /** Serialises the tests that open a JACK client, which run in parallel processes against one server. */
 struct ScopedJackTestLock
 {
