@@ -174,18 +174,31 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     x ({"xdotool", "type", "--delay", "60", "90"});
     x ({"xdotool", "key", "Return"});
     juce::Thread::sleep (300);
-    // The meter box: its list opens in a window of its own, then from 4/4 three down to 6/8.
+    // The meter box: its list opens in a window of its own, then from 4/4 three down to 6/8. A tooltip of a field
+    // the mouse rested on is a window of its own too, one line high: the list is the new window taller than that.
     const auto windowsShown = [&]
     {
         return juce::StringArray::fromLines (
-                   x ({"xdotool", "search", "--onlyvisible", "--pid", juce::String (program), "."}).trim())
-            .size();
+            x ({"xdotool", "search", "--onlyvisible", "--pid", juce::String (program), "."}).trim());
     };
     const auto before = windowsShown();
     click (372, top, 24);
-    ASSERT_TRUE (childtest::waitFor ([&] { return windowsShown() > before; }, 10000)) << "the meter list did not open";
+    juce::String list;
+    ASSERT_TRUE (childtest::waitFor (
+        [&]
+        {
+            for (const auto& id : windowsShown())
+                if (!before.contains (id) &&
+                    x ({"xwininfo", "-id", id}).fromFirstOccurrenceOf ("Height:", false, false).getIntValue() > 60)
+                    list = id;
+
+            return list.isNotEmpty();
+        },
+        10000))
+        << "the meter list did not open";
     x ({"xdotool", "key", "--delay", "100", "Down", "Down", "Down", "Return"});
-    ASSERT_TRUE (childtest::waitFor ([&] { return windowsShown() == before; }, 10000)) << "the meter list stays open";
+    ASSERT_TRUE (childtest::waitFor ([&] { return !windowsShown().contains (list); }, 10000))
+        << "the meter list stays open";
 
     click (616, top, 24); // Play
     juce::Thread::sleep (2000);
