@@ -170,10 +170,14 @@ struct NullDeviceFixture : public ::testing::Test
 };
 
 /** Whether the test JACK server answers. The test runner hides it from every other test; this points
-    JACK_DEFAULT_SERVER back at it for this process and the JACK tools it starts. */
+    JACK_DEFAULT_SERVER back at it for this process and the JACK tools it starts. A server the runner started is
+    asked again for a while: on a busy machine it may be slow to answer once, and a skip would hide the test. */
 inline bool jackServerAnswers()
 {
-    if (const char* server = std::getenv ("ZELLBOX_TEST_JACK_SERVER"); server != nullptr && *server != 0)
+    const char* server = std::getenv ("ZELLBOX_TEST_JACK_SERVER");
+    const bool started = server != nullptr && *server != 0;
+
+    if (started)
         setenv ("JACK_DEFAULT_SERVER", server, 1);
     else
         unsetenv ("JACK_DEFAULT_SERVER");
@@ -183,8 +187,20 @@ inline bool jackServerAnswers()
     if (type == nullptr)
         return false;
 
-    type->scanForDevices();
-    return !type->getDeviceNames (false).isEmpty();
+    const auto deadline = juce::Time::getMillisecondCounter() + (started ? 10000u : 0u);
+
+    for (;;)
+    {
+        type->scanForDevices();
+
+        if (!type->getDeviceNames (false).isEmpty())
+            return true;
+
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        juce::Thread::sleep (250);
+    }
 }
 
 /** Runs a command line tool and returns what it printed. */
