@@ -1,7 +1,8 @@
 # Tests that measure real time against a JACK server run alone: with every core busy the dummy back end, which
 # paces itself with the system's timers, falls behind the wall clock and the timing checks would measure the load.
+# The program's start-up test is one of them: its program plays through the server when one answers.
 foreach(test IN LISTS zellbox_tests_TESTS)
-    if(test MATCHES "^Jack")
+    if(test MATCHES "^Jack" OR test STREQUAL "ProgramLifecycle.StartsInOrderWithTheSplashFirstAndEndsCleanlyWhenItsWindowCloses")
         set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
     endif()
 endforeach()

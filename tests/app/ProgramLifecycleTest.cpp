@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 
 // The real program on an X server of its own, without a window manager, from its start to its end.
 namespace
@@ -56,8 +57,9 @@ struct OwnDisplay
     /** The main window's id, or 0. */
     ::Window mainWindow() const
     {
-        const auto found = runTool ({"/usr/bin/env", "DISPLAY=" + name, "xdotool", "search", "--onlyvisible", "--name",
-                                     "  -  Zellbox [0-9.]+$"});
+        // Standard output only: a warning about a window that went while it searched comes first otherwise.
+        const auto found = programtest::run ({"/usr/bin/env", "DISPLAY=" + name, "xdotool", "search", "--onlyvisible",
+                                              "--name", "  -  Zellbox [0-9.]+$"});
         return (::Window)juce::StringArray::fromLines (found.trim())[0].getLargeIntValue();
     }
 
@@ -185,6 +187,21 @@ TEST (ProgramLifecycle, StartsInOrderWithTheSplashFirstAndEndsCleanlyWhenItsWind
     OwnDisplay display;
     ASSERT_TRUE (display.isReady());
     const bool jack = engine::test::jackServerAnswers();
+    std::optional<engine::test::ScopedJackTestLock> jackLock;
+
+    if (jack)
+        jackLock.emplace();
+
+    // However the test ends, the program's client is gone from the server before the next JACK test starts.
+    struct ClientGone
+    {
+        bool jack;
+        ~ClientGone()
+        {
+            EXPECT_TRUE (!jack || engine::test::waitForJackClientToGo ("Zellbox")) << runTool ({"jack_lsp"});
+        }
+    } clientGone{jack};
+
     Program program (display);
     ASSERT_GT (program.pid, 0);
 

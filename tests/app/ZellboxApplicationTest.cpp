@@ -233,7 +233,9 @@ TEST (HandOverBetweenProcesses, TwoStartsCloseTogetherGiveOneWindowAndOneFileLis
     const auto countWindows = [&]
     {
         juce::ChildProcess search;
-        if (!search.start (juce::StringArray{"xdotool", "search", "--onlyvisible", "--name", "  -  Zellbox [0-9.]+$"}))
+        // Its standard output only: a warning about a window that went while it searched is no window.
+        if (!search.start (juce::StringArray{"xdotool", "search", "--onlyvisible", "--name", "  -  Zellbox [0-9.]+$"},
+                           juce::ChildProcess::wantStdOut))
             return -1;
         windows = search.readAllProcessOutput().trim();
         return windows.isEmpty() ? 0 : juce::StringArray::fromLines (windows).size();

@@ -43,6 +43,14 @@ struct JackProgramFixture : public ::testing::Test
         ASSERT_GT (expectedPeak, 0.1f);
     }
 
+    /** A test that ended early left its program to the Program's kill; the server lets go of it before the next
+        JACK test starts. */
+    void TearDown() override
+    {
+        if (jackLock != nullptr)
+            EXPECT_TRUE (engine::test::waitForJackClientToGo ("Zellbox")) << engine::test::runTool ({"jack_lsp"});
+    }
+
     /** The song's level as the engine renders it offline. */
     float offlinePeak()
     {
@@ -148,9 +156,8 @@ struct JackProgramFixture : public ::testing::Test
                 if (!program.process.isRunning())
                     return true;
 
-                const auto question =
-                    juce::StringArray::fromLines (
-                        screen.x ({"xdotool", "search", "--onlyvisible", "--name", "^Unsaved changes$"}).trim())[0];
+                const auto question = juce::StringArray::fromLines (
+                    screen.x ({"xdotool", "search", "--onlyvisible", "--name", "^Unsaved changes$"}).trim())[0];
 
                 if (question.isNotEmpty())
                 {

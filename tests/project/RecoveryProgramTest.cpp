@@ -250,10 +250,24 @@ TEST_F (ProjectManagerFixture, AfterAKillTheNextStartOffersTheWorkBackWithItsRec
     // Ctrl+C closes as the window does: the recovered work is unsaved, so it is asked about first. Not saving it ("n"
     // answers No) ends cleanly, and a clean end leaves nothing to recover.
     kill (second.pid, SIGINT);
-    const auto saveQuestion = waitForWindow (display.name, "Unsaved changes", 30000);
-    ASSERT_TRUE (saveQuestion.isNotEmpty()) << second.log.loadFileAsString();
-    run ({"xdotool", "windowfocus", "--sync", saveQuestion}, nullptr, display.name);
-    run ({"xdotool", "key", "--window", saveQuestion, "n"}, nullptr, display.name);
+    ASSERT_TRUE (waitForWindow (display.name, "Unsaved changes", 30000).isNotEmpty()) << second.log.loadFileAsString();
+
+    // The answer is given until the question goes: a window found before it is mapped and focused loses its key.
+    waitFor (
+        [&]
+        {
+            const auto question = juce::StringArray::fromLines (
+                run ({"xdotool", "search", "--onlyvisible", "--name", "^Unsaved changes$"}, nullptr, display.name)
+                    .trim())[0];
+
+            if (question.isEmpty())
+                return true;
+
+            run ({"xdotool", "windowfocus", "--sync", question}, nullptr, display.name);
+            run ({"xdotool", "key", "--window", question, "n"}, nullptr, display.name);
+            return false;
+        },
+        30000);
     EXPECT_EQ (second.endWith (0, 30000), 0) << second.log.loadFileAsString(); // signal 0 sends nothing
     EXPECT_FALSE (recovery.exists());
 }

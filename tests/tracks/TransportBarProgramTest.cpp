@@ -1,4 +1,5 @@
 #include "../app/ChildProcessSupport.h"
+#include "../app/ProgramTestSupport.h"
 #include "../app/UiTestSupport.h"
 #include "../engine/devices/DeviceTestSupport.h"
 
@@ -8,12 +9,13 @@
 // as a user gives them, the song saved through the program's own save and read back by an outside reader.
 namespace
 {
-/** An X tool's output; a tool that hangs is stopped after 20 s. */
+/** An X tool's standard output; a tool that hangs is stopped after 20 s. Its warnings stay out: xdotool's about a
+    window that went while it searched would otherwise read as the first window found. */
 juce::String x (const juce::StringArray& command)
 {
     juce::StringArray bounded{"timeout", "20"};
     bounded.addArray (command);
-    return engine::test::runTool (bounded);
+    return programtest::run (bounded);
 }
 
 /** The top of the transport bar in a shot of the window: the counter box starts 5 pixels below it. */
@@ -66,7 +68,7 @@ struct ProgramStopper
         kill (program, SIGTERM);
         childtest::waitForChild (program, 20000);
         program = 0;
-        childtest::waitFor ([] { return !engine::test::runTool ({"jack_lsp"}).contains ("Zellbox:"); }, 10000);
+        EXPECT_TRUE (engine::test::waitForJackClientToGo ("Zellbox")) << engine::test::runTool ({"jack_lsp"});
     }
 
     ~ProgramStopper() { stop(); }
@@ -172,18 +174,31 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     x ({"xdotool", "type", "--delay", "60", "90"});
     x ({"xdotool", "key", "Return"});
     juce::Thread::sleep (300);
-    // The meter box: its list opens in a window of its own, then from 4/4 three down to 6/8.
+    // The meter box: its list opens in a window of its own, then from 4/4 three down to 6/8. A tooltip of a field
+    // the mouse rested on is a window of its own too, one line high: the list is the new window taller than that.
     const auto windowsShown = [&]
     {
         return juce::StringArray::fromLines (
-                   x ({"xdotool", "search", "--onlyvisible", "--pid", juce::String (program), "."}).trim())
-            .size();
+            x ({"xdotool", "search", "--onlyvisible", "--pid", juce::String (program), "."}).trim());
     };
     const auto before = windowsShown();
     click (372, top, 24);
-    ASSERT_TRUE (childtest::waitFor ([&] { return windowsShown() > before; }, 10000)) << "the meter list did not open";
+    juce::String list;
+    ASSERT_TRUE (childtest::waitFor (
+        [&]
+        {
+            for (const auto& id : windowsShown())
+                if (!before.contains (id) &&
+                    x ({"xwininfo", "-id", id}).fromFirstOccurrenceOf ("Height:", false, false).getIntValue() > 60)
+                    list = id;
+
+            return list.isNotEmpty();
+        },
+        10000))
+        << "the meter list did not open";
     x ({"xdotool", "key", "--delay", "100", "Down", "Down", "Down", "Return"});
-    ASSERT_TRUE (childtest::waitFor ([&] { return windowsShown() == before; }, 10000)) << "the meter list stays open";
+    ASSERT_TRUE (childtest::waitFor ([&] { return !windowsShown().contains (list); }, 10000))
+        << "the meter list stays open";
 
     click (616, top, 24); // Play
     juce::Thread::sleep (2000);

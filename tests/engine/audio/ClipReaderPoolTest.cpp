@@ -180,6 +180,9 @@ TEST_F (ClipReaderPoolTest, ALoopWrapFindsTheClipAtTheLoopStartLoaded)
     auto& reader = readerOf (context, *clip);
     auto runFor = [this] (double seconds) { return runBlocks ((int)std::ceil (seconds * rate / blockSize)); };
     transport.play();
+    // The blocks run far faster than real time, and on a busy machine the start's short wait for the clip can end
+    // before it is loaded; the underruns counted here are the wrap's.
+    ASSERT_TRUE (eventually ([&] { return reader.getNumBlocksHeld() == 2; }));
     EXPECT_GT (peakOf (runFor (1.0)), 0.9f);
 
     // Played and more than 2 s behind, with the wrap still beyond the window: given back.

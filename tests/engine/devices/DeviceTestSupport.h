@@ -170,10 +170,14 @@ struct NullDeviceFixture : public ::testing::Test
 };
 
 /** Whether the test JACK server answers. The test runner hides it from every other test; this points
-    JACK_DEFAULT_SERVER back at it for this process and the JACK tools it starts. */
+    JACK_DEFAULT_SERVER back at it for this process and the JACK tools it starts. A server the runner started is
+    asked again for a while: on a busy machine it may be slow to answer once, and a skip would hide the test. */
 inline bool jackServerAnswers()
 {
-    if (const char* server = std::getenv ("ZELLBOX_TEST_JACK_SERVER"); server != nullptr && *server != 0)
+    const char* server = std::getenv ("ZELLBOX_TEST_JACK_SERVER");
+    const bool started = server != nullptr && *server != 0;
+
+    if (started)
         setenv ("JACK_DEFAULT_SERVER", server, 1);
     else
         unsetenv ("JACK_DEFAULT_SERVER");
@@ -183,8 +187,20 @@ inline bool jackServerAnswers()
     if (type == nullptr)
         return false;
 
-    type->scanForDevices();
-    return !type->getDeviceNames (false).isEmpty();
+    const auto deadline = juce::Time::getMillisecondCounter() + (started ? 10000u : 0u);
+
+    for (;;)
+    {
+        type->scanForDevices();
+
+        if (!type->getDeviceNames (false).isEmpty())
+            return true;
+
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        juce::Thread::sleep (250);
+    }
 }
 
 /** Runs a command line tool and returns what it printed. */
@@ -198,6 +214,27 @@ inline juce::String runTool (const juce::StringArray& command)
     auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (30000);
     return output;
+}
+
+/** Waits, at most timeoutMs, until the server lists no port of a client whose name starts with the given one (the
+    server adds "-01" and on to a name already taken); false when one is still there. */
+inline bool waitForJackClientToGo (const juce::String& client, int timeoutMs = 10000)
+{
+    const auto anyLeft = [&client]
+    {
+        for (const auto& port : juce::StringArray::fromLines (runTool ({"jack_lsp"})))
+            if (port.startsWith (client + ":") || port.startsWith (client + "-"))
+                return true;
+
+        return false;
+    };
+
+    for (const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+         juce::Time::getMillisecondCounter() < deadline; juce::Thread::sleep (100))
+        if (!anyLeft())
+            return true;
+
+    return !anyLeft();
 }
 
 /** Serialises the tests that open a JACK client, which run in parallel processes against one server. */

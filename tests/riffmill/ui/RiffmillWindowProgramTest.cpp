@@ -156,8 +156,16 @@ TEST (RiffmillWindowProgram, OpensOnceOverTheMainWindowAndKeepsItsPlace)
     screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
     ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isEmpty(); }, 10000)) << "the close button closed nothing";
 
-    const auto stored = settingWithPython (settings, "win_riffmill");
-    EXPECT_TRUE (stored.startsWith (left.toString())) << stored << " for " << left.toString();
+    // The window goes from the screen first and stores its place as it is deleted, just after.
+    juce::String stored;
+    EXPECT_TRUE (waitFor (
+        [&]
+        {
+            stored = settingWithPython (settings, "win_riffmill");
+            return stored.startsWith (left.toString());
+        },
+        5000))
+        << stored << " for " << left.toString();
 
     ASSERT_TRUE (marker (2).create());
     ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isNotEmpty(); }, 20000)) << log.loadFileAsString();
