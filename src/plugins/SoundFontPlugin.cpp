@@ -266,7 +266,7 @@ bool SoundFontPlugin::prepareSpread (int count)
         return false;
     }
 
-    presetIsExclusive.assign (129 * 128, -1);
+    presetNeedsOne.assign (129 * 128, -1);
     channelBank.fill (0);
     channelProgram.fill (0);
     channelOwner.fill (-1);
@@ -293,15 +293,15 @@ bool SoundFontPlugin::prepareSpread (int count)
     return true;
 }
 
-bool SoundFontPlugin::channelIsExclusive (int channel) noexcept
+bool SoundFontPlugin::channelKeepsToOneSynth (int channel) noexcept
 {
     const auto forced = appliedInstrument >= 0 && channel != SoundFontSynth::drumChannel;
     const auto bank = forced ? 0 : juce::jlimit (0, 128, channelBank[(size_t)channel]);
     const auto program = forced ? appliedInstrument : juce::jlimit (0, 127, channelProgram[(size_t)channel]);
-    auto& known = presetIsExclusive[(size_t)(bank * 128 + program)];
+    auto& known = presetNeedsOne[(size_t)(bank * 128 + program)];
 
     if (known < 0)
-        known = probe->presetUsesExclusiveClass (bank, program) ? 1 : 0;
+        known = probe->presetNeedsOneSynth (bank, program) ? 1 : 0;
 
     return known == 1;
 }
@@ -376,7 +376,7 @@ void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start,
             case 0x90:
                 if (e.data[2] > 0)
                 {
-                    if (owner < 0 || channelIsExclusive (channel))
+                    if (owner < 0 || channelKeepsToOneSynth (channel))
                     {
                         auto& whole = channelOwner[(size_t)channel];
                         int least = 0;
@@ -386,7 +386,7 @@ void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start,
                                 if (keysOwned[(size_t)i] < keysOwned[(size_t)least])
                                     least = i;
 
-                        if (channelIsExclusive (channel))
+                        if (channelKeepsToOneSynth (channel))
                             least = whole >= 0 ? whole : least;
 
                         if (owner != least)
