@@ -439,30 +439,46 @@ void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start,
             spreadEvents.push_back (e);
         }
 
-    engine::RenderThreadPool::getInstance().parallelFor (count,
-                                                         [this, n] (int index)
-                                                         {
-                                                             auto& s =
-                                                                 index == 0 ? *synth : *helpers[(size_t)(index - 1)];
-                                                             auto* left = spreadOutputs[(size_t)index].left.data();
-                                                             auto* right = spreadOutputs[(size_t)index].right.data();
-                                                             int done = 0;
+    const auto renderOne = [this, n] (int index)
+    {
+        auto& s = index == 0 ? *synth : *helpers[(size_t)(index - 1)];
+        auto* left = spreadOutputs[(size_t)index].left.data();
+        auto* right = spreadOutputs[(size_t)index].right.data();
+        int done = 0;
 
-                                                             for (const auto& e : spreadEvents)
-                                                             {
-                                                                 if (e.at > done)
-                                                                 {
-                                                                     s.render (left + done, right + done, e.at - done);
-                                                                     done = e.at;
-                                                                 }
+        for (const auto& e : spreadEvents)
+        {
+            if (e.at > done)
+            {
+                s.render (left + done, right + done, e.at - done);
+                done = e.at;
+            }
 
-                                                                 if (e.target < 0 || e.target == index)
-                                                                     applySpreadEvent (s, e);
-                                                             }
+            if (e.target < 0 || e.target == index)
+                applySpreadEvent (s, e);
+        }
 
-                                                             if (n > done)
-                                                                 s.render (left + done, right + done, n - done);
-                                                         });
+        if (n > done)
+            s.render (left + done, right + done, n - done);
+    };
+
+    // Handing a block to the pool costs more than an idle synthesiser's silence, so a block with at most one
+    // synthesiser at work (a lane of one voice, or one kept to one synthesiser) renders here.
+    int busy = 0;
+
+    for (int i = 0; i < count && busy < 2; ++i)
+    {
+        const auto& s = i == 0 ? *synth : *helpers[(size_t)(i - 1)];
+        const auto targeted = std::any_of (spreadEvents.begin(), spreadEvents.end(),
+                                           [i] (const SpreadEvent& e) { return e.target == i; });
+        busy += s.getActiveVoiceCount() > 0 || targeted ? 1 : 0;
+    }
+
+    if (busy < 2)
+        for (int i = 0; i < count; ++i)
+            renderOne (i);
+    else
+        engine::RenderThreadPool::getInstance().parallelFor (count, renderOne);
 
     const auto numChannels = buffer.getNumChannels();
 

@@ -75,10 +75,11 @@ public:
     bool hasSynth() const;
     double getSynthSampleRate() const;
 
-    /** How many synthesisers of the font an offline render spreads the notes over: 0 (the default) for as many as
-        the render thread pool has threads, at most maxRenderSynths; 1 for the one synthesiser live playback uses.
-        With reverb and chorus off voices add up, so the spread synthesisers' summed output is the one
-        synthesiser's. [message] */
+    /** How many synthesisers of the font an offline render spreads the notes over: 0 for as many as the render
+        thread pool has threads, at most maxRenderSynths; 1 (the default) for the one synthesiser live playback
+        uses. With reverb and chorus off voices add up, so the spread synthesisers' summed output is the one
+        synthesiser's; but a channel on differently panned voices (a stereo pad) keeps to one synthesiser, and the
+        pool's hand-overs then cost more than the spread saves, so it is not the default. [message] */
     void setSynthsForOfflineRender (int count) noexcept { synthsForRender.store (count); }
     int getSynthsForOfflineRender() const noexcept { return synthsForRender.load(); }
 
@@ -133,7 +134,7 @@ private:
         std::vector<float> left, right;
     };
 
-    std::atomic<int> synthsForRender{0};
+    std::atomic<int> synthsForRender{1};
     std::vector<std::unique_ptr<SoundFontSynth>> helpers;
     std::vector<SpreadOutput> spreadOutputs;
     std::vector<SpreadEvent> spreadEvents;
