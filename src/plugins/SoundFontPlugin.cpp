@@ -266,7 +266,7 @@ bool SoundFontPlugin::prepareSpread (int count)
         return false;
     }
 
-    presetIsExclusive.assign (129 * 128, -1);
+    presetNeedsOne.assign (129 * 128, -1);
     channelBank.fill (0);
     channelProgram.fill (0);
     channelOwner.fill (-1);
@@ -293,15 +293,15 @@ bool SoundFontPlugin::prepareSpread (int count)
     return true;
 }
 
-bool SoundFontPlugin::channelIsExclusive (int channel) noexcept
+bool SoundFontPlugin::channelKeepsToOneSynth (int channel) noexcept
 {
     const auto forced = appliedInstrument >= 0 && channel != SoundFontSynth::drumChannel;
     const auto bank = forced ? 0 : juce::jlimit (0, 128, channelBank[(size_t)channel]);
     const auto program = forced ? appliedInstrument : juce::jlimit (0, 127, channelProgram[(size_t)channel]);
-    auto& known = presetIsExclusive[(size_t)(bank * 128 + program)];
+    auto& known = presetNeedsOne[(size_t)(bank * 128 + program)];
 
     if (known < 0)
-        known = probe->presetUsesExclusiveClass (bank, program) ? 1 : 0;
+        known = probe->presetNeedsOneSynth (bank, program) ? 1 : 0;
 
     return known == 1;
 }
@@ -376,7 +376,7 @@ void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start,
             case 0x90:
                 if (e.data[2] > 0)
                 {
-                    if (owner < 0 || channelIsExclusive (channel))
+                    if (owner < 0 || channelKeepsToOneSynth (channel))
                     {
                         auto& whole = channelOwner[(size_t)channel];
                         int least = 0;
@@ -386,7 +386,7 @@ void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start,
                                 if (keysOwned[(size_t)i] < keysOwned[(size_t)least])
                                     least = i;
 
-                        if (channelIsExclusive (channel))
+                        if (channelKeepsToOneSynth (channel))
                             least = whole >= 0 ? whole : least;
 
                         if (owner != least)
@@ -439,30 +439,46 @@ void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start,
             spreadEvents.push_back (e);
         }
 
-    engine::RenderThreadPool::getInstance().parallelFor (count,
-                                                         [this, n] (int index)
-                                                         {
-                                                             auto& s =
-                                                                 index == 0 ? *synth : *helpers[(size_t)(index - 1)];
-                                                             auto* left = spreadOutputs[(size_t)index].left.data();
-                                                             auto* right = spreadOutputs[(size_t)index].right.data();
-                                                             int done = 0;
+    const auto renderOne = [this, n] (int index)
+    {
+        auto& s = index == 0 ? *synth : *helpers[(size_t)(index - 1)];
+        auto* left = spreadOutputs[(size_t)index].left.data();
+        auto* right = spreadOutputs[(size_t)index].right.data();
+        int done = 0;
 
-                                                             for (const auto& e : spreadEvents)
-                                                             {
-                                                                 if (e.at > done)
-                                                                 {
-                                                                     s.render (left + done, right + done, e.at - done);
-                                                                     done = e.at;
-                                                                 }
+        for (const auto& e : spreadEvents)
+        {
+            if (e.at > done)
+            {
+                s.render (left + done, right + done, e.at - done);
+                done = e.at;
+            }
 
-                                                                 if (e.target < 0 || e.target == index)
-                                                                     applySpreadEvent (s, e);
-                                                             }
+            if (e.target < 0 || e.target == index)
+                applySpreadEvent (s, e);
+        }
 
-                                                             if (n > done)
-                                                                 s.render (left + done, right + done, n - done);
-                                                         });
+        if (n > done)
+            s.render (left + done, right + done, n - done);
+    };
+
+    // Handing a block to the pool costs more than an idle synthesiser's silence, so a block with at most one
+    // synthesiser at work (a lane of one voice, or one kept to one synthesiser) renders here.
+    int busy = 0;
+
+    for (int i = 0; i < count && busy < 2; ++i)
+    {
+        const auto& s = i == 0 ? *synth : *helpers[(size_t)(i - 1)];
+        const auto targeted = std::any_of (spreadEvents.begin(), spreadEvents.end(),
+                                           [i] (const SpreadEvent& e) { return e.target == i; });
+        busy += s.getActiveVoiceCount() > 0 || targeted ? 1 : 0;
+    }
+
+    if (busy < 2)
+        for (int i = 0; i < count; ++i)
+            renderOne (i);
+    else
+        engine::RenderThreadPool::getInstance().parallelFor (count, renderOne);
 
     const auto numChannels = buffer.getNumChannels();
 

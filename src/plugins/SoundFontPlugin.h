@@ -77,9 +77,9 @@ public:
 
     /** How many synthesisers of the font an offline render spreads the notes over: 0 for as many as the render
         thread pool has threads, at most maxRenderSynths; 1 (the default) for the one synthesiser live playback
-        uses. With reverb and chorus off voices add up, so the spread synthesisers' summed output should be the one
-        synthesiser's; some lanes still differ (see the disabled test), so the spread is not yet the default.
-        [message] */
+        uses. With reverb and chorus off voices add up, so the spread synthesisers' summed output is the one
+        synthesiser's; but a channel on differently panned voices (a stereo pad) keeps to one synthesiser, and the
+        pool's hand-overs then cost more than the spread saves, so it is not the default. [message] */
     void setSynthsForOfflineRender (int count) noexcept { synthsForRender.store (count); }
     int getSynthsForOfflineRender() const noexcept { return synthsForRender.load(); }
 
@@ -142,15 +142,16 @@ private:
     std::array<int, maxRenderSynths> keysOwned{};
     bool spreadFailed = false;
 
-    // A preset with an exclusive class cuts notes within one synthesiser, so a channel playing one keeps its notes
-    // on one: what each channel plays, and what a synthesiser kept for asking found for each bank and program
-    // (-1 not yet asked).
+    // A preset with an exclusive class cuts notes within one synthesiser, and one with differently panned voices
+    // shows which notes shared one (see SoundFontSynth::presetNeedsOneSynth), so a channel playing one keeps its
+    // notes on one: what each channel plays, and what a synthesiser kept for asking found for each bank and
+    // program (-1 not yet asked).
     std::unique_ptr<SoundFontSynth> probe;
-    std::vector<juce::int8> presetIsExclusive;
+    std::vector<juce::int8> presetNeedsOne;
     std::array<int, 16> channelBank{}, channelProgram{};
     std::array<juce::int8, 16> channelOwner{};
 
-    bool channelIsExclusive (int channel) noexcept;
+    bool channelKeepsToOneSynth (int channel) noexcept;
     double lastBlockEnd = -1.0;
     std::array<std::array<bool, 128>, 16> heldNotes{};
 

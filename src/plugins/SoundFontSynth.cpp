@@ -165,6 +165,7 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::create (SharedSoundFontPtr font,
     if (s->fontID == FLUID_FAILED)
         return {};
 
+    s->warmVoiceSlots();
     return s;
 }
 
@@ -223,6 +224,41 @@ void SoundFontSynth::systemReset() noexcept
     fluid_synth_system_reset (synth);
 }
 
+void SoundFontSynth::warmVoiceSlots()
+{
+    int bank = -1, program = -1;
+    forEachPreset (
+        [&] (int b, int p, const char*)
+        {
+            if (bank < 0 && b < 128)
+            {
+                bank = b;
+                program = p;
+            }
+        });
+
+    if (bank < 0)
+        return;
+
+    fluid_synth_bank_select (synth, 0, bank);
+    fluid_synth_program_change (synth, 0, program);
+    const auto polyphony = fluid_synth_get_polyphony (synth);
+
+    for (int i = 0; i < 4 * 128 && fluid_synth_get_active_voice_count (synth) < polyphony; ++i)
+    {
+        fluid_synth_noteoff (synth, 0, i % 128);
+        fluid_synth_noteon (synth, 0, i % 128, 127);
+    }
+
+    // Whole blocks of FluidSynth's, so that what is played next starts where a new synthesiser's would.
+    float left[64], right[64];
+    fluid_synth_write_float (synth, 64, left, 0, 1, right, 0, 1);
+    fluid_synth_all_sounds_off (synth, -1);
+    fluid_synth_write_float (synth, 64, left, 0, 1, right, 0, 1);
+    fluid_synth_system_reset (synth);
+    fluid_synth_write_float (synth, 64, left, 0, 1, right, 0, 1);
+}
+
 void SoundFontSynth::render (float* left, float* right, int numFrames) noexcept
 {
     if (upsampler != nullptr)
@@ -270,16 +306,17 @@ void SoundFontSynth::forEachPreset (const std::function<void (int, int, const ch
         callback (fluid_preset_get_banknum (preset), fluid_preset_get_num (preset), fluid_preset_get_name (preset));
 }
 
-bool SoundFontSynth::presetUsesExclusiveClass (int bank, int program) noexcept
+bool SoundFontSynth::presetNeedsOneSynth (int bank, int program) noexcept
 {
     fluid_synth_bank_select (synth, 0, bank);
     fluid_synth_program_change (synth, 0, program);
     constexpr int keysAtOnce = 16, maxVoices = 128;
     fluid_voice_t* voices[maxVoices]{};
-    bool exclusive = false;
+    bool exclusive = false, panned = false, anyPan = false;
+    float firstPan = 0.0f;
 
     // Zones split by key and by velocity, so every key is played soft, medium and hard.
-    for (int step = 0; step < 3 * 128 && !exclusive; step += keysAtOnce)
+    for (int step = 0; step < 3 * 128 && !exclusive && !panned; step += keysAtOnce)
     {
         for (int key = step % 128; key < step % 128 + keysAtOnce; ++key)
             fluid_synth_noteon (synth, 0, key, 1 + 63 * (step / 128));
@@ -288,12 +325,21 @@ bool SoundFontSynth::presetUsesExclusiveClass (int bank, int program) noexcept
         fluid_synth_get_voicelist (synth, voices, maxVoices, -1);
 
         for (auto* v : voices)
-            exclusive = exclusive || (v != nullptr && fluid_voice_gen_get (v, GEN_EXCLUSIVECLASS) != 0.0f);
+        {
+            if (v == nullptr)
+                continue;
+
+            exclusive = exclusive || fluid_voice_gen_get (v, GEN_EXCLUSIVECLASS) != 0.0f;
+            const auto pan = fluid_voice_gen_get (v, GEN_PAN);
+            panned = panned || (anyPan && pan != firstPan);
+            firstPan = anyPan ? firstPan : pan;
+            anyPan = true;
+        }
 
         fluid_synth_all_sounds_off (synth, 0);
     }
 
-    return exclusive;
+    return exclusive || panned;
 }
 
 int SoundFontSynth::getActiveVoiceCount() const noexcept

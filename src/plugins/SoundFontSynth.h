@@ -76,9 +76,12 @@ public:
     /** Calls back with the bank, program number and name of every preset of the loaded font, in its order. */
     void forEachPreset (const std::function<void (int bank, int program, const char* name)>&) const;
 
-    /** [render] Whether any note of a preset starts a voice with an exclusive class, whose notes cut one another
-        within a synthesiser. Plays every key on channel 1 and silences it again: for a synthesiser kept for asking. */
-    bool presetUsesExclusiveClass (int bank, int program) noexcept;
+    /** [render] Whether a preset's notes must stay in one synthesiser to sound as they do there: when any note
+        starts a voice with an exclusive class (those notes cut one another within a synthesiser), or its voices
+        are panned differently (FluidSynth fades a voice's first block in from the pan gain of the voice its slot
+        held before, so which notes shared a synthesiser shows there). Plays every key on channel 1 and silences it
+        again: for a synthesiser kept for asking. */
+    bool presetNeedsOneSynth (int bank, int program) noexcept;
 
     /** Voices sounding now (for tests). */
     int getActiveVoiceCount() const noexcept;
@@ -99,6 +102,10 @@ private:
     std::vector<float> synthLeft, synthRight, upLeft, upRight;
     int pendingStart = 0, pendingEnd = 0;
 
+    /** Plays a voice of the font's first preset in every voice slot once: FluidSynth ramps a voice's gain over its
+        first block from the last gain of its slot, so a new synthesiser's empty slots would fade notes in that a
+        used one's would not. */
+    void warmVoiceSlots();
     void renderUpsampled (float* left, float* right, int numFrames) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundFontSynth)

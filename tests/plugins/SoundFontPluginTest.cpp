@@ -574,9 +574,7 @@ TEST_F (SoundFontPluginTest, AFullSixLaneBandDoesNotClip)
     EXPECT_GT (peak, 0.25f);
 }
 
-// Open: the band's sum differs from one synthesiser's by up to -49 dBFS (a repeated bass note shortly after its
-// note-off is the first place), so the spread is off by default until the cause is found.
-TEST_F (SoundFontPluginTest, DISABLED_NotesSpreadOverSeveralSynthesisersSumToWhatOnePlays)
+TEST_F (SoundFontPluginTest, NotesSpreadOverSeveralSynthesisersSumToWhatOnePlays)
 {
     // The band never comes near a synthesiser's 256 voices, so no voice is stolen in either render. Each render
     // has an edit of its own, so no synthesiser starts with the tails of the other render.

@@ -1,3 +1,4 @@
+#include "plugins/SoundFontPlugin.h"
 #include "plugins/SoundFontSynth.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,54 @@ TEST (SoundFontSynth, SoundsOffAndSystemResetEndVoicesAtOnceWhereReleasingLetsTh
     synth->noteOn (SoundFontSynth::drumChannel, 36, 120);
     renderBlock();
     EXPECT_GT (synth->getActiveVoiceCount(), 0);
+}
+
+// FluidSynth ramps a voice's gain over its first block from the gain its slot last had, so a note in a slot used
+// before must start as it does in a new synthesiser: that is what lets notes spread over several add up to one.
+TEST (SoundFontSynthTest, ANoteInAUsedVoiceSlotSoundsAsInANewSynthesiser)
+{
+    const auto font = SoundFontPlugin::loadSharedFont ("/usr/share/sounds/sf2/TimGM6mb.sf2");
+    ASSERT_NE (font, nullptr);
+    auto used = SoundFontSynth::create (font, 44100.0);
+    auto fresh = SoundFontSynth::create (font, 44100.0);
+    ASSERT_NE (used, nullptr);
+    ASSERT_NE (fresh, nullptr);
+
+    constexpr int length = 44100 * 4, bassProgram = 33;
+    std::vector<float> usedLeft (length), usedRight (length), freshLeft (length), freshRight (length);
+    used->programChange (0, bassProgram);
+    fresh->programChange (0, bassProgram);
+
+    // One note played out to silence in one synthesiser, while the other plays nothing.
+    used->noteOn (0, 40, 100);
+    used->render (usedLeft.data(), usedRight.data(), 22050);
+    used->noteOff (0, 40);
+    int done = 22050;
+
+    while (used->getActiveVoiceCount() > 0 && done < 3 * 44100)
+    {
+        used->render (usedLeft.data() + done, usedRight.data() + done, 64);
+        done += 64;
+    }
+
+    ASSERT_EQ (used->getActiveVoiceCount(), 0);
+    fresh->render (freshLeft.data(), freshRight.data(), done);
+
+    used->noteOn (0, 45, 100);
+    fresh->noteOn (0, 45, 100);
+    used->render (usedLeft.data() + done, usedRight.data() + done, 4096);
+    fresh->render (freshLeft.data() + done, freshRight.data() + done, 4096);
+    float worst = 0.0f, peak = 0.0f;
+
+    for (int i = done; i < done + 4096; ++i)
+    {
+        worst = std::max ({worst, std::abs (usedLeft[(size_t)i] - freshLeft[(size_t)i]),
+                           std::abs (usedRight[(size_t)i] - freshRight[(size_t)i])});
+        peak = std::max (peak, std::abs (freshLeft[(size_t)i]));
+    }
+
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_LT (juce::Decibels::gainToDecibels (worst, -200.0f), -100.0f);
 }
 
 } // namespace zell::test
