@@ -174,7 +174,6 @@ void MainWindow::bindToEdit (engine::Edit* edit)
     dockingRoot->getTimeline().setEdit (edit);
     bindExportMix();
     dockingRoot->getMixerPanel().setEdit (edit);
-    dockingRoot->getMixerPanel().rebuildStrips();
     dockingRoot->getMasterPanel().setEdit (edit);
     declicker.setEdit (edit);
 
@@ -294,7 +293,6 @@ void MainWindow::releaseEdit()
     dockingRoot->getTransportBar().setEdit (nullptr);
     dockingRoot->getTimeline().setEdit (nullptr);
     dockingRoot->getMixerPanel().setEdit (nullptr);
-    dockingRoot->getMixerPanel().rebuildStrips();
     dockingRoot->getMasterPanel().setEdit (nullptr);
     declicker.setEdit (nullptr);
     transportStopper.setEdit (nullptr);
@@ -313,6 +311,24 @@ void MainWindow::wireRecorder()
     { recorder.setKeyboardFollowsSelection (!recorder.isKeyboardFollowingSelection()); };
     transportBar.onMonitorAllInputs = [this] (bool on) { recorder.setMonitorAllInputs (on); };
     recorder.onRecordingProcessed = [this] { dockingRoot->getTimeline().refreshAsync(); };
+
+    auto& mixer = dockingRoot->getMixerPanel();
+    mixer.onArmChanged = [this] (engine::AudioTrack& track, bool armed) { recorder.setTrackArmed (track, armed); };
+    mixer.isTrackArmed = [this] (engine::AudioTrack& track)
+    { return recorder.getArmedTrackIds().contains (track.itemID.toString()); };
+    mixer.onTracksReordered = [this]
+    {
+        dockingRoot->getTimeline().refreshAsync();
+
+        // The strips are remade once the change has settled, never inside the strip's own mouse handler.
+        juce::Component::SafePointer<MainWindow> safeThis (this);
+        juce::MessageManager::callAsync (
+            [safeThis]
+            {
+                if (safeThis != nullptr && safeThis->projectManager.getEdit() != nullptr)
+                    safeThis->dockingRoot->getMixerPanel().setEdit (safeThis->projectManager.getEdit());
+            });
+    };
 }
 
 void MainWindow::recordCommand()

@@ -132,7 +132,6 @@ void MainWindow::undoOrRedo (bool redo)
     // Undo may have brought back or taken away tracks and clips that the panels show.
     dockingRoot->getTimeline().refreshAsync();
     dockingRoot->getMixerPanel().setEdit (edit);
-    dockingRoot->getMixerPanel().rebuildStrips();
 }
 
 void MainWindow::editCommand (int id)
@@ -212,7 +211,6 @@ void MainWindow::newProjectCommand()
             self.dockingRoot->getBrowserPanel().closeAllPluginWindows();
             self.dockingRoot->getTimeline().setEdit (nullptr);
             self.dockingRoot->getMixerPanel().setEdit (nullptr);
-            self.dockingRoot->getMixerPanel().rebuildStrips();
             self.transportStopper.setEdit (nullptr);
             self.wantsFreshSketch = true;
             self.projectManager.newProject();

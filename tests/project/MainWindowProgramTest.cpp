@@ -68,7 +68,7 @@ TEST (MainWindowProgram, FirstStartIsMaximisedAndTheNextKeepsTheStoredBounds)
         transportShare = shareNear (image, band (0.0f, 0.05f, 1.0f, 0.09f), juce::Colour (0xff2b2f38));
         timelineOnTop = shareNear (image, band (0.0f, 0.05f, 1.0f, 0.09f), juce::Colour (0xff1c2a23));
         timelineShare = shareNear (image, band (0.0f, 0.2f, 1.0f, 0.5f), juce::Colour (0xff1c2a23));
-        mixerShare = shareNear (image, band (0.0f, 0.8f, 0.85f, 0.97f), juce::Colour (0xff2a2236));
+        mixerShare = shareNear (image, band (0.0f, 0.8f, 0.85f, 0.97f), juce::Colour (0xff15171c));
         return transportShare > 0.15 && timelineOnTop < 0.02 && timelineShare > 0.9 && mixerShare > 0.9;
     };
     EXPECT_TRUE (waitFor (layoutShows, 10000))
@@ -108,7 +108,7 @@ TEST (MainWindowProgram, EveryFirstStartFillsTheMaximisedWindowWithItsContent)
             right = shareNear (image, {info.x + info.width - 60, info.y + info.height / 4, 40, info.height / 4},
                                juce::Colour (0xff1c2a23));
             bottom = shareNear (image, {info.x + info.width / 4, info.y + info.height - 60, info.width / 2, 40},
-                                juce::Colour (0xff2a2236));
+                                juce::Colour (0xff15171c));
             return right > 0.9 && bottom > 0.9;
         };
         EXPECT_TRUE (waitFor (filled, 5000)) << "timeline at the right " << right << ", mixer at the bottom " << bottom;

@@ -44,6 +44,7 @@ public:
     Plugin::Ptr insertPlugin (Plugin::Ptr, int index);
 
     juce::ValueTree getParentState() const;
+    Edit& getEdit() const noexcept { return edit; }
     bool isMasterList() const;
 
 private:
