@@ -335,7 +335,7 @@ TEST_F (MixerPanelTest, SoloingAMutedTrackUnmutesItAndItsTakes)
 {
     auto& source = add ("Vox");
     auto& take = add ("Vox (take 1)");
-    zell::setTakeOf (take, source);
+    zell::markAsTakeOf (take, source);
     panel.setEdit (&edit);
     auto& strip = stripOf ("Vox");
 
