@@ -5,6 +5,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/PluginList.h"
 #include "engine/plugins/AutomatableParameter.h"
+#include "mixer/LevelMeter.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "mixer/TrackColour.h"
@@ -214,7 +215,7 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
 
     for (juce::Component* c :
          std::initializer_list<juce::Component*>{&nameLabel, &muteButton, &soloButton, &armButton, &effectsButton,
-                                                 &monitorButton, &inputButton, &volumeSlider, &panSlider})
+                                                 &monitorButton, &inputButton, &volumeSlider, &panSlider, &meter})
         addAndMakeVisible (c);
 
     addChildComponent (monoTag);
@@ -343,10 +344,12 @@ void TrackHeaderComponent::refreshFromTrack()
     if (source.measurer == nullptr)
     {
         meterLevels = {-100.0f, -100.0f};
+        meter.reset();
         return;
     }
 
     meterLevels = {source.client.getAndClearAudioLevel (0), source.client.getAndClearAudioLevel (1)};
+    meter.setLevels (meterLevels.first, meterLevels.second);
 }
 
 void TrackHeaderComponent::resized()
@@ -354,7 +357,7 @@ void TrackHeaderComponent::resized()
     const auto layout = zell::layoutTrackHeader (getWidth(), getHeight(), takesButton.isVisible(), monoTag.isVisible());
     grip.setBounds (layout.grip);
     grip.toFront (false);
-    // Gap: the level meter component is to stand at layout.meter; until it exists the levels are only read.
+    meter.setBounds (layout.meter);
     takesButton.setBounds (layout.takes);
     monoTag.setBounds (layout.mono);
     nameLabel.setBounds (layout.name);
@@ -388,7 +391,10 @@ void TrackHeaderComponent::paint (juce::Graphics& g)
     g.fillRect (0, h - 1, w, 1);
 
     if (track.isFrozen (engine::FreezeType::individual))
-        g.fillAll (juce::Colour (0x335aa0ff)); // gap: the snowflake at (w - 34, 12), size 6, is still to come
+    {
+        g.fillAll (juce::Colour (0x335aa0ff));
+        zell::drawFreezeIcon (g, (float)(w - 34), 12.0f, 6.0f);
+    }
 
     if (selected)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mixer/LevelMeter.h"
+
 #include "engine/playback/LevelMeasurer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,6 +66,7 @@ public:
 
     /** The levels the last refresh read, in dB (-100 when there was nothing to read). */
     std::pair<float, float> getMeterLevels() const noexcept { return meterLevels; }
+    const LevelMeter& getMeter() const noexcept { return meter; }
 
     /** The measurer the meter reads: the armed input's, else the track's own level meter, else null. */
     const engine::LevelMeasurer* getMeterSource() const noexcept;
@@ -111,6 +114,7 @@ private:
 
     engine::AudioTrack& track;
     MeterClient outputClient, inputClient;
+    LevelMeter meter;
     std::pair<float, float> meterLevels{-100.0f, -100.0f};
     int dragStartHeight = 0;
     int takeCount = 0;

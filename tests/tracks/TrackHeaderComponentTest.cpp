@@ -312,6 +312,7 @@ TEST_F (TrackHeaderTest, ArmingSwitchesTheMeterToTheInputAtTheNextRefresh)
     input.processChannels (channels, 2, 1);
     h.refreshFromTrack();
     EXPECT_NEAR (h.getMeterLevels().first, -6.02f, 0.01f);
+    EXPECT_NEAR (h.getMeter().getLeftLevel(), -6.02f, 0.01f) << "the meter shows what was read";
     h.refreshFromTrack();
     EXPECT_EQ (h.getMeterLevels().first, -100.0f);
 
@@ -340,6 +341,7 @@ TEST_F (TrackHeaderTest, ARemovedLevelMeterComesBackWithTheNextHeaderOutsideTheU
     engine.getPluginDeleter().deleteAllNow();
     h.refreshFromTrack();
     EXPECT_EQ (h.getMeterLevels(), std::make_pair (-100.0f, -100.0f));
+    EXPECT_LE (h.getMeter().getLeftLevel(), -60.0f) << "without a measurer the meter shows nothing";
 }
 
 TEST_F (TrackHeaderTest, AnEmptiedVolumeCurveIsResetOnceWithoutAnUndoStep)
