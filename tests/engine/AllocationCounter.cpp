@@ -9,6 +9,20 @@
 #include <pthread.h>
 #include <semaphore.h>
 
+// Under AddressSanitizer the runtime owns the heap functions (defining them here crashes its start) and its operator
+// new never calls malloc, so heap calls are counted through its allocation hooks instead.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELLBOX_HEAP_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELLBOX_HEAP_HOOKS 1
+#endif
+#endif
+
+#ifndef ZELLBOX_HEAP_HOOKS
+#define ZELLBOX_HEAP_HOOKS 0
+#endif
+
 // The heap and lock functions of the C library (and GLib's mutexes, which FluidSynth takes) are defined here, in the
 // test program, so that every call from any library comes here first; each is counted on a thread whose flag is set
 // and then handed on to the next definition, found with dlsym (RTLD_NEXT).
@@ -56,6 +70,7 @@ void noteLock (const void* mutex, const char* function) noexcept
         note (Kind::lock, function);
 }
 
+#if !ZELLBOX_HEAP_HOOKS
 //======================================================================================================================
 // dlsym may itself call calloc or malloc before the real ones are known; those calls are served from this buffer,
 // whose blocks are never freed.
@@ -81,6 +96,9 @@ bool isBootstrap (const void* p) noexcept
 {
     return p >= bootstrap && p < bootstrap + sizeof (bootstrap);
 }
+#else
+bool resolving = false;
+#endif
 
 struct Real
 {
@@ -161,8 +179,31 @@ Function findLate (std::atomic<Function>& cache, const char* name) noexcept
 }
 } // namespace
 
+#if ZELLBOX_HEAP_HOOKS
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+
+namespace
+{
+void noteHookedAllocation (const volatile void*, std::size_t) noexcept
+{
+    note (Kind::allocation, "malloc");
+}
+
+void noteHookedRelease (const volatile void* p) noexcept
+{
+    if (p != nullptr)
+        note (Kind::release, "free");
+}
+
+[[maybe_unused]] const int heapHooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks (noteHookedAllocation, noteHookedRelease);
+} // namespace
+#endif
+
 extern "C"
 {
+#if !ZELLBOX_HEAP_HOOKS
     void* malloc (std::size_t size) noexcept
     {
         if (resolving)
@@ -228,6 +269,7 @@ extern "C"
         note (Kind::allocation, "memalign");
         return getReal().memalign (alignment, size);
     }
+#endif
 
 // The one-argument lock calls differ only in their names.
 #define COUNTED_LOCK(function, member, Lock)                                                                           \
