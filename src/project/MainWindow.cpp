@@ -178,6 +178,20 @@ void MainWindow::wireCallbacks()
     transportBar.onQuit = [this] { closeButtonPressed(); };
     bindRiffmill();
 
+    dockingRoot->getTimeline().onTracksChanged = [this]
+    {
+        auto* edit = dockingRoot->getTimeline().getEdit();
+
+        if (edit == nullptr)
+            return;
+
+        dockingRoot->getMixerPanel().setEdit (edit);
+        auto& bar = dockingRoot->getTransportBar();
+        bar.chordTrackButton.setToggleState (edit->getChordTrack() != nullptr && bar.isChordTrackShown &&
+                                                 bar.isChordTrackShown(),
+                                             juce::dontSendNotification);
+    };
+
     transportBar.getUiScale = [] { return zell::settings::uiScale(); };
     transportBar.onUiScale = [this] (float value)
     {

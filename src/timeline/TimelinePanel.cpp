@@ -202,10 +202,12 @@ void TimelinePanel::refreshRows()
 {
     const auto tracks = rowTracks();
     const auto clips = clipsOnRows();
-    auto same = clips.size() == clipComponents.size() && tracks.size() == trackHeaders.size();
+    auto sameTracks = tracks.size() == trackHeaders.size();
 
-    for (int i = 0; same && i < tracks.size(); ++i)
-        same = &trackHeaders.getUnchecked (i)->getTrack() == tracks.getUnchecked (i);
+    for (int i = 0; sameTracks && i < tracks.size(); ++i)
+        sameTracks = &trackHeaders.getUnchecked (i)->getTrack() == tracks.getUnchecked (i);
+
+    auto same = sameTracks && clips.size() == clipComponents.size();
 
     for (int i = 0; same && i < clips.size(); ++i)
         same = &clipComponents.getUnchecked (i)->getClip() == clips.getReference (i).first &&
@@ -217,6 +219,9 @@ void TimelinePanel::refreshRows()
         rebuildComponents();
 
     repaint();
+
+    if (!sameTracks && onTracksChanged)
+        onTracksChanged();
 }
 
 void TimelinePanel::resized()

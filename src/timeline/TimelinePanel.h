@@ -108,6 +108,9 @@ public:
     /** Called before the rows are rebuilt, so the docked piano roll can close when its clip is gone. */
     std::function<void()> onCheckDockedPianoRoll;
 
+    /** Called after a refresh found tracks added, removed or moved on the rows. */
+    std::function<void()> onTracksChanged;
+
     /** The floating piano rolls; removing one deletes its window. */
     juce::OwnedArray<PianoRollWindow> pianoRollWindows;
 

@@ -179,6 +179,21 @@ TEST_F (MainWindowFixture, ClosingTheWindowClosesAnUpdateNotice)
     EXPECT_EQ (notice.getComponent(), nullptr);
 }
 
+// A track added under the panels reaches the mixer once the timeline's rows see it.
+TEST_F (MainWindowFixture, TracksChangedOnTheTimelineRebindTheMixer)
+{
+    auto* edit = manager().getEdit();
+    ASSERT_NE (edit, nullptr);
+    auto& mixer = window->getDockingRoot().getMixerPanel();
+    const auto before = mixer.getStrips().size();
+
+    edit->insertNewAudioTrack ({});
+    window->getDockingRoot().getTimeline().refreshAsync();
+    settle();
+    EXPECT_EQ (mixer.getStrips().size(), before + 1);
+    EXPECT_FALSE (window->getDockingRoot().getTransportBar().chordTrackButton.getToggleState());
+}
+
 TEST_F (MainWindowFixture, StartsWithAnUntitledCleanProjectInItsTitle)
 {
     ASSERT_NE (manager().getEdit(), nullptr);
