@@ -196,6 +196,9 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
         },
         10000))
         << "the meter list did not open";
+    // The list takes the keyboard only once it has handled its own showing; on a loaded machine that comes after
+    // its window is mapped, and keys sent before reach the box, which keeps 4/4.
+    juce::Thread::sleep (800);
     x ({"xdotool", "key", "--delay", "100", "Down", "Down", "Down", "Return"});
     ASSERT_TRUE (childtest::waitFor ([&] { return !windowsShown().contains (list); }, 10000))
         << "the meter list stays open";
