@@ -3,6 +3,7 @@
 #include "app/WindowFunctions.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "mixer/StripParts.h"
 #include "tracks/TakeTracks.h"
 
 #include <cmath>
@@ -122,8 +123,7 @@ juce::Array<engine::AudioTrack*> TimelinePanel::rowTracks() const
     {
         auto* audioTrack = dynamic_cast<engine::AudioTrack*> (track);
 
-        if (audioTrack == nullptr || audioTrack->isHidden() || audioTrack->state.hasProperty ("zellFxChannel") ||
-            audioTrack->state.hasProperty ("zellGroupBus"))
+        if (audioTrack == nullptr || audioTrack->isHidden() || zell::isFxChannelOrGroupBus (*audioTrack))
             continue;
 
         tracks.add (audioTrack);
