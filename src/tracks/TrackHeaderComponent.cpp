@@ -84,7 +84,8 @@ void setUpToggle (juce::TextButton& button, juce::uint32 onColour, const juce::S
 } // namespace
 
 TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
-    : track (trackToShow)
+    : trackHold (&trackToShow)
+    , track (trackToShow)
 {
     addMissingLevelMeter();
 
@@ -108,7 +109,11 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
     nameLabel.setFont (juce::Font (12.0f, juce::Font::bold));
     nameLabel.setEditable (false, true, false);
     nameLabel.setTooltip ("Double-click to rename. Drag the header up/down to reorder. Right-click to delete.");
-    nameLabel.onTextChange = [this] { track.setName (nameLabel.getText()); };
+    nameLabel.onTextChange = [this]
+    {
+        if (!isTrackGone())
+            track.setName (nameLabel.getText());
+    };
     nameLabel.addMouseListener (this, false);
 
     setUpToggle (muteButton, 0xffffa500, "Mute this track");
@@ -123,6 +128,9 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
 
     muteButton.onClick = [this]
     {
+        if (isTrackGone())
+            return;
+
         const auto on = muteButton.getToggleState();
         track.setMute (on);
 
@@ -131,6 +139,9 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
     };
     soloButton.onClick = [this]
     {
+        if (isTrackGone())
+            return;
+
         const auto on = soloButton.getToggleState();
         track.setSolo (on);
 
@@ -232,9 +243,14 @@ TrackHeaderComponent::~TrackHeaderComponent()
     outputClient.attachTo (nullptr);
 }
 
+bool TrackHeaderComponent::isTrackGone() const
+{
+    return !track.isPartOfEdit();
+}
+
 engine::VolumeAndPanPlugin* TrackHeaderComponent::volumePlugin() const
 {
-    return track.getVolumePlugin();
+    return isTrackGone() ? nullptr : track.getVolumePlugin();
 }
 
 void TrackHeaderComponent::addMissingLevelMeter()
@@ -290,6 +306,9 @@ const engine::LevelMeasurer* TrackHeaderComponent::getMeterSource() const noexce
 
 void TrackHeaderComponent::refreshFromTrack()
 {
+    if (isTrackGone())
+        return;
+
     if (const auto muted = track.isMuted (false); muted != muteButton.getToggleState())
         muteButton.setToggleState (muted, juce::dontSendNotification);
 

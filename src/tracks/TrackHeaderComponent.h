@@ -112,6 +112,8 @@ private:
         ~MeterClient() { attachTo (nullptr); }
     };
 
+    // Held so that a header whose track was deleted stays safe until the next rebuild drops it; it then does nothing.
+    const juce::ReferenceCountedObjectPtr<engine::AudioTrack> trackHold;
     engine::AudioTrack& track;
     MeterClient outputClient, inputClient;
     LevelMeter meter;
@@ -123,6 +125,7 @@ private:
     bool volumeResetDone = false;
 
     engine::VolumeAndPanPlugin* volumePlugin() const;
+    bool isTrackGone() const;
     void addMissingLevelMeter();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackHeaderComponent)

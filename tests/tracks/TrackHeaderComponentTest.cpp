@@ -176,6 +176,29 @@ TEST_F (TrackHeaderTest, SoloUnmutesAndTheButtonsReportAfterChangingTheTrack)
     EXPECT_TRUE (h.muteButton.getToggleState());
 }
 
+TEST_F (TrackHeaderTest, AHeaderWhoseTrackWasDeletedStaysSafeAndWritesNothing)
+{
+    auto& h = header();
+    const auto name = track->getName();
+    bool reported = false;
+    h.onMuteChanged = [&] (bool) { reported = true; };
+
+    // The timeline's timer may reach the header before its rebuild drops it, after the last other reference went.
+    edit.deleteTrack (track.get());
+    edit.getUndoManager().clearUndoHistory();
+    track = nullptr;
+
+    h.refreshFromTrack();
+    EXPECT_EQ (h.nameLabel.getText(), name);
+    EXPECT_FALSE (h.getTrack().isPartOfEdit());
+
+    click (h.muteButton);
+    h.volumeSlider.setValue (-12.0, juce::sendNotificationSync);
+    EXPECT_FALSE (reported);
+    EXPECT_FALSE (h.getTrack().isMuted (false));
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+}
+
 TEST_F (TrackHeaderTest, TheSlidersSetTheFaderAndPanSnapsToTheCentre)
 {
     auto& h = header();
