@@ -442,6 +442,10 @@ void ClipComponent::paintBadges (juce::Graphics& g, engine::AudioClipBase& audio
     if (audio.getFadeOutBehaviour() == engine::FadeBehaviour::speedRamp && audio.getFadeOut() > 0.0)
         badges.add ("TAPE STOP");
 
+    for (const auto& clipEffect : audio.getClipEffects()->getEffects())
+        if (clipEffect.plugin != nullptr)
+            badges.add ("FX " + clipEffect.plugin->getShortName (10).substring (0, 10));
+
     const juce::Font font (10.0f);
     const auto w = getWidth(), h = getHeight();
     g.setFont (font);
@@ -463,9 +467,50 @@ void ClipComponent::paintBadges (juce::Graphics& g, engine::AudioClipBase& audio
     }
 }
 
+void ClipComponent::TransientPoll::timerCallback()
+{
+    auto* audio = owner.getAudioClip();
+
+    if (owner.isClipGone() || audio == nullptr || !owner.warpEditMode ||
+        audio->getWarpTimeManager().getTransientTimes().first)
+        stopTimer();
+
+    owner.repaint();
+}
+
+void ClipComponent::paintTransients (juce::Graphics& g, engine::AudioClipBase& audio)
+{
+    auto& manager = audio.getWarpTimeManager();
+    const auto [found, transients] = manager.getTransientTimes();
+
+    if (!found)
+    {
+        if (!transientPoll.isTimerRunning())
+            transientPoll.startTimer (250);
+
+        return;
+    }
+
+    const auto w = getWidth(), h = getHeight();
+    const auto length = juce::jmax (clip->getLength(), 0.001);
+    g.setColour (juce::Colours::lightgrey.withAlpha ((juce::uint8)191));
+
+    for (const auto sourceTime : transients)
+    {
+        const auto x = (float)((manager.sourceTimeToWarpTime (sourceTime) - clip->getOffset()) * w / length);
+
+        if (x >= 0.0f && x <= (float)w)
+            g.drawLine (x, (float)h - 10.0f, x, (float)h - 2.0f, 1.5f);
+    }
+}
+
 void ClipComponent::paintWarpMarkers (juce::Graphics& g, engine::AudioClipBase& audio)
 {
     const auto w = getWidth(), h = getHeight();
+
+    if (warpEditMode)
+        paintTransients (g, audio);
+
     const auto markers = audio.getWarpTimeManager().getMarkers();
     const auto length = juce::jmax (clip->getLength(), 0.001);
 

@@ -204,6 +204,18 @@ private:
 
     bool selected = false, warpEditMode = false, mouseDisabled = false;
     int hiddenTop = 0;
+
+    /** Repaints while the engine still searches the clip's transients in warp-edit mode. */
+    struct TransientPoll : public juce::Timer
+    {
+        explicit TransientPoll (ClipComponent& c)
+            : owner (c)
+        {
+        }
+        void timerCallback() override;
+        ClipComponent& owner;
+    } transientPoll{*this};
+
     int leftLimit = 0, rowsTop = 0, rowsHeight = 0, visibleWidth = 0;
 
     bool isEdgeDragging() const;
@@ -211,6 +223,7 @@ private:
     void paintWaveform (juce::Graphics&, engine::AudioClipBase&);
     void paintBadges (juce::Graphics&, engine::AudioClipBase&);
     void paintWarpMarkers (juce::Graphics&, engine::AudioClipBase&);
+    void paintTransients (juce::Graphics&, engine::AudioClipBase&);
     void paintFades (juce::Graphics&);
     void paintGainLine (juce::Graphics&, engine::AudioClipBase&);
     void paintTakesBadge (juce::Graphics&, engine::WaveAudioClip&);

@@ -437,3 +437,105 @@ TEST_F (ClipComponentFixture, BadgesRunInOrderAndStopAtTheFirstMisfit)
     ASSERT_GE (runs.size(), 2);
     EXPECT_NEAR (runs[1].getLength(), textWidth (10.0f, "+3 st") + 8, 3);
 }
+
+// Each plugin effect of the clip gets "FX " and the plugin's short name, after the other badges; other effects none.
+TEST_F (ClipComponentFixture, PluginEffectsOfTheClipGetTheirOwnBadges)
+{
+    auto& clip = waveClip (audioFile ("missing.wav"));
+    clip.setFadeIn (0.001);
+    clip.setFadeOut (0.001);
+    clip.setIsReversed (true);
+    auto& effects = *clip.getClipEffects();
+    effects.addEffect (edit.getPluginCache().createNewPlugin ("reverb", {}));
+    effects.addEffect (edit.getPluginCache().createNewPlugin ("compressor", {}));
+    clip.state.getChildWithName (engine::IDs::EFFECTS)
+        .appendChild (juce::ValueTree (engine::IDs::EFFECT).setProperty (engine::IDs::type, "normalise", nullptr),
+                      nullptr);
+
+    const auto list = effects.getEffects();
+    ASSERT_EQ (list.size(), 3u);
+    ASSERT_NE (list[0].plugin, nullptr);
+    EXPECT_FALSE (list[0].plugin->state.getProperty (engine::IDs::process, true)) << "kept out of the edit's graph";
+
+    juce::StringArray expected{"REV"};
+
+    for (const auto& effect : list)
+        if (effect.plugin != nullptr)
+            expected.add ("FX " + effect.plugin->getShortName (10).substring (0, 10));
+
+    auto& component = componentFor (clip, 600, 100);
+    const auto runs = darkRuns (paintOf (component), 84);
+    ASSERT_EQ (runs.size(), expected.size());
+
+    for (int i = 0, x = 5; i < expected.size(); x += textWidth (10.0f, expected[i]) + 11, ++i)
+    {
+        SCOPED_TRACE (expected[i]);
+        EXPECT_NEAR (runs[i].getStart(), x, 2);
+        EXPECT_NEAR (runs[i].getLength(), textWidth (10.0f, expected[i]) + 8, 3);
+    }
+
+    // Removed through the undo manager, the badge goes and undo brings it back.
+    edit.getUndoManager().beginNewTransaction();
+    effects.removeEffect (0, &edit.getUndoManager());
+    EXPECT_EQ (darkRuns (paintOf (component), 84).size(), expected.size() - 1);
+    edit.getUndoManager().undo();
+    EXPECT_EQ (darkRuns (paintOf (component), 84).size(), expected.size());
+}
+
+// In warp-edit mode the source's transients tick along the bottom at their warp times, once the engine found them.
+TEST_F (ClipComponentFixture, TransientsTickAtTheirWarpTimesInWarpEditModeOnly)
+{
+    const auto file = audioFile ("bursts.wav");
+    juce::Random noise (7);
+    // Quiet bursts of noise at 0.25, 0.75, 1.25 and 1.75 s: the waveform stays well above the ticks.
+    ASSERT_TRUE (waveformtest::writeWav (
+        file, 1, 2.0,
+        [&] (int, double t)
+        { return std::fmod (t - 0.25, 0.5) < 0.03 && t >= 0.25 ? 0.05f * (noise.nextFloat() * 2 - 1) : 0.0f; },
+        44100.0));
+
+    auto& clip = waveClip (file);
+    cliptest::addWarpMarkers (clip, {{0.0, 0.0}, {1.0, 0.5}, {2.0, 2.0}});
+    auto& component = componentFor (clip, 800, 100);
+    // A tick is light grey over the red body; the orange marker lines run the whole height.
+    const auto isTick = [] (juce::Colour c) { return c.getBrightness() > 0.5f && c.getSaturation() < 0.3f; };
+    const auto tickAt = [&] (const juce::Image& image, int x)
+    {
+        for (int dx = -1; dx <= 1; ++dx)
+            if (isTick (image.getPixelAt (x + dx, 95)))
+                return true;
+
+        return false;
+    };
+    const auto ticks = [&] (const juce::Image& image)
+    {
+        int count = 0;
+
+        for (int x = 2; x < 798; ++x)
+            count += isTick (image.getPixelAt (x, 95)) && !isTick (image.getPixelAt (x - 1, 95));
+
+        return count;
+    };
+
+    EXPECT_EQ (ticks (paintOf (component)), 0) << "no ticks outside warp-edit mode";
+    component.setWarpEditMode (true);
+    EXPECT_EQ (ticks (paintOf (component)), 0) << "none until the search has finished";
+
+    auto& manager = clip.getWarpTimeManager();
+    ASSERT_TRUE (waveformtest::pumpUntil ([&] { return manager.getTransientTimes().first; }));
+    const auto image = paintOf (component);
+    const auto found = manager.getTransientTimes().second;
+    ASSERT_EQ (found.size(), 4);
+    EXPECT_EQ (ticks (image), 4);
+
+    // The markers halve the first second and stretch the second by 1.5; the clip shows 400 px a second.
+    for (const auto source : found)
+    {
+        SCOPED_TRACE (source);
+        const auto warp = source <= 1.0 ? source / 2.0 : 0.5 + (source - 1.0) * 1.5;
+        EXPECT_TRUE (tickAt (image, juce::roundToInt (warp * 400.0)));
+    }
+
+    component.setWarpEditMode (false);
+    EXPECT_EQ (ticks (paintOf (component)), 0);
+}

@@ -252,6 +252,14 @@ WarpTimeManager& AudioClipBase::getWarpTimeManager()
     return *warpTimeManager;
 }
 
+ClipEffects* AudioClipBase::getClipEffects()
+{
+    if (clipEffects == nullptr)
+        clipEffects = std::make_unique<ClipEffects> (*this);
+
+    return clipEffects.get();
+}
+
 void AudioClipBase::setWarpTime (bool b)
 {
     if (isPartOfEdit())

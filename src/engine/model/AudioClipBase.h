@@ -4,6 +4,7 @@
 #include "engine/audio/TimeStretcher.h"
 #include "engine/audio/WarpTimeManager.h"
 #include "engine/model/Clip.h"
+#include "engine/model/ClipEffects.h"
 #include "engine/model/LoopInfo.h"
 
 namespace engine
@@ -113,6 +114,9 @@ public:
     bool getEffectsEnabled() const;
     void enableEffects (bool);
 
+    /** The clip's effect list; made on first use, never null. */
+    ClipEffects* getClipEffects();
+
     LoopInfo& getLoopInfo() { return loopInfo; }
     const LoopInfo& getLoopInfo() const { return loopInfo; }
 
@@ -151,6 +155,7 @@ private:
     LoopInfo loopInfo;
     std::unique_ptr<PluginList> pluginList;
     std::unique_ptr<WarpTimeManager> warpTimeManager;
+    std::unique_ptr<ClipEffects> clipEffects;
 
     mutable juce::String cachedLengthSource;
     mutable juce::Time cachedLengthFileTime;
