@@ -1,0 +1,171 @@
+#include "../../app/ProgramOnDisplay.h"
+
+#include "riffmill/model/SketchFiles.h"
+#include "riffmill/ui/RiffmillPanelLayout.h"
+#include "riffmill/ui/SectionRowLayout.h"
+
+using namespace programtest;
+
+namespace
+{
+riffmill::Chord chord (const char* root, const char* bass = "")
+{
+    riffmill::Chord c;
+    c.note = root;
+    c.bass = bass;
+    return c;
+}
+
+/** The share of pixels of an area that differ between two screenshots. */
+double changedShare (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area)
+{
+    int changed = 0, all = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); y += 4)
+        for (int x = area.getX(); x < area.getRight(); x += 4, ++all)
+            changed += before.getPixelAt (x, y) != after.getPixelAt (x, y);
+
+    return all == 0 ? 0.0 : (double)changed / all;
+}
+
+/** The share of pixels of an area in the reddish colour of a lit Mute button (shaded, so not one exact colour). */
+double litShare (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int lit = 0, all = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2, ++all)
+        {
+            const auto c = image.getPixelAt (x, y);
+            lit += c.getRed() > c.getBlue() + 20;
+        }
+
+    return all == 0 ? 0.0 : (double)lit / all;
+}
+} // namespace
+
+// In the running program: the six lane Mute buttons and Drums' again, D in the Key box, T tapped four times half a
+// second apart and a row's Patterns call-out; closing the window keeps all of it in the scratch sketch.
+TEST (RiffmillHeaderProgram, MutesKeyTapTempoAndTheSectionPatternsCallOut)
+{
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+
+    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
+    ASSERT_TRUE (data.createDirectory());
+    riffmill::Song song;
+    song.key = "C";
+    song.bpm = 100;
+    riffmill::Section verse, chorus;
+    verse.id = "Verse";
+    verse.chords.addArray ({chord ("C"), chord ("F"), chord ("G", "B"), chord ("A")});
+    verse.chords.getReference (3).quality = "min";
+    chorus.id = "Chorus";
+    chorus.chords.addArray ({chord ("F"), chord ("C")});
+    song.sections.addArray ({verse, chorus});
+    const auto sketch = data.getChildFile ("scratch_sketch.json");
+    ASSERT_TRUE (riffmill::writeSketchFile (sketch, riffmill::sketchJsonText (song, {}, {}, {})));
+
+    const auto log = screen.home.getChildFile ("program.log");
+    Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=riffmill"});
+
+    const auto riffmillWindow = [&screen] { return screen.mainWindow ("^Riffmill$"); };
+    ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isNotEmpty(); }, 30000)) << log.loadFileAsString();
+    const auto id = riffmillWindow();
+    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 1120; }, 5000));
+    screen.x ({"xdotool", "windowactivate", "--sync", id});
+    juce::Thread::sleep (800);
+
+    const auto info = windowInfo (screen, id);
+    riffmill::PanelLayoutInput input;
+    input.width = info.width;
+    input.height = info.height;
+    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
+    const auto layout = riffmill::layoutPanel (input);
+    const juce::Point<int> origin{info.x, info.y};
+
+    const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto shot = [&] (const juce::String& name) // kept for a look after the run
+    {
+        const auto file = tmp.getChildFile (name);
+        screen.x ({"import", "-window", "root", file.getFullPathName()});
+        return juce::ImageFileFormat::loadFrom (file);
+    };
+    const auto click = [&] (juce::Rectangle<int> area)
+    {
+        const auto p = area.getCentre() + origin;
+        screen.x ({"xdotool", "mousemove", juce::String (p.x), juce::String (p.y), "click", "1"});
+        juce::Thread::sleep (250);
+    };
+
+    for (int lane = 0; lane < 6; ++lane)
+        click (layout.lanes[(size_t)lane].mute);
+
+    click (layout.lanes[5].mute);
+
+    const auto muteArea = [&] (int lane) { return layout.lanes[(size_t)lane].mute.reduced (3) + origin; };
+    const auto mutesShown = [&] (const juce::Image& image)
+    {
+        juce::String lit;
+
+        for (int lane = 0; lane < 6; ++lane)
+            lit << (litShare (image, muteArea (lane)) > 0.5 ? "M" : "-");
+
+        return lit;
+    };
+    EXPECT_TRUE (waitFor ([&] { return mutesShown (shot ("zellbox-riffmill-mutes.png")) == "MMMMM-"; }, 5000))
+        << mutesShown (shot ("zellbox-riffmill-mutes.png"));
+
+    // The Key box's list opens below it with C at the top, one item per box height less two; D is the third.
+    click (layout.key);
+    juce::Thread::sleep (700);
+    const auto itemHeight = layout.key.getHeight() - 2;
+    click (juce::Rectangle<int> (layout.key.getX() + 10, layout.key.getBottom() + 2 + 2 * itemHeight, 20, itemHeight));
+    juce::Thread::sleep (500);
+
+    // One xdotool run keeps the taps half a second apart.
+    screen.x ({"xdotool", "key", "--delay", "500", "t", "t", "t", "t"});
+    juce::Thread::sleep (300);
+
+    // The header with its Auto captions, and the Looseness value shown while the pointer rests on the slider.
+    const auto looseness = layout.looseness.getCentre() + origin;
+    screen.x ({"xdotool", "mousemove", juce::String (looseness.x), juce::String (looseness.y)});
+    juce::Thread::sleep (800);
+    const auto header = shot ("zellbox-riffmill-header.png");
+    ASSERT_TRUE (header.isValid());
+
+    // The first row's Patterns button opens the call-out over the section area.
+    const auto rowBounds = riffmill::layoutSectionRow (layout.viewport.getWidth() - 18, verse.chords.size());
+    const auto patternsButton = rowBounds.patterns + layout.viewport.getPosition();
+    click (patternsButton);
+    juce::Thread::sleep (800);
+    const auto callOut = shot ("zellbox-riffmill-patterns-callout.png");
+    ASSERT_TRUE (callOut.isValid());
+    const auto around = juce::Rectangle<int> (0, 0, 560, 300).withCentre (patternsButton.getCentre() + origin);
+    const auto aboveOrBelow = around.translated (0, -200).getUnion (around.translated (0, 200));
+    EXPECT_GT (changedShare (header, callOut, aboveOrBelow.getIntersection ({0, 0, 1600, 1000})), 0.2)
+        << "no call-out in " << tmp.getChildFile ("zellbox-riffmill-patterns-callout.png").getFullPathName();
+
+    screen.x ({"xdotool", "key", "Escape"});
+    juce::Thread::sleep (400);
+    screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
+    ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isEmpty(); }, 10000));
+
+    const auto saved = [&]
+    {
+        return run ({"/usr/bin/python3", "-c",
+                     "import json, sys; d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                     "roots = [c['note'] + ('/' + c['bass'] if c.get('bass') else '') for s in d['sections'] "
+                     "for c in s['chords']]\n"
+                     "muted = [l for l in ('Pad', 'Bass', 'Piano', 'Guitar', 'Melody', 'Drums') if d['mute' + l]]\n"
+                     "print(d['key'], ','.join(roots), ','.join(muted), d['bpm'], end='')",
+                     sketch.getFullPathName()});
+    };
+    juce::String text;
+    EXPECT_TRUE (waitFor ([&] { return (text = saved()).startsWith ("D "); }, 10000)) << text;
+    const auto fields = juce::StringArray::fromTokens (text, " ", {});
+    ASSERT_EQ (fields.size(), 4) << text;
+    EXPECT_EQ (fields[1], "D,G,A/C#,B,G,D");
+    EXPECT_EQ (fields[2], "Pad,Bass,Piano,Guitar,Melody");
+    EXPECT_NEAR (fields[3].getIntValue(), 120, 3) << text;
+}
