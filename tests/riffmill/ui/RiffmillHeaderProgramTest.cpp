@@ -1,8 +1,12 @@
 #include "../../app/ProgramOnDisplay.h"
 
+#include "engine/devices/DeviceTestSupport.h"
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/RiffmillPanelLayout.h"
 #include "riffmill/ui/SectionRowLayout.h"
+
+#include <iostream>
+#include <optional>
 
 using namespace programtest;
 
@@ -28,6 +32,15 @@ double changedShare (const juce::Image& before, const juce::Image& after, juce::
     return all == 0 ? 0.0 : (double)changed / all;
 }
 
+/** The peak of a WAV that jack_rec wrote, or -1 when it holds no samples. */
+const char* const peakOf = R"(
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[1], 'rb')
+a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2') / 32768.0
+print(np.max(np.abs(a)) if len(a) else -1)
+)";
+
 /** The share of pixels of an area in the reddish colour of a lit Mute button (shaded, so not one exact colour). */
 double litShare (const juce::Image& image, juce::Rectangle<int> area)
 {
@@ -44,10 +57,21 @@ double litShare (const juce::Image& image, juce::Rectangle<int> area)
 }
 } // namespace
 
-// In the running program: the six lane Mute buttons and Drums' again, D in the Key box, T tapped four times half a
-// second apart and a row's Patterns call-out; closing the window keeps all of it in the scratch sketch.
+// In the running program, a C major sketch at 100 BPM playing: the six lane Mute buttons and Drums' again, D in the
+// Key box, T tapped four times half a second apart and a row's Patterns call-out, then Stop, Play, Stop. On a JACK
+// server the outputs go silent with every lane muted and sound again with the drums; closing the window keeps the
+// sketch's new key, chords, mutes and tempo.
 TEST (RiffmillHeaderProgram, MutesKeyTapTempoAndTheSectionPatternsCallOut)
 {
+    // Without a JACK server the controls are still driven; only the sound goes unheard.
+    const auto withJack = engine::test::jackServerAnswers();
+    std::optional<engine::test::ScopedJackTestLock> jackLock;
+
+    if (withJack)
+        jackLock.emplace();
+    else
+        std::cout << "No JACK server answers: the band's outputs are not recorded." << std::endl;
+
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
@@ -66,6 +90,7 @@ TEST (RiffmillHeaderProgram, MutesKeyTapTempoAndTheSectionPatternsCallOut)
     const auto sketch = data.getChildFile ("scratch_sketch.json");
     ASSERT_TRUE (riffmill::writeSketchFile (sketch, riffmill::sketchJsonText (song, {}, {}, {})));
 
+    const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
     const auto log = screen.home.getChildFile ("program.log");
     Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=riffmill"});
 
@@ -98,10 +123,75 @@ TEST (RiffmillHeaderProgram, MutesKeyTapTempoAndTheSectionPatternsCallOut)
         juce::Thread::sleep (250);
     };
 
+    juce::StringArray outputs;
+
+    if (withJack)
+        ASSERT_TRUE (waitFor (
+            [&]
+            {
+                outputs.clear();
+
+                for (auto port : juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"})))
+                    if (!portsBefore.contains (port) && (port.endsWith (":out_1") || port.endsWith (":out_2")))
+                        outputs.add (port.trim());
+
+                return outputs.size() == 2;
+            },
+            10000))
+            << outputs.joinIntoString (", ") << "\n"
+            << log.loadFileAsString();
+
+    outputs.sort (false);
+
+    // The peak of the outputs over the next seconds; 0 without a server.
+    int take = 0;
+    const auto peakOver = [&] (double seconds)
+    {
+        if (!withJack)
+            return 0.0;
+
+        const auto recording = screen.home.getChildFile ("take" + juce::String (++take) + ".wav");
+        engine::test::runTool ({"jack_rec", "-f", recording.getFullPathName(), "-d", juce::String (seconds, 1), "-b",
+                                "16", outputs[0], outputs[1]});
+        juce::String output;
+        EXPECT_EQ (engine::test::runPython (peakOf, {recording.getFullPathName()}, output), 0) << output;
+        const auto peak = output.trim().getDoubleValue();
+        EXPECT_GE (peak, 0.0) << "jack_rec wrote no samples";
+        return peak;
+    };
+    // jack_rec on a busy server now and then records a port it has not yet connected as silence: another take of
+    // a playing band is fair.
+    const auto soundOver = [&] (double seconds)
+    {
+        auto peak = peakOver (seconds);
+
+        for (int retry = 0; retry < 2 && peak < 0.01; ++retry)
+            peak = peakOver (seconds);
+
+        return peak;
+    };
+    const auto silence = 1.0e-3; // -60 dBFS
+    const auto barSeconds = 4 * 60.0 / song.bpm;
+
+    click (layout.loop);
+    click (layout.play);
+    juce::Thread::sleep (1000);
+
+    if (withJack)
+        EXPECT_GT (soundOver (1.0), 0.01) << "the band plays at first";
+
     for (int lane = 0; lane < 6; ++lane)
         click (layout.lanes[(size_t)lane].mute);
 
+    juce::Thread::sleep (2000);
+
+    if (withJack)
+        EXPECT_LT (peakOver (1.0), silence) << "every lane muted";
+
     click (layout.lanes[5].mute);
+
+    if (withJack)
+        EXPECT_GT (peakOver (barSeconds), 0.01) << "the drums again within a bar";
 
     const auto muteArea = [&] (int lane) { return layout.lanes[(size_t)lane].mute.reduced (3) + origin; };
     const auto mutesShown = [&] (const juce::Image& image)
@@ -148,6 +238,15 @@ TEST (RiffmillHeaderProgram, MutesKeyTapTempoAndTheSectionPatternsCallOut)
 
     screen.x ({"xdotool", "key", "Escape"});
     juce::Thread::sleep (400);
+
+    click (layout.stop);
+    click (layout.play);
+    juce::Thread::sleep (500);
+    click (layout.stop);
+    juce::Thread::sleep (2000);
+
+    if (withJack)
+        EXPECT_LT (peakOver (1.0), silence) << "stopped";
     screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
     ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isEmpty(); }, 10000));
 
