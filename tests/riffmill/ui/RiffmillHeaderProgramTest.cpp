@@ -1,8 +1,7 @@
-#include "../../app/ProgramOnDisplay.h"
+#include "RiffmillProgramSupport.h"
 
 #include "engine/devices/DeviceTestSupport.h"
 #include "riffmill/model/SketchFiles.h"
-#include "riffmill/ui/RiffmillPanelLayout.h"
 #include "riffmill/ui/SectionRowLayout.h"
 
 #include <iostream>
@@ -94,20 +93,11 @@ TEST (RiffmillHeaderProgram, MutesKeyTapTempoAndTheSectionPatternsCallOut)
     const auto log = screen.home.getChildFile ("program.log");
     Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=riffmill"});
 
-    const auto riffmillWindow = [&screen] { return screen.mainWindow ("^Riffmill$"); };
-    ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isNotEmpty(); }, 30000)) << log.loadFileAsString();
-    const auto id = riffmillWindow();
-    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 1120; }, 5000));
-    screen.x ({"xdotool", "windowactivate", "--sync", id});
-    juce::Thread::sleep (800);
-
-    const auto info = windowInfo (screen, id);
-    riffmill::PanelLayoutInput input;
-    input.width = info.width;
-    input.height = info.height;
-    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
-    const auto layout = riffmill::layoutPanel (input);
-    const juce::Point<int> origin{info.x, info.y};
+    const auto riffmillWindow = waitForRiffmillWindow (screen, song, log);
+    ASSERT_TRUE (riffmillWindow.id.isNotEmpty());
+    const auto& id = riffmillWindow.id;
+    const auto& layout = riffmillWindow.layout;
+    const auto origin = riffmillWindow.origin();
 
     const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto shot = [&] (const juce::String& name) // kept for a look after the run
@@ -123,25 +113,10 @@ TEST (RiffmillHeaderProgram, MutesKeyTapTempoAndTheSectionPatternsCallOut)
         juce::Thread::sleep (250);
     };
 
-    juce::StringArray outputs;
+    const auto outputs = withJack ? engine::test::waitForNewOutputPorts (portsBefore) : juce::StringArray();
 
     if (withJack)
-        ASSERT_TRUE (waitFor (
-            [&]
-            {
-                outputs.clear();
-
-                for (auto port : juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"})))
-                    if (!portsBefore.contains (port) && (port.endsWith (":out_1") || port.endsWith (":out_2")))
-                        outputs.add (port.trim());
-
-                return outputs.size() == 2;
-            },
-            10000))
-            << outputs.joinIntoString (", ") << "\n"
-            << log.loadFileAsString();
-
-    outputs.sort (false);
+        ASSERT_EQ (outputs.size(), 2) << outputs.joinIntoString (", ") << "\n" << log.loadFileAsString();
 
     // The peak of the outputs over the next seconds; 0 without a server.
     int take = 0;
@@ -248,7 +223,7 @@ TEST (RiffmillHeaderProgram, MutesKeyTapTempoAndTheSectionPatternsCallOut)
     if (withJack)
         EXPECT_LT (peakOver (1.0), silence) << "stopped";
     screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
-    ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isEmpty(); }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Riffmill$").isEmpty(); }, 10000));
 
     const auto saved = [&]
     {
