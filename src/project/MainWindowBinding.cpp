@@ -87,6 +87,16 @@ void MainWindow::openRiffmill()
         }
     };
     panel.isBandPlaying = [this] { return bandPlayer != nullptr && bandPlayer->isPlaying(); };
+    panel.onLaneMute = [this] (int channel, bool muted)
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->setChannelMuted (channel, muted);
+    };
+    panel.onLaneLevel = [this] (int channel, int level)
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->setChannelVolume (channel, level);
+    };
 
     riffmill = std::move (window);
     riffmill->toFront (true);

@@ -124,8 +124,6 @@ void RiffmillNativePanel::saveSketch()
     session.saveSketch();
 }
 
-void RiffmillNativePanel::tapTempo() {}
-
 void RiffmillNativePanel::timerCallback() {}
 
 void RiffmillNativePanel::refreshPartChooser()

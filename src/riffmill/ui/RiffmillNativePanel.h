@@ -12,6 +12,7 @@
 #include "riffmill/ui/RiffmillNativePanelSongState.h"
 #include "riffmill/ui/RiffmillPanelLayout.h"
 #include "riffmill/ui/SketchDialogs.h"
+#include "riffmill/ui/TapTempo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -155,7 +156,7 @@ public:
     /** Writes the shown sketch to its file. */
     void saveSketch();
 
-    /** The tap-tempo command of the Tap button and the T key; its measuring comes with the tempo controls. */
+    /** The tap-tempo command of the Tap button and the T key: four taps or more set the tempo. */
     void tapTempo();
 
     //==============================================================================
@@ -281,6 +282,61 @@ public:
     riffmill::LibraryFolder& getLibraryFolder() noexcept { return libraryFolder; }
 
     //==============================================================================
+    // The header's actions, the lane rows and their choosers, and a section's own patterns.
+
+    class SectionPatternsPanel;
+
+    /** Re-renders a sounding band and tells the live band of the change. */
+    void refreshPlayingBand();
+
+    /** Applies the sound of the style the song's genre and variation name: its programs into the song and the
+        rig, its tempo (the slider too), its intro and ending unless the user chose them; nothing without one. */
+    void applyStyleSound();
+
+    /** The song's fields of a lane; a lane above 5 counts as Drums. */
+    juce::String& lanePatternRef (int lane);
+    bool& laneMutedRef (int lane);
+    int& laneProgramRef (int lane);
+    static int laneChannel (int lane);
+    static juce::String laneEditItemId (int lane);
+
+    /** The pattern box's ids of a lane: Auto, "off", its built-in and user patterns, its edit item. */
+    static void buildLanePatternIds (juce::StringArray& ids, int lane);
+    static juce::String lanePatternItemText (const juce::String& id);
+    static bool isLaneEditItemId (const juce::String& id);
+
+    /** Refills a lane's pattern box and selects the song's choice. */
+    void refreshLanePatterns (int lane);
+    /** Shows the song's choice of a lane (Auto when its pattern is not offered). */
+    void selectLanePattern (int lane);
+    /** Shows what the style plays in each Auto lane. */
+    void refreshAutoLaneLabels();
+
+    bool isLaneSilent (int lane);
+    /** Mutes or unmutes a lane; unmuting a lane that is off brings back its last pattern. */
+    void setLaneMuted (int lane, bool muted);
+    void refreshLaneMuteLook (int lane);
+
+    /** The choice made in a lane's pattern box. */
+    void chooseLanePattern (int lane);
+
+    /** The items of a lane's instrument menu; empty for a lane without an instrument button. */
+    juce::PopupMenu buildInstrumentMenu (int lane);
+    /** The lane's instrument menu at the target (its instrument button when null). */
+    void showInstrumentMenu (int lane, juce::Component* target);
+    /** What an instrument menu item does for a lane; 0 or less does nothing. */
+    void applyInstrumentChoice (int lane, int itemId);
+
+    /** Opens the pattern editor of a lane's edit item ("__editbass__" ...); the pattern editors fill it. */
+    std::function<void (const juce::String& editItemId)> openPatternEditor;
+    /** Opens the fill pattern editor. */
+    std::function<void()> openFillPatternEditor;
+    /** Gives the open pattern editors the song's new meter. */
+    std::function<void (int beatsPerBar, bool compound)> onPatternEditorMeter;
+
+    riffmill::TapTempo tapMeter;
+
+    //==============================================================================
     std::map<juce::String, std::pair<juce::Time, int>> capoCache;
 
     std::function<void()> onBandRigChanged;
@@ -317,7 +373,6 @@ public:
     juce::Component::SafePointer<juce::Component> starterDialog;
     juce::Slider tempoSlider;
     juce::TextButton tapButton;
-    std::vector<double> tapTimes;
     juce::Slider loosenessSlider, dynamicsSlider;
     juce::ComboBox playerBox;
     juce::Label loosenessLabel, dynamicsLabel;
@@ -405,6 +460,8 @@ private:
 
     void buildHeader();
     void buildLaneRows();
+    void wireHeader();
+    void wireLaneRows();
     void buildStrip();
     void buildToolbar();
     void wireSketchHooks();

@@ -3,6 +3,8 @@
 #include "riffmill/ui/RiffmillNativePanel.h"
 
 #include "riffmill/engine/SongRenderer.h"
+#include "riffmill/ui/HeaderRules.h"
+#include "riffmill/ui/SectionRow.h"
 
 namespace
 {
@@ -178,6 +180,7 @@ void RiffmillNativePanel::buildHeader()
     };
     addTransposeButton (transposeDownButton, "\xe2\x99\xad", "Transpose down a semitone");
     addTransposeButton (transposeUpButton, "\xe2\x99\xaf", "Transpose up a semitone");
+    wireHeader();
 }
 
 void RiffmillNativePanel::buildLaneRows()
@@ -217,6 +220,193 @@ void RiffmillNativePanel::buildLaneRows()
         auto* level = laneLevelSliders.add (new juce::Slider());
         setUpLevelSlider (*level, 127.0, 1.0, 100.0, name + " level");
         addAndMakeVisible (level);
+    }
+
+    wireLaneRows();
+}
+
+void RiffmillNativePanel::wireHeader()
+{
+    genreBox.onChange = [this]
+    {
+        const auto index = genreBox.getSelectedItemIndex();
+
+        if (!juce::isPositiveAndBelow (index, genreNames.size()))
+            return;
+
+        auto& song = state.song;
+        song.genre = genreNames[index];
+        song.variation = 0;
+        refreshVariations();
+
+        // A new genre brings its own lane patterns; fills, fill-ins and programs stay.
+        for (int lane = 0; lane < BandRig::numLanes; ++lane)
+        {
+            lanePatternRef (lane) = {};
+            selectLanePattern (lane);
+            refreshLaneMuteLook (lane);
+        }
+
+        for (auto* row : sectionRows)
+        {
+            for (int lane = 0; lane < BandRig::numLanes; ++lane)
+                riffmill::lanePatternOf (row->section.lanePatterns, lane) = {};
+
+            row->updatePatternsButton();
+        }
+
+        applyStyleSound();
+        refreshAutoLaneLabels();
+        refreshPlayingBand();
+    };
+
+    variationBox.onChange = [this]
+    {
+        state.song.variation = juce::jmax (0, variationBox.getSelectedItemIndex());
+        applyStyleSound();
+        refreshAutoLaneLabels();
+        refreshPlayingBand();
+    };
+
+    keyBox.onChange = [this]
+    {
+        const auto chosen = keyBox.getSelectedItemIndex();
+
+        if (!juce::isPositiveAndBelow (chosen, noteNames.size()))
+            return;
+
+        const auto shift = riffmill::keyShiftSemitones (chosen, noteNames.indexOf (lastKey));
+
+        // The step holds the song as it was, so one Undo brings back the key and its chords together.
+        if (shift != 0)
+            recordUndoStep();
+
+        state.song.key = lastKey = noteNames[chosen];
+        state.keyChosen = true;
+
+        if (shift != 0)
+        {
+            for (auto* row : sectionRows)
+            {
+                riffmill::transposeSectionChords (row->section, shift);
+                row->rebuildChords();
+            }
+
+            rePreviewIfPlaying();
+        }
+
+        if (state.song.capo > 0)
+            session.updateWindowTitle();
+    };
+
+    modeBox.onChange = [this]
+    {
+        state.song.mode = modeBox.getSelectedId() == 2 ? "minor" : "major";
+        rePreviewIfPlaying();
+    };
+
+    meterBox.onChange = [this]
+    {
+        auto& song = state.song;
+        riffmill::applyMeterItem (song, meterBox.getSelectedId());
+
+        if (onPatternEditorMeter)
+            onPatternEditorMeter (song.beatsPerBar, song.compound);
+
+        for (auto* row : sectionRows)
+            row->showMeter();
+
+        refreshAutoLaneLabels();
+        refreshPlayingBand();
+    };
+
+    feelBox.onChange = [this]
+    {
+        state.song.swing = riffmill::swingForFeelItem (feelBox.getSelectedId());
+        refreshPlayingBand();
+    };
+
+    tempoSlider.onValueChange = [this]
+    {
+        state.song.bpm = (int)tempoSlider.getValue();
+        rePreviewIfPlaying();
+    };
+    tapButton.onClick = [this] { tapTempo(); };
+
+    playerBox.onChange = [this]
+    {
+        state.song.player = playerBox.getSelectedId() == 2 ? 1 : 0;
+        refreshPlayingBand();
+    };
+
+    // A drag re-renders once, at its end; a click or a key re-renders at once.
+    const auto wireFeelSlider = [this] (juce::Slider& slider, int riffmill::Song::*field)
+    {
+        slider.onValueChange = [this, &slider, field]
+        {
+            state.song.*field = (int)slider.getValue();
+
+            if (!slider.isMouseButtonDown())
+                refreshPlayingBand();
+        };
+        slider.onDragEnd = [this] { refreshPlayingBand(); };
+    };
+    wireFeelSlider (loosenessSlider, &riffmill::Song::looseness);
+    wireFeelSlider (dynamicsSlider, &riffmill::Song::dynamics);
+
+    fullVoicingsToggle.onClick = [this]
+    {
+        state.song.arranger = fullVoicingsToggle.getToggleState();
+        rePreviewIfPlaying();
+    };
+    transposeDownButton.onClick = [this] { shiftKeyBox (-1); };
+    transposeUpButton.onClick = [this] { shiftKeyBox (1); };
+}
+
+void RiffmillNativePanel::tapTempo()
+{
+    const auto result = tapMeter.tap (state.song.compound, state.song.cutTime);
+
+    if (result.bpm.has_value())
+        tempoSlider.setValue (*result.bpm, juce::sendNotificationSync);
+
+    if (result.status.isNotEmpty())
+        statusLabel.setText (result.status, juce::dontSendNotification);
+}
+
+void RiffmillNativePanel::wireLaneRows()
+{
+    for (int lane = 0; lane < BandRig::numLanes; ++lane)
+    {
+        laneLabels[lane]->onClick = [this, lane] (const juce::MouseEvent&)
+        { setLaneMuted (lane, !isLaneSilent (lane)); };
+        lanePatternBoxes[lane]->onChange = [this, lane] { chooseLanePattern (lane); };
+
+        soloButtons[lane]->onClick = [this, lane]
+        {
+            riffmill::laneSoloOf (state.song, lane) = soloButtons[lane]->getToggleState();
+            refreshLaneMuteLook (lane);
+            rePreviewIfPlaying();
+        };
+
+        // Mute brings back a lane that is off as well as a muted one.
+        muteButtons[lane]->onClick = [this, lane] { setLaneMuted (lane, !isLaneSilent (lane)); };
+
+        if (auto* instrument = instrumentButtons[lane])
+            instrument->onClick = [this, lane] { showInstrumentMenu (lane, nullptr); };
+
+        laneLevelSliders[lane]->onValueChange = [this, lane]
+        {
+            const auto level = (int)laneLevelSliders[lane]->getValue();
+            riffmill::laneLevelOf (state.song, lane) = level;
+
+            if (onLaneLevel)
+                onLaneLevel (laneChannel (lane), level);
+
+            rePreviewIfPlaying();
+        };
+
+        refreshLanePatterns (lane);
     }
 }
 

@@ -12,8 +12,6 @@
 
 namespace
 {
-const juce::Colour silentLane{0xffc97a72u};
-
 juce::String snapshotText (const juce::var& snapshot)
 {
     return juce::JSON::toString (snapshot, true);
@@ -218,30 +216,20 @@ void RiffmillNativePanel::syncControlsFromSong()
     playerBox.setSelectedId (song.player == 1 ? 2 : 1, juce::dontSendNotification);
     fullVoicingsToggle.setToggleState (song.arranger, juce::dontSendNotification);
 
-    const auto& lanes = song.songLanePatterns;
-    const juce::String* choices[] = {&lanes.pad, &lanes.bass, &lanes.piano, &lanes.guitar, &lanes.melody, &lanes.drums};
-    const bool mutes[] = {song.mutePad,    song.muteBass,   song.mutePiano,
-                          song.muteGuitar, song.muteMelody, song.muteDrums};
     const bool solos[] = {song.soloPad,    song.soloBass,   song.soloPiano,
                           song.soloGuitar, song.soloMelody, song.soloDrums};
     const int levels[] = {song.lvlPad, song.lvlBass, song.lvlPiano, song.lvlGuitar, song.lvlMelody, song.lvlDrums};
 
     for (int lane = 0; lane < BandRig::numLanes; ++lane)
     {
-        const auto& choice = *choices[lane];
-        lanePatternBoxes[lane]->setSelectedId (juce::jmax (0, lanePatternIds[lane].indexOf (choice)) + 1,
-                                               juce::dontSendNotification);
-
-        if (choice != "off")
-            lastAudiblePattern.set (lane, choice);
-
+        selectLanePattern (lane);
         soloButtons[lane]->setToggleState (solos[lane], juce::dontSendNotification);
         laneLevelSliders[lane]->setValue (juce::jlimit (0, 127, levels[lane]), juce::dontSendNotification);
-
-        const auto silent = choice == "off" || mutes[lane];
-        laneLabels[lane]->setColour (juce::Label::textColourId, silent ? silentLane : zell::palette::secondaryText);
-        muteButtons[lane]->setToggleState (silent, juce::dontSendNotification);
+        refreshLaneMuteLook (lane);
+        refreshInstrumentButton (lane);
     }
+
+    refreshAutoLaneLabels();
 }
 
 //==============================================================================

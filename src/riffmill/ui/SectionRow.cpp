@@ -165,6 +165,7 @@ RiffmillNativePanel::SectionRow::SectionRow (RiffmillNativePanel& owner, riffmil
 
     colourButton (patternsButton, colours::text);
     patternsButton.setTooltip ("Give this section its own patterns (e.g. a different piano in the chorus)");
+    patternsButton.onClick = [this] { showPatternsCallOut(); };
     addAndMakeVisible (patternsButton);
 
     colourButton (duplicateButton, colours::text);

@@ -34,6 +34,8 @@ public:
 
     void setBarInfo (int startBar, int bars);
     void updatePatternsButton();
+    /** Opens the section's own patterns in a call-out at the Patterns button. */
+    void showPatternsCallOut();
     void commitTempo();
     void showMeter();
 

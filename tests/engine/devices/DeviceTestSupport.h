@@ -237,6 +237,29 @@ inline bool waitForJackClientToGo (const juce::String& client, int timeoutMs = 1
     return !anyLeft();
 }
 
+/** The two output ports ("...:out_1", "...:out_2") that a client has added to the server since the given port
+    list, sorted; waits at most timeoutMs and returns what it found then. */
+inline juce::StringArray waitForNewOutputPorts (const juce::StringArray& portsBefore, int timeoutMs = 10000)
+{
+    juce::StringArray outputs;
+
+    for (const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;;
+         juce::Thread::sleep (100))
+    {
+        outputs.clear();
+
+        for (auto port : juce::StringArray::fromLines (runTool ({"jack_lsp"})))
+            if (!portsBefore.contains (port) && (port.endsWith (":out_1") || port.endsWith (":out_2")))
+                outputs.add (port.trim());
+
+        if (outputs.size() == 2 || juce::Time::getMillisecondCounter() >= deadline)
+            break;
+    }
+
+    outputs.sort (false);
+    return outputs;
+}
+
 /** Serialises the tests that open a JACK client, which run in parallel processes against one server. */
 struct ScopedJackTestLock
 {

@@ -75,22 +75,8 @@ TEST (JackBandProgram, PlayInTheRiffmillWindowLoopsTheSongOnTheDevice)
     const auto id = screen.mainWindow ("^Riffmill$");
     ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 1120; }, 5000));
 
-    juce::StringArray outputs;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            outputs.clear();
-
-            for (auto port : juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"})))
-                if (!portsBefore.contains (port) && (port.endsWith (":out_1") || port.endsWith (":out_2")))
-                    outputs.add (port.trim());
-
-            return outputs.size() == 2;
-        },
-        10000))
-        << outputs.joinIntoString (", ") << "\n"
-        << log.loadFileAsString();
-    outputs.sort (false);
+    const auto outputs = engine::test::waitForNewOutputPorts (portsBefore);
+    ASSERT_EQ (outputs.size(), 2) << outputs.joinIntoString (", ") << "\n" << log.loadFileAsString();
 
     riffmill::PanelLayoutInput input;
     input.width = 1120;

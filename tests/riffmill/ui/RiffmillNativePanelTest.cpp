@@ -315,3 +315,30 @@ TEST_F (RiffmillPanelMouseTest, AClickLabelTakesOnlyLeftClicksThatDidNotDrag)
         EXPECT_EQ (clicks, c.clicks);
     }
 }
+
+TEST_F (RiffmillPanelMouseTest, AFeelSliderDragRendersOnceAtItsEndAndAltClickGivesTheStandardFeel)
+{
+    hostWindow.setSize (1600, 720);
+    RiffmillNativePanel panel;
+    panel.setSize (1600, 720);
+    hostWindow.addAndMakeVisible (panel);
+    int renders = 0;
+    panel.onLiveSongChanged = [&renders] { ++renders; };
+
+    const auto& slider = panel.loosenessSlider;
+    const auto centre = slider.getBounds().getCentre().toFloat();
+    pressDragRelease (hostWindow, centre, {-4.0f, -8.0f, -12.0f, -16.0f});
+    EXPECT_LT (slider.getValue(), 50.0);
+    EXPECT_EQ (panel.getState().song.looseness, (int)slider.getValue());
+    EXPECT_EQ (renders, 1) << "one re-render, at the drag's end";
+
+    // The framework reads the keys held from its own record of them.
+    const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+    juce::ModifierKeys::currentModifiers = alt;
+    pressDragRelease (hostWindow, centre.translated (20.0f, 0.0f), {},
+                      alt.withFlags (juce::ModifierKeys::leftButtonModifier));
+    juce::ModifierKeys::currentModifiers = {};
+    EXPECT_EQ (slider.getValue(), 50.0);
+    EXPECT_EQ (panel.getState().song.looseness, 50);
+    EXPECT_EQ (renders, 2);
+}

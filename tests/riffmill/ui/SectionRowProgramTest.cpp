@@ -1,4 +1,4 @@
-#include "../../app/ProgramOnDisplay.h"
+#include "RiffmillProgramSupport.h"
 
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/RiffmillPanelLayout.h"
@@ -41,18 +41,10 @@ TEST (SectionRowProgram, RowsShowTakeAClickAndMoveByTheirHandle)
     Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=riffmill"});
 
     const auto riffmillWindow = [&screen] { return screen.mainWindow ("^Riffmill$"); };
-    ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isNotEmpty(); }, 30000)) << log.loadFileAsString();
-    const auto id = riffmillWindow();
-    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 1120; }, 5000));
-    screen.x ({"xdotool", "windowactivate", "--sync", id});
-    juce::Thread::sleep (500);
-
-    const auto info = windowInfo (screen, id);
-    riffmill::PanelLayoutInput input;
-    input.width = info.width;
-    input.height = info.height;
-    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
-    const auto viewport = riffmill::layoutPanel (input).viewport + juce::Point<int> (info.x, info.y);
+    const auto shown = waitForRiffmillWindow (screen, song, log);
+    ASSERT_TRUE (shown.id.isNotEmpty());
+    const auto& id = shown.id;
+    const auto viewport = shown.layout.viewport + shown.origin();
 
     // One chord each: every row is 84 high, 8 apart.
     const auto rowTop = [&] (int index) { return viewport.getY() + index * 92; };

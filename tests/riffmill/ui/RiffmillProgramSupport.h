@@ -1,0 +1,45 @@
+#pragma once
+
+#include "../../app/ProgramOnDisplay.h"
+
+#include "riffmill/ui/RiffmillPanelLayout.h"
+
+namespace programtest
+{
+/** The Riffmill window of the running program, brought to the front: its X id, its place on the screen and where
+    the panel puts its controls for the song shown. An empty id when no window showed. */
+struct RiffmillOnScreen
+{
+    juce::String id;
+    WindowInfo info;
+    riffmill::PanelLayout layout;
+
+    /** The panel's top left on the screen. */
+    juce::Point<int> origin() const { return {info.x, info.y}; }
+};
+
+/** Waits for the Riffmill window at its opening size and activates it; the log goes into any failure. */
+inline RiffmillOnScreen waitForRiffmillWindow (const DisplayWithWindowManager& screen, const riffmill::Song& song,
+                                               const juce::File& log)
+{
+    RiffmillOnScreen shown;
+    const auto window = [&screen] { return screen.mainWindow ("^Riffmill$"); };
+    EXPECT_TRUE (waitFor ([&] { return window().isNotEmpty(); }, 30000)) << log.loadFileAsString();
+    const auto id = window();
+
+    if (id.isEmpty() || !waitFor ([&] { return windowInfo (screen, id).width == 1120; }, 5000))
+        return shown;
+
+    screen.x ({"xdotool", "windowactivate", "--sync", id});
+    juce::Thread::sleep (800);
+
+    shown.id = id;
+    shown.info = windowInfo (screen, id);
+    riffmill::PanelLayoutInput input;
+    input.width = shown.info.width;
+    input.height = shown.info.height;
+    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
+    shown.layout = riffmill::layoutPanel (input);
+    return shown;
+}
+} // namespace programtest
