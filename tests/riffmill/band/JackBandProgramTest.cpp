@@ -104,6 +104,8 @@ TEST (JackBandProgram, PlayInTheRiffmillWindowLoopsTheSongOnTheDevice)
                    juce::String (info.y + button.getCentreY()), "click", "1"});
     };
 
+    // Play follows the Loop toggle, which starts off.
+    click (layout.loop);
     click (layout.play);
     juce::Thread::sleep (700);
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)

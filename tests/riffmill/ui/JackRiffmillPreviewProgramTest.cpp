@@ -161,8 +161,14 @@ TEST (JackRiffmillPreviewProgram, EditsWhilePlayingReachTheBandWithoutAGap)
     ASSERT_TRUE (image.isValid());
     const juce::Colour accent (0xff1abc9cu);
     const auto firstChord = row.chords[0] + juce::Point<int> (viewport.getX(), rowTop (0));
-    EXPECT_GT (shareNear (image, firstChord.reduced (4), accent), 0.5) << shot.getFullPathName();
-    EXPECT_GT (shareNear (image, (layout.play + origin).reduced (6), accent), 0.5) << shot.getFullPathName();
+    // The look and feel shades a button's face around its colour.
+    EXPECT_GT (shareNear (image, firstChord.reduced (4), accent, 48), 0.5) << shot.getFullPathName();
+    EXPECT_GT (shareNear (image, (layout.play + origin).reduced (6), accent, 48), 0.5) << shot.getFullPathName();
+    EXPECT_LT (shareNear (image, (row.chords[1] + firstChord.getPosition() - row.chords[0].getPosition()).reduced (4),
+                          accent, 48),
+               0.1)
+        << "only the playing chord is lit: " << shot.getFullPathName();
+    EXPECT_LT (shareNear (image, (layout.stop + origin).reduced (6), accent, 48), 0.1) << shot.getFullPathName();
 
     // At 3 s the second row's handle goes above the first row.
     until (played + 3.0);
