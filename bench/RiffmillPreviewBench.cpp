@@ -42,6 +42,7 @@ struct PreviewFixture
     SongPreviewPlayer player{benchsupport::bandEngine()};
     std::unique_ptr<RiffmillNativePanel> panel;
     bool started = false;
+    int swaps = 0;
 
     explicit PreviewFixture (const riffmill::Song& song)
     {
@@ -50,7 +51,10 @@ struct PreviewFixture
         panel->previewCallAfter = [] (int, std::function<void()> call) { call(); };
         panel->onPlayBandMidi = [this] (const juce::MemoryBlock& midi) { player.playLoop (midi, 0.0); };
         panel->onSwapSongMidi = [this] (const juce::MemoryBlock& midi, const std::vector<double>& times)
-        { player.replaceAtBoundary (midi, times); };
+        {
+            player.replaceAtBoundary (midi, times);
+            ++swaps;
+        };
         panel->getState().song = song;
         panel->rebuildFromSong();
         panel->startPreview();
@@ -80,7 +84,6 @@ void rePreview (benchmark::State& state, const riffmill::Song& song, bool render
     }
 
     int step = 0;
-    const auto swapsBefore = fixture.panel->previewMidi;
 
     for (auto _ : state)
     {
@@ -92,8 +95,8 @@ void rePreview (benchmark::State& state, const riffmill::Song& song, bool render
             fixture.panel->scheduleRePreview();
     }
 
-    if (!renderOnly && fixture.panel->previewMidi == swapsBefore && step > 1)
-        state.SkipWithError ("the re-preview swapped nothing");
+    if (!renderOnly && fixture.swaps != step)
+        state.SkipWithError ("a re-preview did not swap its band in");
 }
 
 void rePreviewEightBars (benchmark::State& state)

@@ -66,6 +66,12 @@ TEST (PreviewTiming, BarTimesAndChordsFollowTheRenderedSong)
     waltz.beatsPerBar = 3;
     waltz.repeats = 2;
 
+    // The renderer plays a lead-in for the song's own fill-in too, and none when the drums are muted.
+    auto songFill = songOf ({sectionOf ("Verse", {oneBar, oneBar})});
+    songFill.songLanePatterns.fillIn = "tomRoll";
+    auto mutedDrums = songOf ({withFill});
+    mutedDrums.muteDrums = true;
+
     struct Case
     {
         const char* name;
@@ -88,6 +94,18 @@ TEST (PreviewTiming, BarTimesAndChordsFollowTheRenderedSong)
          {},
          joined ({0.0, 2.0, 4.0}, stepped (6.0, 22.0, 2.0)),
          {{2.0, 4.0, 0, 0}, {4.0, 6.0, 0, 1}},
+         0},
+        {"the song's fill-in adds it too",
+         songFill,
+         {},
+         joined ({0.0, 2.0, 4.0}, stepped (6.0, 22.0, 2.0)),
+         {{2.0, 4.0, 0, 0}, {4.0, 6.0, 0, 1}},
+         0},
+        {"muted drums play no lead-in",
+         mutedDrums,
+         {},
+         joined ({0.0, 2.0}, stepped (4.0, 20.0, 2.0)),
+         {{0.0, 2.0, 0, 0}, {2.0, 4.0, 0, 1}},
          0},
         {"a half bar puts the bar line inside the next chord",
          songOf ({sectionOf ("Verse", {chordOf (0.0, true), oneBar})}),
