@@ -237,6 +237,28 @@ inline bool waitForJackClientToGo (const juce::String& client, int timeoutMs = 1
     return !anyLeft();
 }
 
+/** Waits, at most timeoutMs, for a program's two outputs (":out_1" and ":out_2" of a client that came after
+    portsBefore was listed) and returns them in order; fewer when they did not come. */
+inline juce::StringArray waitForNewJackOutputs (const juce::StringArray& portsBefore, int timeoutMs = 10000)
+{
+    juce::StringArray outputs;
+
+    for (const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;; juce::Thread::sleep (50))
+    {
+        outputs.clear();
+
+        for (auto port : juce::StringArray::fromLines (runTool ({"jack_lsp"})))
+            if (!portsBefore.contains (port) && (port.endsWith (":out_1") || port.endsWith (":out_2")))
+                outputs.add (port.trim());
+
+        if (outputs.size() == 2 || juce::Time::getMillisecondCounter() >= deadline)
+            break;
+    }
+
+    outputs.sort (false);
+    return outputs;
+}
+
 /** Serialises the tests that open a JACK client, which run in parallel processes against one server. */
 struct ScopedJackTestLock
 {
