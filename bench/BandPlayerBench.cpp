@@ -5,11 +5,8 @@
 // wall times, our process CPU time, and fluidsynth's wall time over ours. A second benchmark gives what the seven
 // synthesisers of a started player cost in memory.
 
-#include "ToolSupport.h"
+#include "NullBandEngine.h"
 
-#include "engine/Engine.h"
-#include "engine/devices/DeviceManager.h"
-#include "engine/devices/NullAudioIODevice.h"
 #include "plugins/SixLaneBand.h"
 #include "riffmill/band/SongPreviewPlayer.h"
 
@@ -20,36 +17,8 @@
 
 namespace
 {
-struct NoDevices : public engine::EngineBehaviour
-{
-    bool autoInitialiseDeviceManager() override { return false; }
-};
-
-juce::File bandBenchFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-band-bench");
-    folder.createDirectory();
-    return folder;
-}
-
-/** An engine on the Null device in manual mode, made once. */
-engine::Engine& bandEngine()
-{
-    static auto* instance = []
-    {
-        juce::MessageManager::getInstance();
-        auto* e = new engine::Engine (
-            std::make_unique<benchsupport::FolderPropertyStorage> (bandBenchFolder().getChildFile ("settings")),
-            nullptr, std::make_unique<NoDevices>());
-        e->getPropertyStorage().setXmlProperty (engine::SettingID::audiosettings,
-                                                benchsupport::nullDeviceSetup (48000.0, 256));
-        e->getDeviceManager().getNullDeviceType().setManualModeForNewDevices (true);
-        e->getDeviceManager().initialise (0, 2);
-        return e;
-    }();
-
-    return *instance;
-}
+using benchsupport::bandBenchFolder;
+using benchsupport::bandEngine;
 
 double secondsSince (std::chrono::steady_clock::time_point start)
 {

@@ -10,7 +10,6 @@
 #include "engine/playback/TransportControl.h"
 #include "project/MainWindowRules.h"
 #include "project/MixExportCommand.h"
-#include "riffmill/band/BandMidiReader.h"
 #include "riffmill/model/Song.h"
 #include "riffmill/model/SongJson.h"
 #include "riffmill/ui/RiffmillWindow.h"
@@ -73,10 +72,12 @@ void MainWindow::openRiffmill()
 
     bandPlayer->setMasterGain ((float)juce::jlimit (0.0, 1.0, zell::settings::getDouble ("rmMasterGain", 0.75)));
     // The player goes before the window when the main window closes: the hooks look for it each time.
+    // The preview loops at the band's own length, not at whole bars of its first tempo, which a section of another
+    // tempo would leave: the playhead and a band queued for the next pass count on that length.
     panel.onPlayBandMidi = [this] (const juce::MemoryBlock& midi)
     {
         if (bandPlayer != nullptr)
-            bandPlayer->playLoop (midi, barSecondsOf (midi));
+            bandPlayer->playLoop (midi, 0.0);
     };
     panel.onStopAllPlayback = [this]
     {
@@ -96,6 +97,22 @@ void MainWindow::openRiffmill()
     {
         if (bandPlayer != nullptr)
             bandPlayer->setChannelVolume (channel, level);
+    };
+    panel.onSetBandLooping = [this] (bool looping)
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->setLooping (looping);
+    };
+    panel.onQueueBandMidi = [this] (const juce::MemoryBlock& midi)
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->queueLoop (midi);
+    };
+    // Same timing, new notes: the playing band takes them over at its next bar line without stopping.
+    panel.onSwapSongMidi = [this] (const juce::MemoryBlock& midi, const std::vector<double>& barTimes)
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->replaceAtBoundary (midi, barTimes);
     };
 
     riffmill = std::move (window);

@@ -131,8 +131,9 @@ inline WindowInfo windowInfo (const DisplayWithWindowManager& screen, const juce
     return info;
 }
 
-/** The share of pixels in a band of the screenshot within a small distance of the colour. */
-inline double shareNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+/** The share of pixels in a band of the screenshot within a small distance of the colour (the sum of the three
+    channels' differences below tolerance; a shaded button face wants a wider one). */
+inline double shareNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 12)
 {
     int near = 0, all = 0;
 
@@ -142,7 +143,7 @@ inline double shareNear (const juce::Image& image, juce::Rectangle<int> area, ju
             const auto c = image.getPixelAt (x, y);
             near += std::abs (c.getRed() - colour.getRed()) + std::abs (c.getGreen() - colour.getGreen()) +
                         std::abs (c.getBlue() - colour.getBlue()) <
-                    12;
+                    tolerance;
         }
 
     return all == 0 ? 0.0 : (double)near / all;

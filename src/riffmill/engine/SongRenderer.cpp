@@ -146,15 +146,21 @@ void addPatternBlockLanes (RenderTracks& lanes, const ChordTimeline& timeline, c
     }
 }
 
+/** The fill played in the bar before the first chord, or none. */
+const FillSteps* leadInFill (const ChordTimeline& timeline, const ResolvedStyle& style, FillSteps& scratch)
+{
+    // Muted drums play no fill, and a lead-in bar without one would only be silence.
+    if (style.drumsMuted || timeline.empty())
+        return nullptr;
+
+    return findFillPattern (style.forSection (timeline.front().sectionId).fillIn, scratch);
+}
+
 /** Moves everything one bar later and plays the fill into the first chord; returns the pickup (0 or 1). */
 int addLeadInFill (RenderTracks& lanes, const ChordTimeline& timeline, const ResolvedStyle& style)
 {
-    // Muted drums play no fill, and a lead-in bar without one would only be silence.
-    if (style.drumsMuted)
-        return 0;
-
     FillSteps scratch;
-    const auto* fill = findFillPattern (style.forSection (timeline.front().sectionId).fillIn, scratch);
+    const auto* fill = leadInFill (timeline, style, scratch);
 
     if (fill == nullptr)
         return 0;
@@ -192,6 +198,20 @@ int addLeadInFill (RenderTracks& lanes, const ChordTimeline& timeline, const Res
 }
 } // namespace
 
+ChordTimeline renderedTimeline (const Song& song)
+{
+    auto timeline = makeChordTimeline (song);
+    limitLength (timeline);
+    return timeline;
+}
+
+bool playsLeadIn (const Song& song)
+{
+    const auto timeline = renderedTimeline (song);
+    FillSteps scratch;
+    return !timeline.empty() && leadInFill (timeline, resolveStyle (song), scratch) != nullptr;
+}
+
 Bed renderSong (const Song& input)
 {
     if (input.capo % 12 != 0)
@@ -199,8 +219,7 @@ Bed renderSong (const Song& input)
 
     const Song& song = input;
     const GuitarShapeMemo shapes; // the same chord comes back bar after bar
-    auto timeline = makeChordTimeline (song);
-    limitLength (timeline);
+    const auto timeline = renderedTimeline (song);
 
     if (timeline.empty())
         return {};

@@ -23,6 +23,13 @@ inline constexpr double maxRenderTicks = 4000000.0;
     bed. A capo that is not a multiple of 12 renders the transposed copy of applyCapo. */
 Bed renderSong (const Song& song);
 
+/** The chord timeline a render plays: makeChordTimeline without the slots past maxRenderTicks. */
+ChordTimeline renderedTimeline (const Song& song);
+
+/** Whether a render of the song plays a lead-in bar (the first section's fill-in, drums playing) before its first
+    chord. */
+bool playsLeadIn (const Song& song);
+
 /** The last step of a render: the conductor track, one track per lane that plays (solos honoured, lanes without
     notes left out), the chord and section lists, length and summary. pickup is 1 when a lead-in bar precedes the
     first chord, endingTicks the ending's length (SongEndings.h); the references' ticks count from the first chord. */

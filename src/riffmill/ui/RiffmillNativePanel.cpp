@@ -77,6 +77,7 @@ RiffmillNativePanel::RiffmillNativePanel()
     sectionsViewport.setScrollBarsShown (true, false);
 
     buildToolbar();
+    wirePreview();
     bandPoll.startTimer (BandPoll::intervalMs);
     wireSketchHooks();
     wireSongState();
@@ -111,7 +112,6 @@ void RiffmillNativePanel::wireSketchHooks()
     sketchHooks.updateUnsavedHint = [this] { updateUnsavedHint(); };
     sketchHooks.refreshPartChooser = [this] { refreshPartChooser(); };
     sketchHooks.saveSketch = [this] { saveSketch(); };
-    sketchHooks.isPreviewPlaying = [this] { return previewPlaying; };
     sketchHooks.showNotice = [this] (const juce::String& text, int holdMs)
     {
         statusLabel.setText (text, juce::dontSendNotification);
@@ -124,32 +124,6 @@ void RiffmillNativePanel::saveSketch()
     session.saveSketch();
 }
 
-void RiffmillNativePanel::timerCallback() {}
-
-void RiffmillNativePanel::refreshPartChooser()
-{
-    partBox.clear (juce::dontSendNotification);
-    partBox.addItem ("Whole song", 1);
-
-    int id = 2, selected = 1;
-
-    for (const auto& name : sectionRowNames())
-    {
-        if (selected == 1 && currentPart.isNotEmpty() && name == currentPart)
-            selected = id;
-
-        partBox.addItem (name.isNotEmpty() ? name : juce::String (" "), id++);
-    }
-
-    // Only a current part that names a row is kept.
-    if (selected == 1)
-    {
-        currentPart = {};
-        currentPartRow = nullptr;
-    }
-
-    partBox.setSelectedId (selected, juce::dontSendNotification);
-}
 
 void RiffmillNativePanel::updateUnsavedHint()
 {

@@ -10,6 +10,7 @@
 #include "riffmill/patterns/LibraryFiles.h"
 #include "riffmill/ui/ClickLabel.h"
 #include "riffmill/ui/RiffmillNativePanelSongState.h"
+#include "riffmill/ui/PreviewTiming.h"
 #include "riffmill/ui/RiffmillPanelLayout.h"
 #include "riffmill/ui/SketchDialogs.h"
 #include "riffmill/ui/TapTempo.h"
@@ -449,9 +450,62 @@ public:
     std::unique_ptr<juce::FileChooser> importChooser;
 
     // The playhead.
-    double playheadStart = 0.0, timelineLength = 0.0;
+    double timelineLength = 0.0;
     int litRow = -1, litChord = -1;
     bool autoAdvance = false;
+
+    //==============================================================================
+    // The band preview and its playhead.
+
+    /** The whole song, or the current part alone with the bars before it as its offset. */
+    riffmill::Bed renderForPreview();
+
+    /** Play: renders, saves the sketch, hands the band over and starts the playhead. */
+    void startPreview();
+
+    /** Ends the song preview and loops the given MIDI instead (the pattern editors' auditions). */
+    void stopPreview (const juce::MemoryBlock& midi);
+
+    /** Play lit while the preview or the band plays, Stop lit otherwise. */
+    void updatePlayButtons();
+
+    /** Asks for a re-render a delay after the last request; older requests are dropped. */
+    void scheduleRePreview();
+
+    /** The bar times of the previewed band (the whole song, or the current part), its end, then eight more bars. */
+    std::vector<double> barTimes (bool wholeSong);
+
+    /** Fills chordTimeline and timelineLength from the rows. */
+    void buildChordTimeline (bool wholeSong);
+
+    /** Stops the playhead timer and unlights the lit chord. */
+    void stopPlayhead();
+
+    /** One step of the playhead (its timer calls it every playheadIntervalMs). */
+    void playheadTick();
+
+    /** One step of the band poll. */
+    void bandPollTick();
+
+    bool isPlayheadRunning() const { return isTimerRunning(); }
+
+    /** Gives Play, Stop and Loop their actions and the band poll its step. */
+    void wirePreview();
+
+    /** The millisecond counter the preview measures with; elapsed times are wrapping differences of it. */
+    std::function<juce::uint32()> previewClock = [] { return juce::Time::getMillisecondCounter(); };
+
+    /** Runs a call on the message thread after a delay in milliseconds. */
+    std::function<void (int, std::function<void()>)> previewCallAfter = [] (int delayMs, std::function<void()> call)
+    { juce::Timer::callAfterDelay (delayMs, std::move (call)); };
+
+    static constexpr int playheadIntervalMs = 33, rePreviewDelayMs = 250, silentBandGraceMs = 1000;
+
+    /** The chords of the previewed band in playing order. */
+    std::vector<riffmill::ChordTimelineEntry> chordTimeline;
+
+    /** The counter value at which the timeline's time 0 sounds; it may lie ahead (an intro plays first). */
+    juce::uint32 playheadStart = 0;
 
     juce::Rectangle<int> headerArea, toolbarArea;
 

@@ -477,24 +477,6 @@ void RiffmillNativePanel::buildToolbar()
     makeToggle (loopButton, colours::accent);
     addButton (stopButton, "Stop", colours::controlFill, {});
     addButton (playButton, "Play", colours::accent, {});
-    playButton.onClick = [this]
-    {
-        // The whole song, rendered now, for the band player of the main window.
-        const auto bed = riffmill::renderSong (state.song);
-
-        if (bed.midiData.isEmpty() || onPlayBandMidi == nullptr)
-            return;
-
-        onPlayBandMidi (bed.midiData);
-        previewPlaying = true;
-    };
-    stopButton.onClick = [this]
-    {
-        previewPlaying = false;
-
-        if (onStopAllPlayback != nullptr)
-            onStopAllPlayback();
-    };
     addButton (fxButton, "FX", colours::controlFill,
                "Band mix: each lane's tone, squeeze and reverb, plus the master FX for the whole band.");
 

@@ -217,6 +217,21 @@ void RiffmillNativePanel::SectionRow::rebuildChords()
     layoutRow (getWidth(), true);
 }
 
+void RiffmillNativePanel::SectionRow::highlightChord (int chordIndex)
+{
+    for (int i = 0; i < chordButtons.size(); ++i)
+    {
+        auto& button = *chordButtons[i];
+        const juce::Colour face (i == chordIndex ? playingChordArgb : chordFaceArgb);
+
+        if (button.findColour (juce::TextButton::buttonColourId) != face)
+        {
+            button.setColour (juce::TextButton::buttonColourId, face);
+            button.repaint();
+        }
+    }
+}
+
 int RiffmillNativePanel::SectionRow::layoutRow (int width, bool place)
 {
     const auto bounds = riffmill::layoutSectionRow (width, chordButtons.size());

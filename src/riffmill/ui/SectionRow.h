@@ -42,6 +42,9 @@ public:
     /** Remakes the chord places from the section's chords. */
     void rebuildChords();
 
+    /** Lights the chord at that index as the playing one and unlights the others (-1: none lit). */
+    void highlightChord (int chordIndex);
+
     riffmill::Section section;
 
     //==============================================================================
@@ -70,6 +73,7 @@ public:
     int chordDropIndex = -1;
     bool fileHover = false;
 
+    static constexpr juce::uint32 chordFaceArgb = 0xff474e5c, playingChordArgb = 0xff1abc9c;
     static constexpr juce::uint32 faceArgb = 0xff31353f, currentFaceArgb = 0xff434750, ownPatternsArgb = 0xff12866f;
 
 private:

@@ -1,4 +1,4 @@
-#include "../../app/ProgramOnDisplay.h"
+#include "../ui/RiffmillProgramSupport.h"
 
 #include "engine/devices/DeviceTestSupport.h"
 #include "riffmill/band/BandPlayerTestSupport.h"
@@ -65,15 +65,10 @@ TEST (JackBandProgram, PlayInTheRiffmillWindowLoopsTheSongOnTheDevice)
     const auto loopSeconds = std::max (1.0, std::round (length / bar)) * bar;
 
     const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
-    const auto go = screen.home.getChildFile ("go");
-    const auto log = screen.home.getChildFile ("program.log");
-    Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=wait-for " + go.getFullPathName() + "\nriffmill"});
-    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow().isNotEmpty(); }, 30000)) << log.loadFileAsString();
-    ASSERT_TRUE (go.create());
-    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Riffmill$").isNotEmpty(); }, 20000))
-        << log.loadFileAsString();
-    const auto id = screen.mainWindow ("^Riffmill$");
-    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 1120; }, 5000));
+    RiffmillProgram program (screen);
+    const auto& log = program.log;
+    ASSERT_TRUE (program.openRiffmill()) << log.loadFileAsString();
+    const auto id = program.window;
 
     const auto outputs = engine::test::waitForNewOutputPorts (portsBefore);
     ASSERT_EQ (outputs.size(), 2) << outputs.joinIntoString (", ") << "\n" << log.loadFileAsString();
@@ -90,6 +85,8 @@ TEST (JackBandProgram, PlayInTheRiffmillWindowLoopsTheSongOnTheDevice)
                    juce::String (info.y + button.getCentreY()), "click", "1"});
     };
 
+    // Play follows the Loop toggle, which starts off.
+    click (layout.loop);
     click (layout.play);
     juce::Thread::sleep (700);
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
