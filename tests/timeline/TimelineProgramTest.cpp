@@ -121,17 +121,21 @@ TEST_F (TimelineProgramFixture, RowsGripWheelAndFocusZoomAreSavedAndReopened)
 
     const auto marker = [&screen] (int n) { return screen.home.getChildFile ("go" + juce::String (n)); };
     const auto log = screen.home.getChildFile ("program.log");
-    auto program = std::make_unique<Program> (screen, juce::StringArray{project.getFullPathName()}, log,
-                                              juce::StringArray{"ZELLBOX_TEST_STEPS=wait-for " +
-                                                                marker (0).getFullPathName() + "\ntimeline\nwait-for " +
-                                                                marker (1).getFullPathName() + "\ntimeline"});
+    juce::StringArray testSteps;
+
+    for (int n = 0; n < 3; ++n)
+        testSteps.addArray ({"wait-for " + marker (n).getFullPathName(), "timeline"});
+
+    auto program =
+        std::make_unique<Program> (screen, juce::StringArray{project.getFullPathName()}, log,
+                                   juce::StringArray{"ZELLBOX_TEST_STEPS=" + testSteps.joinIntoString ("\n")});
 
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^rows  -  Zellbox").isNotEmpty(); }, 30000))
         << log.loadFileAsString();
     const auto id = screen.mainWindow ("^rows  -  Zellbox");
-    screen.x ({"xdotool", "windowsize", id, "1400", "900"});
-    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).height == 900; }, 5000));
-    juce::Thread::sleep (500);
+    // A first start fills the screen.
+    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).maximised; }, 5000));
+    juce::Thread::sleep (800);
     ASSERT_TRUE (marker (0).create());
     std::optional<TimelineView> before;
     ASSERT_TRUE (waitFor ([&] { return (before = timelineReport (log, 0)).has_value(); }, 20000))
@@ -156,7 +160,7 @@ TEST_F (TimelineProgramFixture, RowsGripWheelAndFocusZoomAreSavedAndReopened)
     EXPECT_EQ (before->view[2].getDoubleValue(), 0.0);
     EXPECT_EQ (before->view[3], "100");
     const auto panel = before->bounds;
-    ASSERT_GE (panel.getHeight(), 32 + 5 * 106 + 12) << panel.toString();
+    ASSERT_GE (panel.getHeight(), 32 + 5 * 100 + 12) << panel.toString();
 
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-rows.png");
     juce::Image image;
@@ -165,6 +169,10 @@ TEST_F (TimelineProgramFixture, RowsGripWheelAndFocusZoomAreSavedAndReopened)
         const auto file = shot.getSiblingFile ("zellbox-" + name + ".png");
         screen.x ({"import", "-window", "root", file.getFullPathName()});
         image = juce::ImageFileFormat::loadFrom (file);
+
+        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
+            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
+
         return image.isValid();
     };
     const auto origin = [&] { return juce::Point<int> (windowInfo (screen, id).x, windowInfo (screen, id).y); };
@@ -209,20 +217,42 @@ TEST_F (TimelineProgramFixture, RowsGripWheelAndFocusZoomAreSavedAndReopened)
     screen.x ({"xdotool", "mouseup", "1"});
     juce::Thread::sleep (400);
 
-    move (screenPoint ({60, 32 + 12}));
+    move (screenPoint (juce::Point<int> (60, 32 + 12)));
     screen.x ({"xdotool", "keydown", "ctrl"});
     screen.x ({"xdotool", "click", "4"});
     screen.x ({"xdotool", "keyup", "ctrl"});
     juce::Thread::sleep (400);
 
-    // Rows now 106, 76 (70 + 6), 106 ...: the third clip starts at 2 s.
-    const auto thirdClipTop = 32 + 106 + 76 + 2;
-    move (screenPoint ({185 + 210 + 100, thirdClipTop + 50}));
+    // The grip gave the second row 70 pixels; each wheel step (the X server may send more than one for a click)
+    // adds 6 to every row.
+    ASSERT_TRUE (marker (1).create());
+    std::optional<TimelineView> resized;
+    ASSERT_TRUE (waitFor ([&] { return (resized = timelineReport (log, 1)).has_value(); }, 20000))
+        << log.loadFileAsString();
+    const auto rowHeight = resized->view[3].getIntValue();
+    const auto wheelSteps = (rowHeight - 100) / 6;
+    ASSERT_GE (wheelSteps, 1) << resized->view.joinIntoString (" ");
+    EXPECT_EQ (rowHeight, 100 + 6 * wheelSteps);
+    const auto second = 70 + 6 * wheelSteps;
+
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE (rows[i].name);
+        const auto top = 32 + rowHeight * i + (i > 1 ? second - rowHeight : 0);
+        const auto height = i == 1 ? second : rowHeight;
+        EXPECT_EQ (resized->rows[i], juce::String (rows[i].name) + " " + rect (0, top, 185, height));
+        EXPECT_EQ (resized->clips[i], rect (185 + (int)((rows[i].start + 0.1) * 100), top + 2,
+                                            (int)((rows[i].end - rows[i].start) * 100), height - 4));
+    }
+
+    // The third track's clip starts at 2 s.
+    const auto thirdClipTop = 32 + rowHeight + second + 2;
+    move (screenPoint (juce::Point<int> (185 + 210 + 100, thirdClipTop + 50)));
     screen.x ({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
     juce::Thread::sleep (800);
-    ASSERT_TRUE (marker (1).create());
+    ASSERT_TRUE (marker (2).create());
     std::optional<TimelineView> after;
-    ASSERT_TRUE (waitFor ([&] { return (after = timelineReport (log, 1)).has_value(); }, 20000))
+    ASSERT_TRUE (waitFor ([&] { return (after = timelineReport (log, 2)).has_value(); }, 20000))
         << log.loadFileAsString();
 
     const auto visible = panel.getHeight() - 32 - 12;
@@ -230,16 +260,16 @@ TEST_F (TimelineProgramFixture, RowsGripWheelAndFocusZoomAreSavedAndReopened)
     const auto focusHeight = juce::jlimit (40, 600, (int)(visible * 0.7));
     const auto zoom = juce::jlimit (10.0, 1000.0, wide * 0.9 / 2.0);
     const auto scrollX = juce::jmax (-10.0, 2.0 * zoom - wide * 0.05);
-    const auto rowsHeight = 106 + 76 + focusHeight + 106 + 106;
-    const auto scrollY =
-        juce::jmin (juce::jmax (0.0, (106 + 76) - visible * 0.1), (double)juce::jmax (0, rowsHeight - visible));
+    const auto rowsHeight = rowHeight + second + focusHeight + rowHeight + rowHeight;
+    const auto scrollY = juce::jmin (juce::jmax (0.0, (rowHeight + second) - visible * 0.1),
+                                     (double)juce::jmax (0, rowsHeight - visible));
     ASSERT_EQ (after->view.size(), 4) << after->view.joinIntoString (" ");
     EXPECT_NEAR (after->view[0].getDoubleValue(), zoom, 1e-6);
     EXPECT_NEAR (after->view[1].getDoubleValue(), scrollX, 1e-6);
     EXPECT_NEAR (after->view[2].getDoubleValue(), scrollY, 1e-6);
-    EXPECT_EQ (after->view[3], "106");
-    EXPECT_EQ (after->rows[1], "Two " + rect (0, 32 + 106 - (int)scrollY, 185, 76));
-    EXPECT_EQ (after->rows[2], "Three " + rect (0, 32 + 182 - (int)scrollY, 185, focusHeight));
+    EXPECT_EQ (after->view[3], juce::String (rowHeight));
+    EXPECT_EQ (after->rows[1], "Two " + rect (0, 32 + rowHeight - (int)scrollY, 185, second));
+    EXPECT_EQ (after->rows[2], "Three " + rect (0, 32 + rowHeight + second - (int)scrollY, 185, focusHeight));
     ASSERT_TRUE (shoot ("rows-focused"));
 
     screen.x ({"xdotool", "windowactivate", "--sync", id});
@@ -266,8 +296,9 @@ for t in root.iter('TRACK'):
     EXPECT_NEAR (stored[0].getDoubleValue(), zoom, 1e-6);
     EXPECT_NEAR (stored[1].getDoubleValue(), scrollX, 1e-6);
     EXPECT_NEAR (stored[2].getDoubleValue(), scrollY, 1e-6);
-    EXPECT_EQ (stored[3], "106");
-    EXPECT_EQ (lines.joinIntoString ("\n", 1), "One none\nTwo 76\nThree " + juce::String (focusHeight) +
+    EXPECT_EQ (stored[3], juce::String (rowHeight));
+    EXPECT_EQ (lines.joinIntoString ("\n", 1), "One none\nTwo " + juce::String (second) + "\nThree " +
+                                                   juce::String (focusHeight) +
                                                    "\nFour none\nKeys none\nFX none\nOne (take 1) none\nNested none");
 
     // Opened again, the program shows the same view.
@@ -277,14 +308,13 @@ for t in root.iter('TRACK'):
     const auto secondLog = screen.home.getChildFile ("program2.log");
     program = std::make_unique<Program> (
         screen, juce::StringArray{project.getFullPathName()}, secondLog,
-        juce::StringArray{"ZELLBOX_TEST_STEPS=wait-for " + marker (2).getFullPathName() + "\ntimeline"});
+        juce::StringArray{"ZELLBOX_TEST_STEPS=wait-for " + marker (3).getFullPathName() + "\ntimeline"});
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^rows  -  Zellbox").isNotEmpty(); }, 30000))
         << secondLog.loadFileAsString();
     const auto reopened = screen.mainWindow ("^rows  -  Zellbox");
-    screen.x ({"xdotool", "windowsize", reopened, "1400", "900"});
-    screen.x ({"xdotool", "windowmove", reopened, juce::String (origin().x), juce::String (origin().y)});
+    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, reopened).maximised; }, 5000));
     juce::Thread::sleep (800);
-    ASSERT_TRUE (marker (2).create());
+    ASSERT_TRUE (marker (3).create());
     std::optional<TimelineView> again;
     ASSERT_TRUE (waitFor ([&] { return (again = timelineReport (secondLog, 0)).has_value(); }, 20000))
         << secondLog.loadFileAsString();
@@ -298,13 +328,21 @@ for t in root.iter('TRACK'):
         panel + juce::Point<int> (windowInfo (screen, reopened).x, windowInfo (screen, reopened).y);
     int same = 0, all = 0;
 
-    // The clip area: the header column shows the clicked track's selection only before.
+    // Where the clip area shows rows and where clips, in both shots. The header column shows the clicked track's
+    // selection only before, and a waveform's detail depends on where its thumbnail came from.
+    const auto isBackground = [] (juce::Colour c)
+    {
+        for (const auto background : {0xff20232au, 0xff1d2026u, 0xff1c2a23u, 0xff15171cu, 0xff121317u})
+            if (cliptest::distance (c, juce::Colour (background)) <= 6)
+                return true;
+
+        return false;
+    };
+
     for (int y = 0; y < panel.getHeight(); y += 3)
         for (int x = 190; x < panel.getWidth() - 12; x += 3, ++all)
-            same +=
-                cliptest::distance (focusedShot.getPixelAt (panelOnScreen.getX() + x, panelOnScreen.getY() + y),
-                                    image.getPixelAt (reopenedOnScreen.getX() + x, reopenedOnScreen.getY() + y)) <= 8;
+            same += isBackground (focusedShot.getPixelAt (panelOnScreen.getX() + x, panelOnScreen.getY() + y)) ==
+                    isBackground (image.getPixelAt (reopenedOnScreen.getX() + x, reopenedOnScreen.getY() + y));
 
-    EXPECT_GT (same, all * 95 / 100) << "the reopened view differs: "
-                                     << shot.getSiblingFile ("zellbox-rows-reopened.png").getFullPathName();
+    EXPECT_GT (same, all * 99 / 100) << "the reopened view differs: see the screenshots zellbox-rows-*.png";
 }
