@@ -278,6 +278,10 @@ private:
     juce::OwnedArray<ClipComponent> clipComponents;
 
     void buildTrackRow (engine::AudioTrack&);
+
+    /** The row showing the clip's track, or -1; the row found is kept on the component for the next layout. */
+    int rowOfClip (ClipComponent&);
+    inline static const juce::Identifier rowPropertyName{"timelineRow"};
     void wireTrackHeader (TrackHeaderComponent&, engine::AudioTrack&);
     void wireClip (ClipComponent&);
     void updateHeaderSelection();

@@ -3,8 +3,6 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 
-#include <unordered_map>
-
 HeaderResizeBar::HeaderResizeBar()
 {
     setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
@@ -88,6 +86,28 @@ int TimelinePanel::rowBoundaryNearestY (int y) const
     return getGeometry().rowBoundaryNearestY (y);
 }
 
+int TimelinePanel::rowOfClip (ClipComponent& component)
+{
+    // Usually the clip is still on the row it was built on; one moved since then is looked for among the rows.
+    const auto parent = component.getClip().state.getParent();
+    const auto built = component.getProperties()[rowPropertyName];
+
+    if (built.isInt())
+        if (auto* header = trackHeaders[(int)built]; header != nullptr && header->getTrack().state == parent)
+            return (int)built;
+
+    for (int row = 0; row < trackHeaders.size(); ++row)
+    {
+        if (trackHeaders.getUnchecked (row)->getTrack().state == parent)
+        {
+            component.getProperties().set (rowPropertyName, row);
+            return row;
+        }
+    }
+
+    return -1;
+}
+
 //==============================================================================
 void TimelinePanel::resized()
 {
@@ -109,8 +129,6 @@ void TimelinePanel::resized()
     view.scrollY = view.scrollY < 0.0 ? 0.0 : juce::jmin (view.scrollY, geometry.getMaxScrollY (height));
 
     // Row tops, from the top of the first row.
-    std::unordered_map<const engine::Track*, int> rowOfTrack;
-    rowOfTrack.reserve ((size_t)trackHeaders.size());
     juce::Array<int> rowTops;
     rowTops.ensureStorageAllocated (trackHeaders.size());
     const auto firstRowY = top - (int)view.scrollY;
@@ -118,9 +136,7 @@ void TimelinePanel::resized()
     for (int row = 0, y = 0; row < trackHeaders.size(); ++row)
     {
         const auto rowHeight = geometry.getTrackHeight (row);
-        auto* header = trackHeaders.getUnchecked (row);
-        header->setBounds (0, firstRowY + y, headerWidth, rowHeight);
-        rowOfTrack[&header->getTrack()] = row;
+        trackHeaders.getUnchecked (row)->setBounds (0, firstRowY + y, headerWidth, rowHeight);
         rowTops.add (y);
         y += rowHeight;
     }
@@ -140,12 +156,11 @@ void TimelinePanel::resized()
             continue;
 
         const auto& clip = component->getClip();
-        const auto found = rowOfTrack.find (clip.getClipTrack());
+        const auto row = rowOfClip (*component);
 
-        if (found == rowOfTrack.end())
+        if (row < 0)
             continue;
 
-        const auto row = found->second;
         const auto x = headerWidth + (int)((clip.getStart() - viewStart) * view.pixelsPerSecond);
         const auto y = rowTops.getUnchecked (row) + top + 2 - (int)view.scrollY;
         const auto clipWidth = juce::jmax (4, (int)((clip.getEnd() - clip.getStart()) * view.pixelsPerSecond));

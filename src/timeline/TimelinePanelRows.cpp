@@ -105,6 +105,7 @@ void TimelinePanel::buildTrackRow (engine::AudioTrack& track)
     for (auto* clip : track.getClips())
     {
         auto* component = clipComponents.add (std::make_unique<ClipComponent> (*clip, waveformCache));
+        component->getProperties().set (rowPropertyName, trackHeaders.size() - 1);
         addAndMakeVisible (component);
         wireClip (*component);
     }

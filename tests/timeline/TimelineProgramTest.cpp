@@ -130,16 +130,30 @@ TEST_F (TimelineProgramFixture, RowsGripWheelAndFocusZoomAreSavedAndReopened)
         std::make_unique<Program> (screen, juce::StringArray{project.getFullPathName()}, log,
                                    juce::StringArray{"ZELLBOX_TEST_STEPS=" + testSteps.joinIntoString ("\n")});
 
-    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^rows  -  Zellbox").isNotEmpty(); }, 30000))
-        << log.loadFileAsString();
-    const auto id = screen.mainWindow ("^rows  -  Zellbox");
-    // A first start fills the screen.
-    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).maximised; }, 5000));
-    juce::Thread::sleep (800);
-    ASSERT_TRUE (marker (0).create());
-    std::optional<TimelineView> before;
-    ASSERT_TRUE (waitFor ([&] { return (before = timelineReport (log, 0)).has_value(); }, 20000))
-        << log.loadFileAsString();
+    // The main window once it fills the screen (as a start without a stored size does), or empty.
+    const auto shownWindow = [&]
+    {
+        juce::String shown;
+        waitFor ([&] { return (shown = screen.mainWindow ("^rows  -  Zellbox")).isNotEmpty(); }, 30000);
+
+        if (shown.isNotEmpty() && waitFor ([&] { return windowInfo (screen, shown).maximised; }, 5000))
+            juce::Thread::sleep (800);
+
+        return shown;
+    };
+    // The report of the step waiting for marker n, once the marker is made.
+    const auto reportAt = [&] (int n, const juce::File& from, int index)
+    {
+        std::optional<TimelineView> report;
+        marker (n).create();
+        waitFor ([&] { return (report = timelineReport (from, index)).has_value(); }, 20000);
+        return report;
+    };
+
+    const auto id = shownWindow();
+    ASSERT_TRUE (id.isNotEmpty()) << log.loadFileAsString();
+    const auto before = reportAt (0, log, 0);
+    ASSERT_TRUE (before.has_value()) << log.loadFileAsString();
 
     // Five rows of 100 pixels under the 32-pixel ruler; clips 2 pixels inside their rows at 100 pixels a second,
     // the view starting 10 pixels before time 0.
@@ -225,10 +239,8 @@ TEST_F (TimelineProgramFixture, RowsGripWheelAndFocusZoomAreSavedAndReopened)
 
     // The grip gave the second row 70 pixels; each wheel step (the X server may send more than one for a click)
     // adds 6 to every row.
-    ASSERT_TRUE (marker (1).create());
-    std::optional<TimelineView> resized;
-    ASSERT_TRUE (waitFor ([&] { return (resized = timelineReport (log, 1)).has_value(); }, 20000))
-        << log.loadFileAsString();
+    const auto resized = reportAt (1, log, 1);
+    ASSERT_TRUE (resized.has_value()) << log.loadFileAsString();
     const auto rowHeight = resized->view[3].getIntValue();
     const auto wheelSteps = (rowHeight - 100) / 6;
     ASSERT_GE (wheelSteps, 1) << resized->view.joinIntoString (" ");
@@ -250,10 +262,8 @@ TEST_F (TimelineProgramFixture, RowsGripWheelAndFocusZoomAreSavedAndReopened)
     move (screenPoint (juce::Point<int> (185 + 210 + 100, thirdClipTop + 50)));
     screen.x ({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
     juce::Thread::sleep (800);
-    ASSERT_TRUE (marker (2).create());
-    std::optional<TimelineView> after;
-    ASSERT_TRUE (waitFor ([&] { return (after = timelineReport (log, 2)).has_value(); }, 20000))
-        << log.loadFileAsString();
+    const auto after = reportAt (2, log, 2);
+    ASSERT_TRUE (after.has_value()) << log.loadFileAsString();
 
     const auto visible = panel.getHeight() - 32 - 12;
     const auto wide = (double)panel.getWidth() - 185 - 12;
@@ -309,15 +319,10 @@ for t in root.iter('TRACK'):
     program = std::make_unique<Program> (
         screen, juce::StringArray{project.getFullPathName()}, secondLog,
         juce::StringArray{"ZELLBOX_TEST_STEPS=wait-for " + marker (3).getFullPathName() + "\ntimeline"});
-    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^rows  -  Zellbox").isNotEmpty(); }, 30000))
-        << secondLog.loadFileAsString();
-    const auto reopened = screen.mainWindow ("^rows  -  Zellbox");
-    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, reopened).maximised; }, 5000));
-    juce::Thread::sleep (800);
-    ASSERT_TRUE (marker (3).create());
-    std::optional<TimelineView> again;
-    ASSERT_TRUE (waitFor ([&] { return (again = timelineReport (secondLog, 0)).has_value(); }, 20000))
-        << secondLog.loadFileAsString();
+    const auto reopened = shownWindow();
+    ASSERT_TRUE (reopened.isNotEmpty()) << secondLog.loadFileAsString();
+    const auto again = reportAt (3, secondLog, 0);
+    ASSERT_TRUE (again.has_value()) << secondLog.loadFileAsString();
     EXPECT_EQ (again->bounds, panel);
     EXPECT_EQ (again->view, after->view);
     EXPECT_EQ (again->rows, after->rows);
