@@ -370,15 +370,7 @@ void MainWindow::recordCommand()
 
 void MainWindow::storeStateBeforeSave()
 {
-    auto& timeline = dockingRoot->getTimeline();
-
-    if (auto* viewed = timeline.getEdit())
-    {
-        viewed->state.setProperty (TimelinePanel::zoomKey, timeline.getPixelsPerSecond(), nullptr);
-        viewed->state.setProperty (TimelinePanel::scrollXKey, timeline.getScrollX(), nullptr);
-        viewed->state.setProperty (TimelinePanel::trackHeightKey, timeline.getTrackHeight(), nullptr);
-        viewed->state.setProperty (TimelinePanel::scrollYKey, timeline.getScrollY(), nullptr);
-    }
+    dockingRoot->getTimeline().saveViewState();
 
     if (riffmillWindow == nullptr)
         return;

@@ -2,6 +2,8 @@
 
 #include "project/MainWindow.h"
 #include "riffmill/ui/RiffmillWindow.h"
+#include "engine/model/AudioTrack.h"
+#include "timeline/TimelinePanel.h"
 
 namespace zell
 {
@@ -62,6 +64,27 @@ Outcome runStep (MainWindow& window, const Step& step)
     if (step.verb == "save")
     {
         projectManager.saveProject ({});
+        return {};
+    }
+
+    if (step.verb == "timeline")
+    {
+        const auto& timeline = window.getDockingRoot().getTimeline();
+        juce::StringArray rows, clips;
+
+        for (auto* header : timeline.getTrackHeaders())
+            rows.add (header->getTrack().getName() + " " + header->getBounds().toString());
+
+        for (auto* clip : timeline.getClipComponents())
+            clips.add (clip->getBounds().toString());
+
+        juce::Logger::writeToLog ("Timeline bounds: " +
+                                  window.getLocalArea (&timeline, timeline.getLocalBounds()).toString());
+        juce::Logger::writeToLog ("Timeline view: " + juce::String (timeline.getPixelsPerSecond()) + " " +
+                                  juce::String (timeline.getScrollX()) + " " + juce::String (timeline.getScrollY()) +
+                                  " " + juce::String (timeline.getTrackHeight()));
+        juce::Logger::writeToLog ("Timeline rows: " + rows.joinIntoString (" | "));
+        juce::Logger::writeToLog ("Timeline clips: " + clips.joinIntoString (" | "));
         return {};
     }
 

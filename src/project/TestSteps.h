@@ -21,6 +21,9 @@ namespace zell
                                    buttons: <a> | <b> ...", its genres as "Riffmill genres: <a>, <b> ..." and where
                                    the Genre box is in the window as "Riffmill genre box: <x> <y> <w> <h>"
       save                         saves the project as Save does
+      timeline                     logs the timeline's bounds in the window ("Timeline bounds: x y w h"), its
+                                   view ("Timeline view: <zoom> <scroll x> <scroll y> <row height>"), its headers
+                                   ("Timeline rows: <name> x y w h | ...") and clips ("Timeline clips: ...")
     Never set in normal use. Message thread. */
 struct TestSteps
 {

@@ -1,84 +1,194 @@
 #pragma once
 
+#include "engine/EditItemID.h"
 #include "timeline/PianoRollWindow.h"
+#include "timeline/TimelineGeometry.h"
 #include "tracks/ClipComponent.h"
 #include "tracks/TrackHeaderComponent.h"
 #include "tracks/WaveformCache.h"
+
+#include <atomic>
 
 class AudioRecorder;
 
 namespace engine
 {
+class AudioClipBase;
+class AudioTrack;
 class Edit;
 class Engine;
+class Plugin;
 class Track;
 } // namespace engine
 
-/** The arrangement view of the open edit. For now it binds an edit, keeps the floating piano-roll windows and
-    their clips in step with the edit, and shows a row per top-level audio track with a ClipComponent per clip,
-    right of the header column; the ruler, track headers and editing commands come with the timeline itself.
-    Message thread only. */
-class TimelinePanel : public juce::Component
+/** The bar between the header column and the clips that changes the header column's width. */
+class HeaderResizeBar : public juce::Component
+{
+public:
+    HeaderResizeBar();
+
+    /** The proposed header width: the drag's x in the panel's coordinates. */
+    std::function<void (int)> onWidthDragged;
+
+    void paint (juce::Graphics&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderResizeBar)
+};
+
+/** The arrangement view of the open edit: the ruler and lanes across the top, one row per shown top-level audio
+    track (a header on the left, the track's clips to the right), two scroll bars and the header column's resize
+    bar. The panel places every child itself from its view state (no viewport); the rules it applies live in
+    zell::TimelineGeometry and the free functions below. Its methods are spread over files by concern:
+    TimelinePanel.cpp (construction, binding, tear-down), TimelinePanelRows.cpp (rows, selection, queued track
+    changes), TimelinePanelLayout.cpp, TimelinePanelView.cpp (zoom, scroll, focus zoom) and TimelinePanelAsync.cpp
+    (timer, asynchronous update, tree listener, one-copy plugins). Message thread only. */
+class TimelinePanel : public juce::Component,
+                      private juce::Timer,
+                      private juce::ValueTree::Listener,
+                      private juce::AsyncUpdater,
+                      private juce::ScrollBar::Listener
 {
 public:
     TimelinePanel (engine::Engine&, AudioRecorder&);
     ~TimelinePanel() override;
 
-    /** Binds the panel to an edit, or to none, and rebuilds the rows. */
+    //==============================================================================
+    /** Binds the panel to an edit, or to none, restores the view the edit keeps and rebuilds the rows. */
     void setEdit (engine::Edit*);
 
     /** The bound edit, or null. */
     engine::Edit* getEdit() const noexcept { return edit; }
 
-    /** The view the edit keeps under these keys, restored (held to their ranges) by setEdit and written by the
-        main window before a save. */
+    /** Writes the view into the bound edit (the main window calls it before every save). */
+    void saveViewState();
+
+    /** The view the edit keeps under these keys. */
     static constexpr const char* zoomKey = "zellZoomX";
     static constexpr const char* scrollXKey = "zellScrollX";
     static constexpr const char* trackHeightKey = "zellTrackH";
     static constexpr const char* scrollYKey = "zellScrollY";
 
-    double getPixelsPerSecond() const noexcept { return pixelsPerSecond; }
-    double getScrollX() const noexcept { return scrollX; }
-    int getTrackHeight() const noexcept { return trackHeight; }
-    double getScrollY() const noexcept { return scrollY; }
+    static constexpr int defaultHeaderWidth = 185;
 
-    /** Width of the header column left of the clips. */
-    static constexpr int headerWidth = 185;
+    double getPixelsPerSecond() const noexcept { return view.pixelsPerSecond; }
+    double getScrollX() const noexcept { return view.scrollX; }
+    double getScrollY() const noexcept { return view.scrollY; }
+    int getHeaderWidth() const noexcept { return view.headerWidth; }
 
-    /** Sets the view, held to 10..1000 pixels per second, 40..160 pixels per track and scroll positions of 0 or
-        more. */
+    /** The height of rows whose track has no height of its own. */
+    int getTrackHeight() const noexcept { return view.defaultTrackHeight; }
+
+    /** Sets the view, held to 10..1000 pixels per second, 40..160 pixels of default row height, a horizontal
+        scroll of -10 or more and a vertical scroll of 0 or more; lays out and repaints. */
     void setView (double pixelsPerSecond, double scrollX, int trackHeight, double scrollY);
 
+    /** The header column's width, held to 150..500; lays out and repaints when it changed. */
+    void setHeaderWidth (int);
+
+    //==============================================================================
     /** The view switches kept in the settings; each stores its value and repaints. */
     void setSnapToGrid (bool on);
     void setGridDivision (double beats); // held to 1/16..4 beats
     void setAutomationMode (bool on);
     void setShowTempoTrack (bool on);
     void setShowKeyTrack (bool on);
+    void setShowChordLane (bool on);
 
     bool isSnapToGrid() const noexcept { return gridSnapEnabled; }
-    double getGridDivision() const noexcept { return gridBeats; }
+    double getGridDivision() const noexcept { return gridStepBeats; }
     bool isAutomationMode() const noexcept { return automationMode; }
-    bool isTempoTrackShown() const noexcept { return showTempoTrack; }
-    bool isKeyTrackShown() const noexcept { return showKeyTrack; }
+    bool isTempoTrackShown() const noexcept { return showTempoLane; }
+    bool isKeyTrackShown() const noexcept { return showKeyLane; }
+    bool isChordLaneShown() const noexcept { return showChordLane; }
 
+    //==============================================================================
+    /** The geometry of the current view, lanes and rows. */
+    zell::TimelineGeometry getGeometry() const;
+
+    int getTopAreaHeight() const;
+    int getChordLaneHeight() const;
+    bool isInKeyLane (int y) const;
+    bool isInChordLane (int y) const;
+    int getTrackHeight (int row) const;
+    int heightOfTracks (int n) const;
+    int trackIndexAtY (int y) const;
+    int rowBoundaryNearestY (int y) const;
+
+    /** The tracks that have rows, in row order. */
+    juce::Array<engine::AudioTrack*> rowTracks() const;
+
+    /** The row showing the track, or -1. */
+    int headerIndexOfTrack (const engine::Track&) const;
+
+    /** The row of the clip's track (among the tracks that have rows), or -1. */
+    int timelineIndexOfClip (const engine::Clip&) const;
+
+    //==============================================================================
+    /** A row's own height: below 1 the row goes back to the default height, else held to 40..600. Written without
+        undo (a view setting); ends zoom to fit and the focus zoom. */
+    void setTrackRowHeight (engine::Track&, int height);
+
+    /** Scrolls the rows by a wheel delta (50 pixels a unit), held to the rows. */
+    void scrollVertically (float wheelDelta);
+
+    /** Grows (direction > 0) or shrinks every row by 6 pixels; ends zoom to fit and the focus zoom. */
+    void resizeAllTracks (float direction);
+
+    /** Zooms onto one clip's track and span, or, for the clip already focused, goes back to the view before. */
+    void enterTrackFocusZoom (engine::Clip&);
+    void exitTrackFocusZoom();
+    bool isFocusZoomActive() const noexcept { return focusZoomActive; }
+
+    /** Posts enterTrackFocusZoom, as an audio clip's double-click does; nothing happens when the panel or the
+        clip's place in the edit is gone by then. */
+    void postTrackFocusZoom (engine::Clip&);
+
+    //==============================================================================
+    /** Rebuilds every header and clip component; first asks the docked piano roll to check its clip and closes
+        floating rolls whose clip has left the edit. */
+    void rebuildComponents();
+
+    /** Redraws the rows one message-loop step later (carrying out queued track changes); calls before then merge. */
+    void refreshAsync();
+
+    /** The docked roll's check, then every floating roll whose clip is not on an audio track of the edit (all of
+        them without an edit) is deleted. */
+    void prunePianoRollWindows();
+
+    /** Selects a track: Shift extends from the anchor, Ctrl toggles, otherwise it alone. */
+    void selectTrack (engine::AudioTrack*, juce::ModifierKeys);
+    const juce::Array<engine::AudioTrack*>& getSelectedTracks() const noexcept { return selectedTracks; }
+    engine::AudioTrack* getCurrentTrack() const noexcept { return currentTrack; }
+
+    /** Selects a clip: Shift or Ctrl toggles, a plain click on an unselected clip makes it the selection. */
+    void selectClip (ClipComponent&, juce::ModifierKeys);
+    const juce::Array<ClipComponent*>& getSelectedClips() const noexcept { return selectedClips; }
+
+    /** A plain click on a clip at a panel x: the playhead goes there (snapped, never before 0). */
+    void clickedAt (int x);
+
+    /** The time at a panel x moved to the grid when snapping is on (never below 0). */
+    double snapToGrid (double seconds) const;
+
+    /** Queue a track's deletion (with its takes) or a new audio track below it for the next asynchronous update. */
+    void queueTrackDeletion (engine::AudioTrack&);
+    void queueInsertTrackBelow (engine::AudioTrack&);
+
+    /** Makes an audio clip follow the project tempo (bpm <= 0: the tempo at its start) or stop following it.
+        Opens no undo transaction of its own. */
+    void setClipFollowsTempo (engine::AudioClipBase&, bool follow, double bpm);
+
+    /** Finds one-copy plugins in an added or removed tree and posts their processing step. */
+    void oneCopyPluginsMoved (const juce::ValueTree&, bool added);
+
+    //==============================================================================
     /** Whether files dragged over the timeline may be dropped on it. */
     bool isInterestedInFiles (const juce::StringArray& files) const;
 
     /** Takes files dropped (or handed over) at a point of the panel. For now it only notes them on the log. */
     void filesDropped (const juce::StringArray& files, int x, int y);
-
-    /** Redraws the rows one message-loop step later, rebuilding them when the edit's clips on them changed (a
-        take recorded, a clip removed); calls made before then are merged. */
-    void refreshAsync();
-
-    /** Rebuilds the rows; first asks the docked piano roll to check its clip and closes floating rolls whose
-        clip has left the edit. */
-    void rebuildComponents();
-
-    /** The docked roll's check, then every floating roll whose clip is not on an audio track of the edit (all of
-        them without an edit) is deleted. */
-    void prunePianoRollWindows();
 
     /** Brings the floating roll of the clip to the front, or opens one owned by the main window.
         position is where in the clip to look, 0..1. */
@@ -88,6 +198,7 @@ public:
     void wirePianoRollEditor (PianoRollComponent&);
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     /** The clip components of the rows, in row and clip order. */
@@ -102,14 +213,31 @@ public:
     /** The thumbnails the clips draw from; they are kept in the project's "WaveCache" folder once it has one. */
     WaveformCache& getWaveformCache() noexcept { return waveformCache; }
 
+    HeaderResizeBar& getHeaderResizeBar() noexcept { return headerResizeBar; }
+    juce::ScrollBar& getHorizontalScrollBar() noexcept { return horizontalScrollBar; }
+    juce::ScrollBar& getVerticalScrollBar() noexcept { return verticalScrollBar; }
+
+    //==============================================================================
+    // Callbacks the owners fill; an empty one is never called.
+
+    /** The drawing mode of the automation lanes changed (on, shows pan). */
+    std::function<void (bool, bool)> onAutomationModeChanged;
+    /** The current track changed (null when none). */
+    std::function<void (engine::AudioTrack*)> onSelectedTrackChanged;
+    std::function<void()> onLoopRangeCleared;
     /** A MIDI clip is to be shown in the docked piano roll. */
     std::function<void (engine::MidiClip&)> onDockPianoRoll;
-
+    std::function<void (bool)> onMidiTapInputChanged;
+    /** Tracks were added, removed or moved on the rows. */
+    std::function<void()> onTracksChanged;
+    std::function<void (engine::Plugin&)> onOpenPluginWindow;
+    /** A plugin left the edit: its window is to close. */
+    std::function<void (engine::Plugin&)> onClosePluginWindow;
+    std::function<void (engine::AudioTrack&, juce::Component*)> onOpenChannelStrip;
+    /** The track's effect rack is to show, anchored at the component. */
+    std::function<void (engine::AudioTrack&, juce::Component*)> onShowTrackEffects;
     /** Called before the rows are rebuilt, so the docked piano roll can close when its clip is gone. */
     std::function<void()> onCheckDockedPianoRoll;
-
-    /** Called after a refresh found tracks added, removed or moved on the rows. */
-    std::function<void()> onTracksChanged;
 
     /** The floating piano rolls; removing one deletes its window. */
     juce::OwnedArray<PianoRollWindow> pianoRollWindows;
@@ -118,57 +246,63 @@ private:
     engine::Engine& engine;
     AudioRecorder& recorder;
     engine::Edit* edit = nullptr;
-    double pixelsPerSecond = 100.0;
-    double scrollX = 0.0;
-    int trackHeight = 100;
-    double scrollY = 0.0;
-    bool gridSnapEnabled = false;
-    double gridBeats = 1.0;
-    bool automationMode = false, showTempoTrack = false, showKeyTrack = false;
 
+    zell::TimelineView view;
+    bool showTempoLane = false, showKeyLane = false, showChordLane = false;
+    bool gridSnapEnabled = false;
+    double gridStepBeats = 1.0;
+    bool automationMode = false;
+    bool zoomedToFit = false;
+
+    bool focusZoomActive = false;
+    zell::TimelineView focusSavedView;
+    juce::var focusSavedTrackHeight;
+    engine::EditItemID focusClipId, focusTrackId;
+
+    std::atomic<bool> layoutPending{false};
+    bool tracksMoved = false; // a track came or went since the last asynchronous update
+    bool updatingScrollBars = false;
+
+    juce::Array<engine::AudioTrack*> selectedTracks;
+    engine::AudioTrack* currentTrack = nullptr;
+    engine::AudioTrack* selectionAnchor = nullptr;
+    juce::Array<ClipComponent*> selectedClips;
+
+    juce::Array<engine::EditItemID> pendingTrackDeletions;
+    engine::EditItemID pendingInsertBelowId;
+
+    HeaderResizeBar headerResizeBar;
+    juce::ScrollBar horizontalScrollBar{false}, verticalScrollBar{true};
     WaveformCache waveformCache;
     juce::OwnedArray<TrackHeaderComponent> trackHeaders;
     juce::OwnedArray<ClipComponent> clipComponents;
-    juce::Array<int> clipRows; // the row of each clip component
 
-    /** The tracks that get a row, in row order. */
-    juce::Array<engine::AudioTrack*> rowTracks() const;
-    void buildTrackHeader (engine::AudioTrack&);
+    void buildTrackRow (engine::AudioTrack&);
 
-    /** The clips of the rows, in row order, with the row of each. */
-    juce::Array<std::pair<engine::Clip*, int>> clipsOnRows() const;
-    void refreshRows();
+    /** The row showing the clip's track, or -1; the row found is kept on the component for the next layout. */
+    int rowOfClip (ClipComponent&);
+    inline static const juce::Identifier rowPropertyName{"timelineRow"};
+    void wireTrackHeader (TrackHeaderComponent&, engine::AudioTrack&);
+    void wireClip (ClipComponent&);
+    void updateHeaderSelection();
+    void updateScrollBars();
+    void layOutAndRepaint();
+    void carryOutQueuedTrackChanges();
+    void oneCopyPluginStep (engine::Plugin&, bool added);
+    bool rowsMatchEdit() const;
 
-    struct Refresher : public juce::AsyncUpdater
-    {
-        explicit Refresher (TimelinePanel& p)
-            : panel (p)
-        {
-        }
-        void handleAsyncUpdate() override { panel.refreshRows(); }
-        TimelinePanel& panel;
-    };
-    Refresher refresher{*this};
-
-    struct HeaderTimer : public juce::Timer
-    {
-        explicit HeaderTimer (TimelinePanel& p)
-            : panel (p)
-        {
-        }
-        void timerCallback() override { panel.refreshTrackHeaders(); }
-        TimelinePanel& panel;
-    };
-    HeaderTimer headerTimer{*this};
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelinePanel)
 };
 
 namespace zell
 {
-/** A row's own height, kept on its track; without it the row takes the timeline's default height. */
-inline const juce::Identifier trackHeightProperty{"zellTrackHeight"};
-
 /** A row's height: its track's own (held to 40..600) or the default. */
 int rowHeightOf (const engine::Track&, int defaultHeight);
 
@@ -178,4 +312,11 @@ void applyTrackHeightRequest (engine::Track&, int requested);
 
 /** Whether the clip lies on an audio track of the edit, nested tracks included. */
 bool isClipOnAudioTrack (const engine::Edit&, const engine::Clip&);
+
+/** The song's tracks for the editing commands: every audio track, nested ones included, in track order, except FX
+    channels, group buses and hidden tracks (takes). Rows are the top-level ones among them. */
+juce::Array<engine::AudioTrack*> getTimelineTracks (const engine::Edit&);
+
+/** Whether a plugin is one of those the timeline keeps processing only while it sits in the edit. */
+bool isOneCopyPlugin (const engine::Plugin&);
 } // namespace zell

@@ -230,6 +230,16 @@ void ClipComponent::mouseDown (const juce::MouseEvent& e)
         onSelect (e.mods);
 }
 
+void ClipComponent::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    // In warp editing a double-click belongs to the markers.
+    if (isClipGone() || !e.mods.isLeftButtonDown() || warpEditMode || !onDoubleClick)
+        return;
+
+    const auto width = getWidth() < 2 ? 1.0 : (double)getWidth();
+    onDoubleClick (juce::jlimit (0.0, 1.0, e.position.x / width));
+}
+
 bool ClipComponent::isEdgeDragging() const
 {
     return gesture.dragging && gesture.startWidth > 0 &&

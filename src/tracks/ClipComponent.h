@@ -98,6 +98,7 @@ public:
     void resized() override {}
     bool hitTest (int x, int y) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
 
     //==============================================================================
     std::function<void (juce::ModifierKeys)> onSelect;

@@ -334,12 +334,21 @@ TEST_F (MainWindowFixture, CountInGoesToTheEngineOnEveryBind)
 TEST_F (MainWindowFixture, TheTimelineViewTravelsWithTheProject)
 {
     auto& timeline = window->getDockingRoot().getTimeline();
+
+    // Rows enough to scroll.
+    for (int i = 0; i < 12; ++i)
+        edit().insertNewAudioTrack ({nullptr, edit().getAudioTracks().getLast()});
+
+    timeline.rebuildComponents();
     timeline.setView (250.0, 12.5, 120, 30.0);
     const auto file = saveAs ("View");
 
+    // A project that keeps no zoom leaves the zoom as it was.
     manager().newProject();
     settle();
-    EXPECT_EQ (timeline.getPixelsPerSecond(), 100.0);
+    EXPECT_EQ (timeline.getPixelsPerSecond(), 250.0);
+    EXPECT_EQ (timeline.getScrollX(), -10.0);
+    timeline.setView (100.0, 0.0, 100, 0.0);
 
     ASSERT_TRUE (manager().openProject (file).wasOk());
     EXPECT_EQ (timeline.getPixelsPerSecond(), 250.0);
@@ -354,7 +363,7 @@ TEST_F (MainWindowFixture, TheTimelineViewTravelsWithTheProject)
     timeline.setEdit (&edit());
     EXPECT_EQ (timeline.getPixelsPerSecond(), 1000.0);
     EXPECT_EQ (timeline.getTrackHeight(), 40);
-    EXPECT_EQ (timeline.getScrollX(), 0.0);
+    EXPECT_EQ (timeline.getScrollX(), -5.0); // as stored
 }
 
 // A with a sketch, then B without: B never gets A's song, and a fresh song waits for B.

@@ -132,7 +132,7 @@ TEST_F (TrackHeaderProgramFixture, ClickedHeadersMuteSoloAndTurnDownAndCtrlSSave
 
         return count;
     };
-    const auto layout = zell::layoutTrackHeader (TimelinePanel::headerWidth, 100, true, true);
+    const auto layout = zell::layoutTrackHeader (TimelinePanel::defaultHeaderWidth, 100, true, true);
     EXPECT_GT (amber (layout.mono + leadAt), 15);
     EXPECT_EQ (amber (layout.name.withTrimmedRight (20) + leadAt), 0);
 
@@ -144,9 +144,9 @@ TEST_F (TrackHeaderProgramFixture, ClickedHeadersMuteSoloAndTurnDownAndCtrlSSave
         juce::Thread::sleep (300);
     };
 
-    click (at (keysAt, zell::layoutTrackHeader (TimelinePanel::headerWidth, 40, false, false).mute));
-    click (at (padsAt, zell::layoutTrackHeader (TimelinePanel::headerWidth, 56, false, false).solo));
-    click (at (keysAt, zell::layoutTrackHeader (TimelinePanel::headerWidth, 40, false, false).name));
+    click (at (keysAt, zell::layoutTrackHeader (TimelinePanel::defaultHeaderWidth, 40, false, false).mute));
+    click (at (padsAt, zell::layoutTrackHeader (TimelinePanel::defaultHeaderWidth, 56, false, false).solo));
+    click (at (keysAt, zell::layoutTrackHeader (TimelinePanel::defaultHeaderWidth, 40, false, false).name));
 
     const auto fader = at (leadAt, layout.volume);
     screen.x (

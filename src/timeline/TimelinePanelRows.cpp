@@ -1,0 +1,387 @@
+#include "timeline/TimelinePanel.h"
+
+#include "app/WindowFunctions.h"
+#include "engine/model/AudioClipBase.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/TempoSetting.h"
+#include "engine/playback/TransportControl.h"
+#include "mixer/StripParts.h"
+#include "tracks/AudioRecorder.h"
+#include "tracks/TakeTracks.h"
+
+juce::Array<engine::AudioTrack*> TimelinePanel::rowTracks() const
+{
+    juce::Array<engine::AudioTrack*> tracks;
+
+    if (edit == nullptr)
+        return tracks;
+
+    for (auto* track : edit->getTopLevelTracks())
+    {
+        auto* audioTrack = dynamic_cast<engine::AudioTrack*> (track);
+
+        if (audioTrack != nullptr && !audioTrack->isHidden() && !zell::isFxChannelOrGroupBus (*audioTrack))
+            tracks.add (audioTrack);
+    }
+
+    return tracks;
+}
+
+int TimelinePanel::headerIndexOfTrack (const engine::Track& track) const
+{
+    for (int row = 0; row < trackHeaders.size(); ++row)
+        if (&trackHeaders.getUnchecked (row)->getTrack() == &track)
+            return row;
+
+    return -1;
+}
+
+int TimelinePanel::timelineIndexOfClip (const engine::Clip& clip) const
+{
+    if (edit == nullptr)
+        return -1;
+
+    // Rows, not the song's tracks: a track nested in a folder has no row.
+    auto* track = dynamic_cast<engine::AudioTrack*> (clip.getClipTrack());
+    return track != nullptr ? rowTracks().indexOf (track) : -1;
+}
+
+//==============================================================================
+void TimelinePanel::rebuildComponents()
+{
+    prunePianoRollWindows();
+    selectedClips.clear();
+    clipComponents.clear();
+    trackHeaders.clear();
+
+    if (edit != nullptr)
+    {
+        const auto all = edit->getAudioTracks();
+
+        for (int i = selectedTracks.size(); --i >= 0;)
+            if (!all.contains (selectedTracks.getUnchecked (i)))
+                selectedTracks.remove (i);
+
+        if (!all.contains (selectionAnchor))
+            selectionAnchor = nullptr;
+
+        if (currentTrack != nullptr && !all.contains (currentTrack))
+        {
+            currentTrack = nullptr;
+
+            if (onSelectedTrackChanged)
+                onSelectedTrackChanged (nullptr);
+        }
+
+        for (auto* track : rowTracks())
+            buildTrackRow (*track);
+
+        // A clip scrolled left of the time area must not cover its header.
+        for (auto* header : trackHeaders)
+            header->toFront (false);
+    }
+
+    resized();
+}
+
+void TimelinePanel::buildTrackRow (engine::AudioTrack& track)
+{
+    auto* header = trackHeaders.add (std::make_unique<TrackHeaderComponent> (track));
+    addAndMakeVisible (header);
+    wireTrackHeader (*header, track);
+
+    header->armButton.setToggleState (recorder.isTrackArmed (track), juce::dontSendNotification);
+    header->setSelected (selectedTracks.contains (&track));
+
+    const auto takes = zell::getTakeTracks (*edit, track);
+    auto allHidden = !takes.isEmpty();
+
+    for (auto* take : takes)
+        allHidden = allHidden && take->isHidden();
+
+    header->setTakeLanes (takes.size(), allHidden);
+
+    for (auto* clip : track.getClips())
+    {
+        auto* component = clipComponents.add (std::make_unique<ClipComponent> (*clip, waveformCache));
+        component->getProperties().set (rowPropertyName, trackHeaders.size() - 1);
+        addAndMakeVisible (component);
+        wireClip (*component);
+    }
+}
+
+void TimelinePanel::wireTrackHeader (TrackHeaderComponent& header, engine::AudioTrack& track)
+{
+    header.isArmed = [this, &track] { return recorder.isTrackArmed (track); };
+    header.onArmChanged = [this, &track] (bool on) { recorder.setTrackArmed (track, on); };
+    header.getInputLevelMeasurer = [this, &track] { return recorder.inputLevelMeasurerFor (track); };
+    header.onEffectsClicked = [this, &track] (TrackHeaderComponent* anchor)
+    {
+        if (onShowTrackEffects)
+            onShowTrackEffects (track, anchor);
+    };
+    header.onWheelScroll = [this] (float delta) { scrollVertically (delta); };
+    header.onWheelResize = [this] (float delta) { resizeAllTracks (delta); };
+    header.onSelect = [this, &track] (juce::ModifierKeys modifiers) { selectTrack (&track, modifiers); };
+    header.getSelectedTrackCount = [this] { return selectedTracks.size(); };
+    header.onDeleteTrack = [this] (engine::AudioTrack* toDelete)
+    {
+        if (toDelete != nullptr)
+            queueTrackDeletion (*toDelete);
+    };
+    header.onInsertTrackBelow = [this] (engine::AudioTrack* above)
+    {
+        if (above != nullptr)
+            queueInsertTrackBelow (*above);
+    };
+    header.onHeightChanged = [this, &track] (int height) { setTrackRowHeight (track, height); };
+}
+
+void TimelinePanel::wireClip (ClipComponent& component)
+{
+    component.onSelect = [this, &component] (juce::ModifierKeys modifiers) { selectClip (component, modifiers); };
+    component.onClickAt = [this] (int x) { clickedAt (x); };
+    component.snapTime = [this] (double seconds) { return snapToGrid (seconds); };
+    component.onNeedsRebuild = [this] { refreshAsync(); };
+
+    if (component.getAudioClip() != nullptr)
+        component.onDoubleClick = [this, &component] (double) { postTrackFocusZoom (component.getClip()); };
+    else if (auto* midi = dynamic_cast<engine::MidiClip*> (&component.getClip()))
+        component.onDoubleClick = [this, midi] (double position) { openPianoRollFor (*midi, position); };
+}
+
+void TimelinePanel::refreshTrackHeaders()
+{
+    for (auto* header : trackHeaders)
+        header->refreshFromTrack();
+}
+
+//==============================================================================
+void TimelinePanel::selectTrack (engine::AudioTrack* track, juce::ModifierKeys modifiers)
+{
+    if (track == nullptr || edit == nullptr)
+        return;
+
+    if (modifiers.isShiftDown() && selectionAnchor != nullptr)
+    {
+        const auto all = edit->getAudioTracks();
+        const auto from = all.indexOf (selectionAnchor), to = all.indexOf (track);
+        selectedTracks.clearQuick();
+
+        if (from >= 0 && to >= 0)
+            for (int i = juce::jmin (from, to); i <= juce::jmax (from, to); ++i)
+                selectedTracks.add (all.getUnchecked (i));
+    }
+    else if (modifiers.isCtrlDown() || modifiers.isCommandDown())
+    {
+        if (selectedTracks.contains (track))
+            selectedTracks.removeAllInstancesOf (track);
+        else
+            selectedTracks.add (track);
+
+        selectionAnchor = track;
+    }
+    else
+    {
+        selectedTracks.clearQuick();
+        selectedTracks.add (track);
+        selectionAnchor = track;
+    }
+
+    currentTrack = selectedTracks.isEmpty() ? nullptr : selectedTracks.getLast();
+    updateHeaderSelection();
+
+    if (onSelectedTrackChanged)
+        onSelectedTrackChanged (currentTrack);
+
+    repaint();
+}
+
+void TimelinePanel::updateHeaderSelection()
+{
+    for (auto* header : trackHeaders)
+        header->setSelected (selectedTracks.contains (&header->getTrack()));
+}
+
+void TimelinePanel::selectClip (ClipComponent& component, juce::ModifierKeys modifiers)
+{
+    const auto toggles = modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isCommandDown();
+
+    if (toggles)
+    {
+        if (selectedClips.contains (&component))
+            selectedClips.removeAllInstancesOf (&component);
+        else
+            selectedClips.add (&component);
+    }
+    else if (!selectedClips.contains (&component))
+    {
+        selectedClips.clearQuick();
+        selectedClips.add (&component);
+    }
+
+    for (auto* clip : clipComponents)
+        clip->setSelected (selectedClips.contains (clip));
+
+    if (!toggles)
+        if (auto* track = dynamic_cast<engine::AudioTrack*> (component.getClip().getClipTrack()))
+            if (!(selectedTracks.size() >= 2 && selectedTracks.contains (track)))
+                selectTrack (track, modifiers);
+
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+void TimelinePanel::clickedAt (int x)
+{
+    if (edit == nullptr)
+        return;
+
+    edit->getTransport().setPosition (juce::jmax (0.0, snapToGrid (getGeometry().xToTime (x))));
+    repaint();
+}
+
+double TimelinePanel::snapToGrid (double seconds) const
+{
+    if (edit == nullptr || !gridSnapEnabled || seconds <= 0.0 || juce::ModifierKeys::currentModifiers.isShiftDown())
+        return juce::jmax (0.0, seconds);
+
+    const auto& tempo = edit->tempoSequence;
+    const auto beats = std::round (tempo.toBeats (seconds) / gridStepBeats) * gridStepBeats;
+    return juce::jmax (0.0, tempo.toTime (beats));
+}
+
+//==============================================================================
+void TimelinePanel::queueTrackDeletion (engine::AudioTrack& track)
+{
+    pendingTrackDeletions.addIfNotAlreadyThere (track.itemID);
+    triggerAsyncUpdate();
+}
+
+void TimelinePanel::queueInsertTrackBelow (engine::AudioTrack& track)
+{
+    pendingInsertBelowId = track.itemID;
+    triggerAsyncUpdate();
+}
+
+void TimelinePanel::carryOutQueuedTrackChanges()
+{
+    if (edit == nullptr)
+        return;
+
+    const auto findAudioTrack = [this] (engine::EditItemID id)
+    { return dynamic_cast<engine::AudioTrack*> (edit->findTrackForID (id)); };
+
+    if (!pendingTrackDeletions.isEmpty())
+    {
+        for (const auto id : juce::Array<engine::EditItemID> (pendingTrackDeletions))
+            if (auto* track = findAudioTrack (id))
+                for (auto* take : zell::getTakeTracks (*edit, *track))
+                    pendingTrackDeletions.addIfNotAlreadyThere (take->itemID);
+
+        edit->getUndoManager().beginNewTransaction ("Delete track");
+
+        for (const auto id : pendingTrackDeletions)
+            if (auto* track = findAudioTrack (id))
+                edit->deleteTrack (track);
+
+        pendingTrackDeletions.clear();
+        zell::releaseOrphanTakeTracks (*edit);
+
+        selectedTracks.clear();
+        currentTrack = nullptr;
+        selectionAnchor = nullptr;
+
+        if (onSelectedTrackChanged)
+            onSelectedTrackChanged (nullptr);
+    }
+
+    if (pendingInsertBelowId.isValid())
+    {
+        // No transaction of its own: the edit's idle undo boundary makes the insertion one step.
+        if (auto* above = findAudioTrack (pendingInsertBelowId))
+            edit->insertNewAudioTrack ({nullptr, above});
+
+        pendingInsertBelowId = {};
+    }
+}
+
+//==============================================================================
+void TimelinePanel::prunePianoRollWindows()
+{
+    if (onCheckDockedPianoRoll)
+        onCheckDockedPianoRoll();
+
+    for (int i = pianoRollWindows.size(); --i >= 0;)
+    {
+        auto* clip = pianoRollWindows.getUnchecked (i)->getClip();
+
+        if (edit == nullptr || clip == nullptr || !zell::isClipOnAudioTrack (*edit, *clip))
+            pianoRollWindows.remove (i);
+    }
+}
+
+void TimelinePanel::openPianoRollFor (engine::MidiClip& clip, double /*position*/)
+{
+    for (auto* window : pianoRollWindows)
+    {
+        if (window->getClip() == &clip)
+        {
+            window->toFront (true);
+            return;
+        }
+    }
+
+    auto* window = pianoRollWindows.add (std::make_unique<PianoRollWindow>());
+    window->onEditorCreated = [this] (PianoRollComponent& editor) { wirePianoRollEditor (editor); };
+    window->onDock = [this] (engine::MidiClip& clipToDock)
+    {
+        if (onDockPianoRoll)
+            onDockPianoRoll (clipToDock);
+    };
+    window->onClosed = [this] (PianoRollWindow& closed) { pianoRollWindows.removeObject (&closed); };
+    window->showClip (clip);
+
+    if (auto* mainWindow = getTopLevelComponent(); mainWindow != this)
+        window->centreAroundComponent (mainWindow, window->getWidth(), window->getHeight());
+
+    window->setVisible (true);
+
+    if (auto* mainWindow = getTopLevelComponent(); mainWindow != this)
+        zell::setOwnerWindow (*window, *mainWindow);
+
+    window->toFront (true);
+}
+
+void TimelinePanel::wirePianoRollEditor (PianoRollComponent&)
+{
+    // The editor's hooks come with the editor itself.
+}
+
+//==============================================================================
+void TimelinePanel::setClipFollowsTempo (engine::AudioClipBase& clip, bool follow, double bpm)
+{
+    if (follow)
+    {
+        if (bpm <= 0.0 && edit != nullptr)
+            if (auto* tempo = edit->tempoSequence.getTempoAt (clip.getStart()))
+                bpm = tempo->getBpm();
+
+        if (bpm > 0.0)
+            clip.getLoopInfo().setBpm (bpm);
+
+        clip.setTimeStretchMode (engine::TimeStretcher::rubberband);
+    }
+    else
+    {
+        clip.setAutoTempo (false);
+        clip.setTimeStretchMode (engine::TimeStretcher::disabled);
+    }
+
+    if (clip.isLooping() && !clip.canLoopByBeats())
+        clip.disableLooping();
+
+    if (follow)
+        clip.setAutoTempo (true);
+}
