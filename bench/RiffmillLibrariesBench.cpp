@@ -171,7 +171,7 @@ static void riffmillDrumLibraryWrite2000 (benchmark::State& state)
         if (riffmill::saveUserDrumPatterns (folder, list).failed())
             state.SkipWithError ("the library could not be written");
 
-    state.SetLabel (juce::String (data.getChildFile ("drum_patterns.json").getSize() / 1024) + " KiB");
+    state.SetLabel ((juce::String (data.getChildFile ("drum_patterns.json").getSize() / 1024) + " KiB").toStdString());
     librarytest::clearEngineLibraries();
     data.deleteRecursively();
 }
