@@ -107,8 +107,10 @@ TEST (RenderSongProgram, WritesTheBandOrSaysWhyNot)
     folder.deleteRecursively();
 }
 
-/** A song of four C major bars in the meter, every lane but the drums off unless a style plays them. */
-void writeLibrarySketch (const juce::File& file, int beatsPerBar, const juce::String& drums, int variation = 0)
+/** A song of four C major bars in the meter. Naming a groove or a piano pattern turns every other lane off;
+    naming neither leaves the lanes to the style. */
+void writeLibrarySketch (const juce::File& file, int beatsPerBar, const juce::String& drums, const juce::String& piano,
+                         int variation)
 {
     riffmill::Song song;
     song.beatsPerBar = beatsPerBar;
@@ -122,10 +124,17 @@ void writeLibrarySketch (const juce::File& file, int beatsPerBar, const juce::St
     song.sections.add (verse);
     auto& lanes = song.songLanePatterns;
 
-    if (drums.isNotEmpty())
-        lanes.pad = lanes.bass = lanes.piano = lanes.guitar = lanes.melody = "off";
+    if (drums.isNotEmpty() || piano.isNotEmpty())
+    {
+        lanes.pad = lanes.bass = lanes.guitar = lanes.melody = "off";
+        lanes.drums = drums.isNotEmpty() ? drums : "off";
+        lanes.piano = piano.isNotEmpty() ? piano : "off";
+    }
+    else
+    {
+        lanes.drums = "off";
+    }
 
-    lanes.drums = drums.isNotEmpty() ? drums : "off";
     ASSERT_TRUE (file.replaceWithText (juce::JSON::toString (riffmill::songToVar (song))));
 }
 
@@ -167,6 +176,8 @@ TEST (RenderSongProgram, PlaysTheUserLibrariesOfAFolder)
          R"([{"name": "Edge groove", "kick": [0, 12], "perc": {"20": [2, -1, 2147483647, 6]}}, {"name": ""}])"},
         {"fill_patterns.json", R"([{"name": "Roll", "snare": [12, 13, 14, 15]}])"},
         {"bass_patterns.json", R"([{"name": "Style bass", "steps": [0, 6, 10], "degs": [0, 7, 12]}])"},
+        {"piano_patterns.json",
+         R"([{"name": "Edge piano", "lhSteps": [2147483647, 4, -2147483648], "lhVoices": [3, 3, 3]}])"},
         {"styles.json", R"([{"genre": "pop", "variation": "Library style", "bass": "Style bass"}])"},
     };
 
@@ -187,17 +198,20 @@ TEST (RenderSongProgram, PlaysTheUserLibrariesOfAFolder)
         const char* what;
         int beatsPerBar;
         const char* drums;
+        const char* piano;
         int variation;
         int channel; ///< counted from 0: the drums on 9, the bass on 1
         const char* expected;
     };
     // Steps 0 and 12 of the kick; key 20 as note 27 on steps 2 and 6, never on -1 (the bar's last step, were it
     // wrapped) nor 2147483647; in 2/4 the kick's step 12 lies past the bar. The open hat on 14 closes each phrase.
-    // The style's bass plays root, fifth and octave on steps 0, 6 and 10 of each C bar.
+    // The style's bass plays root, fifth and octave on steps 0, 6 and 10 of each C bar. The piano's left hand plays
+    // the whole chord on step 4 only.
     const Case cases[] = {
-        {"4/4 groove", 4, "Edge groove", 0, 9, "27@2 27@6 36@0 36@12 46@14"},
-        {"2/4 groove", 2, "Edge groove", 0, 9, "27@2 27@6 36@0"},
-        {"user style", 4, "", styleIndex, 1, "36@0 43@6 48@10"},
+        {"4/4 groove", 4, "Edge groove", "", 0, 9, "27@2 27@6 36@0 36@12 46@14"},
+        {"2/4 groove", 2, "Edge groove", "", 0, 9, "27@2 27@6 36@0"},
+        {"user style", 4, "", "", styleIndex, 1, "36@0 43@6 48@10"},
+        {"piano steps at the ends of the range", 4, "", "Edge piano", 0, 2, "48@4 55@4 60@4 64@4"},
     };
 
     for (const auto& c : cases)
@@ -205,14 +219,14 @@ TEST (RenderSongProgram, PlaysTheUserLibrariesOfAFolder)
         SCOPED_TRACE (c.what);
         const auto sketch = folder.getChildFile ("song.json");
         const auto out = folder.getChildFile ("band.mid");
-        writeLibrarySketch (sketch, c.beatsPerBar, c.drums, c.variation);
+        writeLibrarySketch (sketch, c.beatsPerBar, c.drums, c.piano, c.variation);
         juce::String output;
         ASSERT_EQ (
             runProgram ({"--library", library.getFullPathName(), sketch.getFullPathName(), out.getFullPathName()},
                         output),
             0)
             << output;
-        EXPECT_TRUE (output.contains ("user patterns: drums 1, fills 1, guitar 0, bass 1, piano 0, melodies 0, "
+        EXPECT_TRUE (output.contains ("user patterns: drums 1, fills 1, guitar 0, bass 1, piano 1, melodies 0, "
                                       "styles 1\n"))
             << output;
         EXPECT_EQ (notesByStep (out, c.beatsPerBar, c.channel), juce::String (c.expected));
