@@ -113,15 +113,31 @@ TEST_F (PanelLibrariesTest, HoldsTheUserLibrariesAndWritesNothingWhileBuilt)
     EXPECT_TRUE (toastTexts().isEmpty());
 }
 
+// Without a usable rig file the panel keeps the default rig, its buttons show it, and no file is made or changed.
 TEST_F (PanelLibrariesTest, MakesNoRigFileWhereThereWasNone)
 {
-    ASSERT_TRUE (host.dataFolder().getChildFile ("band_rig.json").deleteFile());
+    const auto rigFile = host.dataFolder().getChildFile ("band_rig.json");
+    const char* texts[] = {nullptr, "{\"name\": \"Stage\"", "[{\"name\": \"Stage\"}]"};
+
+    for (const auto* text : texts)
     {
-        RiffmillNativePanel panel;
-        EXPECT_EQ (panel.bandRig.name, "Default (GM)");
-        EXPECT_EQ (panel.instrumentButtons[1]->getButtonText(), "Electric Bass (finger)");
+        SCOPED_TRACE (text != nullptr ? text : "no file");
+        rigFile.deleteFile();
+
+        if (text != nullptr)
+            seed ("band_rig.json", text);
+
+        {
+            RiffmillNativePanel panel;
+            EXPECT_EQ (panel.bandRig.name, "Default (GM)");
+            EXPECT_EQ (panel.instrumentButtons[1]->getButtonText(), "Electric Bass (finger)");
+        }
+
+        EXPECT_EQ (rigFile.exists(), text != nullptr);
+
+        if (text != nullptr)
+            EXPECT_EQ (rigFile.loadFileAsString(), text);
     }
-    EXPECT_FALSE (host.dataFolder().getChildFile ("band_rig.json").exists());
 }
 
 // An unreadable library is kept aside with one toast at its first rewrite; a write that fails says which file in a
@@ -158,6 +174,15 @@ TEST_F (PanelLibrariesTest, ToastsAFileKeptAsideAndAFailedWrite)
     EXPECT_TRUE (toasts[0].startsWith ("Couldn't save \"fill_patterns.json\" - the folder ")) << toasts[0];
     EXPECT_FALSE (toasts[0].containsIgnoreCase ("saved \"")) << toasts[0];
     EXPECT_EQ (panel.userFillPatterns[0].snare, (riffmill::StepList{0})) << "the list keeps the change";
+
+    // A rig that cannot be written is still the one the band plays.
+    zell::Toast::deleteAllLiveToasts();
+    int changed = 0;
+    panel.onBandRigChanged = [&changed] { ++changed; };
+    EXPECT_TRUE (panel.saveBandRig().failed());
+    EXPECT_EQ (changed, 1);
+    EXPECT_EQ (toastTexts().size(), 1);
+    EXPECT_TRUE (panel.saveUserStyles().failed());
     EXPECT_EQ (fillsFile.loadFileAsString(), oldFills);
     EXPECT_EQ (riffmill::userFillPatterns(), panel.userFillPatterns) << "the band plays what the user made";
 }
