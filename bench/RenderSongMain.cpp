@@ -8,7 +8,6 @@
 #include "riffmill/engine/SongRenderer.h"
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/model/SongJson.h"
-#include "riffmill/patterns/PatternLibraries.h"
 #include "riffmill/patterns/StyleLibrary.h"
 
 #include <juce_core/juce_core.h>
@@ -33,26 +32,13 @@ juce::File fileFromArgument (const juce::String& argument)
     that counts them. */
 juce::String readUserLibraries (const juce::File& folder)
 {
-    riffmill::LibraryFolder libraries (folder);
-    juce::Array<riffmill::StylePreset> styles;
-    juce::Array<riffmill::UserDrumPattern> drums;
-    juce::Array<riffmill::UserFillPattern> fills;
-    juce::Array<riffmill::UserGuitarPattern> guitars;
-    juce::Array<riffmill::UserBassPattern> basses;
-    juce::Array<riffmill::UserPianoPattern> pianos;
-    juce::Array<riffmill::UserMelodyPattern> melodies;
-    riffmill::loadUserStyles (libraries, styles);
-    riffmill::loadUserDrumPatterns (libraries, drums);
-    riffmill::loadUserFillPatterns (libraries, fills);
-    riffmill::loadUserGuitarPatterns (libraries, guitars);
-    riffmill::loadUserBassPatterns (libraries, basses);
-    riffmill::loadUserPianoPatterns (libraries, pianos);
-    riffmill::loadUserMelodies (libraries, melodies);
+    riffmill::LibraryFolder libraryFolder (folder);
+    const auto read = riffmill::loadUserLibraries (libraryFolder);
 
-    return "user patterns: drums " + juce::String (drums.size()) + ", fills " + juce::String (fills.size()) +
-           ", guitar " + juce::String (guitars.size()) + ", bass " + juce::String (basses.size()) + ", piano " +
-           juce::String (pianos.size()) + ", melodies " + juce::String (melodies.size()) + ", styles " +
-           juce::String (styles.size());
+    return "user patterns: drums " + juce::String (read.drums.size()) + ", fills " + juce::String (read.fills.size()) +
+           ", guitar " + juce::String (read.guitars.size()) + ", bass " + juce::String (read.basses.size()) +
+           ", piano " + juce::String (read.pianos.size()) + ", melodies " + juce::String (read.melodies.size()) +
+           ", styles " + juce::String (read.styles.size());
 }
 } // namespace
 

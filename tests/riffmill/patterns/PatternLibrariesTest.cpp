@@ -141,24 +141,13 @@ TEST_F (LibraryTest, WritersRoundTripEveryLibraryInTheWrittenLayout)
     EXPECT_TRUE (file ("guitar_patterns.json").loadFileAsString().contains ("\r\n  {\r\n    \"name\": \"Strum\","));
 
     riffmill::setUserDrumPatterns ({});
-    juce::Array<riffmill::UserDrumPattern> drumsRead;
-    juce::Array<riffmill::UserFillPattern> fillsRead;
-    juce::Array<riffmill::UserGuitarPattern> guitarsRead;
-    juce::Array<riffmill::UserBassPattern> bassesRead;
-    juce::Array<riffmill::UserPianoPattern> pianosRead;
-    juce::Array<riffmill::UserMelodyPattern> melodiesRead;
-    riffmill::loadUserDrumPatterns (folder, drumsRead);
-    riffmill::loadUserFillPatterns (folder, fillsRead);
-    riffmill::loadUserGuitarPatterns (folder, guitarsRead);
-    riffmill::loadUserBassPatterns (folder, bassesRead);
-    riffmill::loadUserPianoPatterns (folder, pianosRead);
-    riffmill::loadUserMelodies (folder, melodiesRead);
-    EXPECT_EQ (drumsRead, drums);
-    EXPECT_EQ (fillsRead, fills);
-    EXPECT_EQ (guitarsRead, guitars);
-    EXPECT_EQ (bassesRead, basses);
-    EXPECT_EQ (pianosRead, pianos);
-    EXPECT_EQ (melodiesRead, melodies);
+    const auto read = riffmill::loadUserLibraries (folder);
+    EXPECT_EQ (read.drums, drums);
+    EXPECT_EQ (read.fills, fills);
+    EXPECT_EQ (read.guitars, guitars);
+    EXPECT_EQ (read.basses, basses);
+    EXPECT_EQ (read.pianos, pianos);
+    EXPECT_EQ (read.melodies, melodies);
     EXPECT_EQ (riffmill::userDrumPatterns(), drums);
 
     EXPECT_TRUE (riffmill::saveUserDrumPatterns (folder, {}).wasOk());
@@ -445,12 +434,8 @@ TEST_F (LibraryTest, RandomLibrariesRoundTripExactly)
     for (int round = 0; round < 8; ++round)
     {
         SCOPED_TRACE (round);
-        juce::Array<riffmill::UserDrumPattern> drums;
-        juce::Array<riffmill::UserFillPattern> fills;
-        juce::Array<riffmill::UserGuitarPattern> guitars;
-        juce::Array<riffmill::UserBassPattern> basses;
-        juce::Array<riffmill::UserPianoPattern> pianos;
-        juce::Array<riffmill::UserMelodyPattern> melodies;
+        riffmill::UserLibraries made;
+        auto& [styles, drums, fills, guitars, basses, pianos, melodies] = made;
 
         for (int i = random.nextInt (5); --i >= 0;)
         {
@@ -498,25 +483,9 @@ TEST_F (LibraryTest, RandomLibrariesRoundTripExactly)
         EXPECT_EQ (namesWithPython ("riffmill_melodies.json"), namesOf (melodies));
 
         librarytest::clearEngineLibraries();
-        juce::Array<riffmill::UserDrumPattern> drumsRead;
-        juce::Array<riffmill::UserFillPattern> fillsRead;
-        juce::Array<riffmill::UserGuitarPattern> guitarsRead;
-        juce::Array<riffmill::UserBassPattern> bassesRead;
-        juce::Array<riffmill::UserPianoPattern> pianosRead;
-        juce::Array<riffmill::UserMelodyPattern> melodiesRead;
-        riffmill::loadUserDrumPatterns (folder, drumsRead);
-        riffmill::loadUserFillPatterns (folder, fillsRead);
-        riffmill::loadUserGuitarPatterns (folder, guitarsRead);
-        riffmill::loadUserBassPatterns (folder, bassesRead);
-        riffmill::loadUserPianoPatterns (folder, pianosRead);
-        riffmill::loadUserMelodies (folder, melodiesRead);
-
-        EXPECT_EQ (drumsRead, drums);
-        EXPECT_EQ (fillsRead, fills);
-        EXPECT_EQ (guitarsRead, guitars);
-        EXPECT_EQ (bassesRead, basses);
-        EXPECT_EQ (pianosRead, pianos);
-        EXPECT_EQ (melodiesRead, melodies);
+        const auto read = riffmill::loadUserLibraries (folder);
+        EXPECT_TRUE (read.drums == drums && read.fills == fills && read.guitars == guitars && read.basses == basses &&
+                     read.pianos == pianos && read.melodies == melodies);
         EXPECT_EQ (riffmill::userDrumPatterns(), drums);
         EXPECT_EQ (riffmill::userFillPatterns(), fills);
         EXPECT_EQ (riffmill::userGuitarPatterns(), guitars);
