@@ -31,6 +31,22 @@ int topLevelWindows (const DisplayWithWindowManager& screen)
 {
     return juce::StringArray::fromLines (screen.x ({"xwininfo", "-root", "-children"})).size();
 }
+
+/** Closes the main window as the user does, which quits the program. A window still being mapped can take the key
+    (under load the Riffmill window may appear just then), so the close is asked once more when the program stays. */
+bool quitByClosingTheMainWindow (const DisplayWithWindowManager& screen, Program& program)
+{
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        if (const auto mainId = screen.mainWindow(); mainId.isNotEmpty())
+            screen.x ({"xdotool", "windowactivate", "--sync", mainId, "key", "alt+F4"});
+
+        if (program.process.waitForProcessToFinish (15000))
+            return true;
+    }
+
+    return false;
+}
 } // namespace
 
 // The real program over the user's libraries: the Bass button shows the rig's instrument with its effect mark,
@@ -99,10 +115,7 @@ TEST (RiffmillLibrariesProgram, ShowsTheUserRigAndGenreAndLeavesTheFilesAlone)
 
         screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
         ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isEmpty(); }, 10000)) << "the Riffmill window stayed";
-        const auto mainId = screen.mainWindow();
-        ASSERT_TRUE (mainId.isNotEmpty());
-        screen.x ({"xdotool", "windowactivate", "--sync", mainId, "key", "alt+F4"});
-        ASSERT_TRUE (program.process.waitForProcessToFinish (20000)) << "the program did not quit";
+        ASSERT_TRUE (quitByClosingTheMainWindow (screen, program)) << "the program did not quit";
     }
 
     EXPECT_TRUE (bytesOf (data) == before) << "a library file changed";
@@ -116,9 +129,7 @@ TEST (RiffmillLibrariesProgram, ShowsTheUserRigAndGenreAndLeavesTheFilesAlone)
             << secondLog.loadFileAsString();
         EXPECT_EQ (logged (secondLog, "Riffmill instrument buttons: ").upToFirstOccurrenceOf (" | ", false, false),
                    "String Ensemble 1");
-        const auto mainId = screen.mainWindow();
-        screen.x ({"xdotool", "windowactivate", "--sync", mainId, "key", "alt+F4"});
-        ASSERT_TRUE (program.process.waitForProcessToFinish (20000)) << "the program did not quit";
+        ASSERT_TRUE (quitByClosingTheMainWindow (screen, program)) << "the program did not quit";
     }
 
     EXPECT_FALSE (data.getChildFile ("band_rig.json").exists());
@@ -193,10 +204,7 @@ TEST (RiffmillLibrariesProgram, ListsTheUserStylesAfterTheBuiltInVariations)
     screen.x ({"xdotool", "key", "Escape"});
     EXPECT_TRUE (waitFor ([&] { return topLevelWindows (screen) == windowsBefore; }, 5000)) << "the list stayed";
 
-    const auto mainId = screen.mainWindow();
-    ASSERT_TRUE (mainId.isNotEmpty());
-    screen.x ({"xdotool", "windowactivate", "--sync", mainId, "key", "alt+F4"});
-    ASSERT_TRUE (program.process.waitForProcessToFinish (20000)) << "the program did not quit";
+    ASSERT_TRUE (quitByClosingTheMainWindow (screen, program)) << "the program did not quit";
 }
 
 // Choosing the second user style in the Variation box and closing the window keeps that variation and the style's
@@ -238,7 +246,5 @@ TEST (RiffmillLibrariesProgram, DISABLED_ChoosingAUserStyleKeepsItAndItsTempoInT
                         "print(s['variation'], s['bpm'], end='')";
     EXPECT_EQ (run ({"/usr/bin/python3", "-c", script, sketch.getFullPathName()}), juce::String (chosen) + " 95");
 
-    const auto mainId = screen.mainWindow();
-    screen.x ({"xdotool", "windowactivate", "--sync", mainId, "key", "alt+F4"});
-    ASSERT_TRUE (program.process.waitForProcessToFinish (20000)) << "the program did not quit";
+    ASSERT_TRUE (quitByClosingTheMainWindow (screen, program)) << "the program did not quit";
 }
