@@ -138,3 +138,63 @@ BENCHMARK (riffmillPanelOver500PatternLibraries)
     ->Repetitions (5)
     ->ReportAggregatesOnly();
 BENCHMARK (riffmillPanelOverEmptyLibraries)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly();
+
+// One library of 2,000 grooves (eight steps on three drums and one percussion row each), written whole through
+// the safe writer and read back, as every editor save and every panel build does.
+namespace
+{
+juce::Array<riffmill::UserDrumPattern> grooves (int count)
+{
+    const riffmill::StepList steps{0, 2, 4, 6, 8, 10, 12, 14};
+    return named<riffmill::UserDrumPattern> (count,
+                                             [&] (auto& p, int i)
+                                             {
+                                                 p.kick = p.snare = p.hat = steps;
+                                                 p.perc[63 + i % 8] = steps;
+                                             });
+}
+
+juce::File benchFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getNonexistentChildFile ("zellbox-library-bench", {}, false);
+}
+} // namespace
+
+static void riffmillDrumLibraryWrite2000 (benchmark::State& state)
+{
+    const auto data = benchFolder();
+    riffmill::LibraryFolder folder (data);
+    const auto list = grooves (2000);
+
+    for (auto _ : state)
+        if (riffmill::saveUserDrumPatterns (folder, list).failed())
+            state.SkipWithError ("the library could not be written");
+
+    state.SetLabel ((juce::String (data.getChildFile ("drum_patterns.json").getSize() / 1024) + " KiB").toStdString());
+    librarytest::clearEngineLibraries();
+    data.deleteRecursively();
+}
+
+static void riffmillDrumLibraryRead2000 (benchmark::State& state)
+{
+    const auto data = benchFolder();
+    riffmill::LibraryFolder folder (data);
+    riffmill::saveUserDrumPatterns (folder, grooves (2000));
+    juce::Array<riffmill::UserDrumPattern> list;
+
+    for (auto _ : state)
+    {
+        riffmill::loadUserDrumPatterns (folder, list);
+        benchmark::DoNotOptimize (list.size());
+    }
+
+    if (list.size() != 2000)
+        state.SkipWithError ("the library did not read back whole");
+
+    librarytest::clearEngineLibraries();
+    data.deleteRecursively();
+}
+
+BENCHMARK (riffmillDrumLibraryWrite2000)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly();
+BENCHMARK (riffmillDrumLibraryRead2000)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly();

@@ -115,10 +115,17 @@ Outcome runStep (MainWindow& window, const Step& step)
         juce::Logger::writeToLog ("Riffmill instrument buttons: " + instruments.joinIntoString (" | "));
         juce::Logger::writeToLog ("Riffmill genres: " + genres.joinIntoString (", "));
 
+        juce::StringArray variations;
+
+        for (int i = 0; i < panel.variationBox.getNumItems(); ++i)
+            variations.add (panel.variationBox.getItemText (i));
+
+        juce::Logger::writeToLog ("Riffmill variations: " + variations.joinIntoString (", "));
+
         if (auto* content = riffmill->getContentComponent())
-            juce::Logger::writeToLog (
-                "Riffmill genre box: " +
-                content->getLocalArea (&panel.genreBox, panel.genreBox.getLocalBounds()).toString());
+            for (auto* box : {&panel.genreBox, &panel.variationBox})
+                juce::Logger::writeToLog ("Riffmill " + juce::String (box == &panel.genreBox ? "genre" : "variation") +
+                                          " box: " + content->getLocalArea (box, box->getLocalBounds()).toString());
         return {};
     }
 

@@ -18,8 +18,10 @@ namespace zell
       wait-for <path>              waits (up to a minute) until the file exists
       riffmill                     runs the transport bar's Riffmill command and logs the panel's title line as
                                    "Riffmill title line: <text>", its instrument buttons as "Riffmill instrument
-                                   buttons: <a> | <b> ...", its genres as "Riffmill genres: <a>, <b> ..." and where
-                                   the Genre box is in the window as "Riffmill genre box: <x> <y> <w> <h>"
+                                   buttons: <a> | <b> ...", its genres as "Riffmill genres: <a>, <b> ...", the
+                                   song's variations as "Riffmill variations: <a>, <b> ..." and where the Genre and
+                                   Variation boxes are in the window as "Riffmill genre box: <x> <y> <w> <h>" and
+                                   "Riffmill variation box: <x> <y> <w> <h>"
       save                         saves the project as Save does
       timeline                     logs the timeline's bounds in the window ("Timeline bounds: x y w h"), its
                                    view ("Timeline view: <zoom> <scroll x> <scroll y> <row height>"), its headers

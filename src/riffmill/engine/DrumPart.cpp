@@ -412,7 +412,8 @@ LaneEvents makeDrumPart (const ChordTimeline& timeline, const ResolvedStyle& sty
         }
 
         // Step 9: the groove rows.
-        const auto sounds = [&] (int s) { return inWindow (s) && s < cut; };
+        // Only steps inside the bar sound: a hand-edited groove may hold negative or far-off steps.
+        const auto sounds = [&] (int s) { return s >= 0 && s < spb && inWindow (s) && s < cut; };
         const auto strong = [&] (int s) { return c6 ? s % 6 == 0 : s % 4 == 0; };
 
         for (int s : groove.kick)

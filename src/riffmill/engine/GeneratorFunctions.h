@@ -124,7 +124,7 @@ void cutToHalfBar (Steps& steps, int half, Companions&... companions)
 
     for (int i = 0; i < (int)steps.size(); ++i)
     {
-        const int b = steps[i] - 12 * half;
+        const auto b = (long long)steps[i] - 12 * half; // a hand-edited step may lie anywhere in the int range
         keep.push_back (b >= 0 && b <= 11);
     }
 

@@ -172,7 +172,7 @@ struct SlotPlayer
             else if (voice == 6)
                 strum (step);
             else if (voice == 7)
-                powerChord (step, slot.compound ? step % 6 == 0 : step % 4 == 0, bassBelow (w + 48, slot));
+                powerChord (step, step % beatGroupSteps (slot.compound) == 0, bassBelow (w + 48, slot));
             // Codes the step editor never writes stay silent.
         }
     }

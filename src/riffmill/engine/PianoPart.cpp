@@ -63,7 +63,7 @@ std::vector<CodedStep> stepsInside (const juce::Array<int>& steps, const juce::A
     std::vector<CodedStep> result;
 
     for (int i = 0; i < steps.size(); ++i)
-        if (steps[i] >= 0 && 120 * steps[i] < length)
+        if (steps[i] >= 0 && 120.0 * steps[i] < length)
             result.push_back ({steps[i], i < codes.size() ? codes[i] : missingCode});
 
     std::stable_sort (result.begin(), result.end(),

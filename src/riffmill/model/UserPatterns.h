@@ -10,6 +10,19 @@ namespace riffmill
     Records keep steps as read; the engine never sounds a step at or beyond the bar's length. */
 using StepList = juce::Array<int>;
 
+/** Steps in a one-bar pattern, the one rule every step grid and preview keeps: four a quarter-note beat, within
+    4..24 (16 in 4/4 and 2/2, 12 in 3/4 and 6/8, 8 in 2/4, 24 in 12/8). */
+constexpr int patternStepsPerBar (int beatsPerBar) noexcept
+{
+    return beatsPerBar < 1 ? 4 : (beatsPerBar > 6 ? 24 : beatsPerBar * 4);
+}
+
+/** Steps from one beat line of a grid to the next: a dotted quarter (6) in compound meters, else a quarter (4). */
+constexpr int beatGroupSteps (bool compound) noexcept
+{
+    return compound ? 6 : 4;
+}
+
 /** A user drum groove: one bar of steps per drum, plus hand-percussion rows keyed by General MIDI note. */
 struct UserDrumPattern
 {

@@ -76,6 +76,11 @@ juce::Array<juce::var> readJsonArrayFile (const juce::File& file)
     return {};
 }
 
+juce::String couldNotSaveText (const juce::String& name, const juce::Result& failure)
+{
+    return "Couldn't save \"" + name + "\" - " + failure.getErrorMessage() + ".";
+}
+
 juce::String libraryJsonText (const juce::var& value)
 {
     return juce::JSON::toString (value, false, 15);
@@ -122,17 +127,18 @@ juce::File LibraryFolder::asideFileFor (const juce::File& target, juce::Time whe
 juce::Result LibraryFolder::write (const juce::String& name, const juce::var& value)
 {
     const auto target = file (name);
-    const auto fail = [this, &name] (const juce::String& why)
+    const auto fail = [this, &name] (const juce::String& whatFailed)
     {
-        notices.add ("Could not save \"" + name + "\"" + why + ". The file there is unchanged.");
-        return juce::Result::fail (notices[notices.size() - 1]);
+        auto failure = juce::Result::fail (whatFailed);
+        notices.add (couldNotSaveText (name, failure));
+        return failure;
     };
 
     if (target == juce::File())
-        return fail (": there is no data folder");
+        return fail ("there is no data folder to keep it in");
 
     if (!folder.isDirectory() && folder.createDirectory().failed())
-        return fail (": the folder " + folder.getFullPathName() + " cannot be made");
+        return fail ("the folder " + folder.getFullPathName() + " cannot be made");
 
     if (unreadable.contains (name) && target.existsAsFile())
     {
@@ -142,7 +148,7 @@ juce::Result LibraryFolder::write (const juce::String& name, const juce::var& va
             aside = aside.getNonexistentSibling (false);
 
         if (!target.copyFileTo (aside))
-            return fail (": it could not be read, and keeping a copy of it failed");
+            return fail ("the file there could not be read and no copy of it could be kept, so it was left as it is");
 
         unreadable.removeString (name);
         notices.add ("\"" + name + "\" could not be read, so it was kept as \"" + aside.getFileName() +
@@ -150,7 +156,8 @@ juce::Result LibraryFolder::write (const juce::String& name, const juce::var& va
     }
 
     if (!writeWholeTextFile (target, libraryJsonText (value)))
-        return fail (" in " + folder.getFullPathName());
+        return fail ("it could not be written in " + folder.getFullPathName() +
+                     " (check that the folder is writable and has space); the file there is unchanged");
 
     return juce::Result::ok();
 }

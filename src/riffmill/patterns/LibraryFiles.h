@@ -24,6 +24,9 @@ juce::String laneDisplayName (const juce::String& key);
     no array. */
 juce::Array<juce::var> readJsonArrayFile (const juce::File& file);
 
+/** What a failed save tells the user: Couldn't save "<name>" - <what failed>. */
+juce::String couldNotSaveText (const juce::String& name, const juce::Result& failure);
+
 /** A library value as the file holds it: the framework's multi-line JSON, two spaces a level. */
 juce::String libraryJsonText (const juce::var& value);
 
@@ -48,7 +51,7 @@ public:
 
     /** Writes the value to the named file through a temporary sibling, creating the folder when missing. A file
         read as unreadable is copied aside first; when that copy fails nothing is written. A failure leaves the old
-        file whole and is told in a notice naming the file. */
+        file whole, gives what failed as the result's message and is told in a notice naming the file. */
     juce::Result write (const juce::String& name, const juce::var& value);
 
     /** The texts for the user gathered since the last call (files kept aside, failed writes), oldest first. */

@@ -1,6 +1,7 @@
 #include "riffmill/patterns/StyleLibrary.h"
 
 #include "riffmill/model/JsonReading.h"
+#include "riffmill/patterns/PatternLibraries.h"
 
 namespace riffmill
 {
@@ -99,5 +100,18 @@ juce::Result saveUserStyles (LibraryFolder& folder, const juce::Array<StylePrese
     const auto result = folder.write (styleFileName, elements);
     setUserStylePresets (list);
     return result;
+}
+
+UserLibraries loadUserLibraries (LibraryFolder& folder)
+{
+    UserLibraries libraries;
+    loadUserStyles (folder, libraries.styles);
+    loadUserDrumPatterns (folder, libraries.drums);
+    loadUserFillPatterns (folder, libraries.fills);
+    loadUserGuitarPatterns (folder, libraries.guitars);
+    loadUserBassPatterns (folder, libraries.basses);
+    loadUserPianoPatterns (folder, libraries.pianos);
+    loadUserMelodies (folder, libraries.melodies);
+    return libraries;
 }
 } // namespace riffmill

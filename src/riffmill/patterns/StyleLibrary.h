@@ -1,6 +1,7 @@
 #pragma once
 
 #include "riffmill/engine/StyleCatalogue.h"
+#include "riffmill/model/UserPatterns.h"
 #include "riffmill/patterns/LibraryFiles.h"
 
 namespace riffmill
@@ -14,6 +15,22 @@ void loadUserStyles (LibraryFolder& folder, juce::Array<StylePreset>& list);
 
 /** Rewrites the style file from the list and hands the list to the engine. */
 juce::Result saveUserStyles (LibraryFolder& folder, const juce::Array<StylePreset>& list);
+
+/** Every user library the band plays, as read from one folder. */
+struct UserLibraries
+{
+    juce::Array<StylePreset> styles;
+    juce::Array<UserDrumPattern> drums;
+    juce::Array<UserFillPattern> fills;
+    juce::Array<UserGuitarPattern> guitars;
+    juce::Array<UserBassPattern> basses;
+    juce::Array<UserPianoPattern> pianos;
+    juce::Array<UserMelodyPattern> melodies;
+};
+
+/** Reads the styles, then drums, fills, guitar, bass, piano and melodies, the order the Riffmill panel reads them
+    in when it is built; each read hands the engine its copy. */
+UserLibraries loadUserLibraries (LibraryFolder& folder);
 
 /** One style as the file holds it. */
 juce::var styleToVar (const StylePreset& style);

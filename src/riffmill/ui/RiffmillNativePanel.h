@@ -251,8 +251,9 @@ public:
     static const juce::StringArray& laneNames();
 
     //==============================================================================
-    // The user libraries: each read or write hands the engine a copy, and tells the user of a file kept aside or
-    // a write that failed.
+    // The user libraries: each read or write hands the engine a copy, and tells the user in a toast of a file kept
+    // aside or a write that failed. A save returns the write's outcome (its message says what failed); the list in
+    // memory keeps the change either way.
 
     /** Reads "styles.json" into userStyles. */
     void loadUserStyles();
@@ -263,19 +264,33 @@ public:
     void loadUserBassPatterns();
     void loadUserPianoPatterns();
     void loadUserMelodies();
-    /** Rewrites "drum_patterns.json" from userDrumPatterns. */
-    void saveUserDrumPatterns();
+    /** Each rewrites its library file from its list. */
+    juce::Result saveUserDrumPatterns();
+    juce::Result saveUserFillPatterns();
+    juce::Result saveUserGuitarPatterns();
+    juce::Result saveUserBassPatterns();
+    juce::Result saveUserPianoPatterns();
+    juce::Result saveUserMelodies();
+    /** Rewrites "styles.json" from userStyles. */
+    juce::Result saveUserStyles();
+    /** Reads the six pattern libraries and the styles again (after an import), then refills the Genre and
+        Variation boxes for the song. */
+    void reloadUserLibraries();
+    /** Takes the engine's genre list as the panel's, refills the Genre box with it and selects the song's genre
+        (the first when it is not listed), without change notifications. */
+    void refreshGenres();
     /** Whether the fill library holds a fill of exactly that name. */
     bool hasUserFillPattern (const juce::String& name) const;
     /** Gives the fill of that name these steps, or adds it, and rewrites "fill_patterns.json". */
-    void storeUserFillPattern (const juce::String& name, const riffmill::StepList& snare,
-                               const riffmill::StepList& tomHi, const riffmill::StepList& tomMid,
-                               const riffmill::StepList& tomLo, const riffmill::StepList& crash,
-                               const riffmill::StepList& sideStick, const riffmill::StepList& crashBell);
+    juce::Result storeUserFillPattern (const juce::String& name, const riffmill::StepList& snare,
+                                       const riffmill::StepList& tomHi, const riffmill::StepList& tomMid,
+                                       const riffmill::StepList& tomLo, const riffmill::StepList& crash,
+                                       const riffmill::StepList& sideStick, const riffmill::StepList& crashBell);
     /** Reads "band_rig.json" into bandRig when it is usable, then refreshes every instrument button. */
     void loadBandRig();
-    /** Rewrites "band_rig.json" from bandRig, then calls onBandRigChanged. */
-    void saveBandRig();
+    /** Rewrites "band_rig.json" from bandRig, then calls onBandRigChanged (also when the write failed: the rig in
+        memory is the one to play). */
+    juce::Result saveBandRig();
     /** Shows a lane's sound on its instrument button; a lane without one is ignored. */
     void refreshInstrumentButton (int lane);
 
@@ -519,7 +534,8 @@ private:
     void buildStrip();
     void buildToolbar();
     void wireSketchHooks();
-    void showLibraryNotices();
+    /** Shows the library folder's notices in toasts and hands the outcome on. */
+    juce::Result toldOutcome (juce::Result outcome);
     void closeSectionCallOuts();
     void wireSongState();
 

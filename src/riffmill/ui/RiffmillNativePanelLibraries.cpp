@@ -1,6 +1,6 @@
 #include "riffmill/ui/RiffmillNativePanel.h"
 
-#include "app/Toast.h"
+#include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/patterns/BandRigFile.h"
 #include "riffmill/patterns/PatternLibraries.h"
 #include "riffmill/patterns/StyleLibrary.h"
@@ -45,10 +45,60 @@ void RiffmillNativePanel::loadUserMelodies()
     riffmill::loadUserMelodies (libraryFolder, userMelodyPatterns);
 }
 
-void RiffmillNativePanel::saveUserDrumPatterns()
+juce::Result RiffmillNativePanel::saveUserDrumPatterns()
 {
-    riffmill::saveUserDrumPatterns (libraryFolder, userDrumPatterns);
-    showLibraryNotices();
+    return toldOutcome (riffmill::saveUserDrumPatterns (libraryFolder, userDrumPatterns));
+}
+
+juce::Result RiffmillNativePanel::saveUserFillPatterns()
+{
+    return toldOutcome (riffmill::saveUserFillPatterns (libraryFolder, userFillPatterns));
+}
+
+juce::Result RiffmillNativePanel::saveUserGuitarPatterns()
+{
+    return toldOutcome (riffmill::saveUserGuitarPatterns (libraryFolder, userGuitarPatterns));
+}
+
+juce::Result RiffmillNativePanel::saveUserBassPatterns()
+{
+    return toldOutcome (riffmill::saveUserBassPatterns (libraryFolder, userBassPatterns));
+}
+
+juce::Result RiffmillNativePanel::saveUserPianoPatterns()
+{
+    return toldOutcome (riffmill::saveUserPianoPatterns (libraryFolder, userPianoPatterns));
+}
+
+juce::Result RiffmillNativePanel::saveUserMelodies()
+{
+    return toldOutcome (riffmill::saveUserMelodies (libraryFolder, userMelodyPatterns));
+}
+
+juce::Result RiffmillNativePanel::saveUserStyles()
+{
+    return toldOutcome (riffmill::saveUserStyles (libraryFolder, userStyles));
+}
+
+void RiffmillNativePanel::reloadUserLibraries()
+{
+    loadUserDrumPatterns();
+    loadUserBassPatterns();
+    loadUserGuitarPatterns();
+    loadUserPianoPatterns();
+    loadUserMelodies();
+    loadUserFillPatterns();
+    loadUserStyles();
+    refreshGenres();
+    refreshVariations();
+}
+
+void RiffmillNativePanel::refreshGenres()
+{
+    genreNames = riffmill::genreNames();
+    genreBox.clear (juce::dontSendNotification);
+    genreBox.addItemList (genreNames, 1);
+    genreBox.setSelectedId (juce::jmax (0, genreNames.indexOf (state.song.genre)) + 1, juce::dontSendNotification);
 }
 
 bool RiffmillNativePanel::hasUserFillPattern (const juce::String& name) const
@@ -56,15 +106,14 @@ bool RiffmillNativePanel::hasUserFillPattern (const juce::String& name) const
     return riffmill::hasUserFillPattern (userFillPatterns, name);
 }
 
-void RiffmillNativePanel::storeUserFillPattern (const juce::String& name, const riffmill::StepList& snare,
-                                                const riffmill::StepList& tomHi, const riffmill::StepList& tomMid,
-                                                const riffmill::StepList& tomLo, const riffmill::StepList& crash,
-                                                const riffmill::StepList& sideStick,
-                                                const riffmill::StepList& crashBell)
+juce::Result
+RiffmillNativePanel::storeUserFillPattern (const juce::String& name, const riffmill::StepList& snare,
+                                           const riffmill::StepList& tomHi, const riffmill::StepList& tomMid,
+                                           const riffmill::StepList& tomLo, const riffmill::StepList& crash,
+                                           const riffmill::StepList& sideStick, const riffmill::StepList& crashBell)
 {
-    riffmill::storeUserFillPattern (libraryFolder, userFillPatterns,
-                                    {name, snare, tomHi, tomMid, tomLo, crash, sideStick, crashBell});
-    showLibraryNotices();
+    return toldOutcome (riffmill::storeUserFillPattern (
+        libraryFolder, userFillPatterns, {name, snare, tomHi, tomMid, tomLo, crash, sideStick, crashBell}));
 }
 
 void RiffmillNativePanel::loadBandRig()
@@ -75,13 +124,14 @@ void RiffmillNativePanel::loadBandRig()
         refreshInstrumentButton (lane);
 }
 
-void RiffmillNativePanel::saveBandRig()
+juce::Result RiffmillNativePanel::saveBandRig()
 {
-    riffmill::saveBandRig (libraryFolder, bandRig);
-    showLibraryNotices();
+    const auto outcome = toldOutcome (riffmill::saveBandRig (libraryFolder, bandRig));
 
     if (onBandRigChanged)
         onBandRigChanged();
+
+    return outcome;
 }
 
 void RiffmillNativePanel::refreshInstrumentButton (int lane)
@@ -95,11 +145,10 @@ void RiffmillNativePanel::refreshInstrumentButton (int lane)
     instrumentButtons[lane]->setButtonText (riffmill::instrumentButtonText (bandRig.lanes[lane], program));
 }
 
-void RiffmillNativePanel::showLibraryNotices()
+juce::Result RiffmillNativePanel::toldOutcome (juce::Result outcome)
 {
     for (const auto& text : libraryFolder.takeNotices())
-    {
-        auto* host = zell::Toast::host().getComponent();
-        zell::Toast::show (host != nullptr ? *host : *this, text, noticeHoldMs);
-    }
+        showToast (text, noticeHoldMs);
+
+    return outcome;
 }

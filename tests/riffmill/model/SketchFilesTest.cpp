@@ -190,6 +190,8 @@ TEST_F (SketchFilesTest, AFailedWriteLeavesTheOldFileWhole)
 
     ASSERT_TRUE (writeWholeTextFile (file, "new\r\nlines\rmixed\n"));
     EXPECT_EQ (file.loadFileAsString(), "new\r\nlines\r\nmixed\r\n");
+    EXPECT_EQ (withCrLfLineBreaks (juce::String::fromUTF8 ("\xc3\xa9\r\r\n\n\xe4\xb8\xad")),
+               juce::String::fromUTF8 ("\xc3\xa9\r\n\r\n\r\n\xe4\xb8\xad"));
 
     // Nothing of the temporary files is left beside the target.
     EXPECT_EQ (sketchesFolder().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 1);

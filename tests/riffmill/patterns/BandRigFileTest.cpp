@@ -158,3 +158,119 @@ TEST_F (LibraryTest, UserStylesRoundTripAndDropNamelessOnes)
     EXPECT_EQ (read[0].pMelody, 73);
     EXPECT_EQ (riffmill::userStylePresets(), read);
 }
+
+// The rig file's cases, each read into a rig whose lanes were all changed before, then written back: what python
+// finds in the written file.
+TEST_F (LibraryTest, BandRigFileCases)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text; ///< nullptr: no file
+        bool taken;
+        const char* name;
+        const char* programs; ///< the six lanes' General MIDI programs after reading
+        const char* kinds;    ///< the six lanes' kinds after reading
+        std::function<void (BandRig&)> change;
+        const char* written; ///< what python reads back: kinds, then each lane's "fx" length
+    };
+    const Case cases[] = {
+        {"no file", nullptr, false, "Default (GM)", "9,9,9,9,9,9", "1,1,1,1,1,1", nullptr,
+         "SoundFont,SoundFont,SoundFont,SoundFont,SoundFont,SoundFont / 1,1,1,1,1,1"},
+        {"three lanes", R"({"name": "Three", "lanes": [{"gmProgram": 5}, {}, {"kind": "VSTi"}]})", true, "Three",
+         "5,0,0,0,0,0", "0,0,2,0,0,0", nullptr, "GM,GM,VSTi,GM,GM,GM / 0,0,0,0,0,0"},
+        {"eight lanes", R"({"lanes": [{}, {}, {}, {}, {}, {"gmProgram": 6}, {"gmProgram": 7}, {"gmProgram": 8}]})",
+         true, "Default", "0,0,0,0,0,6", "0,0,0,0,0,0", nullptr, "GM,GM,GM,GM,GM,GM / 0,0,0,0,0,0"},
+        {"vsti in lower case", R"({"name": "Low", "lanes": [{"kind": "vsti"}, {"kind": "HardwareMIDI"}]})", true, "Low",
+         "0,0,0,0,0,0", "0,0,0,0,0,0", nullptr, "GM,GM,GM,GM,GM,GM / 0,0,0,0,0,0"},
+        {"kind 7 and an empty chain", R"({"name": "Odd", "lanes": [{"fx": [{"pluginId": "delay"}]}]})", true, "Odd",
+         "0,0,0,0,0,0", "0,0,0,0,0,0",
+         [] (BandRig& rig)
+         {
+             rig.lanes[2].kind = 7;
+             rig.lanes[0].fx.clear();
+         },
+         "GM,GM,HardwareMidi,GM,GM,GM / 0,0,0,0,0,0"},
+        {"not JSON", "{\"name\": ", false, "Default (GM)", "9,9,9,9,9,9", "1,1,1,1,1,1", nullptr, nullptr},
+        {"an array", "[{\"name\": \"x\"}]", false, "Default (GM)", "9,9,9,9,9,9", "1,1,1,1,1,1", nullptr, nullptr},
+    };
+
+    const auto target = file ("band_rig.json");
+    const auto summary = [] (const BandRig& rig, int BandLane::*member)
+    {
+        juce::StringArray values;
+
+        for (const auto& lane : rig.lanes)
+            values.add (juce::String (lane.*member));
+
+        return values.joinIntoString (",");
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        target.deleteFile();
+
+        if (c.text != nullptr)
+            ASSERT_TRUE (target.replaceWithText (c.text));
+
+        BandRig rig;
+
+        for (auto& lane : rig.lanes)
+        {
+            lane.kind = 1;
+            lane.gmProgram = 9;
+            lane.fx.add ({"reverb", "Reverb", {}, false});
+        }
+
+        riffmill::LibraryFolder reading (data);
+        EXPECT_EQ (riffmill::loadBandRig (reading, rig), c.taken);
+        EXPECT_EQ (rig.name, c.name);
+        EXPECT_EQ (summary (rig, &BandLane::gmProgram), c.programs);
+        EXPECT_EQ (summary (rig, &BandLane::kind), c.kinds);
+        EXPECT_EQ (target.exists(), c.text != nullptr) << "reading makes no file";
+
+        if (c.written == nullptr)
+            continue;
+
+        if (c.change)
+            c.change (rig);
+
+        ASSERT_TRUE (riffmill::saveBandRig (reading, rig).wasOk());
+        const auto script = "import json, sys\n"
+                            "lanes = json.load(open(sys.argv[1], encoding='utf-8'))['lanes']\n"
+                            "print(','.join(l['kind'] for l in lanes) + ' / ' + "
+                            "','.join(str(len(l['fx'])) for l in lanes if isinstance(l['fx'], list)), end='')";
+        EXPECT_EQ (programtest::run ({"/usr/bin/python3", "-c", script, target.getFullPathName()}), c.written);
+    }
+}
+
+// A style holding only its genre and variation takes every default and is written back with all twenty keys;
+// styles missing either name are dropped.
+TEST_F (LibraryTest, AStyleOfOnlyItsNamesTakesTheDefaults)
+{
+    ASSERT_TRUE (file ("styles.json")
+                     .replaceWithText (
+                         R"([{"genre": "pop", "variation": "Mine"}, {"genre": "pop"}, {"variation": "Yours"},
+            {"genre": "", "variation": "Blank"}, {"genre": "pop", "variation": ""}, "pop", null])"));
+    juce::Array<riffmill::StylePreset> styles;
+    riffmill::loadUserStyles (folder, styles);
+    ASSERT_EQ (styles.size(), 1);
+
+    riffmill::StylePreset expected;
+    expected.genre = "pop";
+    expected.variation = "Mine";
+    EXPECT_EQ (styles[0], expected);
+    EXPECT_EQ (styles[0].swing, -1.0);
+    EXPECT_EQ (styles[0].bpm, 0);
+    EXPECT_EQ (riffmill::userStylePresets(), styles);
+
+    ASSERT_TRUE (riffmill::saveUserStyles (folder, styles).wasOk());
+    const auto script = "import json, sys\n"
+                        "s = json.load(open(sys.argv[1], encoding='utf-8'))[0]\n"
+                        "print(len(s), ','.join('%s=%r' % kv for kv in s.items()), end='')";
+    EXPECT_EQ (programtest::run ({"/usr/bin/python3", "-c", script, file ("styles.json").getFullPathName()}),
+               "20 genre='pop',variation='Mine',pad='',bass='',piano='',guitar='',drums='',fill='',fillIn='',"
+               "melody='',voicing='',swing=-1.0,bpm=0,intro='',ending='',pPad=48,pBass=33,pPiano=0,pGuitar=25,"
+               "pMelody=73");
+}

@@ -1,4 +1,6 @@
+#include "riffmill/patterns/BandRigFile.h"
 #include "riffmill/patterns/PatternLibraries.h"
+#include "riffmill/patterns/StyleLibrary.h"
 
 #include "LibraryTestFolder.h"
 
@@ -139,24 +141,13 @@ TEST_F (LibraryTest, WritersRoundTripEveryLibraryInTheWrittenLayout)
     EXPECT_TRUE (file ("guitar_patterns.json").loadFileAsString().contains ("\r\n  {\r\n    \"name\": \"Strum\","));
 
     riffmill::setUserDrumPatterns ({});
-    juce::Array<riffmill::UserDrumPattern> drumsRead;
-    juce::Array<riffmill::UserFillPattern> fillsRead;
-    juce::Array<riffmill::UserGuitarPattern> guitarsRead;
-    juce::Array<riffmill::UserBassPattern> bassesRead;
-    juce::Array<riffmill::UserPianoPattern> pianosRead;
-    juce::Array<riffmill::UserMelodyPattern> melodiesRead;
-    riffmill::loadUserDrumPatterns (folder, drumsRead);
-    riffmill::loadUserFillPatterns (folder, fillsRead);
-    riffmill::loadUserGuitarPatterns (folder, guitarsRead);
-    riffmill::loadUserBassPatterns (folder, bassesRead);
-    riffmill::loadUserPianoPatterns (folder, pianosRead);
-    riffmill::loadUserMelodies (folder, melodiesRead);
-    EXPECT_EQ (drumsRead, drums);
-    EXPECT_EQ (fillsRead, fills);
-    EXPECT_EQ (guitarsRead, guitars);
-    EXPECT_EQ (bassesRead, basses);
-    EXPECT_EQ (pianosRead, pianos);
-    EXPECT_EQ (melodiesRead, melodies);
+    const auto read = riffmill::loadUserLibraries (folder);
+    EXPECT_EQ (read.drums, drums);
+    EXPECT_EQ (read.fills, fills);
+    EXPECT_EQ (read.guitars, guitars);
+    EXPECT_EQ (read.basses, basses);
+    EXPECT_EQ (read.pianos, pianos);
+    EXPECT_EQ (read.melodies, melodies);
     EXPECT_EQ (riffmill::userDrumPatterns(), drums);
 
     EXPECT_TRUE (riffmill::saveUserDrumPatterns (folder, {}).wasOk());
@@ -231,14 +222,37 @@ TEST_F (LibraryTest, AnUnreadableFileIsKeptAsideOnceBeforeItIsRewritten)
     EXPECT_EQ (data.getNumberOfChildFiles (juce::File::findFiles), 2);
 }
 
-// A write into a folder the program may not write to fails, says which file, and leaves the old file whole; the
-// engine still plays the list the user made.
+// A write into a folder the program may not write to fails for every library, the styles and the rig, says which
+// file and what failed, and leaves each old file byte for byte; the engine still plays the lists the user made.
 TEST_F (LibraryTest, AFailedWriteLeavesTheOldFileAndNamesIt)
 {
-    const juce::Array<riffmill::UserDrumPattern> before{drumPattern ("Kept")};
-    ASSERT_TRUE (riffmill::saveUserDrumPatterns (folder, before).wasOk());
-    juce::MemoryBlock old;
-    ASSERT_TRUE (file ("drum_patterns.json").loadFileAsData (old));
+    const auto writeAll = [this] (const juce::String& name)
+    {
+        riffmill::StylePreset style;
+        style.genre = "pop";
+        style.variation = name;
+        BandRig rig;
+        rig.name = name;
+        return juce::Array<juce::Result>{
+            riffmill::saveUserDrumPatterns (folder, {drumPattern (name)}),
+            riffmill::saveUserFillPatterns (folder, {riffmill::UserFillPattern{name, {1}}}),
+            riffmill::saveUserGuitarPatterns (folder, {riffmill::UserGuitarPattern{name, {0}, {6}}}),
+            riffmill::saveUserBassPatterns (folder, {riffmill::UserBassPattern{name, {0}, {0}}}),
+            riffmill::saveUserPianoPatterns (folder, {riffmill::UserPianoPattern{name, "close"}}),
+            riffmill::saveUserMelodies (folder, {riffmill::UserMelodyPattern{name}}),
+            riffmill::saveUserStyles (folder, {style}),
+            riffmill::saveBandRig (folder, rig)};
+    };
+
+    for (const auto& result : writeAll ("Kept"))
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    std::map<juce::String, juce::MemoryBlock> old;
+
+    for (const auto& f : data.findChildFiles (juce::File::findFiles, false))
+        ASSERT_TRUE (f.loadFileAsData (old[f.getFileName()]));
+
+    ASSERT_EQ (old.size(), 8u);
 
     const auto child = childtest::forkChild (
         [&]
@@ -255,23 +269,33 @@ TEST_F (LibraryTest, AFailedWriteLeavesTheOldFileAndNamesIt)
                 ::chmod (data.getFullPathName().toRawUTF8(), 0555);
             }
 
-            const juce::Array<riffmill::UserDrumPattern> changed{drumPattern ("Changed")};
-            const auto result = riffmill::saveUserDrumPatterns (folder, changed);
+            const auto results = writeAll ("Changed");
             const auto notices = folder.takeNotices();
-            const bool told = result.failed() && notices.size() == 1 &&
-                              notices[0].contains ("\"drum_patterns.json\"") && notices[0].contains ("unchanged") &&
-                              !notices[0].containsIgnoreCase ("saved ");
-            _exit (told && riffmill::userDrumPatterns() == changed ? 0 : 1);
+            bool told = notices.size() == 8;
+            int n = 0;
+
+            for (const auto& [fileName, bytes] : old)
+                told = told && notices.joinIntoString ("\n").contains ("Couldn't save \"" + fileName + "\" - ");
+
+            for (const auto& result : results)
+                told = told && result.failed() && result.getErrorMessage().contains ("unchanged") &&
+                       notices[n++].endsWith (result.getErrorMessage() + ".");
+
+            const bool played = riffmill::userDrumPatterns()[0].name == "Changed" &&
+                                riffmill::userStylePresets()[0].variation == "Changed";
+            _exit (told && played ? 0 : 1);
         });
     const auto ending = childtest::waitForChild (child, 30000);
     ::chmod (data.getFullPathName().toRawUTF8(), 0755);
     ASSERT_TRUE (ending.ended && !ending.bySignal);
     EXPECT_EQ (ending.exitCode, 0) << "the failure was not told as it should be";
 
-    juce::MemoryBlock now;
-    ASSERT_TRUE (file ("drum_patterns.json").loadFileAsData (now));
-    EXPECT_EQ (now, old);
-    EXPECT_EQ (data.getNumberOfChildFiles (juce::File::findFiles), 1) << "no stray file";
+    std::map<juce::String, juce::MemoryBlock> now;
+
+    for (const auto& f : data.findChildFiles (juce::File::findFiles, false))
+        ASSERT_TRUE (f.loadFileAsData (now[f.getFileName()]));
+
+    EXPECT_TRUE (now == old) << "a file changed, or a stray one was left";
 }
 
 TEST (LibraryFileTable, ListsTheSixLibrariesInOrder)
@@ -304,4 +328,192 @@ TEST_F (LibraryTest, ReadJsonArrayFileGivesOnlyAWholeArray)
 
     for (const auto* name : {"b.json", "c.json", "d.json", "missing.json"})
         EXPECT_TRUE (riffmill::readJsonArrayFile (file (name)).isEmpty()) << name;
+}
+
+// Numbers far outside the 32-bit range, however written, read as the nearest end of it; nothing wraps.
+TEST_F (LibraryTest, HostileNumbersReadWithinTheIntRange)
+{
+    constexpr int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    struct Case
+    {
+        const char* json;
+        int expected;
+    };
+    const Case steps[] = {
+        {"1e30", most},
+        {"-1e30", least},
+        {"1e400", most},
+        {"2147483648", most},
+        {"-2147483649", least},
+        {"9007199254740993", most},
+        {"-2.9", -2},
+        {"\"99999999999999999999\"", most},
+        {"\"-99999999999999999999\"", least},
+        {"\" +42 bars\"", 42},
+        {"\"x7\"", 0},
+        {"false", 0},
+        {"[1]", 0},
+        {"{}", 0},
+        {"null", 0},
+        {"2147483647", most},
+    };
+    juce::StringArray values;
+
+    for (const auto& c : steps)
+        values.add (c.json);
+
+    ASSERT_TRUE (file ("drum_patterns.json")
+                     .replaceWithText ("[{\"name\": \"Hostile\", \"kick\": [" + values.joinIntoString (", ") +
+                                       "], \"perc\": {\"99999999999999999999\": [1], \"-99999999999999999999\": [2],"
+                                       " \" -7 shaker\": [3]}}]"));
+    ASSERT_TRUE (file ("riffmill_melodies.json").replaceWithText (R"([{"name": "Huge", "bars": 1e30, "spBeat": 4.5},
+                                          {"name": "Tiny", "bars": -1e30, "spb": "16"}])"));
+
+    juce::Array<riffmill::UserDrumPattern> drums;
+    riffmill::loadUserDrumPatterns (folder, drums);
+    ASSERT_EQ (drums.size(), 1);
+    ASSERT_EQ (drums[0].kick.size(), (int)std::size (steps));
+
+    for (int i = 0; i < (int)std::size (steps); ++i)
+    {
+        SCOPED_TRACE (steps[i].json);
+        EXPECT_EQ (drums[0].kick[i], steps[i].expected);
+    }
+
+    EXPECT_EQ (drums[0].perc, (std::map<int, riffmill::StepList>{{most, {1}}, {least, {2}}, {-7, {3}}}));
+
+    juce::Array<riffmill::UserMelodyPattern> melodies;
+    riffmill::loadUserMelodies (folder, melodies);
+    ASSERT_EQ (melodies.size(), 2);
+    EXPECT_EQ (melodies[0].bars, 8);
+    EXPECT_EQ (melodies[0].spBeat, 4) << "4.5 cut toward zero is the integer 4";
+    EXPECT_EQ (melodies[1].bars, 1);
+    EXPECT_EQ (melodies[1].spBeat, 4);
+}
+
+// Random libraries of every kind, with names that need escaping and steps across the whole range, come back from
+// their files as they went in, python reads every file, and the engine holds the list after each step.
+TEST_F (LibraryTest, RandomLibrariesRoundTripExactly)
+{
+    juce::Random random (20260309);
+    const auto name = [&random]
+    {
+        const juce::String pieces[] = {"Groove",
+                                       " ",
+                                       "\"",
+                                       "\\",
+                                       "/",
+                                       juce::String::fromUTF8 ("\xc3\xa9"),
+                                       juce::String::fromUTF8 ("\xe4\xb8\xad"),
+                                       "\t",
+                                       "7",
+                                       "{}"};
+        juce::String text ("n");
+
+        for (int i = random.nextInt ({1, 8}); --i >= 0;)
+            text << pieces[random.nextInt ((int)std::size (pieces))];
+
+        return text;
+    };
+    const auto steps = [&random] (int count = -1)
+    {
+        riffmill::StepList list;
+
+        for (int i = count < 0 ? random.nextInt (6) : count; --i >= 0;)
+        {
+            const int kind = random.nextInt (8);
+            list.add (kind == 0   ? std::numeric_limits<int>::max()
+                      : kind == 1 ? std::numeric_limits<int>::min()
+                      : kind == 2 ? random.nextInt()
+                                  : random.nextInt ({-2, 25}));
+        }
+
+        return list;
+    };
+
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE (round);
+        riffmill::UserLibraries made;
+        auto& [styles, drums, fills, guitars, basses, pianos, melodies] = made;
+
+        for (int i = random.nextInt (5); --i >= 0;)
+        {
+            riffmill::UserDrumPattern drum{name(), steps(), steps(), steps(), steps(), steps(), steps(), steps()};
+
+            for (int p = random.nextInt (3); --p >= 0;)
+                drum.perc[random.nextInt ({-5, 130})] = steps();
+
+            drums.add (drum);
+            fills.add ({name(), steps(), steps(), steps(), steps(), steps(), steps(), steps()});
+            auto guitarSteps = steps();
+            guitars.add ({name(), guitarSteps, steps (guitarSteps.size())});
+            basses.add ({name(), steps(), steps()});
+            pianos.add ({name(), random.nextBool() ? "close" : name(), steps(), steps(), steps(), steps(),
+                         random.nextBool(), steps()});
+            melodies.add (
+                {name(), random.nextInt ({1, 9}), random.nextBool() ? 2 : 4, steps(), steps(), steps(), steps()});
+        }
+
+        ASSERT_TRUE (riffmill::saveUserDrumPatterns (folder, drums).wasOk());
+        ASSERT_TRUE (riffmill::saveUserFillPatterns (folder, fills).wasOk());
+        ASSERT_TRUE (riffmill::saveUserGuitarPatterns (folder, guitars).wasOk());
+        ASSERT_TRUE (riffmill::saveUserBassPatterns (folder, basses).wasOk());
+        ASSERT_TRUE (riffmill::saveUserPianoPatterns (folder, pianos).wasOk());
+        ASSERT_TRUE (riffmill::saveUserMelodies (folder, melodies).wasOk());
+
+        // Another reader finds every pattern and every name as written.
+        const auto script = "import json, sys\n"
+                            "print(' | '.join(p['name'] for p in json.load(open(sys.argv[1], encoding='utf-8'))), "
+                            "end='')";
+        const auto namesWithPython = [&] (const char* library) {
+            return programtest::run ({"/usr/bin/python3", "-c", script, file (library).getFullPathName()});
+        };
+        const auto namesOf = [] (const auto& list)
+        {
+            juce::StringArray names;
+
+            for (const auto& pattern : list)
+                names.add (pattern.name);
+
+            return names.joinIntoString (" | ");
+        };
+
+        EXPECT_EQ (namesWithPython ("drum_patterns.json"), namesOf (drums));
+        EXPECT_EQ (namesWithPython ("riffmill_melodies.json"), namesOf (melodies));
+
+        librarytest::clearEngineLibraries();
+        const auto read = riffmill::loadUserLibraries (folder);
+        EXPECT_TRUE (read.drums == drums && read.fills == fills && read.guitars == guitars && read.basses == basses &&
+                     read.pianos == pianos && read.melodies == melodies);
+        EXPECT_EQ (riffmill::userDrumPatterns(), drums);
+        EXPECT_EQ (riffmill::userFillPatterns(), fills);
+        EXPECT_EQ (riffmill::userGuitarPatterns(), guitars);
+        EXPECT_EQ (riffmill::userBassPatterns(), basses);
+        EXPECT_EQ (riffmill::userPianoPatterns(), pianos);
+        EXPECT_EQ (riffmill::userMelodyPatterns(), melodies);
+    }
+}
+
+TEST (PatternSteps, OneBarHoldsFourStepsABeatWithinFourToTwentyFour)
+{
+    struct Case
+    {
+        const char* meter;
+        int beatsPerBar;
+        bool compound;
+        int steps, group;
+    };
+    const Case cases[] = {{"4/4", 4, false, 16, 4},    {"3/4", 3, false, 12, 4},
+                          {"2/4", 2, false, 8, 4},     {"6/8", 3, true, 12, 6},
+                          {"12/8", 6, true, 24, 6},    {"2/2", 4, false, 16, 4},
+                          {"0 beats", 0, false, 4, 4}, {"-3 beats", -3, false, 4, 4},
+                          {"7/4", 7, false, 24, 4},    {"huge", std::numeric_limits<int>::max(), false, 24, 4}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.meter);
+        EXPECT_EQ (riffmill::patternStepsPerBar (c.beatsPerBar), c.steps);
+        EXPECT_EQ (riffmill::beatGroupSteps (c.compound), c.group);
+    }
 }

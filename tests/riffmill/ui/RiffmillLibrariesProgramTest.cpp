@@ -31,6 +31,22 @@ int topLevelWindows (const DisplayWithWindowManager& screen)
 {
     return juce::StringArray::fromLines (screen.x ({"xwininfo", "-root", "-children"})).size();
 }
+
+/** Closes the main window as the user does, which quits the program. A window still being mapped can take the key
+    (under load the Riffmill window may appear just then), so the close is asked once more when the program stays. */
+bool quitByClosingTheMainWindow (const DisplayWithWindowManager& screen, Program& program)
+{
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        if (const auto mainId = screen.mainWindow(); mainId.isNotEmpty())
+            screen.x ({"xdotool", "windowactivate", "--sync", mainId, "key", "alt+F4"});
+
+        if (program.process.waitForProcessToFinish (15000))
+            return true;
+    }
+
+    return false;
+}
 } // namespace
 
 // The real program over the user's libraries: the Bass button shows the rig's instrument with its effect mark,
@@ -99,10 +115,7 @@ TEST (RiffmillLibrariesProgram, ShowsTheUserRigAndGenreAndLeavesTheFilesAlone)
 
         screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
         ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isEmpty(); }, 10000)) << "the Riffmill window stayed";
-        const auto mainId = screen.mainWindow();
-        ASSERT_TRUE (mainId.isNotEmpty());
-        screen.x ({"xdotool", "windowactivate", "--sync", mainId, "key", "alt+F4"});
-        ASSERT_TRUE (program.process.waitForProcessToFinish (20000)) << "the program did not quit";
+        ASSERT_TRUE (quitByClosingTheMainWindow (screen, program)) << "the program did not quit";
     }
 
     EXPECT_TRUE (bytesOf (data) == before) << "a library file changed";
@@ -116,10 +129,122 @@ TEST (RiffmillLibrariesProgram, ShowsTheUserRigAndGenreAndLeavesTheFilesAlone)
             << secondLog.loadFileAsString();
         EXPECT_EQ (logged (secondLog, "Riffmill instrument buttons: ").upToFirstOccurrenceOf (" | ", false, false),
                    "String Ensemble 1");
-        const auto mainId = screen.mainWindow();
-        screen.x ({"xdotool", "windowactivate", "--sync", mainId, "key", "alt+F4"});
-        ASSERT_TRUE (program.process.waitForProcessToFinish (20000)) << "the program did not quit";
+        ASSERT_TRUE (quitByClosingTheMainWindow (screen, program)) << "the program did not quit";
     }
 
     EXPECT_FALSE (data.getChildFile ("band_rig.json").exists());
+}
+
+namespace
+{
+/** Two user styles of "pop" in the data folder; the second sets 95 beats a minute. */
+juce::File seedPopStyles (const DisplayWithWindowManager& screen)
+{
+    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
+    data.createDirectory();
+    data.getChildFile ("styles.json").replaceWithText (R"([{"genre": "pop", "variation": "My Pop A", "bpm": 0},
+                              {"genre": "pop", "variation": "My Pop B", "bpm": 95, "drums": "rock"}])");
+    return data;
+}
+
+/** Opens the Riffmill window with the scratch "pop" song; returns its window id and logs its boxes. */
+juce::String openRiffmill (const DisplayWithWindowManager& screen, const juce::File& log)
+{
+    juce::String id;
+    waitFor (
+        [&]
+        {
+            id = screen.mainWindow ("^Riffmill$");
+            return id.isNotEmpty() && logged (log, "Riffmill variation box: ") != "<none>";
+        },
+        30000);
+    waitFor ([&] { return windowInfo (screen, id).width == 1120; }, 5000);
+    juce::Thread::sleep (300);
+    return id;
+}
+
+/** Clicks the middle of a box of the window, given the box's place in the window. */
+void clickBox (const DisplayWithWindowManager& screen, const juce::String& id, juce::Rectangle<int> box)
+{
+    const auto info = windowInfo (screen, id);
+    screen.x ({"xdotool", "mousemove", "--sync", juce::String (info.x + box.getCentreX()),
+               juce::String (info.y + box.getCentreY()), "click", "1"});
+}
+} // namespace
+
+// The real program with two user styles of "pop": opened as the user opens it, the Variation box of a "pop" song
+// lists them after the built-in variations.
+TEST (RiffmillLibrariesProgram, ListsTheUserStylesAfterTheBuiltInVariations)
+{
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+    seedPopStyles (screen);
+
+    const auto log = screen.home.getChildFile ("program.log");
+    Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=riffmill"});
+    const auto id = openRiffmill (screen, log);
+    ASSERT_TRUE (id.isNotEmpty()) << log.loadFileAsString();
+
+    const auto variations = juce::StringArray::fromTokens (logged (log, "Riffmill variations: "), ",", "");
+    ASSERT_GT (variations.size(), 2) << log.loadFileAsString();
+    EXPECT_EQ (variations[variations.size() - 2].trim(), "My Pop A");
+    EXPECT_EQ (variations[variations.size() - 1].trim(), "My Pop B");
+    EXPECT_EQ (variations.indexOf (" My Pop A"), variations.size() - 2) << "listed once, after the built-in ones";
+
+    const auto box = juce::Rectangle<int>::fromString (logged (log, "Riffmill variation box: "));
+    ASSERT_FALSE (box.isEmpty());
+    const auto windowsBefore = topLevelWindows (screen);
+    clickBox (screen, id, box);
+    EXPECT_TRUE (waitFor ([&] { return topLevelWindows (screen) > windowsBefore; }, 5000)) << "no list opened";
+    juce::Thread::sleep (300);
+    const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("zellbox-riffmill-variations.png"); // kept for a look after the run
+    screen.x ({"import", "-window", "root", shot.getFullPathName()});
+    EXPECT_TRUE (shot.existsAsFile());
+    screen.x ({"xdotool", "key", "Escape"});
+    EXPECT_TRUE (waitFor ([&] { return topLevelWindows (screen) == windowsBefore; }, 5000)) << "the list stayed";
+
+    ASSERT_TRUE (quitByClosingTheMainWindow (screen, program)) << "the program did not quit";
+}
+
+// Choosing the second user style in the Variation box and closing the window keeps that variation and the style's
+// tempo in the sketch. Needs the Variation box's action (it applies the chosen style's sound).
+TEST (RiffmillLibrariesProgram, DISABLED_ChoosingAUserStyleKeepsItAndItsTempoInTheSketch)
+{
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+    const auto data = seedPopStyles (screen);
+
+    const auto log = screen.home.getChildFile ("program.log");
+    Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=riffmill"});
+    const auto id = openRiffmill (screen, log);
+    ASSERT_TRUE (id.isNotEmpty()) << log.loadFileAsString();
+    const auto variations = juce::StringArray::fromTokens (logged (log, "Riffmill variations: "), ",", "");
+    const auto chosen = variations.size() - 1;
+    ASSERT_EQ (variations[chosen].trim(), "My Pop B");
+
+    // The list opens on the song's variation, the first; the arrow keys walk down to the chosen one.
+    const auto windowsBefore = topLevelWindows (screen);
+    clickBox (screen, id, juce::Rectangle<int>::fromString (logged (log, "Riffmill variation box: ")));
+    ASSERT_TRUE (waitFor ([&] { return topLevelWindows (screen) > windowsBefore; }, 5000)) << "no list opened";
+
+    for (int i = 0; i < chosen; ++i)
+        screen.x ({"xdotool", "key", "Down"});
+
+    screen.x ({"xdotool", "key", "Return"});
+    EXPECT_TRUE (waitFor ([&] { return topLevelWindows (screen) == windowsBefore; }, 5000)) << "the list stayed";
+    juce::Thread::sleep (300);
+
+    const auto sketch = data.getChildFile ("scratch_sketch.json");
+    const auto savedBefore = sketch.getLastModificationTime();
+    screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
+    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Riffmill$").isEmpty(); }, 10000)) << "the window stayed";
+    ASSERT_TRUE (waitFor ([&] { return sketch.getLastModificationTime() != savedBefore; }, 10000));
+
+    const auto script = "import json, sys\n"
+                        "s = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                        "print(s['variation'], s['bpm'], end='')";
+    EXPECT_EQ (run ({"/usr/bin/python3", "-c", script, sketch.getFullPathName()}), juce::String (chosen) + " 95");
+
+    ASSERT_TRUE (quitByClosingTheMainWindow (screen, program)) << "the program did not quit";
 }

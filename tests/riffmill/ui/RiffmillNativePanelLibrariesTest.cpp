@@ -113,15 +113,31 @@ TEST_F (PanelLibrariesTest, HoldsTheUserLibrariesAndWritesNothingWhileBuilt)
     EXPECT_TRUE (toastTexts().isEmpty());
 }
 
+// Without a usable rig file the panel keeps the default rig, its buttons show it, and no file is made or changed.
 TEST_F (PanelLibrariesTest, MakesNoRigFileWhereThereWasNone)
 {
-    ASSERT_TRUE (host.dataFolder().getChildFile ("band_rig.json").deleteFile());
+    const auto rigFile = host.dataFolder().getChildFile ("band_rig.json");
+    const char* texts[] = {nullptr, "{\"name\": \"Stage\"", "[{\"name\": \"Stage\"}]"};
+
+    for (const auto* text : texts)
     {
-        RiffmillNativePanel panel;
-        EXPECT_EQ (panel.bandRig.name, "Default (GM)");
-        EXPECT_EQ (panel.instrumentButtons[1]->getButtonText(), "Electric Bass (finger)");
+        SCOPED_TRACE (text != nullptr ? text : "no file");
+        rigFile.deleteFile();
+
+        if (text != nullptr)
+            seed ("band_rig.json", text);
+
+        {
+            RiffmillNativePanel panel;
+            EXPECT_EQ (panel.bandRig.name, "Default (GM)");
+            EXPECT_EQ (panel.instrumentButtons[1]->getButtonText(), "Electric Bass (finger)");
+        }
+
+        EXPECT_EQ (rigFile.exists(), text != nullptr);
+
+        if (text != nullptr)
+            EXPECT_EQ (rigFile.loadFileAsString(), text);
     }
-    EXPECT_FALSE (host.dataFolder().getChildFile ("band_rig.json").exists());
 }
 
 // An unreadable library is kept aside with one toast at its first rewrite; a write that fails says which file in a
@@ -150,11 +166,61 @@ TEST_F (PanelLibrariesTest, ToastsAFileKeptAsideAndAFailedWrite)
     // A data folder that cannot be made: its parent is a file.
     panel.getLibraryFolder() =
         riffmill::LibraryFolder (host.dataFolder().getChildFile ("styles.json").getChildFile ("data"));
-    panel.storeUserFillPattern ("Roll", {0}, {}, {}, {}, {}, {}, {});
+    const auto outcome = panel.storeUserFillPattern ("Roll", {0}, {}, {}, {}, {}, {}, {});
+    EXPECT_TRUE (outcome.failed());
     toasts = toastTexts();
     ASSERT_EQ (toasts.size(), 1);
-    EXPECT_TRUE (toasts[0].contains ("\"fill_patterns.json\"")) << toasts[0];
+    EXPECT_EQ (toasts[0], riffmill::couldNotSaveText ("fill_patterns.json", outcome));
+    EXPECT_TRUE (toasts[0].startsWith ("Couldn't save \"fill_patterns.json\" - the folder ")) << toasts[0];
     EXPECT_FALSE (toasts[0].containsIgnoreCase ("saved \"")) << toasts[0];
+    EXPECT_EQ (panel.userFillPatterns[0].snare, (riffmill::StepList{0})) << "the list keeps the change";
+
+    // A rig that cannot be written is still the one the band plays.
+    zell::Toast::deleteAllLiveToasts();
+    int changed = 0;
+    panel.onBandRigChanged = [&changed] { ++changed; };
+    EXPECT_TRUE (panel.saveBandRig().failed());
+    EXPECT_EQ (changed, 1);
+    EXPECT_EQ (toastTexts().size(), 1);
+    EXPECT_TRUE (panel.saveUserStyles().failed());
     EXPECT_EQ (fillsFile.loadFileAsString(), oldFills);
     EXPECT_EQ (riffmill::userFillPatterns(), panel.userFillPatterns) << "the band plays what the user made";
+}
+
+// After an import the panel reads the six libraries and the styles again: its lists, the engine's copies and the
+// Genre and Variation boxes follow the files, and the song's genre stays chosen.
+TEST_F (PanelLibrariesTest, ReloadsEveryLibraryAndRefillsTheGenreAndVariationBoxes)
+{
+    RiffmillNativePanel panel;
+    panel.getState().song.genre = "surf";
+    panel.getState().song.variation = 1;
+
+    seed ("drum_patterns.json", R"([{"name": "A"}, {"name": "B"}, {"name": "C"}])");
+    seed ("bass_patterns.json", "[]");
+    seed ("riffmill_melodies.json", R"([{"name": "Tune", "spb": 16}])");
+    seed ("fill_patterns.json", R"([{"name": "Crash"}])");
+    seed ("styles.json", R"([{"genre": "surf", "variation": "Reverb Wall"}, {"genre": "surf", "variation": "Dry"},
+                            {"genre": "lofi", "variation": "Dusty"}])");
+    panel.reloadUserLibraries();
+
+    EXPECT_EQ (panel.userDrumPatterns.size(), 3);
+    EXPECT_EQ (riffmill::userDrumPatterns(), panel.userDrumPatterns);
+    EXPECT_TRUE (riffmill::userBassPatterns().isEmpty());
+    EXPECT_EQ (riffmill::userMelodyPatterns(), panel.userMelodyPatterns);
+    EXPECT_EQ (panel.userMelodyPatterns[0].spBeat, 4);
+    EXPECT_TRUE (panel.hasUserFillPattern ("Crash"));
+    EXPECT_FALSE (panel.hasUserFillPattern ("Roll"));
+    EXPECT_EQ (riffmill::userStylePresets(), panel.userStyles);
+
+    const auto genres = riffmill::genreNames();
+    ASSERT_EQ (panel.genreBox.getNumItems(), genres.size());
+    EXPECT_EQ (panel.genreBox.getItemText (genres.size() - 1), "lofi");
+    EXPECT_EQ (panel.genreBox.getText(), "surf");
+    EXPECT_EQ (panel.variationBox.getNumItems(), 2);
+    EXPECT_EQ (panel.variationBox.getText(), "Dry");
+
+    // A genre no longer listed selects the first.
+    panel.getState().song.genre = "gone";
+    panel.refreshGenres();
+    EXPECT_EQ (panel.genreBox.getSelectedItemIndex(), 0);
 }
