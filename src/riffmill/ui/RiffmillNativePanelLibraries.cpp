@@ -89,6 +89,10 @@ void RiffmillNativePanel::reloadUserLibraries()
     loadUserMelodies();
     loadUserFillPatterns();
     loadUserStyles();
+
+    for (int lane = 0; lane < 6; ++lane)
+        refreshLanePatterns (lane);
+
     refreshGenres();
     refreshVariations();
 }

@@ -209,7 +209,7 @@ TEST (RiffmillLibrariesProgram, ListsTheUserStylesAfterTheBuiltInVariations)
 
 // Choosing the second user style in the Variation box and closing the window keeps that variation and the style's
 // tempo in the sketch. Needs the Variation box's action (it applies the chosen style's sound).
-TEST (RiffmillLibrariesProgram, DISABLED_ChoosingAUserStyleKeepsItAndItsTempoInTheSketch)
+TEST (RiffmillLibrariesProgram, ChoosingAUserStyleKeepsItAndItsTempoInTheSketch)
 {
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";

@@ -212,6 +212,18 @@ TEST_F (PanelLibrariesTest, ReloadsEveryLibraryAndRefillsTheGenreAndVariationBox
     EXPECT_FALSE (panel.hasUserFillPattern ("Roll"));
     EXPECT_EQ (riffmill::userStylePresets(), panel.userStyles);
 
+    // The lane boxes offer the grooves just read.
+    const auto offers = [&panel] (const juce::String& text)
+    {
+        for (auto* box : panel.lanePatternBoxes)
+            for (int i = 0; box != nullptr && i < box->getNumItems(); ++i)
+                if (box->getItemText (i) == text)
+                    return true;
+
+        return false;
+    };
+    EXPECT_TRUE (offers ("A") && offers ("C"));
+
     const auto genres = riffmill::genreNames();
     ASSERT_EQ (panel.genreBox.getNumItems(), genres.size());
     EXPECT_EQ (panel.genreBox.getItemText (genres.size() - 1), "lofi");
