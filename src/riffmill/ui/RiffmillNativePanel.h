@@ -70,6 +70,8 @@ public:
 
     class SectionRow;
     class DragHandle;
+    class ChordButton;
+    class ChordEditor;
 
     /** The viewport's content, which holds the section rows and paints the row drop line. */
     class SectionsContent : public juce::Component
@@ -223,6 +225,38 @@ public:
     /** Re-renders the band preview when it plays. */
     void rePreviewIfPlaying();
 
+    //==============================================================================
+    // The chord buttons and the chord editor. A row is held by a safe pointer and a chord by its index, both
+    // checked before each write: a rebuild deletes rows, and a growing chord list moves its chords.
+
+    /** Opens the chord editor on a row's chord, pointing at its button; a click whose press closed the open editor
+        only forgets it. */
+    void editChord (SectionRow& row, int index, juce::Component* anchor);
+
+    /** Closes the open editor and opens it on another chord on a later turn of the message loop. */
+    void stepChordEditor (SectionRow* row, int index);
+
+    /** Closes the open chord editor, if any. */
+    void closeChordEditor();
+
+    /** Shows the chord menu at a chord's button; its answer goes to chordMenuChosen. */
+    void chordContextMenu (SectionRow& row, int chordIndex);
+
+    /** Carries out a chord menu item; nothing when the row or the chord is gone or the menu was dismissed. */
+    void chordMenuChosen (juce::Component::SafePointer<SectionRow> row, int chordIndex, int itemId);
+
+    /** The chord drag inside its row: the drop place for a point in the row's coordinates, then the move. */
+    void dragChordTo (SectionRow& row, juce::Point<int> inRow);
+    void endChordDrag (SectionRow& row);
+
+    /** A MIDI file dropped on a chord: its first four quarter notes become a user fill played on the chord's bar.
+        False, with an alert, when it holds no fill drums, or when the fill library could not be written (the
+        library tells why); either leaves the chord as it was. */
+    bool importChordFill (SectionRow& row, int chordIndex, const juce::File& file);
+
+    /** The open chord editor, for as long as its call-out lives. */
+    juce::Component::SafePointer<ChordEditor> openChordEditor;
+
     /** Shows a message over the toast host (the panel while there is none). */
     void showToast (const juce::String& text, int holdMs);
 
@@ -265,8 +299,9 @@ public:
     void saveUserDrumPatterns();
     /** Whether the fill library holds a fill of exactly that name. */
     bool hasUserFillPattern (const juce::String& name) const;
-    /** Gives the fill of that name these steps, or adds it, and rewrites "fill_patterns.json". */
-    void storeUserFillPattern (const juce::String& name, const riffmill::StepList& snare,
+    /** Gives the fill of that name these steps, or adds it, and rewrites "fill_patterns.json"; a failed write is
+        told to the user and returned. */
+    juce::Result storeUserFillPattern (const juce::String& name, const riffmill::StepList& snare,
                                const riffmill::StepList& tomHi, const riffmill::StepList& tomMid,
                                const riffmill::StepList& tomLo, const riffmill::StepList& crash,
                                const riffmill::StepList& sideStick, const riffmill::StepList& crashBell);

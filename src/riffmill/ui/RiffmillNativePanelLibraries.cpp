@@ -56,15 +56,16 @@ bool RiffmillNativePanel::hasUserFillPattern (const juce::String& name) const
     return riffmill::hasUserFillPattern (userFillPatterns, name);
 }
 
-void RiffmillNativePanel::storeUserFillPattern (const juce::String& name, const riffmill::StepList& snare,
+juce::Result RiffmillNativePanel::storeUserFillPattern (const juce::String& name, const riffmill::StepList& snare,
                                                 const riffmill::StepList& tomHi, const riffmill::StepList& tomMid,
                                                 const riffmill::StepList& tomLo, const riffmill::StepList& crash,
                                                 const riffmill::StepList& sideStick,
                                                 const riffmill::StepList& crashBell)
 {
-    riffmill::storeUserFillPattern (libraryFolder, userFillPatterns,
-                                    {name, snare, tomHi, tomMid, tomLo, crash, sideStick, crashBell});
+    const riffmill::UserFillPattern fill{name, snare, tomHi, tomMid, tomLo, crash, sideStick, crashBell};
+    const auto result = riffmill::storeUserFillPattern (libraryFolder, userFillPatterns, fill);
     showLibraryNotices();
+    return result;
 }
 
 void RiffmillNativePanel::loadBandRig()

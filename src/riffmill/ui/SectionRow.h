@@ -1,5 +1,6 @@
 #pragma once
 
+#include "riffmill/ui/ChordButton.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRowLayout.h"
 
@@ -37,8 +38,12 @@ public:
     void commitTempo();
     void showMeter();
 
-    /** Remakes the chord places from the section's chords. */
+    /** Remakes the chord buttons from the section's chords and wires their click, menu, drag and fill drop; lights
+        the playing chord when it is in this row. */
     void rebuildChords();
+
+    /** Gives the chord at that index the playing face and every other chord the plain one (-1: none lit). */
+    void highlightChord (int chordIndex);
 
     riffmill::Section section;
 
@@ -64,7 +69,7 @@ public:
     juce::TextButton muteButton{"Mute"}, patternsButton{"Patterns"}, duplicateButton{"Duplicate"},
         removeButton{"Remove"}, addChordButton{"+ Chord"};
     DragHandle dragHandle;
-    juce::OwnedArray<juce::TextButton> chordButtons;
+    juce::OwnedArray<ChordButton> chordButtons;
     int chordDropIndex = -1;
     bool fileHover = false;
 
