@@ -166,11 +166,14 @@ public:
     /** The song with the rows' sections in row order (the rows hold the sections being edited). */
     riffmill::Song currentSong();
 
-    /** Snapshots the song before an edit: marks the scratch sketch as worked on and tells the project. */
+    /** Snapshots the song before an edit, then noteSketchEdited. */
     void recordUndoStep();
 
     /** Records a snapshot taken earlier (the chord editor takes its own when it opens). */
     void pushUndoState (juce::var snapshot);
+
+    /** After an edit: marks the scratch sketch as worked on and tells the project. */
+    void noteSketchEdited();
 
     /** Steps back or forward through the history; nothing when that side is empty. */
     void undo();

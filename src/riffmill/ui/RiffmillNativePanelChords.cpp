@@ -84,6 +84,8 @@ void RiffmillNativePanel::editChord (SectionRow& row, int index, juce::Component
         {
             opening->pushed = true;
             safePanel->pushUndoState (opening->song);
+            // As for every other edit: a scratch sketch worked on only here is asked about before it is replaced.
+            safePanel->noteSketchEdited();
         }
     };
 

@@ -50,6 +50,19 @@ TEST (ChordEditorLayout, HeightFollowsTheFamiliesAndTheRestSitsBelowTension)
         EXPECT_EQ (riffmill::layoutChordEditor (312, sizes).height, c.height);
     }
 
+    // Every key offers seven, four and four chords.
+    for (const auto* mode : {"major", "minor"})
+        for (const auto& key : riffmill::noteNames())
+        {
+            SCOPED_TRACE (key + " " + mode);
+            int families[3] = {0, 0, 0};
+
+            for (const auto& option : riffmill::chordOptionsForKey (key, mode))
+                ++families[juce::jlimit (0, 2, option.family)];
+
+            EXPECT_EQ (riffmill::layoutChordEditor (312, families).height, 751);
+        }
+
     const int sizes[3] = {7, 0, 4};
     const auto b = riffmill::layoutChordEditor (312, sizes);
     EXPECT_EQ (b.familyButtons[0][3], juce::Rectangle<int> (204, 30, 58, 28));
@@ -262,9 +275,17 @@ TEST_F (ChordEditingTest, OneOpeningIsOneUndoStepAndASplitIsItsOwn)
     show ({section ("Verse", {"C", "D", "E"})});
     const auto before = songJson();
 
+    int rePreviews = 0;
+    panel->sketchHooks.scheduleRePreview = [&rePreviews] { ++rePreviews; };
+
     auto& editor = open (0, 1);
     editor.qualityBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (rePreviews, 0);
+    EXPECT_TRUE (panel->getState().scratchHasWork);
+    panel->previewPlaying = true;
     editor.hitBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (rePreviews, 1);
+    panel->previewPlaying = false;
     EXPECT_EQ (row (0).chordButtons[1]->getButtonText(), "Dm S");
     panel->undo();
     EXPECT_EQ (songJson(), before);
