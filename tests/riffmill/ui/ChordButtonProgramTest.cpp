@@ -1,10 +1,9 @@
-#include "../../app/ProgramOnDisplay.h"
+#include "RiffmillProgramSupport.h"
 
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/ChordButton.h"
 #include "riffmill/ui/ChordEditor.h"
-#include "riffmill/ui/RiffmillPanelLayout.h"
 #include "riffmill/ui/SectionRowLayout.h"
 
 using namespace programtest;
@@ -82,19 +81,10 @@ TEST (ChordButtonProgram, MarksEditorAndMenuOnAScratchSketch)
     const auto log = screen.home.getChildFile ("program.log");
     Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=riffmill"});
 
-    const auto riffmillWindow = [&screen] { return screen.mainWindow ("^Riffmill$"); };
-    ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isNotEmpty(); }, 30000)) << log.loadFileAsString();
-    const auto id = riffmillWindow();
-    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 1120; }, 5000));
-    screen.x ({"xdotool", "windowactivate", "--sync", id});
-    juce::Thread::sleep (500);
-
-    const auto info = windowInfo (screen, id);
-    riffmill::PanelLayoutInput input;
-    input.width = info.width;
-    input.height = info.height;
-    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
-    const auto viewport = riffmill::layoutPanel (input).viewport + juce::Point<int> (info.x, info.y);
+    const auto shown = waitForRiffmill (screen, song);
+    ASSERT_TRUE (shown.id.isNotEmpty()) << log.loadFileAsString();
+    const auto id = shown.id;
+    const auto viewport = shown.sections;
     const auto places = riffmill::layoutSectionRow (viewport.getWidth() - 20, 5).chords;
     const auto chordOnScreen = [&] (int i) { return places[(size_t)i] + viewport.getPosition(); };
 
@@ -184,7 +174,7 @@ TEST (ChordButtonProgram, MarksEditorAndMenuOnAScratchSketch)
     grab (editedShot);
 
     screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
-    ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isEmpty(); }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Riffmill$").isEmpty(); }, 10000));
 
     const auto chords = [&]
     {

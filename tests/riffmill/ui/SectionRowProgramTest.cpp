@@ -1,7 +1,6 @@
-#include "../../app/ProgramOnDisplay.h"
+#include "RiffmillProgramSupport.h"
 
 #include "riffmill/model/SketchFiles.h"
-#include "riffmill/ui/RiffmillPanelLayout.h"
 #include "riffmill/ui/SectionRowLayout.h"
 
 using namespace programtest;
@@ -40,19 +39,10 @@ TEST (SectionRowProgram, RowsShowTakeAClickAndMoveByTheirHandle)
     const auto log = screen.home.getChildFile ("program.log");
     Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=riffmill"});
 
-    const auto riffmillWindow = [&screen] { return screen.mainWindow ("^Riffmill$"); };
-    ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isNotEmpty(); }, 30000)) << log.loadFileAsString();
-    const auto id = riffmillWindow();
-    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 1120; }, 5000));
-    screen.x ({"xdotool", "windowactivate", "--sync", id});
-    juce::Thread::sleep (500);
-
-    const auto info = windowInfo (screen, id);
-    riffmill::PanelLayoutInput input;
-    input.width = info.width;
-    input.height = info.height;
-    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
-    const auto viewport = riffmill::layoutPanel (input).viewport + juce::Point<int> (info.x, info.y);
+    const auto shown = waitForRiffmill (screen, song);
+    ASSERT_TRUE (shown.id.isNotEmpty()) << log.loadFileAsString();
+    const auto id = shown.id;
+    const auto viewport = shown.sections;
 
     // One chord each: every row is 84 high, 8 apart.
     const auto rowTop = [&] (int index) { return viewport.getY() + index * 92; };
@@ -110,7 +100,7 @@ TEST (SectionRowProgram, RowsShowTakeAClickAndMoveByTheirHandle)
     screen.x ({"import", "-window", "root", shot.getFullPathName()});
 
     screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
-    ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isEmpty(); }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Riffmill$").isEmpty(); }, 10000));
 
     const auto order = [&]
     {
