@@ -98,7 +98,6 @@ protected:
                                   std::initializer_list<juce::Point<int>> moves,
                                   juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
-        const juce::Component::SafePointer<juce::Component> safe (&button);
         button.mouseDown (mouse (button, down, down, false, mods));
         auto last = down;
 
