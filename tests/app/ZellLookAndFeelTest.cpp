@@ -172,11 +172,13 @@ TEST_F (ZellLookAndFeelTest, TheTypefaceHasEverySymbolTheProgramShows)
         ASSERT_NE (typeface, nullptr);
         EXPECT_EQ (typeface->getName(), ZellLookAndFeel::typefaceName);
 
-        // Arrows, triangles, dots and dashes of the buttons and lists, the chord symbols, the degree sign.
+        // Arrows, triangles, dots and dashes of the buttons and lists, the chord symbols, the degree sign, the
+        // fraction signs of the chord lengths.
         const juce::String symbols = juce::CharPointer_UTF8 (
             "?\xe2\x80\xa6\xe2\x88\x92\xe2\x8b\xaf\xe2\x86\x92\xe2\x80\xb9\xe2\x80\xba\xc3\xb8\xc2\xb0\xce\xb4"
             "\xe2\x96\xbc\xe2\x96\xb2\xc3\x97\xe2\x97\x8f\xe2\x80\x94\xe2\x80\x93\xe2\x99\xad\xe2\x99\xaf"
-            "\xe2\x99\xab\xc2\xbd\xe2\x89\xa5\xe2\x89\xa4\xe2\x96\xb8\xc2\xb7\xc3\xa9");
+            "\xe2\x99\xab\xc2\xbd\xc2\xbe\xe2\x85\x94\xe2\x85\x93\xc2\xbc"
+            "\xe2\x89\xa5\xe2\x89\xa4\xe2\x96\xb8\xc2\xb7\xc3\xa9");
 
         for (auto p = symbols.getCharPointer(); ! p.isEmpty();)
         {

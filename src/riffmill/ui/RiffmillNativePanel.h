@@ -72,6 +72,8 @@ public:
 
     class SectionRow;
     class DragHandle;
+    class ChordButton;
+    class ChordEditor;
 
     /** The viewport's content, which holds the section rows and paints the row drop line. */
     class SectionsContent : public juce::Component
@@ -166,11 +168,14 @@ public:
     /** The song with the rows' sections in row order (the rows hold the sections being edited). */
     riffmill::Song currentSong();
 
-    /** Snapshots the song before an edit: marks the scratch sketch as worked on and tells the project. */
+    /** Snapshots the song before an edit, then noteSketchEdited. */
     void recordUndoStep();
 
     /** Records a snapshot taken earlier (the chord editor takes its own when it opens). */
     void pushUndoState (juce::var snapshot);
+
+    /** After an edit: marks the scratch sketch as worked on and tells the project. */
+    void noteSketchEdited();
 
     /** Steps back or forward through the history; nothing when that side is empty. */
     void undo();
@@ -224,6 +229,38 @@ public:
 
     /** Re-renders the band preview when it plays. */
     void rePreviewIfPlaying();
+
+    //==============================================================================
+    // The chord buttons and the chord editor. A row is held by a safe pointer and a chord by its index, both
+    // checked before each write: a rebuild deletes rows, and a growing chord list moves its chords.
+
+    /** Opens the chord editor on a row's chord, pointing at its button; a click whose press closed the open editor
+        only forgets it. */
+    void editChord (SectionRow& row, int index, juce::Component* anchor);
+
+    /** Closes the open editor and opens it on another chord on a later turn of the message loop. */
+    void stepChordEditor (SectionRow* row, int index);
+
+    /** Closes the open chord editor, if any. */
+    void closeChordEditor();
+
+    /** Shows the chord menu at a chord's button; its answer goes to chordMenuChosen. */
+    void chordContextMenu (SectionRow& row, int chordIndex);
+
+    /** Carries out a chord menu item; nothing when the row or the chord is gone or the menu was dismissed. */
+    void chordMenuChosen (juce::Component::SafePointer<SectionRow> row, int chordIndex, int itemId);
+
+    /** The chord drag inside its row: the drop place for a point in the row's coordinates, then the move. */
+    void dragChordTo (SectionRow& row, juce::Point<int> inRow);
+    void endChordDrag (SectionRow& row);
+
+    /** A MIDI file dropped on a chord: its first four quarter notes become a user fill played on the chord's bar.
+        False, with an alert, when it holds no fill drums, or when the fill library could not be written (the
+        library tells why); either leaves the chord as it was. */
+    bool importChordFill (SectionRow& row, int chordIndex, const juce::File& file);
+
+    /** The open chord editor, for as long as its call-out lives. */
+    juce::Component::SafePointer<ChordEditor> openChordEditor;
 
     /** Shows a message over the toast host (the panel while there is none). */
     void showToast (const juce::String& text, int holdMs);

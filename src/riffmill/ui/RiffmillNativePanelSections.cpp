@@ -7,6 +7,7 @@
 #include "riffmill/model/SongJson.h"
 #include "riffmill/model/WholeTextFile.h"
 #include "riffmill/patterns/DrumBarReader.h"
+#include "riffmill/ui/ChordEditor.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
 
@@ -41,10 +42,14 @@ riffmill::Song RiffmillNativePanel::currentSong()
 
 void RiffmillNativePanel::recordUndoStep()
 {
+    pushUndoState (riffmill::songToVar (currentSong()));
+    noteSketchEdited();
+}
+
+void RiffmillNativePanel::noteSketchEdited()
+{
     if (state.sketchName.isEmpty())
         state.scratchHasWork = true;
-
-    pushUndoState (riffmill::songToVar (currentSong()));
 
     if (onSketchJoinsProject)
         onSketchJoinsProject();
@@ -140,6 +145,7 @@ void RiffmillNativePanel::closeSectionCallOuts()
         }
 
     chordEditor = nullptr;
+    openChordEditor = nullptr;
     ++chordMenuTicket;
 }
 

@@ -1,7 +1,7 @@
 #include "riffmill/ui/SectionRow.h"
 
 #include "app/Palette.h"
-#include "riffmill/model/ChordNames.h"
+#include "riffmill/ui/ChordButtonRules.h"
 
 namespace
 {
@@ -34,11 +34,6 @@ void setUpLabel (juce::Label& label, const juce::String& text, juce::Colour colo
     label.setFont (juce::Font (12.0f));
     label.setColour (juce::Label::textColourId, colour);
     label.setJustificationType (justification);
-}
-
-bool isMidiPath (const juce::String& path)
-{
-    return path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi");
 }
 } // namespace
 
@@ -205,16 +200,38 @@ RiffmillNativePanel::SectionRow::~SectionRow() = default;
 void RiffmillNativePanel::SectionRow::rebuildChords()
 {
     chordButtons.clear();
+    const auto count = section.chords.size();
 
-    for (const auto& chord : section.chords)
+    for (int i = 0; i < count; ++i)
     {
-        auto* button = chordButtons.add (new juce::TextButton (riffmill::chordLabel (chord)));
-        button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff474e5cu));
+        const auto& chord = section.chords.getReference (i);
+        auto* button = chordButtons.add (new ChordButton());
+        button->setButtonText (riffmill::chordButtonText (chord, i == 0, i == count - 1, section.lanePatterns));
+        const auto marks = riffmill::chordPatternMarks (chord);
+        button->marks = marks.letters;
+        button->setTooltip (marks.tooltip);
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (ChordButton::faceArgb));
         button->setColour (juce::TextButton::textColourOffId, colours::text);
+        button->setColour (juce::TextButton::textColourOnId, colours::text);
+
+        button->onLeftClick = [this, i, button] { panel.editChord (*this, i, button); };
+        button->onRightClick = [this, i] { panel.chordContextMenu (*this, i); };
+        button->onDragStart = [this, i] (const juce::MouseEvent&)
+        {
+            panel.chordDragRow = panel.sectionRows.indexOf (this);
+            panel.chordDragIndex = i;
+        };
+        button->onDragMove = [this] (const juce::MouseEvent& event)
+        { panel.dragChordTo (*this, event.getEventRelativeTo (this).getPosition()); };
+        button->onDragEnd = [this] (const juce::MouseEvent&) { panel.endChordDrag (*this); };
+        button->onMidiDropped = [this, i] (const juce::File& file) { panel.importChordFill (*this, i, file); };
         addAndMakeVisible (button);
     }
 
     layoutRow (getWidth(), true);
+
+    if (juce::isPositiveAndBelow (panel.litRow, panel.sectionRows.size()) && panel.sectionRows[panel.litRow] == this)
+        highlightChord (panel.litChord);
 }
 
 void RiffmillNativePanel::SectionRow::highlightChord (int chordIndex)
@@ -222,7 +239,7 @@ void RiffmillNativePanel::SectionRow::highlightChord (int chordIndex)
     for (int i = 0; i < chordButtons.size(); ++i)
     {
         auto& button = *chordButtons[i];
-        const juce::Colour face (i == chordIndex ? playingChordArgb : chordFaceArgb);
+        const juce::Colour face (i == chordIndex ? ChordButton::playingFaceArgb : ChordButton::faceArgb);
 
         if (button.findColour (juce::TextButton::buttonColourId) != face)
         {
@@ -339,7 +356,7 @@ void RiffmillNativePanel::SectionRow::resized()
 bool RiffmillNativePanel::SectionRow::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& path : files)
-        if (isMidiPath (path))
+        if (ChordButton::isMidiPath (path))
             return true;
 
     return false;
@@ -363,7 +380,7 @@ void RiffmillNativePanel::SectionRow::filesDropped (const juce::StringArray& fil
     repaint();
 
     for (const auto& path : files)
-        if (isMidiPath (path))
+        if (ChordButton::isMidiPath (path))
         {
             panel.importDrumGroove (*this, juce::File (path));
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "riffmill/ui/ChordButton.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRowLayout.h"
 
@@ -39,7 +40,8 @@ public:
     void commitTempo();
     void showMeter();
 
-    /** Remakes the chord places from the section's chords. */
+    /** Remakes the chord buttons from the section's chords and wires their click, menu, drag and fill drop; lights
+        the playing chord when it is in this row. */
     void rebuildChords();
 
     /** Lights the chord at that index as the playing one and unlights the others (-1: none lit). */
@@ -69,11 +71,10 @@ public:
     juce::TextButton muteButton{"Mute"}, patternsButton{"Patterns"}, duplicateButton{"Duplicate"},
         removeButton{"Remove"}, addChordButton{"+ Chord"};
     DragHandle dragHandle;
-    juce::OwnedArray<juce::TextButton> chordButtons;
+    juce::OwnedArray<ChordButton> chordButtons;
     int chordDropIndex = -1;
     bool fileHover = false;
 
-    static constexpr juce::uint32 chordFaceArgb = 0xff474e5c, playingChordArgb = 0xff1abc9c;
     static constexpr juce::uint32 faceArgb = 0xff31353f, currentFaceArgb = 0xff434750, ownPatternsArgb = 0xff12866f;
 
 private:

@@ -1,7 +1,6 @@
 #include "RiffmillProgramSupport.h"
 
 #include "riffmill/model/SketchFiles.h"
-#include "riffmill/ui/RiffmillPanelLayout.h"
 #include "riffmill/ui/SectionRowLayout.h"
 
 using namespace programtest;
@@ -102,7 +101,7 @@ TEST (SectionRowProgram, RowsShowTakeAClickAndMoveByTheirHandle)
     screen.x ({"import", "-window", "root", shot.getFullPathName()});
 
     screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
-    ASSERT_TRUE (waitFor ([&] { return riffmillWindow().isEmpty(); }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Riffmill$").isEmpty(); }, 10000));
 
     const auto order = [&]
     {

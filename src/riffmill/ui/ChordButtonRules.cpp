@@ -1,0 +1,224 @@
+#include "riffmill/ui/ChordButtonRules.h"
+
+#include "app/PrettifyName.h"
+#include "riffmill/model/ChordNames.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace riffmill
+{
+namespace
+{
+bool isChosenFill (const juce::String& choice)
+{
+    return choice.isNotEmpty() && choice != "none";
+}
+
+juce::String sign (juce::juce_wchar c)
+{
+    return " " + juce::String::charToString (c);
+}
+
+void addStep (StepList& row, int step)
+{
+    juce::DefaultElementComparator<int> byValue;
+
+    if (!row.contains (step))
+        row.addSorted (byValue, step);
+}
+} // namespace
+
+juce::String chordLengthMark (const Chord& chord)
+{
+    const auto bars = chord.barFraction;
+
+    if (bars <= 0.0)
+        return chord.split ? sign (0x00bd) : juce::String();
+
+    if (bars >= 0.95)
+        return {};
+
+    if (bars > 0.708)
+        return sign (0x00be);
+    if (bars > 0.583)
+        return sign (0x2154);
+    if (bars > 0.417)
+        return sign (0x00bd);
+    if (bars > 0.292)
+        return sign (0x2153);
+
+    return sign (0x00bc);
+}
+
+juce::String chordButtonText (const Chord& chord, bool firstInSection, bool lastInSection,
+                              const LanePatterns& sectionPatterns)
+{
+    auto text = chordLabel (chord) + chordLengthMark (chord);
+
+    if (chord.fill || (lastInSection && isChosenFill (sectionPatterns.fill)))
+        text << " *";
+
+    if (firstInSection && isChosenFill (sectionPatterns.fillIn))
+        text = "* " + text;
+
+    switch (chord.punch)
+    {
+    case 1:
+        text << " H";
+        break;
+    case 2:
+        text << " S";
+        break;
+    case 3:
+        text << " R";
+        break;
+    default:
+        break;
+    }
+
+    return text;
+}
+
+ChordPatternMarks chordPatternMarks (const Chord& chord)
+{
+    ChordPatternMarks marks;
+    juce::String lines;
+
+    const struct
+    {
+        const juce::String& pattern;
+        const char* letter;
+        const char* lane;
+    } lanes[] = {{chord.pianoPat, "P", "Piano"}, {chord.guitarPat, "G", "Guitar"}, {chord.drumsPat, "D", "Drums"}};
+
+    for (const auto& lane : lanes)
+    {
+        if (lane.pattern.isEmpty())
+            continue;
+
+        marks.letters << lane.letter;
+        lines << "\n"
+              << lane.lane << ": "
+              << (lane.pattern == "off" ? juce::String ("off on this chord") : zell::prettifyName (lane.pattern));
+    }
+
+    marks.tooltip = "Click to edit, drag to reorder, right-click to copy/paste; drop a .mid on this chord = a fill on "
+                    "this bar";
+
+    if (lines.isNotEmpty())
+        marks.tooltip << "\nThis chord's own patterns:" << lines;
+
+    return marks;
+}
+
+int chordDropIndexFor (const std::vector<juce::Point<int>>& centres, juce::Point<int> mouse)
+{
+    if (centres.empty())
+        return 0;
+
+    size_t nearest = 0;
+    auto best = mouse.getDistanceFrom (centres[0]);
+
+    for (size_t i = 1; i < centres.size(); ++i)
+        if (const auto distance = mouse.getDistanceFrom (centres[i]); distance < best)
+        {
+            best = distance;
+            nearest = i;
+        }
+
+    return (int)nearest + (mouse.x >= centres[nearest].x ? 1 : 0);
+}
+
+std::vector<ChordMenuItem> chordMenuItems (int clipboardCount, bool lastInSection)
+{
+    return {{chordMenuCopy, "Copy chord"},
+            {chordMenuCopyToEnd, "Copy from here to end"},
+            {chordMenuCopyAll, "Copy all chords in section"},
+            {},
+            {chordMenuPaste, "Paste after (" + juce::String (clipboardCount) + ")", clipboardCount > 0},
+            {},
+            {chordMenuCut, "Cut chord"},
+            {chordMenuDelete, "Delete chord"},
+            {chordMenuDeleteToEnd, "Delete from here to end", !lastInSection}};
+}
+
+std::optional<UserFillPattern> readFillFromMidi (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+
+    if (!stream.openedOk())
+        return std::nullopt;
+
+    juce::MidiFile midi;
+
+    if (!midi.readFrom (stream, false) || midi.getTimeFormat() <= 0)
+        return std::nullopt;
+
+    const auto ticksPerQuarter = (double)midi.getTimeFormat();
+    UserFillPattern fill;
+    auto taken = false;
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const auto* holder : *midi.getTrack (t))
+        {
+            const auto& message = holder->message;
+
+            if (!message.isNoteOn()) // a note-on of velocity 0 is a note-off here
+                continue;
+
+            const auto step = (int)std::lround (message.getTimeStamp() / ticksPerQuarter * 4.0);
+
+            if (step < 0 || step > 15)
+                continue;
+
+            StepList* row = nullptr;
+
+            switch (message.getNoteNumber())
+            {
+            case 38:
+            case 40:
+                row = &fill.snare;
+                break;
+            case 48:
+            case 50:
+                row = &fill.tomHi;
+                break;
+            case 45:
+            case 47:
+                row = &fill.tomMid;
+                break;
+            case 41:
+            case 43:
+                row = &fill.tomLo;
+                break;
+            case 49:
+            case 52:
+            case 55:
+            case 57:
+                row = &fill.crash;
+                break;
+            case 37:
+                row = &fill.sideStick;
+                break;
+            case 53:
+                row = &fill.crashBell;
+                break;
+            default:
+                break;
+            }
+
+            if (row != nullptr)
+            {
+                addStep (*row, step);
+                taken = true;
+            }
+        }
+
+    if (!taken)
+        return std::nullopt;
+
+    return fill;
+}
+} // namespace riffmill
