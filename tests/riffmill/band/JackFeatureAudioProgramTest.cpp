@@ -36,8 +36,8 @@ print(' '.join('%.4f' % g for g in gaps), '|', np.argmax(s) * rate / n)
 } // namespace
 
 // The real program on the JACK server: a sketch whose first feature track plays a take kept in the data folder's
-// "Feature Audio" from bar 3, and whose second plays a short marker from bar 1; with the band's lanes muted, Play in
-// the Riffmill window sounds the take on the program's outputs two bars (4 s at 120 BPM) after the marker.
+// "Feature Audio" from bar 3, and whose second plays a short marker from bar 1: Play in the Riffmill window sounds
+// the take on the program's outputs two bars (4 s at 120 BPM) after the marker.
 TEST (JackFeatureAudioProgram, PlayInTheRiffmillWindowSoundsAFeatureRecordingAtItsBar)
 {
     if (!engine::test::jackServerAnswers())
@@ -59,7 +59,9 @@ TEST (JackFeatureAudioProgram, PlayInTheRiffmillWindowSoundsAFeatureRecordingAtI
     ASSERT_TRUE (takes.getChildFile ("take 440.wav").existsAsFile()) << "sox made no take";
 
     auto song = band::test::fourChordSong();
-    song.mutePad = song.muteBass = song.mutePiano = song.muteGuitar = song.muteDrums = song.muteMelody = true;
+    // A quiet bass alone keeps the song its length without covering the takes' frequencies.
+    song.mutePad = song.mutePiano = song.muteGuitar = song.muteDrums = song.muteMelody = true;
+    song.lvlBass = 30;
     song.features[0].audio = "take 440.wav"; // inside the data folder's "Feature Audio"
     song.features[0].audioBpm = 120;
     song.features[0].startBar = 3;
