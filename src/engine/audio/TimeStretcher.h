@@ -13,8 +13,9 @@ namespace engine
 
 /** Changes the length (and, if asked, the pitch) of audio as it plays, on Rubber Band. Real-time mode serves the
     audio thread: everything is allocated by initialise, after which reset, setSpeedAndPitch, processData and flush
-    allocate nothing for time ratios 0.25..4. Offline mode (realTime false) is the finer engine, for renders that
-    can wait.
+    allocate nothing for time ratios 0.25..4 without a pitch shift. A pitch shift runs Rubber Band's own resampler,
+    which makes its filter on the heap whenever the shift changes or the stretcher was reset. Offline mode (realTime
+    false) is the finer engine, for renders that can wait.
 
     The stored modes are a clip's "stretchMode" values.
 
