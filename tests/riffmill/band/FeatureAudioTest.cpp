@@ -63,25 +63,15 @@ struct FeatureAudioTest : public BandPlayerFixture
     static juce::MemoryBlock referencingBand (const std::vector<std::pair<double, juce::String>>& references,
                                               double endBeats = 16)
     {
-        juce::MidiFile file;
-        file.setTicksPerQuarterNote (480);
-        juce::MidiMessageSequence conductor, track;
-        conductor.addEvent (juce::MidiMessage::tempoMetaEvent (500000));
+        std::vector<juce::MidiMessage> events;
 
         for (const auto& [beats, text] : references)
         {
-            auto m = riffmill::makeTaggedMetaEvent ("ZBAU", text);
-            m.setTimeStamp (beats * 480);
-            track.addEvent (m);
+            events.push_back (riffmill::makeTaggedMetaEvent ("ZBAU", text));
+            events.back().setTimeStamp (beats);
         }
 
-        track.addEvent (juce::MidiMessage::controllerEvent (16, 1, 0), endBeats * 480);
-        file.addTrack (conductor);
-        file.addTrack (track);
-        juce::MemoryBlock bytes;
-        juce::MemoryOutputStream out (bytes, false);
-        file.writeTo (out, 1);
-        return bytes;
+        return makeBand ({}, endBeats, -1, events);
     }
 
     juce::String reference (const juce::String& keys) const { return keys + ";path=" + tone.getFullPathName(); }

@@ -1,10 +1,7 @@
-#include "../../app/ProgramOnDisplay.h"
+#include "RiffmillOnJack.h"
 
 #include "../../engine/EngineTestSupport.h"
-#include "engine/devices/DeviceTestSupport.h"
 #include "riffmill/band/BandPlayerTestSupport.h"
-#include "riffmill/model/SketchFiles.h"
-#include "riffmill/ui/RiffmillPanelLayout.h"
 
 using namespace programtest;
 
@@ -47,8 +44,7 @@ TEST (JackFeatureAudioProgram, PlayInTheRiffmillWindowSoundsAFeatureRecordingAtI
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
-    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
-    const auto takes = data.getChildFile ("Feature Audio");
+    const auto takes = screen.home.getChildFile (".config/Zellbox/Feature Audio");
     ASSERT_TRUE (takes.createDirectory());
     engine::test::runTool ({"sox", "-D", "-n", "-r", "44100", "-b", "16", "-c", "1",
                             takes.getChildFile ("take 440.wav").getFullPathName(), "synth", "1", "sine", "440", "vol",
@@ -69,49 +65,11 @@ TEST (JackFeatureAudioProgram, PlayInTheRiffmillWindowSoundsAFeatureRecordingAtI
     song.features[1].audioBpm = 120;
     song.features[1].startBar = 1;
 
-    ASSERT_TRUE (data.getChildFile ("Sketches").createDirectory());
-    ASSERT_TRUE (riffmill::writeSketchFile (data.getChildFile ("Sketches").getChildFile ("Take Song.json"),
-                                            riffmill::sketchJsonText (song, {}, {}, {})));
-    ASSERT_TRUE (data.getChildFile ("Zellbox.settings")
-                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                       "  <VALUE name=\"rmLastSketch\" val=\"Take Song\"/>\n</PROPERTIES>\n"));
-
-    const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
-    const auto go = screen.home.getChildFile ("go");
-    const auto log = screen.home.getChildFile ("program.log");
-    Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=wait-for " + go.getFullPathName() + "\nriffmill"});
-    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow().isNotEmpty(); }, 30000)) << log.loadFileAsString();
-    ASSERT_TRUE (go.create());
-    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Riffmill$").isNotEmpty(); }, 20000))
-        << log.loadFileAsString();
-    const auto id = screen.mainWindow ("^Riffmill$");
-    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 1120; }, 5000));
-
-    juce::StringArray outputs;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            outputs.clear();
-
-            for (auto port : juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"})))
-                if (!portsBefore.contains (port) && (port.endsWith (":out_1") || port.endsWith (":out_2")))
-                    outputs.add (port.trim());
-
-            return outputs.size() == 2;
-        },
-        10000))
-        << outputs.joinIntoString (", ") << "\n"
-        << log.loadFileAsString();
-    outputs.sort (false);
-
-    riffmill::PanelLayoutInput input;
-    input.width = 1120;
-    input.height = 760;
-    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
-    const auto layout = riffmill::layoutPanel (input);
-    const auto info = windowInfo (screen, id);
-    screen.x ({"xdotool", "mousemove", juce::String (info.x + layout.play.getCentreX()),
-               juce::String (info.y + layout.play.getCentreY()), "click", "1"});
+    RiffmillOnJack riffmill{screen};
+    riffmill.start (song, "Take Song");
+    ASSERT_TRUE (riffmill.ready);
+    const auto& outputs = riffmill.outputs;
+    riffmill.click (riffmill.layout.play);
     juce::Thread::sleep (700);
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("zellbox-feature-audio-playing.png"); // kept for a look after the run
@@ -138,7 +96,7 @@ TEST (JackFeatureAudioProgram, PlayInTheRiffmillWindowSoundsAFeatureRecordingAtI
             break;
     }
 
-    ASSERT_GE (gaps.size(), 2) << output << "\n" << log.loadFileAsString();
+    ASSERT_GE (gaps.size(), 2) << output << "\n" << riffmill.log.loadFileAsString();
 
     for (const auto& gap : gaps)
         EXPECT_NEAR (gap.getDoubleValue(), 4.0, 0.03) << output; // bar 3 against bar 1
