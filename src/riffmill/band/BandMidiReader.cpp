@@ -73,15 +73,16 @@ juce::String audioReferenceText (const juce::MidiMessage& m)
 }
 } // namespace
 
-int audioReferenceLevel (const juce::String& text, int& channel)
+std::optional<FeatureReference> readFeatureReference (const juce::String& text, double time)
 {
     const auto pathAt = text.indexOf (";path=");
 
     if (pathAt < 0 || text.substring (pathAt + 6).isEmpty())
-        return -1;
+        return std::nullopt;
 
-    int ch = -1, level = 100;
-    double speed = 1.0;
+    FeatureReference r;
+    r.time = time;
+    r.path = text.substring (pathAt + 6);
 
     for (const auto& token : juce::StringArray::fromTokens (text.substring (0, pathAt), ";", {}))
     {
@@ -89,21 +90,26 @@ int audioReferenceLevel (const juce::String& text, int& channel)
         const auto value = token.fromFirstOccurrenceOf ("=", false, false);
 
         if (key == "ch")
-            ch = value.getIntValue();
+            r.channel = value.getIntValue();
+        else if (key == "file")
+            r.file = value.getDoubleValue();
         else if (key == "speed")
-            speed = value.getDoubleValue();
+            r.speed = value.getDoubleValue();
+        else if (key == "nudge")
+            r.nudge = value.getDoubleValue();
         else if (key == "level")
-            level = juce::jlimit (0, 127, value.getIntValue());
+            r.level = juce::jlimit (0, 127, value.getIntValue());
     }
 
-    if (ch < 0 || ch > 15 || !(speed > 0.0))
-        return -1;
+    if (r.channel < 0 || r.channel > 15 || !(r.speed > 0.0) || !std::isfinite (r.speed) || !std::isfinite (r.file) ||
+        !std::isfinite (r.nudge))
+        return std::nullopt;
 
-    channel = ch;
-    return level;
+    return r;
 }
 
-BandEventList parseBandMidi (const juce::MemoryBlock& data, double& lengthSeconds)
+BandEventList parseBandMidi (const juce::MemoryBlock& data, double& lengthSeconds,
+                             std::vector<FeatureReference>* references)
 {
     BandEventList events;
     lengthSeconds = 0.0;
@@ -123,11 +129,14 @@ BandEventList parseBandMidi (const juce::MemoryBlock& data, double& lengthSecond
 
             if (const auto text = audioReferenceText (m); text.isNotEmpty())
             {
-                // Feature audio is not played yet: the reference sets its channel's volume from the start.
-                int channel = -1;
+                // The reference's level is its channel's volume from the start.
+                if (const auto reference = readFeatureReference (text, m.getTimeStamp()))
+                {
+                    events.push_back ({0.0, BandEvent::controller, reference->channel, 7, (float)reference->level});
 
-                if (const auto level = audioReferenceLevel (text, channel); level >= 0)
-                    events.push_back ({0.0, BandEvent::controller, channel, 7, (float)level});
+                    if (references != nullptr)
+                        references->push_back (*reference);
+                }
 
                 continue;
             }

@@ -24,6 +24,9 @@ SongPreviewPlayer::SongPreviewPlayer (engine::Engine& e, zell::SoundFontCache* c
     for (auto& p : laneSlotPointers)
         p.store (nullptr);
 
+    for (auto& p : featureSlots)
+        p.store (nullptr);
+
     for (int i = 0; i < numLanes; ++i)
         laneNames.add ({});
 }
@@ -41,6 +44,9 @@ SongPreviewPlayer::~SongPreviewPlayer()
     for (auto& slot : laneSlots)
         if (slot != nullptr && slot->processor != nullptr)
             slot->processor->releaseResources();
+
+    for (auto& p : featureSlots)
+        p.store (nullptr);
 }
 
 int SongPreviewPlayer::laneForChannel (int channel) noexcept
@@ -195,7 +201,7 @@ void SongPreviewPlayer::postBlock (const juce::MemoryBlock& midiFile, Store&& st
         return;
 
     double length = 0;
-    auto events = parseBandMidi (midiFile, length);
+    auto events = readBlock (midiFile, length);
 
     // The slot's old list comes out into events and is freed here once the lock is let go.
     const juce::SpinLock::ScopedLockType sl (mailbox.lock);
@@ -268,8 +274,8 @@ void SongPreviewPlayer::playIntroThenLoop (const juce::MemoryBlock& intro, const
         return;
 
     double introLength = 0, mainLength = 0;
-    auto introEvents = parseBandMidi (intro, introLength);
-    auto mainEvents = parseBandMidi (main, mainLength);
+    auto introEvents = readBlock (intro, introLength);
+    auto mainEvents = readBlock (main, mainLength);
 
     const juce::SpinLock::ScopedLockType sl (mailbox.lock);
     std::swap (mailbox.intro.intro, introEvents);

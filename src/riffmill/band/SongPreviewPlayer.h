@@ -3,12 +3,15 @@
 #include "plugins/SoundFontCache.h"
 #include "plugins/SoundFontSynth.h"
 #include "riffmill/band/BandEvent.h"
+#include "riffmill/band/BandMidiReader.h"
+#include "riffmill/band/FeatureAudio.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -120,6 +123,22 @@ public:
     void measureCallbacks (int capacity);
     /** The times kept so far; call while no block runs, or accept a list that is a block behind. */
     std::vector<float> getCallbackTimes() const;
+
+    //==================================================================================================================
+    // Feature audio: the recordings a rendered band names ("ZBAU" references), opened when a block is read, played
+    // stretched to the song's tempo and resampled to the device on feature channels 5, 8, 13 and 14, and retired
+    // once no block has used them for a minute.
+
+    static constexpr int maxFeatureSources = 32;
+    static constexpr juce::uint32 featureRetireMilliseconds = 60000;
+
+    /** The millisecond counter recordings are aged by: juce::Time::getMillisecondCounter unless set (tests set their
+        own). Called on both threads; set while no block runs. */
+    void setMillisecondClock (std::function<juce::uint32()> clock);
+
+    /** Recordings open now, and retired ones not yet freed. */
+    int getNumFeatureSources() const;
+    int getNumRetiredFeatureSources() const noexcept { return (int)retiredFeatures.size(); }
 
     /** [any thread] Audio callbacks that did work. */
     juce::uint64 getCallbackCount() const noexcept { return callbackCounter.load(); }
@@ -308,6 +327,33 @@ private:
     std::atomic<int> numCallbackTimes{0};
 
     Mailbox mailbox;
+
+    // Feature audio (SongPreviewPlayerFeatures.cpp). Slots are owned here and published to the audio thread by
+    // their atomic pointers; a retired source is freed once the callback counter has passed its stamp by two.
+    struct RetiredFeature
+    {
+        std::unique_ptr<FeatureSource> source;
+        juce::uint64 counter = 0;
+    };
+
+    std::vector<std::unique_ptr<FeatureSource>> featureSources;
+    std::array<std::atomic<FeatureSource*>, maxFeatureSources> featureSlots;
+    std::vector<RetiredFeature> retiredFeatures;
+    std::array<FeatureChannel, 16> featureChannels;
+    std::array<std::vector<float>, 2> featureMix, featureWork;
+    std::atomic<int> featureWorkSize{0};
+    bool featureMixed = false;
+    std::function<juce::uint32()> millisecondClock;
+
+    juce::uint32 nowMilliseconds() const noexcept;
+    BandEventList readBlock (const juce::MemoryBlock&, double& length);
+    void openFeatureSources (const std::vector<FeatureReference>&, BandEventList&);
+    void freeRetiredFeatures();
+    void touchFeatures (const BandEventList&) noexcept;
+    void renderFeatureBlock (const BandEvent&, int n, int& playedChannels) noexcept;
+    void renderFeatureTails (int n, int playedChannels, bool clearFirst) noexcept;
+    void renderFeature (FeatureChannel&, FeatureSource&, float* left, float* right, int count) noexcept;
+    float featureGain (int channel) const noexcept;
 
     // Posting
     template <typename Store>

@@ -44,6 +44,7 @@ void SongPreviewPlayer::audioDeviceIOCallbackWithContext (const float* const*, i
     }
 
     callbackCounter.fetch_add (1);
+    featureMixed = false;
     const auto started = callbackTimes != nullptr ? juce::Time::getHighResolutionTicks() : 0;
 
     for (int lane = 0; lane < numLanes; ++lane)
@@ -56,10 +57,16 @@ void SongPreviewPlayer::audioDeviceIOCallbackWithContext (const float* const*, i
         takeMailbox();
 
     // Events are applied per device block; sound renders in pieces that fit the work lists.
-    if (synced.active && syncedEdit.load() != nullptr)
-        runSynced (numSamples);
-    else if (play.playing)
+    const auto blockPlayback = !(synced.active && syncedEdit.load() != nullptr) && play.playing;
+
+    if (blockPlayback)
         runBlockPlayback (numSamples);
+    else if (synced.active && syncedEdit.load() != nullptr)
+        runSynced (numSamples);
+
+    // Recordings still sounding when block playback stopped fade out.
+    if (!blockPlayback)
+        renderFeatureTails (numSamples, 0, !featureMixed);
 
     playingFlag.store (play.playing);
 
@@ -67,6 +74,13 @@ void SongPreviewPlayer::audioDeviceIOCallbackWithContext (const float* const*, i
     {
         const auto n = juce::jmin (workCapacity, numSamples - done);
         renderSources (n);
+
+        if (featureMixed)
+        {
+            juce::FloatVectorOperations::add (work[0].data(), featureMix[0].data() + done, n);
+            juce::FloatVectorOperations::add (work[1].data(), featureMix[1].data() + done, n);
+        }
+
         writeOutput (outputs, numOutputs, done, n);
         done += n;
     }
@@ -659,6 +673,22 @@ void SongPreviewPlayer::runBlockPlayback (int n) noexcept
 
     while (b.eventIndex < b.current.size() && b.current[b.eventIndex].time < blockEnd)
         applyEvent (b.current[b.eventIndex++]);
+
+    // 6, 7. The block's feature audio (the resume block's recordings kept alive), then the tails of the channels
+    // that stopped.
+    touchFeatures (b.resume);
+    touchFeatures (b.current);
+    int played = 0;
+
+    for (const auto& e : b.current)
+    {
+        if (e.type != BandEvent::featureAudio)
+            break;
+
+        renderFeatureBlock (e, n, played);
+    }
+
+    renderFeatureTails (n, played, !featureMixed);
 
     // 8. The end of the block.
     const auto old = b.position;

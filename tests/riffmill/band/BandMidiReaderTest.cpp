@@ -56,20 +56,35 @@ TEST (BandMidiReader, AcceptsAnAudioReferenceOnlyWithPathChannelAndSpeed)
         file.addTrack (track);
 
         double length = 0;
-        const auto events = parseBandMidi (toBytes (file), length);
+        std::vector<FeatureReference> references;
+        const auto events = parseBandMidi (toBytes (file), length, &references);
         const auto volumes = std::count_if (events.begin(), events.end(),
                                             [] (const BandEvent& e) { return e.type == BandEvent::controller; });
 
         if (c.level < 0)
         {
             EXPECT_EQ (volumes, 0);
+            EXPECT_TRUE (references.empty());
             continue;
         }
 
         ASSERT_EQ (volumes, 1);
+        ASSERT_EQ (references.size(), 1u);
+        EXPECT_EQ (references[0].channel, c.channel);
+        EXPECT_EQ (references[0].level, c.level);
         EXPECT_EQ (events[0], (BandEvent{0.0, BandEvent::controller, c.channel, 7, (float)c.level}));
         EXPECT_NEAR (length, 0.5, 1.0e-9); // 120 BPM by default
     }
+
+    // Every key read, and a path that runs to the end of the text whatever it holds.
+    const auto r =
+        readFeatureReference ("ch=5;file=12.5;speed=1.05;nudge=-0.02;level=90;bpm=100;path=/a/b;c=d.wav", 3.0);
+    ASSERT_TRUE (r.has_value());
+    EXPECT_EQ (r->time, 3.0);
+    EXPECT_EQ (r->file, 12.5);
+    EXPECT_EQ (r->speed, 1.05);
+    EXPECT_EQ (r->nudge, -0.02);
+    EXPECT_EQ (r->path, "/a/b;c=d.wav");
 }
 
 TEST (BandMidiReader, KeepsFileOrderAtEqualTimesAndCountsBeatsByTheFilesTicks)

@@ -18,9 +18,10 @@ struct Note
     int velocity = 100;
 };
 
-/** A type-1 band file at 120 BPM and 480 ticks per quarter: a conductor track and one track of the notes. Events
-    at endBeats (a controller) make the file that long. */
-inline juce::MemoryBlock makeBand (const std::vector<Note>& notes, double endBeats = 0, int program = -1)
+/** A type-1 band file at 120 BPM and 480 ticks per quarter: a conductor track and one track of the notes (and of
+    further events, stamped in beats). Events at endBeats (a controller) make the file that long. */
+inline juce::MemoryBlock makeBand (const std::vector<Note>& notes, double endBeats = 0, int program = -1,
+                                   const std::vector<juce::MidiMessage>& further = {})
 {
     juce::MidiFile file;
     file.setTicksPerQuarterNote (480);
@@ -35,6 +36,12 @@ inline juce::MemoryBlock makeBand (const std::vector<Note>& notes, double endBea
     {
         track.addEvent (juce::MidiMessage::noteOn (n.channel + 1, n.note, (juce::uint8)n.velocity), n.start * 480);
         track.addEvent (juce::MidiMessage::noteOff (n.channel + 1, n.note), (n.start + n.length) * 480);
+    }
+
+    for (auto m : further)
+    {
+        m.setTimeStamp (m.getTimeStamp() * 480);
+        track.addEvent (m);
     }
 
     if (endBeats > 0)

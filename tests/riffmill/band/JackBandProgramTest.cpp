@@ -1,11 +1,8 @@
-#include "../ui/RiffmillProgramSupport.h"
+#include "RiffmillOnJack.h"
 
-#include "engine/devices/DeviceTestSupport.h"
-#include "riffmill/band/BandPlayerTestSupport.h"
 #include "riffmill/band/BandMidiReader.h"
+#include "riffmill/band/BandPlayerTestSupport.h"
 #include "riffmill/engine/SongRenderer.h"
-#include "riffmill/model/SketchFiles.h"
-#include "riffmill/ui/RiffmillPanelLayout.h"
 
 using namespace programtest;
 
@@ -49,13 +46,6 @@ TEST (JackBandProgram, PlayInTheRiffmillWindowLoopsTheSongOnTheDevice)
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
     const auto song = band::test::fourChordSong();
-    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
-    ASSERT_TRUE (data.getChildFile ("Sketches").createDirectory());
-    ASSERT_TRUE (riffmill::writeSketchFile (data.getChildFile ("Sketches").getChildFile ("Band Song.json"),
-                                            riffmill::sketchJsonText (song, {}, {}, {})));
-    ASSERT_TRUE (data.getChildFile ("Zellbox.settings")
-                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                       "  <VALUE name=\"rmLastSketch\" val=\"Band Song\"/>\n</PROPERTIES>\n"));
 
     // The loop the band should play: the rendered song's length in whole bars.
     const auto bed = riffmill::renderSong (song);
@@ -64,26 +54,12 @@ TEST (JackBandProgram, PlayInTheRiffmillWindowLoopsTheSongOnTheDevice)
     const auto bar = barSecondsOf (bed.midiData);
     const auto loopSeconds = std::max (1.0, std::round (length / bar)) * bar;
 
-    const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
-    RiffmillProgram program (screen);
-    const auto& log = program.log;
-    ASSERT_TRUE (program.openRiffmill()) << log.loadFileAsString();
-    const auto id = program.window;
-
-    const auto outputs = engine::test::waitForNewOutputPorts (portsBefore);
-    ASSERT_EQ (outputs.size(), 2) << outputs.joinIntoString (", ") << "\n" << log.loadFileAsString();
-
-    riffmill::PanelLayoutInput input;
-    input.width = 1120;
-    input.height = 760;
-    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
-    const auto layout = riffmill::layoutPanel (input);
-    const auto info = windowInfo (screen, id);
-    const auto click = [&] (juce::Rectangle<int> button)
-    {
-        screen.x ({"xdotool", "mousemove", juce::String (info.x + button.getCentreX()),
-                   juce::String (info.y + button.getCentreY()), "click", "1"});
-    };
+    RiffmillOnJack riffmill{screen};
+    riffmill.start (song, "Band Song");
+    ASSERT_TRUE (riffmill.ready);
+    const auto& outputs = riffmill.outputs;
+    const auto& layout = riffmill.layout;
+    const auto click = [&] (juce::Rectangle<int> area) { riffmill.click (area); };
 
     // Play follows the Loop toggle, which starts off.
     click (layout.loop);
