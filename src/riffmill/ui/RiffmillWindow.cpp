@@ -38,15 +38,20 @@ void RiffmillWindow::restoreBounds()
     const auto placement =
         riffmill::placementFromState (zell::settings::restoreWindowState (stateName), boundingBox, mainCentre);
 
+    // A new window's frame is not known yet, but the window manager may report it at any moment.
+    const auto* peer = getPeer();
+    const auto stateText = peer != nullptr && peer->getFrameSizeIfPresent() ? placement.stateText()
+                                                                            : placement.stateTextBeforeFrameIsKnown();
+
     if (!placement.fullScreen)
     {
-        restoreWindowStateFromString (placement.stateText());
+        restoreWindowStateFromString (stateText);
         return;
     }
 
     // The restore animations are off while the window takes the whole screen.
     zell::setWindowTransitionsEnabled (*this, false);
-    restoreWindowStateFromString (placement.stateText());
+    restoreWindowStateFromString (stateText);
     juce::Component::SafePointer<RiffmillWindow> safeThis (this);
     juce::Timer::callAfterDelay (transitionsOffMs,
                                  [safeThis]
