@@ -68,7 +68,8 @@ TEST_F (RiffmillWindowTest, AFrameReportedWhileTheWindowTakesItsPlaceLeavesItsSi
     zell::settings::saveWindowState ("riffmill", "151 140 1000 650 frame 20 1 5 1");
     RiffmillWindow window;
 
-    // A native window of its own, whose frame is already written when the place is taken again.
+    // Elsewhere, on a native window of its own whose frame is written just before the place is taken again.
+    window.setBounds (30, 40, 700, 500);
     window.removeFromDesktop();
     window.addToDesktop (window.getDesktopWindowStyleFlags());
     x11test::Connection x;
