@@ -38,20 +38,21 @@ void RiffmillWindow::restoreBounds()
     const auto placement =
         riffmill::placementFromState (zell::settings::restoreWindowState (stateName), boundingBox, mainCentre);
 
-    // A new window's frame is not known yet, but the window manager may report it at any moment.
-    const auto* peer = getPeer();
-    const auto stateText = peer != nullptr && peer->getFrameSizeIfPresent() ? placement.stateText()
-                                                                            : placement.stateTextBeforeFrameIsKnown();
-
     if (!placement.fullScreen)
     {
-        restoreWindowStateFromString (stateText);
+        restoreWindowStateFromString (placement.stateText());
+
+        // Told the stored frame, the framework moves a new window by it; but when the window manager reports the
+        // frame while the window takes its place, the framework takes the frame off the size as well.
+        if (getWidth() != placement.bounds.getWidth() || getHeight() != placement.bounds.getHeight())
+            setSize (placement.bounds.getWidth(), placement.bounds.getHeight());
+
         return;
     }
 
     // The restore animations are off while the window takes the whole screen.
     zell::setWindowTransitionsEnabled (*this, false);
-    restoreWindowStateFromString (stateText);
+    restoreWindowStateFromString (placement.stateText());
     juce::Component::SafePointer<RiffmillWindow> safeThis (this);
     juce::Timer::callAfterDelay (transitionsOffMs,
                                  [safeThis]

@@ -7,18 +7,6 @@ juce::String WindowPlacement::stateText() const
     return (fullScreen ? "fs " : "") + bounds.toString() + (frame.isNotEmpty() ? " " + frame : juce::String());
 }
 
-juce::String WindowPlacement::stateTextBeforeFrameIsKnown() const
-{
-    juce::StringArray sides;
-    sides.addTokens (frame, " ", {});
-    sides.removeEmptyStrings();
-
-    // "frame" then top, left, bottom and right.
-    const auto placed =
-        sides.size() == 5 ? bounds.translated (-sides[2].getIntValue(), -sides[1].getIntValue()) : bounds;
-    return (fullScreen ? "fs " : "") + placed.toString();
-}
-
 WindowPlacement placementFromState (const juce::String& state, juce::Rectangle<int> displaysBoundingBox,
                                     std::optional<juce::Point<int>> mainDisplayCentre)
 {

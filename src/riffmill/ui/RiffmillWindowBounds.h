@@ -20,11 +20,6 @@ struct WindowPlacement
         after them. */
     juce::String stateText() const;
 
-    /** The state text for a window whose frame the window manager has not reported yet: the stored frame is taken
-        off the position here and not named. Given the frame, the framework moves the window by it, but when the
-        frame is reported while it restores, it also takes the frame off the size. */
-    juce::String stateTextBeforeFrameIsKnown() const;
-
     bool operator== (const WindowPlacement&) const = default;
 };
 

@@ -51,13 +51,4 @@ TEST (RiffmillWindowBounds, AStoredStateIsKeptOnlyWhenLargeEnoughAndOnScreen)
     EXPECT_EQ ((riffmill::WindowPlacement{{10, 10, 900, 600}, true, {}}).stateText(), "fs 10 10 900 600");
     EXPECT_EQ ((riffmill::WindowPlacement{{1, 2, 700, 500}, false, "frame 20 1 5 1"}).stateText(),
                "1 2 700 500 frame 20 1 5 1");
-
-    // Before the window manager has reported the frame, the position is moved by it and the size is left alone.
-    EXPECT_EQ (
-        (riffmill::WindowPlacement{{151, 140, 1000, 650}, false, "frame 24 1 1 1"}).stateTextBeforeFrameIsKnown(),
-        "150 116 1000 650");
-    EXPECT_EQ ((riffmill::WindowPlacement{{10, 10, 900, 600}, true, "frame 20 3 5 1"}).stateTextBeforeFrameIsKnown(),
-               "fs 7 -10 900 600");
-    EXPECT_EQ ((riffmill::WindowPlacement{{10, 10, 900, 600}, false, {}}).stateTextBeforeFrameIsKnown(),
-               "10 10 900 600");
 }

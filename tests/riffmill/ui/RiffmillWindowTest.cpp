@@ -81,8 +81,7 @@ TEST_F (RiffmillWindowTest, AFrameReportedWhileTheWindowTakesItsPlaceLeavesItsSi
     XSync (x.get(), False);
 
     window.restoreBounds();
-    EXPECT_EQ (window.getBounds().getWidth(), 1000);
-    EXPECT_EQ (window.getBounds().getHeight(), 650);
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (151, 140, 1000, 650));
 }
 
 TEST_F (RiffmillWindowTest, AStoredStateTooSmallOrFullScreenInAnyCase)
