@@ -75,28 +75,15 @@ TEST_F (MixerProgram, ADraggedStripAMuteClickAndATypedLevelAreSavedByCtrlS)
     const auto& log = program.log;
     ASSERT_TRUE (program.started);
 
-    juce::String window;
-    ASSERT_TRUE (waveformtest::pumpUntil (
-        [&]
-        {
-            window = juce::StringArray::fromLines (
-                screen.x ({"xdotool", "search", "--onlyvisible", "--name", "^mixer  -  Zellbox"}).trim())[0];
-            return window.isNotEmpty();
-        },
-        30000))
-        << log.loadFileAsString();
+    const auto window = screen.waitForWindow ("^mixer  -  Zellbox");
+    ASSERT_TRUE (window.isNotEmpty()) << log.loadFileAsString();
     screen.x ({"xdotool", "windowsize", window, "1400", "800"});
 
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-mixer.png");
     juce::Image image;
     const auto shoot = [&]
     {
-        screen.x ({"import", "-window", window, shot.getFullPathName()});
-        image = juce::ImageFileFormat::loadFrom (shot);
-
-        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-            shot.copyFileTo (juce::File (keep).getChildFile (shot.getFileName()));
-
+        image = screen.shoot (window, shot);
         return image.isValid();
     };
 
