@@ -129,6 +129,10 @@ public:
     /** Record: starts a recording, or while one runs ends it (a drop-in on the fly keeps playing). */
     void recordCommand();
 
+    /** The timeline's current track changed: the recorder and the on-screen keyboard play it, and the mixer marks
+        the timeline's selected tracks. */
+    void handOverTrackSelection (engine::AudioTrack* current, const juce::Array<engine::AudioTrack*>& selected);
+
     /** The source the panic's messages carry. */
     static engine::MPESourceID panicSourceID();
 

@@ -358,6 +358,13 @@ void MainWindow::wireRecorder()
     };
 }
 
+void MainWindow::handOverTrackSelection (engine::AudioTrack* current, const juce::Array<engine::AudioTrack*>& selected)
+{
+    recorder.setSelectedTrack (current);
+    dockingRoot->getKeyboardPanel().setTargetTrack (current);
+    dockingRoot->getMixerPanel().setSelectedTracks (selected);
+}
+
 void MainWindow::recordCommand()
 {
     const auto* edit = projectManager.getEdit();

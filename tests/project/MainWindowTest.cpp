@@ -2,6 +2,7 @@
 #include "app/UpdateCheck.h"
 #include "app/UpdateNotice.h"
 #include "MainWindowTestSupport.h"
+#include "mixer/MixerChannelStrip.h"
 
 using namespace mainwindowtest;
 
@@ -192,6 +193,39 @@ TEST_F (MainWindowFixture, TracksChangedOnTheTimelineRebindTheMixer)
     settle();
     EXPECT_EQ (mixer.getStrips().size(), before + 1);
     EXPECT_FALSE (window->getDockingRoot().getTransportBar().chordTrackButton.getToggleState());
+}
+
+TEST_F (MainWindowFixture, TheTimelinesSelectedTracksAreMarkedInTheMixerAndPlayedByTheKeyboard)
+{
+    auto* edit = manager().getEdit();
+    ASSERT_NE (edit, nullptr);
+    auto first = edit->insertNewAudioTrack ({});
+    auto second = edit->insertNewAudioTrack ({nullptr, first.get()});
+    window->getDockingRoot().getTimeline().refreshAsync();
+    settle();
+
+    auto& mixer = window->getDockingRoot().getMixerPanel();
+    const auto selectedStrips = [&mixer]
+    {
+        juce::Array<engine::AudioTrack*> tracks;
+        for (auto* strip : mixer.getStrips())
+            if (strip->selected)
+                tracks.add (strip->track.get());
+        return tracks;
+    };
+
+    window->handOverTrackSelection (second.get(), {first.get(), second.get()});
+    EXPECT_EQ (selectedStrips(), (juce::Array<engine::AudioTrack*>{first.get(), second.get()}));
+    EXPECT_EQ (mixer.getSelectedTracks(), (juce::Array<engine::AudioTrack*>{first.get(), second.get()}));
+    EXPECT_EQ (window->getDockingRoot().getKeyboardPanel().getTargetTrack(), second.get());
+
+    // The strips remade for the edit keep the marks.
+    mixer.setEdit (edit);
+    EXPECT_EQ (selectedStrips().size(), 2);
+
+    window->handOverTrackSelection (nullptr, {});
+    EXPECT_TRUE (selectedStrips().isEmpty());
+    EXPECT_EQ (window->getDockingRoot().getKeyboardPanel().getTargetTrack(), nullptr);
 }
 
 TEST_F (MainWindowFixture, StartsWithAnUntitledCleanProjectInItsTitle)

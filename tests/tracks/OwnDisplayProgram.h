@@ -3,6 +3,7 @@
 #include "app/ProgramTestSupport.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace programtest
 {
@@ -18,6 +19,32 @@ struct OwnDisplay
         juce::StringArray withDisplay{"/usr/bin/env", "DISPLAY=" + display, "timeout", "20"};
         withDisplay.addArray (command);
         return run (withDisplay);
+    }
+
+    /** The first visible window whose name matches the pattern, waited for at most timeoutMs; empty when none
+        shows. */
+    juce::String waitForWindow (const juce::String& namePattern, int timeoutMs = 30000) const
+    {
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;; juce::Thread::sleep (100))
+        {
+            const auto window = juce::StringArray::fromLines (
+                x ({"xdotool", "search", "--onlyvisible", "--name", namePattern}).trim())[0];
+
+            if (window.isNotEmpty() || juce::Time::getMillisecondCounter() >= end)
+                return window;
+        }
+    }
+
+    /** A picture of a window written to shot, and copied into the folder ZELLBOX_KEEP_SCREENSHOTS names; invalid
+        when none could be taken. */
+    juce::Image shoot (const juce::String& window, const juce::File& shot) const
+    {
+        x ({"import", "-window", window, shot.getFullPathName()});
+
+        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
+            shot.copyFileTo (juce::File (keep).getChildFile (shot.getFileName()));
+
+        return juce::ImageFileFormat::loadFrom (shot);
     }
 
     juce::ChildProcess xvfb;

@@ -81,16 +81,8 @@ TEST_F (TrackHeaderProgramFixture, ClickedHeadersMuteSoloAndTurnDownAndCtrlSSave
     const auto& log = program.log;
     ASSERT_TRUE (program.started);
 
-    juce::String window;
-    ASSERT_TRUE (waveformtest::pumpUntil (
-        [&]
-        {
-            window = juce::StringArray::fromLines (
-                screen.x ({"xdotool", "search", "--onlyvisible", "--name", "^headers  -  Zellbox"}).trim())[0];
-            return window.isNotEmpty();
-        },
-        30000))
-        << log.loadFileAsString();
+    const auto window = screen.waitForWindow ("^headers  -  Zellbox");
+    ASSERT_TRUE (window.isNotEmpty()) << log.loadFileAsString();
     screen.x ({"xdotool", "windowsize", window, "1400", "800"});
 
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-headers.png");
@@ -99,12 +91,7 @@ TEST_F (TrackHeaderProgramFixture, ClickedHeadersMuteSoloAndTurnDownAndCtrlSSave
     juce::Image image;
     const auto shoot = [&]
     {
-        screen.x ({"import", "-window", window, shot.getFullPathName()});
-        image = juce::ImageFileFormat::loadFrom (shot);
-
-        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-            shot.copyFileTo (juce::File (keep).getChildFile (shot.getFileName()));
-
+        image = screen.shoot (window, shot);
         return image.isValid();
     };
     const auto allShown = [&]

@@ -145,6 +145,11 @@ void DeviceManager::initialise (int maxInputChannels, int maxOutputChannels)
 
 bool DeviceManager::openPreferredDevice()
 {
+    // The framework scans every type the first time it lists them, so only a later look needs a scan of its own.
+    // Asking for a JACK server that is not there is slow.
+    const bool listedBefore = typesListed;
+    typesListed = true;
+
     for (auto typeName : {"JACK", "ALSA"})
     {
         auto* type = [&]() -> juce::AudioIODeviceType*
@@ -159,7 +164,8 @@ bool DeviceManager::openPreferredDevice()
             continue;
 
         // A JACK type lists devices only when a server answers.
-        type->scanForDevices();
+        if (listedBefore)
+            type->scanForDevices();
 
         if (type->getDeviceNames (false).isEmpty() && type->getDeviceNames (true).isEmpty())
             continue;

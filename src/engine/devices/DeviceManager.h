@@ -169,6 +169,7 @@ private:
     Engine& engine;
     NullAudioIODeviceType* nullType = nullptr;
     bool initialised = false, hubRegistered = false;
+    bool typesListed = false; // whether openPreferredDevice has looked at the device types before
     int midiListChanges = 0;
     int maxInputs = 32, maxOutputs = 32;
     juce::String lastError;

@@ -221,7 +221,11 @@ void NullAudioIODevice::stopThread()
         return;
 
     threadShouldExit.store (true);
+    wakeUp.release();
     thread.join();
+
+    // The thread may have left without taking the wake-up; the next start begins with none.
+    (void)wakeUp.try_acquire();
 }
 
 void NullAudioIODevice::threadLoop()
@@ -251,7 +255,8 @@ void NullAudioIODevice::threadLoop()
         if (next < now - std::chrono::milliseconds (100))
             next = now;
 
-        std::this_thread::sleep_until (next);
+        if (wakeUp.try_acquire_until (next))
+            break;
     }
 }
 

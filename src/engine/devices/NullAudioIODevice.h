@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <semaphore>
 #include <thread>
 
 namespace engine
@@ -110,6 +111,8 @@ private:
 
     std::thread thread;
     std::atomic<bool> threadShouldExit{false};
+    // Released by stopThread, so a stop need not wait out the block period the thread sleeps in.
+    std::binary_semaphore wakeUp{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NullAudioIODevice)
 };

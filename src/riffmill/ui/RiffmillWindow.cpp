@@ -41,6 +41,12 @@ void RiffmillWindow::restoreBounds()
     if (!placement.fullScreen)
     {
         restoreWindowStateFromString (placement.stateText());
+
+        // Told the stored frame, the framework moves a new window by it; but when the window manager reports the
+        // frame while the window takes its place, the framework takes the frame off the size as well.
+        if (getWidth() != placement.bounds.getWidth() || getHeight() != placement.bounds.getHeight())
+            setSize (placement.bounds.getWidth(), placement.bounds.getHeight());
+
         return;
     }
 

@@ -32,9 +32,10 @@ public:
     /** How long the animations stay off while a full-screen window is restored. */
     static constexpr int transitionsOffMs = 600;
 
-private:
+    /** Takes the place stored under stateName, or the default one; the constructor runs it. */
     void restoreBounds();
 
+private:
     RiffmillNativePanel panel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffmillWindow)

@@ -61,6 +61,29 @@ TEST_F (RiffmillWindowTest, OpensCentredAtItsDefaultSizeAndKeepsItsBounds)
     EXPECT_EQ (again.getBounds(), left);
 }
 
+// The window manager may write a new window's frame just as the window takes its place; the framework, told the
+// stored frame, then took the frame off the size as well.
+TEST_F (RiffmillWindowTest, AFrameReportedWhileTheWindowTakesItsPlaceLeavesItsSize)
+{
+    zell::settings::saveWindowState ("riffmill", "151 140 1000 650 frame 20 1 5 1");
+    RiffmillWindow window;
+
+    // Elsewhere, on a native window of its own whose frame is written just before the place is taken again.
+    window.setBounds (30, 40, 700, 500);
+    window.removeFromDesktop();
+    window.addToDesktop (window.getDesktopWindowStyleFlags());
+    x11test::Connection x;
+    ASSERT_NE (x.get(), nullptr);
+    const long extents[] = {1, 1, 20, 5}; // left, right, top, bottom
+    XChangeProperty (x.get(), (::Window) (juce::pointer_sized_int)window.getWindowHandle(),
+                     XInternAtom (x.get(), "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (extents), 4);
+    XSync (x.get(), False);
+
+    window.restoreBounds();
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (151, 140, 1000, 650));
+}
+
 TEST_F (RiffmillWindowTest, AStoredStateTooSmallOrFullScreenInAnyCase)
 {
     zell::settings::saveWindowState ("riffmill", "100 80 639 800");

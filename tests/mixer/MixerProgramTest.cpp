@@ -1,0 +1,179 @@
+#include "tracks/ClipComponentTestSupport.h"
+#include "tracks/OwnDisplayProgram.h"
+
+#include "engine/model/EditFileOperations.h"
+#include "mixer/MixerPanel.h"
+
+// The real program on an X server of its own shows the docked mixer; a strip dragged, a mute click and a typed fader
+// level change the song, and the program's Ctrl+S saves them.
+namespace
+{
+using programtest::OwnDisplay;
+
+const juce::Colour stripSurface (0xff2b2f38);
+
+/** The top-left corner of the leftmost block of a strip's colour bar (114 x 8 pixels of the colour), or (-1, -1). */
+juce::Point<int> barCorner (const juce::Image& image, juce::Colour colour)
+{
+    const auto matches = [&] (int x, int y) { return cliptest::distance (image.getPixelAt (x, y), colour) <= 6; };
+
+    for (int x = 0; x + 114 <= image.getWidth(); ++x)
+        for (int y = 0; y + 8 <= image.getHeight(); ++y)
+            if (matches (x, y) && !matches (x, y - 1) && !matches (x - 1, y) && matches (x + 113, y) &&
+                matches (x, y + 7) && matches (x + 113, y + 7) && !matches (x + 114, y))
+                return {x, y};
+
+    return {-1, -1};
+}
+
+using MixerProgram = cliptest::ClipFixture;
+} // namespace
+
+TEST_F (MixerProgram, ADraggedStripAMuteClickAndATypedLevelAreSavedByCtrlS)
+{
+    OwnDisplay screen;
+    ASSERT_TRUE (screen.display.isNotEmpty()) << "no X server";
+    const auto home = folder.getChildFile ("home");
+    const auto project = folder.getChildFile ("song").getChildFile ("mixer.zellbox");
+    ASSERT_TRUE (home.getChildFile (".config").createDirectory() && project.getParentDirectory().createDirectory());
+
+    // A, B, a group bus between B and C, then two FX channels; each strip's bar has a colour of its own.
+    track->setName ("A");
+    auto b = edit.insertNewAudioTrack ({nullptr, track.get()});
+    b->setName ("B");
+    auto* bus = MixerPanel::createGroupBus (edit);
+    ASSERT_NE (bus, nullptr);
+    auto c = edit.insertNewAudioTrack ({nullptr, bus});
+    c->setName ("C");
+    MixerPanel::createFxChannel (edit);
+    MixerPanel::createFxChannel (edit);
+
+    struct Strip
+    {
+        const char* name;
+        juce::Colour colour;
+        juce::Point<int> corner;
+    };
+
+    std::vector<Strip> strips{{"A", juce::Colour (0xff3498db), {}},     {"B", juce::Colour (0xffe67e22), {}},
+                              {"Bus 1", juce::Colour (0xff2ecc71), {}}, {"C", juce::Colour (0xff9b59b6), {}},
+                              {"FX 1", juce::Colour (0xfff1c40f), {}},  {"FX 2", juce::Colour (0xff16a3bc), {}}};
+    juce::StringArray names;
+
+    for (auto* t : edit.getAudioTracks())
+        names.add (t->getName());
+
+    ASSERT_EQ (names.joinIntoString (","), "A,B,Bus 1,C,FX 1,FX 2");
+
+    for (size_t i = 0; i < strips.size(); ++i)
+        edit.getAudioTracks()[(int)i]->setColour (strips[i].colour);
+
+    ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit, project).wasOk());
+    const auto savedBefore = project.getLastModificationTime();
+
+    programtest::ProgramOnDisplay program (screen, home, project);
+    const auto& log = program.log;
+    ASSERT_TRUE (program.started);
+
+    const auto window = screen.waitForWindow ("^mixer  -  Zellbox");
+    ASSERT_TRUE (window.isNotEmpty()) << log.loadFileAsString();
+    screen.x ({"xdotool", "windowsize", window, "1400", "800"});
+
+    const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-mixer.png");
+    juce::Image image;
+    const auto shoot = [&]
+    {
+        image = screen.shoot (window, shot);
+        return image.isValid();
+    };
+
+    // The ordinary strips stand in a row from the left, 120 pixels apart; the bus and the FX channels stand at the
+    // right from the bus inwards, so the row ends 360 pixels short of them.
+    const auto placed = [&]
+    {
+        if (!shoot())
+            return false;
+
+        for (auto& s : strips)
+            s.corner = barCorner (image, s.colour);
+
+        const auto& a = strips[0].corner;
+        return a.x >= 0 && strips[1].corner == a.translated (120, 0) && strips[3].corner == a.translated (240, 0) &&
+               strips[4].corner.y == a.y && strips[4].corner.x - strips[5].corner.x == 120 &&
+               strips[2].corner.x - strips[4].corner.x == 120 && strips[5].corner.x > a.x + 360;
+    };
+    ASSERT_TRUE (waveformtest::pumpUntil (placed, 30000)) << shot.getFullPathName()
+                                                          << [&]
+    {
+        juce::String corners;
+        for (const auto& s : strips)
+            corners << " " << s.name << " " << s.corner.toString();
+        return corners;
+    }() << "\n" << log.loadFileAsString();
+
+    // The strip's own surface runs down its first inner column to the bottom border.
+    const auto origin = strips[0].corner.translated (-1, -1);
+    int height = 9;
+
+    while (origin.y + height < image.getHeight() &&
+           cliptest::distance (image.getPixelAt (origin.x + 1, origin.y + height), stripSurface) <= 6)
+        ++height;
+
+    ++height;
+    ASSERT_GT (height, 150) << shot.getFullPathName();
+
+    const auto move = [&] (juce::Point<int> p) {
+        screen.x ({"xdotool", "mousemove", "--window", window, juce::String (p.x), juce::String (p.y)});
+    };
+
+    // A is dragged by its scale column, below the rack, to x 250 of the row: B's slot, so it lands behind B.
+    const auto grip = origin.translated (86, height - 47);
+    move (grip);
+    screen.x ({"xdotool", "mousedown", "1"});
+    juce::Thread::sleep (100);
+
+    for (int step = 1; step <= 6; ++step)
+    {
+        juce::Thread::sleep (60);
+        move (grip.translated (27 * step, 0));
+    }
+
+    juce::Thread::sleep (100);
+    screen.x ({"xdotool", "mouseup", "1"});
+    ASSERT_TRUE (waveformtest::pumpUntil (
+        [&] { return shoot() && barCorner (image, strips[0].colour) == strips[0].corner.translated (120, 0); }, 10000))
+        << shot.getFullPathName();
+
+    // Its M button, then its dB readout double-clicked and -6 typed.
+    const auto moved = origin.translated (120, 0);
+    move (moved.translated (20, 34));
+    screen.x ({"xdotool", "click", "1"});
+    juce::Thread::sleep (300);
+    move (moved.translated (36, height - 2 - 24 - 9));
+    screen.x ({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+    juce::Thread::sleep (400);
+    screen.x ({"xdotool", "key", "--delay", "50", "minus", "6", "Return"});
+    juce::Thread::sleep (400);
+    shoot();
+
+    screen.x ({"xdotool", "windowactivate", "--sync", window});
+    screen.x ({"xdotool", "key", "--window", window, "ctrl+s"});
+    ASSERT_TRUE (waveformtest::pumpUntil ([&] { return project.getLastModificationTime() > savedBefore; }, 20000))
+        << log.loadFileAsString();
+    juce::Thread::sleep (500);
+
+    juce::String output;
+    ASSERT_EQ (engine::test::runPython (R"(
+import sys, math, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+tracks = [t for t in root.iter('TRACK') if t.get('name')]
+a = [t for t in tracks if t.get('name') == 'A'][0]
+volume = [p for p in a.findall('PLUGIN') if p.get('type') == 'volume'][0]
+print(','.join(t.get('name') for t in tracks), a.get('mute', '0'),
+      'fader' if abs(float(volume.get('volume', '1')) - math.exp(-0.6)) <= 1e-6 else volume.get('volume'))
+)",
+                                        {project.getFullPathName()}, output),
+               0)
+        << output;
+    EXPECT_EQ (output.trim(), "B,A,Bus 1,C,FX 1,FX 2 1 fader") << shot.getFullPathName();
+}
