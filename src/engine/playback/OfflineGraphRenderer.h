@@ -72,7 +72,7 @@ public:
     int getBlocksPerPass() const noexcept;
 
     /** The samples a parallel render's pass aims at (a whole number of blocks, at least one). */
-    static constexpr int samplesPerPass = 8192;
+    static constexpr int samplesPerPass = 65536;
 
     /** [message] Called by the edit as it is deleted: waits for the render thread to leave renderNext and releases
         the graph. */
