@@ -41,17 +41,7 @@ public:
     template <typename Task>
     void parallelFor (int numTasks, Task&& task)
     {
-        if (numTasks <= 1 || workers.empty())
-        {
-            for (int i = 0; i < numTasks; ++i)
-                task (i);
-
-            return;
-        }
-
-        runBatch (
-            numTasks, const_cast<void*> (static_cast<const void*> (&task)),
-            [] (void* context, int index) { (*static_cast<std::remove_reference_t<Task>*> (context)) (index); }, false);
+        start (numTasks, std::forward<Task> (task), false);
     }
 
     /** As parallelFor, for tasks that may wait for tasks of a lower index in the same batch to finish. Tasks are
@@ -61,17 +51,7 @@ public:
     template <typename Task>
     void parallelForInOrder (int numTasks, Task&& task)
     {
-        if (numTasks <= 1 || workers.empty())
-        {
-            for (int i = 0; i < numTasks; ++i)
-                task (i);
-
-            return;
-        }
-
-        runBatch (
-            numTasks, const_cast<void*> (static_cast<const void*> (&task)),
-            [] (void* context, int index) { (*static_cast<std::remove_reference_t<Task>*> (context)) (index); }, true);
+        start (numTasks, std::forward<Task> (task), true);
     }
 
 private:
@@ -106,6 +86,23 @@ private:
     std::atomic<bool> quitting{false};
     std::mutex sleepLock;
     std::condition_variable wake;
+
+    template <typename Task>
+    void start (int numTasks, Task&& task, bool inOrder)
+    {
+        if (numTasks <= 1 || workers.empty())
+        {
+            for (int i = 0; i < numTasks; ++i)
+                task (i);
+
+            return;
+        }
+
+        runBatch (
+            numTasks, const_cast<void*> (static_cast<const void*> (&task)),
+            [] (void* context, int index) { (*static_cast<std::remove_reference_t<Task>*> (context)) (index); },
+            inOrder);
+    }
 
     void runBatch (int numTasks, void* context, void (*run) (void*, int), bool inOrder);
     void workerLoop();
