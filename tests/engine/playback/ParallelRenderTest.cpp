@@ -5,6 +5,9 @@
 #include "plugins/OwnPluginTypes.h"
 #include "plugins/SixLaneBand.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace engine::test
 {
 
@@ -121,6 +124,50 @@ TEST_F (ParallelRenderTest, AParallelExportIsTheSameFileAsASerialOne)
 
     EXPECT_GT (files[0].getSize(), (size_t)(3 * 48000 * 6));
     EXPECT_TRUE (files[0] == files[1]);
+}
+
+TEST_F (ParallelRenderTest, ARenderOfChosenTracksOpensNoFileOfTheTracksItLeavesOut)
+{
+    auto& edit = createEdit();
+    const juce::File files[] = {makeSine ("chosen", 220.0, 1.0), makeSine ("left out", 330.0, 1.0)};
+
+    for (const auto& file : files)
+        addWaveClip (*addTrack (edit), file, 0.0, 1.0);
+
+    // The kernel tells of every open of the two files from here on.
+    const auto watcher = inotify_init1 (IN_NONBLOCK);
+    ASSERT_GE (watcher, 0);
+    int watches[2]{}, opens[2]{};
+
+    for (int i = 0; i < 2; ++i)
+        watches[i] = inotify_add_watch (watcher, files[i].getFullPathName().toRawUTF8(), IN_OPEN);
+
+    OfflineRenderOptions options;
+    options.edit = &edit;
+    options.time = {0.0, 1.0};
+    options.tracksToDo.setBit (0);
+    juce::String error;
+    auto renderer = OfflineGraphRenderer::create (options, error);
+    ASSERT_NE (renderer, nullptr) << error;
+    juce::AudioBuffer<float> block (2, 512);
+    renderer->renderNext (block, 512);
+
+    alignas (inotify_event) char events[4096];
+
+    for (ssize_t length; (length = read (watcher, events, sizeof (events))) > 0;)
+        for (ssize_t at = 0; at < length;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*> (events + at);
+
+            for (int i = 0; i < 2; ++i)
+                opens[i] += event->wd == watches[i] ? 1 : 0;
+
+            at += (ssize_t)sizeof (inotify_event) + event->len;
+        }
+
+    close (watcher);
+    EXPECT_GT (opens[0], 0);
+    EXPECT_EQ (opens[1], 0);
 }
 
 /** The six-lane band on six "soundFont" tracks, tied together: two lanes send to a reverb return, one is routed
