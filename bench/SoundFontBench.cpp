@@ -1,7 +1,8 @@
 // A dense six-lane band (64 bars of the arrangement engine's pop band, 128 s at 120 BPM) played through six
 // "soundFont" instruments and rendered offline, side by side in the same run with FluidSynth's own command-line
 // renderer (`fluidsynth -F`) on the same MIDI file and SoundFont with the same gain, reverb and chorus off. The
-// counters give both wall times, their ratio (ours / fluidsynth) and the speedup (fluidsynth / ours). A second
+// counters give both wall times, their ratio (ours / fluidsynth) and the speedup (fluidsynth / ours), and the CPU
+// time each used on all its threads (ours_cpu_s, fluidsynth_cpu_s). A second
 // benchmark measures what six instruments on one font cost in memory, against six on six copies of the font, which
 // cannot share samples.
 
@@ -15,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -47,6 +50,15 @@ juce::File benchFolder()
     auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-soundfont-bench");
     folder.createDirectory();
     return folder;
+}
+
+/** CPU seconds used so far by every thread of this process, or by its waited-for children. */
+double cpuSeconds (int who)
+{
+    rusage usage{};
+    getrusage (who, &usage);
+    const auto seconds = [] (const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
 double secondsSince (std::chrono::steady_clock::time_point start)
@@ -100,15 +112,18 @@ void sixSoundFontsAgainstFluidSynth (benchmark::State& state)
                 soundFont->setSynthsForOfflineRender (state.range (0) == 1 ? 0 : 1);
 
     const auto font = zell::SoundFontCache::getInstance().getDefaultFontFile().getFullPathName();
-    double ours = 0.0, theirs = 0.0;
+    double ours = 0.0, theirs = 0.0, oursCpu = 0.0, theirsCpu = 0.0;
     float peak = 0.0f;
 
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
+        const auto cpuBefore = cpuSeconds (RUSAGE_SELF);
         peak = renderAll (*edit, seconds);
         const auto oursThisTime = secondsSince (start);
         ours += oursThisTime;
+        oursCpu += cpuSeconds (RUSAGE_SELF) - cpuBefore;
+        const auto childCpuBefore = cpuSeconds (RUSAGE_CHILDREN);
 
         start = std::chrono::steady_clock::now();
         juce::ChildProcess fluidsynth;
@@ -125,6 +140,7 @@ void sixSoundFontsAgainstFluidSynth (benchmark::State& state)
         fluidsynth.readAllProcessOutput();
         fluidsynth.waitForProcessToFinish (600000);
         theirs += secondsSince (start);
+        theirsCpu += cpuSeconds (RUSAGE_CHILDREN) - childCpuBefore;
         state.SetIterationTime (oursThisTime); // the benchmark's own time is ours
     }
 
@@ -132,6 +148,8 @@ void sixSoundFontsAgainstFluidSynth (benchmark::State& state)
     state.counters["audio_s"] = seconds;
     state.counters["ours_s"] = ours / n;
     state.counters["fluidsynth_s"] = theirs / n;
+    state.counters["ours_cpu_s"] = oursCpu / n;
+    state.counters["fluidsynth_cpu_s"] = theirsCpu / n;
     state.counters["ratio"] = ours / theirs;
     state.counters["speedup"] = theirs / ours;
     state.counters["ours_x_realtime"] = seconds * n / ours;

@@ -34,6 +34,9 @@ juce::uint64 phaseOf (juce::uint64 state) noexcept
 {
     return state & 3;
 }
+
+// How many tasks the thread is inside: a thread inside one never joins an in-order batch, whose tasks may wait.
+thread_local int tasksEntered = 0;
 } // namespace
 
 RenderThreadPool::RenderThreadPool (int numWorkers)
@@ -75,7 +78,9 @@ void RenderThreadPool::runTasks (Slot& slot) noexcept
         if (index >= slot.numTasks.load (std::memory_order_relaxed))
             return;
 
+        ++tasksEntered;
         slot.run (slot.context, index);
+        --tasksEntered;
     }
 }
 
@@ -99,7 +104,8 @@ bool RenderThreadPool::helpOnce() noexcept
         const auto state = slot.state.load (std::memory_order_acquire);
 
         if (phaseOf (state) != open ||
-            slot.next.load (std::memory_order_relaxed) >= slot.numTasks.load (std::memory_order_relaxed))
+            slot.next.load (std::memory_order_relaxed) >= slot.numTasks.load (std::memory_order_relaxed) ||
+            (tasksEntered > 0 && slot.inOrder.load (std::memory_order_relaxed)))
             continue;
 
         // Joined first, checked after: the caller closes the batch first and counts its users after.
@@ -117,7 +123,7 @@ bool RenderThreadPool::helpOnce() noexcept
     return false;
 }
 
-void RenderThreadPool::runBatch (int numTasks, void* context, void (*run) (void*, int))
+void RenderThreadPool::runBatch (int numTasks, void* context, void (*run) (void*, int), bool inOrder)
 {
     Slot* slot = nullptr;
     juce::uint64 generation = 0;
@@ -144,6 +150,7 @@ void RenderThreadPool::runBatch (int numTasks, void* context, void (*run) (void*
 
     slot->run = run;
     slot->context = context;
+    slot->inOrder.store (inOrder, std::memory_order_relaxed);
     slot->numTasks.store (numTasks, std::memory_order_relaxed);
     slot->next.store (0, std::memory_order_relaxed);
     slot->state.store (generation << 2 | open); // publishes the fields above

@@ -41,16 +41,17 @@ public:
     template <typename Task>
     void parallelFor (int numTasks, Task&& task)
     {
-        if (numTasks <= 1 || workers.empty())
-        {
-            for (int i = 0; i < numTasks; ++i)
-                task (i);
+        start (numTasks, std::forward<Task> (task), false);
+    }
 
-            return;
-        }
-
-        runBatch (numTasks, const_cast<void*> (static_cast<const void*> (&task)),
-                  [] (void* context, int index) { (*static_cast<std::remove_reference_t<Task>*> (context)) (index); });
+    /** As parallelFor, for tasks that may wait for tasks of a lower index in the same batch to finish. Tasks are
+        handed out in index order, and only to threads that are not inside another task (the caller and idle
+        workers), so the lowest unfinished task never waits behind one it is waiting for, and the batch always
+        completes. */
+    template <typename Task>
+    void parallelForInOrder (int numTasks, Task&& task)
+    {
+        start (numTasks, std::forward<Task> (task), true);
     }
 
 private:
@@ -65,6 +66,7 @@ private:
         void (*run) (void*, int) = nullptr;
         void* context = nullptr;
         std::atomic<int> numTasks{0};
+        std::atomic<bool> inOrder{false}; // taken only by threads outside any task
     };
 
     enum Phase : juce::uint64
@@ -85,7 +87,24 @@ private:
     std::mutex sleepLock;
     std::condition_variable wake;
 
-    void runBatch (int numTasks, void* context, void (*run) (void*, int));
+    template <typename Task>
+    void start (int numTasks, Task&& task, bool inOrder)
+    {
+        if (numTasks <= 1 || workers.empty())
+        {
+            for (int i = 0; i < numTasks; ++i)
+                task (i);
+
+            return;
+        }
+
+        runBatch (
+            numTasks, const_cast<void*> (static_cast<const void*> (&task)),
+            [] (void* context, int index) { (*static_cast<std::remove_reference_t<Task>*> (context)) (index); },
+            inOrder);
+    }
+
+    void runBatch (int numTasks, void* context, void (*run) (void*, int), bool inOrder);
     void workerLoop();
 
     /** Joins an open batch, runs its tasks until none is left and leaves it; false when no batch was open. */

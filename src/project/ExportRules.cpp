@@ -3,7 +3,6 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Clip.h"
 #include "engine/model/Edit.h"
-#include "engine/model/MidiClip.h"
 #include "engine/model/PluginList.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/Plugin.h"
@@ -16,16 +15,6 @@ bool isLongEnough (engine::TimeRange range)
 {
     // Loop points 0.05 s apart differ by a hair more in binary.
     return range.getLength() > shortestRenderRange + 1.0e-9;
-}
-
-bool hasMidiClips (const engine::Edit& edit)
-{
-    for (auto* track : edit.getAudioTracks())
-        for (auto* clip : track->getClips())
-            if (dynamic_cast<engine::MidiClip*> (clip) != nullptr)
-                return true;
-
-    return false;
 }
 
 struct FormatItem
@@ -263,9 +252,9 @@ engine::Renderer::Parameters makeExportParameters (engine::Edit& edit, const juc
     parameters.blockSizeForAudio = 512;
     parameters.usePlugins = true;
     parameters.useMasterPlugins = useMasterPlugins;
-    // Audio tracks alone give a block too little work to share out: measured on a busy machine, waiting for the
-    // pool's threads made such a mix half as fast as one thread. Instruments give each block enough to share.
-    parameters.renderInParallel = hasMidiClips (edit);
+    // The tracks render passes of many blocks on the pool, so even a mix of audio tracks alone has enough work
+    // in each hand-over to gain from it.
+    parameters.renderInParallel = true;
     return parameters;
 }
 

@@ -81,4 +81,43 @@ TEST (RenderThreadPoolTest, TasksRunAtOnce)
     EXPECT_TRUE (allMet.load());
 }
 
+TEST (RenderThreadPoolTest, InOrderTasksThatWaitForEarlierOnesFinishBesideNestedBatches)
+{
+    // Each task waits for the one before it and starts a batch of its own, whose waiting caller helps with other
+    // batches: it must never take up an in-order task that would wait for the task beneath it on its own stack.
+    for (const int workers : {0, 1, 7})
+    {
+        SCOPED_TRACE (workers);
+        RenderThreadPool pool (workers);
+
+        for (int round = 0; round < 50; ++round)
+        {
+            constexpr int numTasks = 24;
+            std::vector<std::atomic<int>> finished (numTasks);
+            std::atomic<int> outOfOrder{0}, innerRuns{0};
+
+            pool.parallelForInOrder (numTasks,
+                                     [&] (int i)
+                                     {
+                                         if (i > 0)
+                                             while (finished[(size_t)(i - 1)].load() == 0)
+                                                 std::this_thread::yield();
+
+                                         pool.parallelFor (8, [&] (int) { innerRuns.fetch_add (1); });
+
+                                         if (i > 0 && finished[(size_t)(i - 1)].load() != 1)
+                                             outOfOrder.fetch_add (1);
+
+                                         finished[(size_t)i].fetch_add (1);
+                                     });
+
+            for (int i = 0; i < numTasks; ++i)
+                ASSERT_EQ (finished[(size_t)i].load(), 1) << "task " << i << " in round " << round;
+
+            EXPECT_EQ (innerRuns.load(), numTasks * 8);
+            EXPECT_EQ (outOfOrder.load(), 0);
+        }
+    }
+}
+
 } // namespace engine::test

@@ -248,7 +248,7 @@ TEST_F (ExportRulesTest, DestinationSongEndParametersAndReports)
     // MIDI clips count for the song's end.
     EXPECT_EQ (zell::songEndOf (edit), 0.0);
     juce::WavAudioFormat wav;
-    EXPECT_FALSE (zell::makeExportParameters (edit, typed, wav, 0, 24, 44100, {0.0, 1.0}, true).renderInParallel);
+    EXPECT_TRUE (zell::makeExportParameters (edit, typed, wav, 0, 24, 44100, {0.0, 1.0}, true).renderInParallel);
     auto first = edit.insertNewAudioTrack ({});
     first->insertMIDIClip ({1.0, 5.5});
     auto second = edit.insertNewAudioTrack ({nullptr, first.get()});
@@ -256,7 +256,7 @@ TEST_F (ExportRulesTest, DestinationSongEndParametersAndReports)
     EXPECT_DOUBLE_EQ (zell::songEndOf (edit), 5.5);
 
     const auto mix = zell::makeExportParameters (edit, typed, wav, 3, 16, 48000, {0.0, 5.5}, true);
-    EXPECT_TRUE (mix.renderInParallel); // instruments to share out
+    EXPECT_TRUE (mix.renderInParallel);
     EXPECT_EQ (mix.tracksToDo.countNumberOfSetBits(), edit.getAllTracks().size());
     EXPECT_TRUE (mix.useMasterPlugins && mix.usePlugins);
     EXPECT_EQ (mix.blockSizeForAudio, 512);

@@ -207,9 +207,14 @@ std::vector<MidiClipNode::Event> GraphBuilder::compileMidiClip (const MidiClip& 
 
 std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptions& options)
 {
-    auto graph = std::make_unique<PlaybackGraph> (options.sampleRate, options.blockSize, options.isRendering);
+    const auto blocksPerPass = options.isRendering ? std::max (1, options.blocksPerPass) : 1;
+    auto graph =
+        std::make_unique<PlaybackGraph> (options.sampleRate, options.blockSize, options.isRendering, blocksPerPass);
     const bool freezing = options.freezeTrack.isValid();
     std::unordered_map<const Track*, TrackNode*> nodeFor;
+
+    // Clip files are opened once the nodes a render of chosen tracks leaves out are known.
+    std::vector<std::pair<TrackNode*, WaveAudioClip*>> waveClips;
 
     for (auto* track : edit.getAllTracks())
     {
@@ -220,7 +225,7 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
                      : (audio == nullptr && (folder == nullptr || !folder->isSubmixFolder())))
             continue;
 
-        auto node = std::make_unique<TrackNode> (Track::Ptr (track), options.blockSize);
+        auto node = std::make_unique<TrackNode> (Track::Ptr (track), options.blockSize, blocksPerPass);
 
         if (audio != nullptr && !options.isRendering && !freezing)
             for (const auto& [target, input] : options.monitoredInputs)
@@ -254,11 +259,7 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
 
                 if (auto* wave = dynamic_cast<WaveAudioClip*> (clip))
                 {
-                    if (auto waveNode = makeWaveNode (edit, *wave, options))
-                    {
-                        node->waveClips.push_back (std::move (waveNode));
-                        graph->hasAudioSource = true;
-                    }
+                    waveClips.emplace_back (node.get(), wave);
                 }
                 else if (auto* midi = dynamic_cast<MidiClip*> (clip))
                 {
@@ -286,7 +287,7 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
                 if (!plugin->isProcessingEnabled())
                     continue;
 
-                node->plugins.push_back (makeGraphPlugin (*plugin, options.blockSize));
+                node->plugins.push_back (makeGraphPlugin (*plugin, graph->maxSegmentSamples));
 
                 if (plugin->isSynth() || plugin->takesMidiInput())
                     node->hasInstrument = true;
@@ -294,11 +295,6 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
                 if (plugin->isSynth() && plugin->isEnabled() && hasNotes)
                     graph->hasAudioSource = true;
             }
-
-        // Nothing but mono files: the clips are rendered once and copied to both sides.
-        node->monoContent =
-            !node->waveClips.empty() && std::all_of (node->waveClips.begin(), node->waveClips.end(),
-                                                     [] (const auto& w) { return w->getNumSourceChannels() == 1; });
 
         nodeFor[track] = node.get();
         graph->tracks.push_back (std::move (node));
@@ -323,21 +319,34 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
         }
 
     if (!freezing)
-    {
         chooseRenderedTracks (edit, *graph, options.tracksToDo);
 
-        // A render of chosen tracks builds only what they need.
-        if (options.isRendering)
-            graph->tracks.erase (std::remove_if (graph->tracks.begin(), graph->tracks.end(),
-                                                 [] (const auto& node) { return !node->inRender; }),
-                                 graph->tracks.end());
-    }
+    // A render of chosen tracks opens no file of a track it leaves out.
+    for (auto& [node, clip] : waveClips)
+        if (node->inRender || !options.isRendering)
+            if (auto waveNode = makeWaveNode (edit, *clip, options))
+            {
+                node->waveClips.push_back (std::move (waveNode));
+                graph->hasAudioSource = true;
+            }
+
+    // Nothing but mono files: the clips are rendered once and copied to both sides.
+    for (auto& node : graph->tracks)
+        node->monoContent =
+            !node->waveClips.empty() && std::all_of (node->waveClips.begin(), node->waveClips.end(),
+                                                     [] (const auto& w) { return w->getNumSourceChannels() == 1; });
+
+    // A render of chosen tracks builds only what they need.
+    if (!freezing && options.isRendering)
+        graph->tracks.erase (std::remove_if (graph->tracks.begin(), graph->tracks.end(),
+                                             [] (const auto& node) { return !node->inRender; }),
+                             graph->tracks.end());
 
     if (options.useMasterPlugins && !freezing)
     {
         for (auto* plugin : edit.getMasterPluginList().getPlugins())
             if (plugin->isProcessingEnabled())
-                graph->masterPlugins.push_back (makeGraphPlugin (*plugin, options.blockSize));
+                graph->masterPlugins.push_back (makeGraphPlugin (*plugin, graph->maxSegmentSamples));
 
         graph->masterVolume = edit.getMasterVolumePlugin();
     }
@@ -349,7 +358,7 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
             if (p.returnBus >= 0 && !graph->buses.used[(size_t)p.returnBus])
             {
                 graph->buses.used[(size_t)p.returnBus] = true;
-                graph->buses.buffers[(size_t)p.returnBus].setSize (2, options.blockSize);
+                graph->buses.buffers[(size_t)p.returnBus].setSize (2, graph->maxSegmentSamples);
                 graph->buses.buffers[(size_t)p.returnBus].clear();
             }
 
@@ -380,8 +389,21 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
 
     graph->acquirePlugins();
 
-    for (auto& p : graph->getPlugins())
-        for (auto* param : p->getAutomatableParameters())
+    const auto collectCurves = [] (const std::vector<GraphPlugin>& plugins, auto& into)
+    {
+        for (auto& p : plugins)
+            for (auto* param : p.plugin->getAutomatableParameters())
+                if (param->isAutomationActive())
+                    into.push_back (param);
+    };
+
+    for (auto& node : graph->tracks)
+        collectCurves (node->plugins, node->automatedParameters);
+
+    collectCurves (graph->masterPlugins, graph->automatedParameters);
+
+    if (graph->masterVolume != nullptr)
+        for (auto* param : graph->masterVolume->getAutomatableParameters())
             if (param->isAutomationActive())
                 graph->automatedParameters.push_back (param);
 
@@ -401,7 +423,7 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
         t->jumpToTarget();
 
     if (options.isRendering && options.renderInParallel)
-        graph->renderInParallel (&RenderThreadPool::getInstance());
+        graph->renderInParallel (options.threads != nullptr ? options.threads : &RenderThreadPool::getInstance());
 
     return graph;
 }

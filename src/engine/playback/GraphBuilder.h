@@ -20,6 +20,8 @@ struct GraphOptions
     const PlaybackGraph* previous = nullptr; // the graph being replaced: its file readers and delay lines are kept
     EditItemID freezeTrack;                  // a freeze render: only this track, its chain up to its fader
     bool renderInParallel = true;            // a render shares independent tracks out to the render thread pool
+    RenderThreadPool* threads = nullptr;     // the pool for that; null for the process's own
+    int blocksPerPass = 1;                   // a render's nodes each render this many blocks at a time
 
     /** Live only: wave inputs heard through a track's chain (its plugins, fader and routing), by track. */
     std::vector<std::pair<EditItemID, std::shared_ptr<WaveInputDevice>>> monitoredInputs;

@@ -18,7 +18,8 @@ struct OfflineGraphRenderer::Pimpl
     OfflineRenderOptions options;
     std::unique_ptr<PlaybackGraph> graph;
     std::shared_ptr<const TempoMap> tempoMap; // one map for the whole render
-    juce::AudioBuffer<float> buffer;
+    juce::AudioBuffer<float> buffer;          // the last pass; [aheadStart, aheadEnd) not yet handed out
+    int blocksPerPass = 1, aheadStart = 0, aheadEnd = 0;
     juce::int64 startSample = 0, totalSamples = 0, rendered = 0, pulled = 0;
     bool streamStarted = false;
     RealtimeSnapshotClock::StreamID stream = RealtimeSnapshotClock::noStream;
@@ -48,19 +49,23 @@ struct OfflineGraphRenderer::Pimpl
         streamStarted = false;
     }
 
-    /** Renders the graph's next n samples (from the render position) into buffer. */
-    void pull (int n)
+    /** Renders the graph's next pass into buffer, leaving out what comes before the latency. */
+    void pull()
     {
         RealtimeSnapshotClock::getInstance().blockStarted (stream);
 
         GraphSegment seg;
-        seg.numSamples = n;
+        seg.numSamples = graph->maxSegmentSamples;
         seg.editSample = startSample + pulled;
         seg.playing = true;
         seg.jumped = seg.resetPlugins = pulled == 0;
         seg.tempoMap = tempoMap.get();
         graph->process (buffer, seg);
-        pulled += n;
+
+        const auto latency = (juce::int64)graph->latencySamples;
+        aheadStart = (int)juce::jlimit<juce::int64> (0, seg.numSamples, latency - pulled);
+        aheadEnd = seg.numSamples;
+        pulled += seg.numSamples;
     }
 };
 
@@ -114,12 +119,15 @@ std::unique_ptr<OfflineGraphRenderer> OfflineGraphRenderer::create (const Offlin
     graphOptions.useMasterPlugins = options.useMasterPlugins;
     graphOptions.freezeTrack = options.freezeTrack;
     graphOptions.renderInParallel = options.renderInParallel;
+    graphOptions.threads = options.threads;
+    graphOptions.blocksPerPass = options.renderInParallel ? std::max (1, samplesPerPass / options.blockSize) : 1;
 
     // A render never starts dry: every external plugin it may play has loaded or failed first.
     ExternalPlugin::finishLoadingPlugins (*options.edit);
     pimpl->graph = GraphBuilder::build (*options.edit, graphOptions);
     pimpl->tempoMap = options.edit->tempoSequence.getTempoMap();
-    pimpl->buffer.setSize (2, options.blockSize);
+    pimpl->blocksPerPass = graphOptions.blocksPerPass;
+    pimpl->buffer.setSize (2, pimpl->graph->maxSegmentSamples);
     pimpl->startSample = (juce::int64)std::llround (options.time.start * options.sampleRate);
     pimpl->totalSamples = (juce::int64)std::llround (options.time.getLength() * options.sampleRate);
 
@@ -172,20 +180,23 @@ void OfflineGraphRenderer::renderNext (juce::AudioBuffer<float>& dest, int numSa
         return;
     }
 
-    // The graph's first `latency` samples come before anything in the range is heard.
-    const auto latency = (juce::int64)p.graph->latencySamples;
-
-    while (p.pulled < latency)
-        p.pull ((int)std::min<juce::int64> (latency - p.pulled, p.options.blockSize));
-
     const auto n = (int)juce::jlimit<juce::int64> (0, numSamples, p.totalSamples - p.rendered);
 
-    if (n > 0)
+    for (int done = 0; done < n;)
     {
-        p.pull (n);
+        if (p.aheadStart == p.aheadEnd)
+        {
+            p.pull();
+            continue;
+        }
+
+        const auto take = std::min (n - done, p.aheadEnd - p.aheadStart);
 
         for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
-            dest.copyFrom (ch, 0, p.buffer, ch, 0, n);
+            dest.copyFrom (ch, done, p.buffer, ch, p.aheadStart, take);
+
+        p.aheadStart += take;
+        done += take;
     }
 
     p.rendered += numSamples;
@@ -205,6 +216,11 @@ juce::int64 OfflineGraphRenderer::getTotalSamples() const noexcept
 bool OfflineGraphRenderer::hasAudioSource() const noexcept
 {
     return pimpl->graph != nullptr && pimpl->graph->hasAudioSource;
+}
+
+int OfflineGraphRenderer::getBlocksPerPass() const noexcept
+{
+    return pimpl->blocksPerPass;
 }
 
 int OfflineGraphRenderer::getLatencySamples() const noexcept

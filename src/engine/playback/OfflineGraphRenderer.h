@@ -11,6 +11,7 @@ namespace engine
 {
 class Edit;
 class PlaybackGraph;
+class RenderThreadPool;
 
 /** What an offline render plays: which tracks and clips, at what rate and block size, over what time. */
 struct OfflineRenderOptions
@@ -22,11 +23,17 @@ struct OfflineRenderOptions
     int blockSize = 512;
     TimeRange time;
     bool usePlugins = true, useMasterPlugins = true;
-    EditItemID freezeTrack;       // a freeze: only this track, its chain up to its fader, nothing of the master
-    bool renderInParallel = true; // independent tracks render on the render thread pool, with the same result
+    EditItemID freezeTrack;              // a freeze: only this track, its chain up to its fader, nothing of the master
+    bool renderInParallel = true;        // independent tracks render on the render thread pool, with the same result
+    RenderThreadPool* threads = nullptr; // that pool; null for the process's own
 };
 
 /** Steps the same playback graph the device plays, as fast as it can, for an offline render.
+
+    The graph always runs in blocks of the block size from the start of the range (less its latency), whatever
+    sizes renderNext is asked for, so the samples never depend on the caller. Rendering in parallel, each track
+    node renders several blocks at a time (a pass) on the pool: one hand-over per pass rather than per block, with
+    the same samples as the serial render, block after block.
 
     create() runs on the message thread (it compiles the graph and initialises the plugins at the render rate);
     renderNext() runs on one render thread; the object is deleted on the message thread. A plugin runs in one graph
@@ -60,6 +67,12 @@ public:
 
     /** [any] True once the edit was deleted under the render; what it rendered since is silence. */
     bool wasEditDeleted() const noexcept;
+
+    /** How many blocks a pass renders at a time: 1 for a serial render. */
+    int getBlocksPerPass() const noexcept;
+
+    /** The samples a parallel render's pass aims at (a whole number of blocks, at least one). */
+    static constexpr int samplesPerPass = 65536;
 
     /** [message] Called by the edit as it is deleted: waits for the render thread to leave renderNext and releases
         the graph. */

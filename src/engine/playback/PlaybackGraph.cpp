@@ -8,6 +8,8 @@
 #include "engine/playback/LiveMidiFifo.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
+#include <chrono>
+#include <thread>
 #include <unordered_map>
 
 namespace engine
@@ -316,21 +318,22 @@ void GraphPlugin::apply (const PluginRenderContext& context) noexcept
 }
 
 //======================================================================================================================
-TrackNode::TrackNode (Track::Ptr t, int blockSize)
+TrackNode::TrackNode (Track::Ptr t, int block, int blocksPerPass)
     : track (std::move (t))
     , audioTrack (dynamic_cast<AudioTrack*> (track.get()))
-    , buffer (2, std::max (1, blockSize))
-    , input (2, std::max (1, blockSize))
-    , scratch (2, std::max (1, blockSize))
+    , blockSize (std::max (1, block))
+    , buffer (2, blockSize * std::max (1, blocksPerPass))
+    , input (2, blockSize * std::max (1, blocksPerPass))
+    , scratch (2, blockSize * std::max (1, blocksPerPass))
+    , pieceGains ((size_t)std::max (1, blocksPerPass) + 1)
 {
     buffer.clear();
     input.clear();
 }
 
-void TrackNode::process (juce::AudioBuffer<float>& master, GraphBuses& buses, const GraphSegment& seg,
-                         double sampleRate, bool isRendering) noexcept
+void TrackNode::process (juce::AudioBuffer<float>& master, PlaybackGraph& graph, const GraphSegment& seg) noexcept
 {
-    render (buses, seg, sampleRate, isRendering);
+    render (graph, seg);
     sumInto (master, seg);
 }
 
@@ -340,7 +343,40 @@ bool TrackNode::usesBuses() const noexcept
                         [] (const GraphPlugin& p) { return p.sendBus >= 0 || p.returnBus >= 0; });
 }
 
-void TrackNode::render (GraphBuses& buses, const GraphSegment& seg, double sampleRate, bool isRendering) noexcept
+namespace
+{
+/** The piece of a segment that starts `offset` samples into it; only the first piece starts, jumps or stops. */
+GraphSegment pieceOf (const GraphSegment& seg, int offset, int length) noexcept
+{
+    auto piece = seg;
+    piece.startSample += offset;
+    piece.inputStart += offset;
+    piece.editSample += offset;
+    piece.numSamples = std::min (length, seg.numSamples - offset);
+
+    if (offset > 0)
+        piece.jumped = piece.drainLiveMidi = piece.allNotesOff = piece.resetPlugins = false;
+
+    return piece;
+}
+} // namespace
+
+void TrackNode::render (PlaybackGraph& graph, const GraphSegment& seg) noexcept
+{
+    size_t index = 0;
+
+    for (int offset = 0; offset < seg.numSamples && index < pieceGains.size(); offset += blockSize, ++index)
+    {
+        const auto piece = pieceOf (seg, offset, blockSize);
+        graph.applyAutomation (automatedParameters, (double)(piece.editSample + piece.numSamples) / graph.sampleRate);
+        const auto from = audibleCurrent;
+        renderPiece (graph.buses, piece, graph.sampleRate, graph.isRendering, audibleCurrent);
+        pieceGains[index] = {from, audibleCurrent};
+    }
+}
+
+void TrackNode::renderPiece (GraphBuses& buses, const GraphSegment& seg, double sampleRate, bool isRendering,
+                             float& audible) noexcept
 {
     const auto start = seg.startSample, n = seg.numSamples;
     buffer.clear (start, n);
@@ -410,42 +446,44 @@ void TrackNode::render (GraphBuses& buses, const GraphSegment& seg, double sampl
     const auto target = audibleTarget.load (std::memory_order_relaxed);
     auto next = target;
 
-    if (audibleCurrent != target)
+    if (audible != target)
     {
         const auto maxChange = (float)(n / (muteRampSeconds * sampleRate));
-        next = target > audibleCurrent ? std::min (target, audibleCurrent + maxChange)
-                                       : std::max (target, audibleCurrent - maxChange);
+        next = target > audible ? std::min (target, audible + maxChange) : std::max (target, audible - maxChange);
     }
 
     const auto context = contextFor (seg, buffer, midi, sampleRate, isRendering);
-    runChain (buses, context, seg.resetPlugins, audibleCurrent, next);
+    runChain (buses, context, seg.resetPlugins, audible, next);
 
     outputDelay.process (buffer, start, n);
-    audibleNext = next;
+    audible = next;
 }
 
 void TrackNode::sumInto (juce::AudioBuffer<float>& master, const GraphSegment& seg) noexcept
 {
-    const auto start = seg.startSample, n = seg.numSamples;
-    const auto next = audibleNext;
-    auto& dest = destination != nullptr ? destination->input : master;
+    if (sendsOnly)
+        return;
 
-    if (!sendsOnly)
+    auto& dest = destination != nullptr ? destination->input : master;
+    size_t index = 0;
+
+    for (int offset = 0; offset < seg.numSamples && index < pieceGains.size(); offset += blockSize, ++index)
     {
-        if (audibleCurrent == next)
+        const auto start = seg.startSample + offset, n = std::min (blockSize, seg.numSamples - offset);
+        const auto [from, to] = pieceGains[index];
+
+        if (from == to)
         {
-            if (next > 0.0f)
+            if (to > 0.0f)
                 for (int ch = 0; ch < 2; ++ch)
-                    dest.addFrom (ch, start, buffer, ch, start, n, next);
+                    dest.addFrom (ch, start, buffer, ch, start, n, to);
         }
         else
         {
             for (int ch = 0; ch < 2; ++ch)
-                dest.addFromWithRamp (ch, start, buffer.getReadPointer (ch, start), n, audibleCurrent, next);
+                dest.addFromWithRamp (ch, start, buffer.getReadPointer (ch, start), n, from, to);
         }
     }
-
-    audibleCurrent = next;
 }
 
 void TrackNode::runChain (GraphBuses& buses, const PluginRenderContext& context, bool resetPlugins, float audibleFrom,
@@ -539,10 +577,11 @@ void TrackNode::runChain (GraphBuses& buses, const PluginRenderContext& context,
 }
 
 //======================================================================================================================
-PlaybackGraph::PlaybackGraph (double rate, int block, bool rendering)
+PlaybackGraph::PlaybackGraph (double rate, int block, bool rendering, int blocksPerPass)
     : sampleRate (rate)
-    , blockSize (block)
+    , blockSize (std::max (1, block))
     , isRendering (rendering)
+    , maxSegmentSamples (blockSize * std::max (1, blocksPerPass))
     , masterMidi (256)
 {
 }
@@ -576,26 +615,27 @@ void PlaybackGraph::acquirePlugins()
         ++users[p.get()];
 }
 
+void PlaybackGraph::applyAutomation (const std::vector<AutomatableParameter::Ptr>& parameters,
+                                     double editTime) const noexcept
+{
+    if (readAutomation == nullptr || readAutomation->load (std::memory_order_relaxed))
+    {
+        for (auto& param : parameters)
+            param->applyAutomation (editTime);
+    }
+    else
+    {
+        for (auto& param : parameters)
+            param->leaveAutomation();
+    }
+}
+
 void PlaybackGraph::process (juce::AudioBuffer<float>& output, const GraphSegment& seg) noexcept
 {
     const auto start = seg.startSample, n = seg.numSamples;
 
     for (int ch = 0; ch < std::min (2, output.getNumChannels()); ++ch)
         output.clear (ch, start, n);
-
-    // Curves are read at the segment's end; the faders ramp to it across the segment.
-    if (readAutomation == nullptr || readAutomation->load (std::memory_order_relaxed))
-    {
-        const auto time = (double)(seg.editSample + n) / sampleRate;
-
-        for (auto& param : automatedParameters)
-            param->applyAutomation (time);
-    }
-    else
-    {
-        for (auto& param : automatedParameters)
-            param->leaveAutomation();
-    }
 
     for (size_t bus = 0; bus < buses.buffers.size(); ++bus)
         if (buses.used[bus])
@@ -606,31 +646,38 @@ void PlaybackGraph::process (juce::AudioBuffer<float>& output, const GraphSegmen
 
     processTracks (output, seg);
 
-    masterMidi.clear();
-    const auto context = contextFor (seg, output, masterMidi, sampleRate, isRendering);
-
-    for (auto& p : masterPlugins)
+    // The master chain in the same pieces as the tracks, its curves read at each piece's end and the faders ramping
+    // to them across it.
+    for (int offset = 0; offset < n; offset += blockSize)
     {
-        if (seg.resetPlugins)
-        {
-            p.plugin->reset();
+        const auto piece = pieceOf (seg, offset, blockSize);
+        applyAutomation (automatedParameters, (double)(piece.editSample + piece.numSamples) / sampleRate);
+        masterMidi.clear();
+        const auto context = contextFor (piece, output, masterMidi, sampleRate, isRendering);
 
-            if (p.delay != nullptr)
-                p.delay->clear();
+        for (auto& p : masterPlugins)
+        {
+            if (piece.resetPlugins)
+            {
+                p.plugin->reset();
+
+                if (p.delay != nullptr)
+                    p.delay->clear();
+            }
+
+            if (p.enabled)
+                p.apply (context);
+            else if (p.delay != nullptr)
+                p.delay->process (output, piece.startSample, piece.numSamples);
         }
 
-        if (p.enabled)
-            p.apply (context);
-        else if (p.delay != nullptr)
-            p.delay->process (output, start, n);
-    }
+        if (masterVolume != nullptr)
+        {
+            if (piece.resetPlugins)
+                masterVolume->reset();
 
-    if (masterVolume != nullptr)
-    {
-        if (seg.resetPlugins)
-            masterVolume->reset();
-
-        masterVolume->applyToBuffer (context);
+            masterVolume->applyToBuffer (context);
+        }
     }
 
     if (masterLevels != nullptr)
@@ -639,32 +686,35 @@ void PlaybackGraph::process (juce::AudioBuffer<float>& output, const GraphSegmen
 
 void PlaybackGraph::renderInParallel (RenderThreadPool* threads)
 {
-    parallelRuns.clear();
-    pool = threads != nullptr && threads->getConcurrency() > 1 ? threads : nullptr;
+    pool = threads != nullptr && threads->getConcurrency() > 1 && tracks.size() > 1 ? threads : nullptr;
 
-    if (pool == nullptr)
-        return;
-
-    // The nodes come fed before feeding, so a run only has to keep out a node whose feeder is in it.
-    for (int first = 0, count = (int)tracks.size(); first < count;)
+    for (size_t j = 0; j < tracks.size(); ++j)
     {
-        auto end = first + 1;
+        auto& node = *tracks[j];
+        node.waitsFor.clear();
+        node.feeders.clear();
 
-        if (!tracks[(size_t)first]->usesBuses())
-            for (; end < count && !tracks[(size_t)end]->usesBuses(); ++end)
+        // The nodes come fed before feeding; one that would come later (a route cut at a loop) adds nothing here
+        // in the serial order either.
+        for (size_t i = 0; i < j; ++i)
+            if (tracks[i]->destination == &node && !tracks[i]->sendsOnly)
             {
-                const auto* candidate = tracks[(size_t)end].get();
-                bool fedFromRun = false;
-
-                for (auto i = first; i < end && !fedFromRun; ++i)
-                    fedFromRun = tracks[(size_t)i]->destination == candidate;
-
-                if (fedFromRun)
-                    break;
+                node.waitsFor.push_back ((int)i);
+                node.feeders.push_back (tracks[i].get());
             }
 
-        parallelRuns.emplace_back (first, end);
-        first = end;
+        for (size_t i = 0; i < j; ++i)
+        {
+            bool sharesABus = false;
+
+            for (const auto& mine : node.plugins)
+                for (const auto& theirs : tracks[i]->plugins)
+                    for (const auto bus : {mine.sendBus, mine.returnBus})
+                        sharesABus = sharesABus || (bus >= 0 && (bus == theirs.sendBus || bus == theirs.returnBus));
+
+            if (sharesABus && std::find (node.waitsFor.begin(), node.waitsFor.end(), (int)i) == node.waitsFor.end())
+                node.waitsFor.push_back ((int)i);
+        }
     }
 }
 
@@ -673,25 +723,37 @@ void PlaybackGraph::processTracks (juce::AudioBuffer<float>& output, const Graph
     if (pool == nullptr)
     {
         for (auto& track : tracks)
-            track->process (output, buses, seg, sampleRate, isRendering);
+            track->process (output, *this, seg);
 
         return;
     }
 
-    for (const auto& [first, end] : parallelRuns)
-    {
-        if (end - first == 1)
-        {
-            tracks[(size_t)first]->process (output, buses, seg, sampleRate, isRendering);
-            continue;
-        }
+    const auto pass = ++passes;
 
-        pool->parallelFor (end - first, [this, &seg, first = first] (int i)
-                           { tracks[(size_t)(first + i)]->render (buses, seg, sampleRate, isRendering); });
+    pool->parallelForInOrder ((int)tracks.size(),
+                              [this, &seg, &output, pass] (int index)
+                              {
+                                  auto& node = *tracks[(size_t)index];
 
-        for (auto i = first; i < end; ++i)
-            tracks[(size_t)i]->sumInto (output, seg);
-    }
+                                  for (const auto earlier : node.waitsFor)
+                                      for (int round = 0;
+                                           tracks[(size_t)earlier]->passesDone.load (std::memory_order_acquire) < pass;
+                                           ++round)
+                                          if (round < 64)
+                                              std::this_thread::yield();
+                                          else
+                                              std::this_thread::sleep_for (std::chrono::microseconds (20));
+
+                                  for (auto* feeder : node.feeders)
+                                      feeder->sumInto (output, seg);
+
+                                  node.render (*this, seg);
+                                  node.passesDone.store (pass, std::memory_order_release);
+                              });
+
+    for (auto& track : tracks)
+        if (track->destination == nullptr)
+            track->sumInto (output, seg);
 }
 
 std::vector<Plugin::Ptr> PlaybackGraph::getPlugins() const

@@ -15,6 +15,7 @@
 namespace engine
 {
 class Edit;
+class PlaybackGraph;
 class RenderThreadPool;
 class TempoMap;
 class WaveInputDevice;
@@ -296,11 +297,14 @@ struct GraphBuses
 };
 
 /** One audio track or submix folder: its clips (or freeze file), what other nodes route into it, its chain and its
-    audible gain (mute and solo, ramped over 5 ms), summed into its destination or the master. */
+    audible gain (mute and solo, ramped over 5 ms), summed into its destination or the master. A segment may be
+    longer than the graph's block size (an offline render's pass): it is rendered in pieces of at most a block, each
+    with the node's curves read at its end, exactly as the same blocks one after another would be. */
 class TrackNode
 {
 public:
-    TrackNode (Track::Ptr, int blockSize);
+    /** Buffers for segments of up to blockSize × blocksPerPass samples. */
+    TrackNode (Track::Ptr, int blockSize, int blocksPerPass = 1);
 
     Track::Ptr track;
     AudioTrack* audioTrack = nullptr; // null for a submix folder
@@ -313,6 +317,9 @@ public:
     bool inRender = true;     // false for a node a render of chosen tracks leaves out
     bool sendsOnly = false;   // in a render only for its sends: its own output is not summed
     std::vector<std::shared_ptr<WaveInputDevice>> monitoredInputs; // heard through the chain, live only
+
+    /** The chain's parameters with curves, read at each piece's end while reading is on. */
+    std::vector<AutomatableParameter::Ptr> automatedParameters;
 
     int latencySamples = 0; // of the chain alone
     int inputLatency = 0;   // what arrives from the nodes routed here (the own content is delayed to it)
@@ -328,12 +335,11 @@ public:
     void clearInput (int start, int numSamples) noexcept { input.clear (start, numSamples); }
 
     /** [audio] Renders the track's segment and adds it into its destination's input, or into master. */
-    void process (juce::AudioBuffer<float>& master, GraphBuses&, const GraphSegment&, double sampleRate,
-                  bool isRendering) noexcept;
+    void process (juce::AudioBuffer<float>& master, PlaybackGraph&, const GraphSegment&) noexcept;
 
     /** [audio] process in two halves: render touches only the node's own buffers (and the buses, when its chain
         sends or returns), sumInto adds the result into the destination's input or into master. */
-    void render (GraphBuses&, const GraphSegment&, double sampleRate, bool isRendering) noexcept;
+    void render (PlaybackGraph&, const GraphSegment&) noexcept;
     void sumInto (juce::AudioBuffer<float>& master, const GraphSegment&) noexcept;
 
     /** Whether the chain sends into or returns from an aux bus, which ties the node to the order of the others. */
@@ -345,17 +351,29 @@ public:
     void jumpToTarget() noexcept { audibleCurrent = audibleTarget.load(); }
 
 private:
+    friend class PlaybackGraph;
+
+    const int blockSize;
     juce::AudioBuffer<float> buffer, input, scratch;
     MidiMessageArray midi;
-    float audibleCurrent = 1.0f, audibleNext = 1.0f; // the ramp of the segment between render and sumInto
+    float audibleCurrent = 1.0f;
+    std::vector<std::pair<float, float>> pieceGains; // the audible ramp of each piece, from render to sumInto
 
+    // An offline render's pass on a pool: the earlier nodes this one waits for (those routed into it, then those
+    // sharing an aux bus with it), the ones it sums into its input itself, and the last pass it has finished.
+    std::vector<int> waitsFor;
+    std::vector<TrackNode*> feeders;
+    std::atomic<juce::uint64> passesDone{0};
+
+    void renderPiece (GraphBuses&, const GraphSegment&, double sampleRate, bool isRendering, float& audibleTo) noexcept;
     void runChain (GraphBuses&, const PluginRenderContext&, bool resetPlugins, float audibleFrom,
                    float audibleTo) noexcept;
 };
 
 //======================================================================================================================
 /** A compiled edit: the ordered list of track nodes, the master chain and the master fader. Built by GraphBuilder on
-    the message thread, then run by one audio (or render) thread at a time.
+    the message thread, then run by one audio (or render) thread at a time; a render may share each pass out to the
+    render thread pool's threads.
 
     Nothing in it touches a value tree, a file or the heap while it runs. It holds Plugin::Ptrs, so a plugin lives as
     long as any graph that uses it.
@@ -363,12 +381,14 @@ private:
 class PlaybackGraph
 {
 public:
-    PlaybackGraph (double sampleRate, int blockSize, bool isRendering);
+    /** An offline render may process up to blocksPerPass blocks in one segment. */
+    PlaybackGraph (double sampleRate, int blockSize, bool isRendering, int blocksPerPass = 1);
     ~PlaybackGraph();
 
     const double sampleRate;
     const int blockSize;
     const bool isRendering;
+    const int maxSegmentSamples; // blockSize × blocksPerPass
 
     std::vector<std::unique_ptr<TrackNode>> tracks;
     std::vector<GraphPlugin> masterPlugins;
@@ -377,7 +397,8 @@ public:
     int latencySamples = 0;
     bool hasAudioSource = false;
 
-    /** Parameters with curves, evaluated at each segment's end while reading is on. */
+    /** The master chain's parameters with curves, evaluated at each piece's end while reading is on (a track's
+        are its node's). */
     std::vector<AutomatableParameter::Ptr> automatedParameters;
     const std::atomic<bool>* readAutomation = nullptr;
 
@@ -388,13 +409,18 @@ public:
     /** Where master levels go (post master volume); may be null. Set before the graph is published. */
     LevelMeasurer* masterLevels = nullptr;
 
-    /** [audio] Renders one segment of the block into output (replacing what is there). */
+    /** [audio] Renders one segment (at most maxSegmentSamples) into output, replacing what is there. */
     void process (juce::AudioBuffer<float>& output, const GraphSegment&) noexcept;
 
-    /** [message] For a render: shares each block's independent tracks out to a pool's threads (null: one thread).
-        Nodes in a run that neither feed one another nor use the aux buses render at once, and are then summed in
-        graph order, so the result is the same sample for sample as rendering them one by one. */
+    /** [message] For a render: shares each segment's track nodes out to a pool's threads (null: one thread). A node
+        starts once the nodes routed into it have finished, and after every earlier node that shares an aux bus with
+        it; it adds what is routed into it itself, in graph order, and the master's inputs are added in graph order
+        once all are done, so every sum keeps the serial order and the result is the same sample for sample as
+        rendering the nodes one by one, at any thread count. */
     void renderInParallel (RenderThreadPool*);
+
+    /** [audio] Reads the curves of a list of parameters at an edit time, or lets go of them while reading is off. */
+    void applyAutomation (const std::vector<AutomatableParameter::Ptr>&, double editTime) const noexcept;
 
     /** [message] Every plugin the graph runs, in order (tracks first, then master). */
     std::vector<Plugin::Ptr> getPlugins() const;
@@ -413,7 +439,7 @@ private:
     bool pluginsAcquired = false;
 
     RenderThreadPool* pool = nullptr;
-    std::vector<std::pair<int, int>> parallelRuns; // [first, end) of the nodes that render together, in order
+    juce::uint64 passes = 0;
 
     void processTracks (juce::AudioBuffer<float>& output, const GraphSegment&) noexcept;
 

@@ -149,6 +149,7 @@ TEST_F (EffectRenderTest, CompressorStaticCurveAndGainReductionFollowTheFormula)
     options.time = {0.0, input.getNumSamples() / rate};
     options.sampleRate = rate;
     options.blockSize = blockSize;
+    options.renderInParallel = false; // the meter is read block by block, so the graph must not run ahead
     juce::String error;
     auto renderer = OfflineGraphRenderer::create (options, error);
     ASSERT_NE (renderer, nullptr) << error;
