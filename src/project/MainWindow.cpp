@@ -192,6 +192,12 @@ void MainWindow::wireCallbacks()
                                              juce::dontSendNotification);
     };
 
+    // One track selection: picked on the timeline's headers or on a mixer strip, shown in both.
+    dockingRoot->getTimeline().onSelectedTrackChanged = [this] (engine::AudioTrack* current)
+    { handOverTrackSelection (current, dockingRoot->getTimeline().getSelectedTracks()); };
+    dockingRoot->getMixerPanel().onStripClicked = [this] (engine::AudioTrack* track, juce::ModifierKeys modifiers)
+    { dockingRoot->getTimeline().selectTrack (track, modifiers); };
+
     transportBar.getUiScale = [] { return zell::settings::uiScale(); };
     transportBar.onUiScale = [this] (float value)
     {

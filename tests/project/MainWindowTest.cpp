@@ -226,6 +226,16 @@ TEST_F (MainWindowFixture, TheTimelinesSelectedTracksAreMarkedInTheMixerAndPlaye
     window->handOverTrackSelection (nullptr, {});
     EXPECT_TRUE (selectedStrips().isEmpty());
     EXPECT_EQ (window->getDockingRoot().getKeyboardPanel().getTargetTrack(), nullptr);
+
+    // Through the real callbacks: a header picked on the timeline, then a strip Ctrl-clicked in the mixer.
+    auto& timeline = window->getDockingRoot().getTimeline();
+    timeline.selectTrack (first.get(), {});
+    EXPECT_EQ (selectedStrips(), (juce::Array<engine::AudioTrack*>{first.get()}));
+    ASSERT_TRUE (mixer.onStripClicked != nullptr);
+    mixer.onStripClicked (second.get(), juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (timeline.getSelectedTracks(), (juce::Array<engine::AudioTrack*>{first.get(), second.get()}));
+    EXPECT_EQ (selectedStrips(), (juce::Array<engine::AudioTrack*>{first.get(), second.get()}));
+    EXPECT_EQ (window->getDockingRoot().getKeyboardPanel().getTargetTrack(), second.get());
 }
 
 TEST_F (MainWindowFixture, StartsWithAnUntitledCleanProjectInItsTitle)
