@@ -125,6 +125,8 @@ juce::Result TrackFreezer::start (AudioTrack& track, Callback onDone, Background
     options.blockSize = 512;
     options.time = {0.0, end + std::min (tail, maxTailSeconds)};
     options.useMasterPlugins = false;
+    // One track gains nothing from parallel passes, and block by block its progress and a cancel stay prompt.
+    options.renderInParallel = false;
 
     juce::String error;
     auto graph = OfflineGraphRenderer::create (options, error);
