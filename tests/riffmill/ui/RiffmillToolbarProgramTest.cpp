@@ -1,0 +1,166 @@
+#include "RiffmillProgramSupport.h"
+
+#include "riffmill/model/SketchFiles.h"
+
+using namespace programtest;
+
+namespace
+{
+riffmill::Section sectionOf (const char* name, std::initializer_list<const char*> roots)
+{
+    riffmill::Section section;
+    section.id = name;
+
+    for (const auto* root : roots)
+    {
+        riffmill::Chord chord;
+        chord.note = root;
+        section.chords.add (chord);
+    }
+
+    return section;
+}
+
+/** A settings value as python3's XML reader finds it, or -1 when it is missing. */
+double settingWithPython (const juce::File& settings, const juce::String& key)
+{
+    const auto script = "import sys, xml.etree.ElementTree as t\n"
+                        "v = [e.get('val') for e in t.parse(sys.argv[1]).getroot() if e.get('name') == sys.argv[2]]\n"
+                        "print(v[0] if v else '-1', end='')";
+    return run ({"/usr/bin/python3", "-c", script, settings.getFullPathName(), key}).getDoubleValue();
+}
+
+/** Where along a horizontal slider's area its light thumb is drawn, 0 to 1 of the area's width; -1 when none. */
+double thumbShare (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int sum = 0, count = 0;
+
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            if (const auto c = image.getPixelAt (x, y); c.getBrightness() > 0.85f && c.getSaturation() < 0.1f)
+            {
+                sum += x - area.getX();
+                ++count;
+            }
+
+    return count == 0 ? -1.0 : (double)sum / count / area.getWidth();
+}
+} // namespace
+
+// In the running program, with the last sketch holding Verse, Chorus and Bridge: "Chorus" picked in the part box,
+// then Send to Zellbox opens its menu of the whole song and the section; the section chosen saves the sketch. The
+// master volume dragged to a quarter is written while it moves, and the window opened again starts there.
+TEST (RiffmillToolbarProgram, SendsTheChosenPartAndKeepsTheMasterVolume)
+{
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+
+    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
+    ASSERT_TRUE (data.createDirectory());
+    riffmill::Song song;
+    song.bpm = 120;
+    song.sections.addArray (
+        {sectionOf ("Verse", {"C", "G"}), sectionOf ("Chorus", {"F", "C"}), sectionOf ("Bridge", {"A", "F"})});
+    const auto sketch = data.getChildFile ("scratch_sketch.json");
+    ASSERT_TRUE (riffmill::writeSketchFile (sketch, riffmill::sketchJsonText (song, {}, {}, {})));
+    const auto settings = data.getChildFile ("Zellbox.settings");
+
+    const auto go = screen.home.getChildFile ("go");
+    const auto log = screen.home.getChildFile ("program.log");
+    Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=riffmill\nwait-for " + go.getFullPathName() + "\nriffmill"});
+
+    const auto shown = waitForRiffmillWindow (screen, song, log);
+    ASSERT_TRUE (shown.id.isNotEmpty());
+    const auto& layout = shown.layout;
+    const auto origin = shown.origin();
+
+    const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto shot = [&] (const juce::String& name) // kept for a look after the run
+    {
+        const auto file = tmp.getChildFile (name);
+        screen.x ({"import", "-window", "root", file.getFullPathName()});
+        return juce::ImageFileFormat::loadFrom (file);
+    };
+    // The pointer moved to a point of the panel, then the xdotool commands after it.
+    const auto mouse = [&] (juce::Point<int> p, juce::StringArray after = {})
+    {
+        p += origin;
+        juce::StringArray command{"xdotool", "mousemove", juce::String (p.x), juce::String (p.y)};
+        command.addArray (after);
+        screen.x (command);
+    };
+    const auto click = [&] (juce::Point<int> p)
+    {
+        mouse (p, {"click", "1"});
+        juce::Thread::sleep (300);
+    };
+
+    // The part box's list opens below it with "Whole song" at the top, one item per box height less two.
+    click (layout.partBox.getCentre());
+    juce::Thread::sleep (500);
+    const auto itemHeight = layout.partBox.getHeight() - 2;
+    click ({layout.partBox.getX() + 20, layout.partBox.getBottom() + 2 + 2 * itemHeight + itemHeight / 2});
+    juce::Thread::sleep (300);
+
+    const auto before = sketch.getLastModificationTime();
+    juce::Thread::sleep (20);
+    click (layout.send.getCentre());
+    juce::Thread::sleep (700);
+    const auto menu = shot ("zellbox-riffmill-send-menu.png");
+    ASSERT_TRUE (menu.isValid());
+    EXPECT_EQ (sketch.getLastModificationTime(), before) << "a part chosen asks before it sends";
+
+    screen.x ({"xdotool", "key", "Down", "Down", "Return"});
+    EXPECT_TRUE (waitFor ([&] { return sketch.getLastModificationTime() != before; }, 5000))
+        << "the section's send saved no sketch\n"
+        << log.loadFileAsString();
+    shot ("zellbox-riffmill-sent.png");
+
+    // A press on the thumb at 0.75 and a drag in steps to a quarter of the track.
+    const auto slider = layout.masterSlider;
+    const auto indent = juce::jmin (12, slider.getHeight() / 2);
+    const auto xFor = [&] (double value)
+    { return slider.getX() + indent + juce::roundToInt (value * (slider.getWidth() - 2 * indent)); };
+    const auto y = slider.getCentreY();
+    mouse ({xFor (0.75), y}, {"mousedown", "1"});
+
+    for (double value = 0.7; value > 0.24; value -= 0.05)
+    {
+        mouse ({xFor (value), y});
+        juce::Thread::sleep (40);
+    }
+
+    mouse ({xFor (0.25), y});
+    double during = -1.0;
+    EXPECT_TRUE (waitFor (
+        [&]
+        {
+            during = settingWithPython (settings, "rmMasterGain");
+            return std::abs (during - 0.25) <= 0.02;
+        },
+        3000))
+        << "while the button is held: " << during;
+    screen.x ({"xdotool", "mouseup", "1"});
+    juce::Thread::sleep (300);
+    EXPECT_NEAR (settingWithPython (settings, "rmMasterGain"), 0.25, 0.02) << "after the drag";
+
+    screen.x ({"xdotool", "windowactivate", "--sync", shown.id, "key", "alt+F4"});
+    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Riffmill$").isEmpty(); }, 10000));
+    ASSERT_TRUE (go.create());
+    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Riffmill$").isNotEmpty(); }, 20000))
+        << log.loadFileAsString();
+    const auto again = screen.mainWindow ("^Riffmill$");
+    screen.x ({"xdotool", "windowactivate", "--sync", again});
+    juce::Thread::sleep (800);
+
+    const auto info = windowInfo (screen, again);
+    riffmill::PanelLayoutInput input;
+    input.width = info.width;
+    input.height = info.height;
+    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
+    const auto reopened = riffmill::layoutPanel (input).masterSlider + juce::Point<int> (info.x, info.y);
+    const auto image = shot ("zellbox-riffmill-reopened.png");
+    ASSERT_TRUE (image.isValid());
+    const auto track = reopened.withTrimmedLeft (indent).withTrimmedRight (indent);
+    EXPECT_NEAR (thumbShare (image, track), 0.25, 0.05) << "the reopened window's master volume";
+}
