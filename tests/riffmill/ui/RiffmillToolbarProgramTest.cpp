@@ -30,20 +30,17 @@ double settingWithPython (const juce::File& settings, const juce::String& key)
     return run ({"/usr/bin/python3", "-c", script, settings.getFullPathName(), key}).getDoubleValue();
 }
 
-/** Where along a horizontal slider's area its light thumb is drawn, 0 to 1 of the area's width; -1 when none. */
-double thumbShare (const juce::Image& image, juce::Rectangle<int> area)
+/** How far along a horizontal slider's track its accent-coloured fill reaches, 0 to 1 of the track's width; -1
+    when none shows. */
+double filledShare (const juce::Image& image, juce::Rectangle<int> track)
 {
-    int sum = 0, count = 0;
+    int right = -1;
 
-    for (int x = area.getX(); x < area.getRight(); ++x)
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            if (const auto c = image.getPixelAt (x, y); c.getBrightness() > 0.85f && c.getSaturation() < 0.1f)
-            {
-                sum += x - area.getX();
-                ++count;
-            }
+    for (int x = track.getX(); x < track.getRight(); ++x)
+        if (const auto c = image.getPixelAt (x, track.getCentreY()); c.getGreen() > c.getRed() + 60)
+            right = x;
 
-    return count == 0 ? -1.0 : (double)sum / count / area.getWidth();
+    return right < 0 ? -1.0 : (double)(right - track.getX()) / track.getWidth();
 }
 } // namespace
 
@@ -114,6 +111,7 @@ TEST (RiffmillToolbarProgram, SendsTheChosenPartAndKeepsTheMasterVolume)
     EXPECT_TRUE (waitFor ([&] { return sketch.getLastModificationTime() != before; }, 5000))
         << "the section's send saved no sketch\n"
         << log.loadFileAsString();
+    juce::Thread::sleep (500);
     shot ("zellbox-riffmill-sent.png");
 
     // A press on the thumb at 0.75 and a drag in steps to a quarter of the track.
@@ -162,5 +160,5 @@ TEST (RiffmillToolbarProgram, SendsTheChosenPartAndKeepsTheMasterVolume)
     const auto image = shot ("zellbox-riffmill-reopened.png");
     ASSERT_TRUE (image.isValid());
     const auto track = reopened.withTrimmedLeft (indent).withTrimmedRight (indent);
-    EXPECT_NEAR (thumbShare (image, track), 0.25, 0.05) << "the reopened window's master volume";
+    EXPECT_NEAR (filledShare (image, track), 0.25, 0.05) << "the reopened window's master volume";
 }
