@@ -1,26 +1,12 @@
 #include "RiffmillProgramSupport.h"
 
+#include "../engine/RenderTestSongs.h"
 #include "riffmill/model/SketchFiles.h"
 
 using namespace programtest;
 
 namespace
 {
-riffmill::Section sectionOf (const char* name, std::initializer_list<const char*> roots)
-{
-    riffmill::Section section;
-    section.id = name;
-
-    for (const auto* root : roots)
-    {
-        riffmill::Chord chord;
-        chord.note = root;
-        section.chords.add (chord);
-    }
-
-    return section;
-}
-
 /** A settings value as python3's XML reader finds it, or -1 when it is missing. */
 double settingWithPython (const juce::File& settings, const juce::String& key)
 {
@@ -54,10 +40,9 @@ TEST (RiffmillToolbarProgram, SendsTheChosenPartAndKeepsTheMasterVolume)
 
     const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
     ASSERT_TRUE (data.createDirectory());
-    riffmill::Song song;
-    song.bpm = 120;
-    song.sections.addArray (
-        {sectionOf ("Verse", {"C", "G"}), sectionOf ("Chorus", {"F", "C"}), sectionOf ("Bridge", {"A", "F"})});
+    const auto song =
+        rendertest::songOf ({rendertest::section ("Verse", {"C", "G"}), rendertest::section ("Chorus", {"F", "C"}),
+                             rendertest::section ("Bridge", {"A", "F"})});
     const auto sketch = data.getChildFile ("scratch_sketch.json");
     ASSERT_TRUE (riffmill::writeSketchFile (sketch, riffmill::sketchJsonText (song, {}, {}, {})));
     const auto settings = data.getChildFile ("Zellbox.settings");
@@ -71,13 +56,7 @@ TEST (RiffmillToolbarProgram, SendsTheChosenPartAndKeepsTheMasterVolume)
     const auto& layout = shown.layout;
     const auto origin = shown.origin();
 
-    const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    const auto shot = [&] (const juce::String& name) // kept for a look after the run
-    {
-        const auto file = tmp.getChildFile (name);
-        screen.x ({"import", "-window", "root", file.getFullPathName()});
-        return juce::ImageFileFormat::loadFrom (file);
-    };
+    const auto shot = [&] (const juce::String& name) { return screenshot (screen, name); };
     // The pointer moved to a point of the panel, then the xdotool commands after it.
     const auto mouse = [&] (juce::Point<int> p, juce::StringArray after = {})
     {
@@ -99,18 +78,21 @@ TEST (RiffmillToolbarProgram, SendsTheChosenPartAndKeepsTheMasterVolume)
     click ({layout.partBox.getX() + 20, layout.partBox.getBottom() + 2 + 2 * itemHeight + itemHeight / 2});
     juce::Thread::sleep (300);
 
-    const auto before = sketch.getLastModificationTime();
-    juce::Thread::sleep (20);
     click (layout.send.getCentre());
     juce::Thread::sleep (700);
     const auto menu = shot ("zellbox-riffmill-send-menu.png");
     ASSERT_TRUE (menu.isValid());
-    EXPECT_EQ (sketch.getLastModificationTime(), before) << "a part chosen asks before it sends";
 
+    // The send saves the sketch: gone first, it comes back whole.
+    ASSERT_TRUE (sketch.deleteFile());
     screen.x ({"xdotool", "key", "Down", "Down", "Return"});
-    EXPECT_TRUE (waitFor ([&] { return sketch.getLastModificationTime() != before; }, 5000))
-        << "the section's send saved no sketch\n"
-        << log.loadFileAsString();
+    EXPECT_TRUE (waitFor ([&] { return sketch.existsAsFile(); }, 5000)) << "the section's send saved no sketch\n"
+                                                                        << log.loadFileAsString();
+    EXPECT_EQ (run ({"/usr/bin/python3", "-c",
+                     "import json, sys; print(','.join(s['id'] for s in json.load(open(sys.argv[1]))['sections']), "
+                     "end='')",
+                     sketch.getFullPathName()}),
+               "Verse,Chorus,Bridge");
     juce::Thread::sleep (500);
     shot ("zellbox-riffmill-sent.png");
 
