@@ -354,6 +354,9 @@ TEST_F (PanelToolbarTest, APartSentIsThatSectionAloneAtItsSongBarsWithoutTheEndi
 
     EXPECT_EQ (chords.joinIntoString (" "), "F@0 C@4 G@8 G@12");
     EXPECT_DOUBLE_EQ (bed.lengthBars, 4.0 + start / 4.0) << "no ending after the part";
+    auto chorusWithEnding = rendertest::songOf ({song.sections[1]});
+    chorusWithEnding.endingStyle = song.endingStyle;
+    EXPECT_GT (riffmill::renderSong (chorusWithEnding).lengthBars, bed.lengthBars) << "the ending would add bars";
     EXPECT_EQ (bed, riffmill::renderPartAlone (panel->currentSong(), "Chorus")) << "the part sent is the part heard";
 
     const auto read = rendertest::readBedWithMido (bed);

@@ -93,7 +93,7 @@ TEST (RiffmillToolbarProgram, SendsTheChosenPartAndKeepsTheMasterVolume)
                      "end='')",
                      sketch.getFullPathName()}),
                "Verse,Chorus,Bridge");
-    juce::Thread::sleep (500);
+    juce::Thread::sleep (1000);
     shot ("zellbox-riffmill-sent.png");
 
     // A press on the thumb at 0.75 and a drag in steps to a quarter of the track.
