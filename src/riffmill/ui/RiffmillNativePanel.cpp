@@ -78,6 +78,7 @@ RiffmillNativePanel::RiffmillNativePanel()
 
     buildToolbar();
     wirePreview();
+    wireToolbar();
     bandPoll.startTimer (BandPoll::intervalMs);
     wireSketchHooks();
     wireSongState();

@@ -561,6 +561,38 @@ public:
 
     juce::Rectangle<int> headerArea, toolbarArea;
 
+    //==============================================================================
+    // The toolbar's actions and Send.
+
+    /** Gives the toolbar's controls, shown and hidden, their actions (after wirePreview, whose Play and Stop they
+        route). */
+    void wireToolbar();
+
+    /** The part box's change: the chosen part, its first row, the rows repainted, a playing preview restarted. */
+    void choosePartFromBox();
+
+    /** The Send button: the whole song at once without a current part, else a menu of the song or the part. */
+    void onSendClicked();
+
+    /** The whole song, or with partOnly the current part alone, rendered as Play renders it. */
+    riffmill::Bed renderForSend (bool partOnly);
+
+    /** Shows and saves a bed with tracks, then hands it to onSendBed; an empty one sends nothing. */
+    void sendBed (riffmill::Bed bed);
+
+    /** Renders the whole song and sends it. */
+    void sendWholeSong();
+
+    /** Commits a pending Pattern Blocks edit before a send; empty until the pattern blocks panel fills it. */
+    std::function<void()> commitPendingPatternBlocks;
+
+    /** Shows a toolbar menu at its button and calls back with the chosen id (0 when dismissed); tests put their
+        own here. */
+    std::function<void (juce::PopupMenu, juce::Component& target, std::function<void (int)> chosen)>
+        showToolbarMenu = [] (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)
+    { menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), std::move (chosen)); };
+
+
 private:
     void timerCallback() override;
 

@@ -2,6 +2,7 @@
 #include "riffmill/engine/SongRenderer.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
+#include "riffmill/ui/ToolbarRules.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ void RiffmillNativePanel::wirePreview()
 //==============================================================================
 riffmill::Bed RiffmillNativePanel::renderForPreview()
 {
-    return riffmill::renderSong (riffmill::songForPreview (currentSong(), currentPart).song);
+    return riffmill::renderPartAlone (currentSong(), currentPart);
 }
 
 void RiffmillNativePanel::startPreview()

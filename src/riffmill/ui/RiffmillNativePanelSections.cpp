@@ -475,14 +475,14 @@ void RiffmillNativePanel::wireSongState()
 
         menu.addSeparator();
         menu.addItem (100, "Custom section");
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&addSectionButton),
-                            [safe = juce::Component::SafePointer<RiffmillNativePanel> (this), names] (int chosen)
-                            {
-                                if (safe == nullptr || chosen == 0)
-                                    return;
+        showToolbarMenu (menu, addSectionButton,
+                         [safe = juce::Component::SafePointer<RiffmillNativePanel> (this), names] (int chosen)
+                         {
+                             if (safe == nullptr || chosen == 0)
+                                 return;
 
-                                safe->addSection (chosen == 100 ? juce::String ("Section") : names[chosen - 1]);
-                            });
+                             safe->addSection (chosen == 100 ? juce::String ("Section") : names[chosen - 1]);
+                         });
     };
 
     showInfoAlert = [this] (const juce::String& title, const juce::String& message)

@@ -99,13 +99,7 @@ TEST (RiffmillHeaderProgram, MutesKeyTapTempoAndTheSectionPatternsCallOut)
     const auto& layout = riffmillWindow.layout;
     const auto origin = riffmillWindow.origin();
 
-    const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    const auto shot = [&] (const juce::String& name) // kept for a look after the run
-    {
-        const auto file = tmp.getChildFile (name);
-        screen.x ({"import", "-window", "root", file.getFullPathName()});
-        return juce::ImageFileFormat::loadFrom (file);
-    };
+    const auto shot = [&] (const juce::String& name) { return screenshot (screen, name); };
     const auto click = [&] (juce::Rectangle<int> area)
     {
         const auto p = area.getCentre() + origin;
@@ -209,7 +203,7 @@ TEST (RiffmillHeaderProgram, MutesKeyTapTempoAndTheSectionPatternsCallOut)
     const auto around = juce::Rectangle<int> (0, 0, 560, 300).withCentre (patternsButton.getCentre() + origin);
     const auto aboveOrBelow = around.translated (0, -200).getUnion (around.translated (0, 200));
     EXPECT_GT (changedShare (header, callOut, aboveOrBelow.getIntersection ({0, 0, 1600, 1000})), 0.2)
-        << "no call-out in " << tmp.getChildFile ("zellbox-riffmill-patterns-callout.png").getFullPathName();
+        << "no call-out in the screenshot zellbox-riffmill-patterns-callout.png";
 
     screen.x ({"xdotool", "key", "Escape"});
     juce::Thread::sleep (400);

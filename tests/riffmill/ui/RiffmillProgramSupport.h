@@ -6,6 +6,14 @@
 
 namespace programtest
 {
+/** A screenshot of the whole display, written to the temporary folder under name and read back. */
+inline juce::Image screenshot (const DisplayWithWindowManager& screen, const juce::String& name)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    screen.x ({"import", "-window", "root", file.getFullPathName()});
+    return juce::ImageFileFormat::loadFrom (file);
+}
+
 /** The Riffmill window of the running program, brought to the front: its X id, its place on the screen and where
     the panel puts its controls for the song shown. An empty id when no window showed. */
 struct RiffmillOnScreen

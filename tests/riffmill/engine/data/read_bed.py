@@ -1,5 +1,6 @@
 # Prints, as JSON, what mido reads from a rendered band's MIDI file: the header, the conductor's tempo, meter,
-# key and ZBAU events, and per lane track its names, channels, programs, volume and sustain controllers and notes.
+# key and ZBAU events, and per lane track its names, channels, programs, volume and sustain controllers, notes and
+# the tick of its first note.
 import json
 import sys
 
@@ -11,7 +12,7 @@ result = {"type": midi.type, "ticks": midi.ticks_per_beat, "conductor": {}, "lan
 for index, track in enumerate(midi.tracks):
     tick = 0
     info = {"name": None, "instrument": None, "channels": [], "programs": [], "volume": [], "sustain": [],
-            "notes": 0, "other": []}
+            "notes": 0, "first_note": None, "other": []}
     conductor = {"tempo": [], "meter": [], "key": [], "zbau": [], "other": []}
 
     for message in track:
@@ -49,6 +50,8 @@ for index, track in enumerate(midi.tracks):
             info["sustain"].append([tick, message.value])
         elif kind == "note_on" and message.velocity > 0:
             info["notes"] += 1
+            if info["first_note"] is None:
+                info["first_note"] = tick
         elif kind in ("note_on", "note_off"):
             pass
         else:

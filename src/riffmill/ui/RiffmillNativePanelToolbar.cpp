@@ -1,0 +1,164 @@
+#include "app/Settings.h"
+#include "riffmill/engine/SongRenderer.h"
+#include "riffmill/ui/RiffmillNativePanel.h"
+#include "riffmill/ui/SectionRow.h"
+#include "riffmill/ui/ToolbarRules.h"
+
+void RiffmillNativePanel::wireToolbar()
+{
+    // While Sync Play is on, Play and Stop drive the project's transport, which the band follows.
+    const auto projectPlays = [this] { return syncPlayButton.getToggleState() && onSetProjectPlaying != nullptr; };
+    playButton.onClick = [this, projectPlays]
+    {
+        if (projectPlays())
+            onSetProjectPlaying (true);
+        else
+            startPreview();
+    };
+    stopButton.onClick = [this, projectPlays, stopBandPreview = stopButton.onClick]
+    {
+        if (projectPlays())
+            onSetProjectPlaying (false);
+        else if (stopBandPreview)
+            stopBandPreview();
+    };
+
+    syncPlayButton.onClick = [this]
+    {
+        if (!onSyncPlay)
+            return;
+
+        const auto on = syncPlayButton.getToggleState();
+        onSyncPlay (riffmill::syncPlayBed (currentSong(), on), on);
+    };
+
+    partBox.onChange = [this] { choosePartFromBox(); };
+    sendButton.onClick = [this] { onSendClicked(); };
+
+    const auto callHook = [] (const std::function<void()>& hook)
+    {
+        if (hook)
+            hook();
+    };
+    performButton.onClick = [this, callHook] { callHook (onOpenPerform); };
+    fxButton.onClick = [this, callHook] { callHook (onOpenBandMix); };
+    fillButton.onClick = [this, callHook] { callHook (onLiveFill); };
+
+    masterSlider.onValueChange = [this]
+    {
+        const auto value = masterSlider.getValue();
+        zell::settings::setDouble ("rmMasterGain", value);
+
+        if (onMasterGain)
+            onMasterGain ((float)value);
+    };
+
+    // The hidden live controls, which the Perform screen sets with a notification.
+    const auto wireToggle = [] (juce::TextButton& button, std::function<void (bool)>& hook)
+    {
+        button.onClick = [&button, &hook]
+        {
+            if (hook)
+                hook (button.getToggleState());
+        };
+    };
+    wireToggle (liveChordsButton, onLiveChords);
+    wireToggle (singleFingerButton, onSingleFinger);
+    wireToggle (momentaryButton, onMomentaryChords);
+    wireToggle (freeRunButton, onFreeRun);
+    wireToggle (onBarButton, onChordOnBar);
+
+    const auto wireBox = [] (juce::ComboBox& box, std::function<void (int)>& hook, auto valueFor)
+    {
+        box.onChange = [&box, &hook, valueFor]
+        {
+            if (const auto value = valueFor (box.getSelectedId()); value && hook)
+                hook (*value);
+        };
+    };
+    wireBox (splitBox, onSplitPoint, riffmill::splitPointFor);
+    wireBox (leadBox, onLeadVoice, riffmill::leadVoiceFor);
+}
+
+void RiffmillNativePanel::choosePartFromBox()
+{
+    currentPart = riffmill::partForChoice (partBox.getSelectedId(), partBox.getText());
+
+    juce::StringArray names;
+
+    for (auto* row : sectionRows)
+        names.add (row->section.id);
+
+    currentPartRow = sectionRows[riffmill::firstIndexNamed (names, currentPart)];
+
+    for (auto* row : sectionRows)
+        row->repaint();
+
+    if (previewPlaying)
+        startPreview();
+}
+
+//==============================================================================
+void RiffmillNativePanel::onSendClicked()
+{
+    if (currentPart.isEmpty())
+    {
+        sendWholeSong();
+        return;
+    }
+
+    juce::PopupMenu menu;
+    const auto texts = riffmill::sendMenuTexts (currentPart);
+
+    for (int i = 0; i < texts.size(); ++i)
+        menu.addItem (i + 1, texts[i]);
+
+    showToolbarMenu (menu, sendButton,
+                     [safe = juce::Component::SafePointer<RiffmillNativePanel> (this)] (int id)
+                     {
+                         if (safe == nullptr)
+                             return;
+
+                         // Both go through sendBed, so a song without chords is never handed over.
+                         switch (riffmill::sendChoiceFor (id))
+                         {
+                         case riffmill::SendChoice::wholeSong:
+                             safe->sendWholeSong();
+                             break;
+                         case riffmill::SendChoice::part:
+                             safe->sendBed (safe->renderForSend (true));
+                             break;
+                         case riffmill::SendChoice::nothing:
+                             break;
+                         }
+                     });
+}
+
+riffmill::Bed RiffmillNativePanel::renderForSend (bool partOnly)
+{
+    if (commitPendingPatternBlocks)
+        commitPendingPatternBlocks();
+
+    const auto song = currentSong();
+    return partOnly ? riffmill::renderPartAlone (song, currentPart) : riffmill::renderSong (song);
+}
+
+void RiffmillNativePanel::sendBed (riffmill::Bed bed)
+{
+    if (bed.trackCount == 0)
+    {
+        statusLabel.setText ("Add some chords first.", juce::dontSendNotification);
+        return;
+    }
+
+    statusLabel.setText ("Sent: " + bed.summary, juce::dontSendNotification);
+    saveSketch();
+
+    if (onSendBed)
+        onSendBed (bed);
+}
+
+void RiffmillNativePanel::sendWholeSong()
+{
+    sendBed (renderForSend (false));
+}
