@@ -69,6 +69,8 @@ TEST (JackFeatureAudioProgram, PlayInTheRiffmillWindowSoundsAFeatureRecordingAtI
     riffmill.start (song, "Take Song");
     ASSERT_TRUE (riffmill.ready);
     const auto& outputs = riffmill.outputs;
+    // Play follows the Loop toggle, which starts off.
+    riffmill.click (riffmill.layout.loop);
     riffmill.click (riffmill.layout.play);
     juce::Thread::sleep (700);
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
