@@ -22,6 +22,21 @@ void MainWindow::wireProjectCommands()
     transportBar.onEditCommand = [this] (int id) { editCommand (id); };
     transportBar.onTapTempo = [this] { zell::callSlot (timelineCommands.tapTempo, 0.0); };
 
+    transportBar.onGoToPosition = [this] { dockingRoot->getTimeline().showGoToDialog(); };
+    transportBar.onZoomToFit = [this] { dockingRoot->getTimeline().toggleZoomToFit(); };
+    transportBar.onGoToEnd = [this]
+    {
+        if (auto* edit = projectManager.getEdit())
+            edit->getTransport().setPosition (dockingRoot->getTimeline().getSongEndTime());
+
+        dockingRoot->getTimeline().scrollToSongEnd();
+    };
+    transportBar.onShowChordTrack = [this] (bool on) { dockingRoot->getTimeline().setShowChordTrack (on); };
+    transportBar.isChordTrackShown = [this]
+    { return dockingRoot->getTimeline().getEdit() != nullptr && dockingRoot->getTimeline().getChordLaneHeight() > 0; };
+    timelineCommands.jumpToMarker = [this] (bool next) { dockingRoot->getTimeline().jumpToMarker (next); };
+    timelineCommands.toggleZoomToFit = [this] { dockingRoot->getTimeline().toggleZoomToFit(); };
+
     // Called on the MIDI thread: only posts. The safe pointer is made here, on the message thread.
     chordInput.onNoteOnTime = [safeThis = juce::Component::SafePointer<MainWindow> (this)] (double noteOnMs)
     {
