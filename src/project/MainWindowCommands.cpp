@@ -1,5 +1,6 @@
 #include "project/MainWindow.h"
 
+#include "app/Settings.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 #include "project/CallSlot.h"
@@ -34,6 +35,13 @@ void MainWindow::wireProjectCommands()
     transportBar.onShowChordTrack = [this] (bool on) { dockingRoot->getTimeline().setShowChordTrack (on); };
     transportBar.isChordTrackShown = [this]
     { return dockingRoot->getTimeline().getEdit() != nullptr && dockingRoot->getTimeline().getChordLaneHeight() > 0; };
+    transportBar.isGlobalWarpOn = [] { return zell::settings::getBool ("globalWarpAudio", false); };
+    transportBar.onToggleGlobalWarp = [this]
+    {
+        const auto on = !zell::settings::getBool ("globalWarpAudio", false);
+        zell::settings::setBool ("globalWarpAudio", on);
+        dockingRoot->getTimeline().setGlobalWarp (on);
+    };
     timelineCommands.jumpToMarker = [this] (bool next) { dockingRoot->getTimeline().jumpToMarker (next); };
     timelineCommands.toggleZoomToFit = [this] { dockingRoot->getTimeline().toggleZoomToFit(); };
 
