@@ -1,4 +1,5 @@
 #include "../app/ProgramOnDisplay.h"
+#include "TimelineProgramSupport.h"
 #include "../tracks/ClipComponentTestSupport.h"
 
 #include "engine/model/EditFileOperations.h"
@@ -33,13 +34,8 @@ TEST_F (NavigationProgramFixture, ScrollBarsAndGoToPositionAreSaved)
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
-    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
-    ASSERT_TRUE (data.createDirectory());
-    ASSERT_TRUE (data.getChildFile ("Zellbox.settings")
-                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                       "  <VALUE name=\"showMixer\" val=\"0\"/>\n</PROPERTIES>\n"));
-    const auto project = screen.home.getChildFile ("songs").getChildFile ("nav.zellbox");
-    ASSERT_TRUE (project.getParentDirectory().createDirectory());
+    const auto project = timelinetest::projectFileWithoutMixer (screen, "nav");
+    ASSERT_NE (project, juce::File());
 
     // Fourteen rows of 100 pixels, more than the screen shows; the last clip ends at 60 s.
     engine::AudioTrack* previous = track.get();
@@ -145,12 +141,7 @@ TEST_F (NavigationProgramFixture, ScrollBarsAndGoToPositionAreSaved)
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Go to position$").isEmpty(); }, 10000));
     juce::Thread::sleep (300);
 
-    screen.x ({"xdotool", "windowactivate", "--sync", id});
-    const auto savedBefore = project.getLastModificationTime();
-    screen.x ({"xdotool", "key", "--window", id, "ctrl+s"});
-    ASSERT_TRUE (waitFor ([&] { return project.getLastModificationTime() > savedBefore; }, 20000))
-        << log.loadFileAsString();
-    juce::Thread::sleep (500);
+    ASSERT_TRUE (timelinetest::saveWithCtrlS (screen, id, project)) << log.loadFileAsString();
 
     juce::String output;
     ASSERT_EQ (engine::test::runPython (R"(

@@ -257,6 +257,28 @@ TEST_F (NavigationFixture, GoToSongEndAndSnapping)
     EXPECT_DOUBLE_EQ (panel.snapClipTime (1.97, dragged.get()), 1.97);
 }
 
+// A drag past either edge scrolls 0.15 s of song a step, never before -10 pixels; no direction, no scroll.
+TEST_F (NavigationFixture, AutoScrollSteps)
+{
+    panel.setEdit (&edit);
+    panel.setView (200.0, 0.0, 100, 0.0);
+
+    struct Case
+    {
+        int direction;
+        double scrollX;
+    };
+
+    for (const auto& c : {Case{1, 30.0}, Case{1, 60.0}, Case{0, 60.0}, Case{-1, 30.0}, Case{-1, 0.0}, Case{-1, -10.0},
+                          Case{-5, -10.0}})
+    {
+        SCOPED_TRACE (c.direction);
+        panel.setAutoScrollDirection (c.direction);
+        panel.autoScrollStep();
+        EXPECT_DOUBLE_EQ (panel.getScrollX(), c.scrollX);
+    }
+}
+
 // Global warp over three audio clips opens no transaction: the idle undo boundary makes each way one step of its
 // own, apart from the change before.
 TEST_F (NavigationFixture, GlobalWarpIsOneUndoStepEachWay)
