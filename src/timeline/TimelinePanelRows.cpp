@@ -196,6 +196,7 @@ void TimelinePanel::selectTrack (engine::AudioTrack* track, juce::ModifierKeys m
 
     currentTrack = selectedTracks.isEmpty() ? nullptr : selectedTracks.getLast();
     updateHeaderSelection();
+    refreshScrollBars();
 
     if (onSelectedTrackChanged)
         onSelectedTrackChanged (currentTrack);

@@ -3,6 +3,7 @@
 #include "../tracks/WaveformTestSupport.h"
 #include "app/Settings.h"
 #include "engine/model/AudioClipBase.h"
+#include "engine/model/EditFileOperations.h"
 #include "engine/model/MarkerManager.h"
 #include "project/CallSlot.h"
 #include "timeline/TimelineGeometry.h"
@@ -20,11 +21,12 @@ TEST_F (MainWindowFixture, NavigationCommandsReachTheTimeline)
     const auto previousWarp = zell::settings::getBool ("globalWarpAudio", false);
     zell::settings::setBool ("globalWarpAudio", false);
 
-    auto track = edit().insertNewAudioTrack ({});
+    // Plain pointers: the edit keeps them, and they must not outlive it when another song opens.
+    auto* track = edit().insertNewAudioTrack ({}).get();
     ASSERT_NE (track, nullptr);
     const auto wav = root.getChildFile ("a.wav");
     ASSERT_TRUE (waveformtest::writeWav (wav, 1, 2.0, waveformtest::loud));
-    auto clip = track->insertWaveClip ("a", wav.getFullPathName(), {{10.0, 12.0}, 0.0});
+    auto* clip = track->insertWaveClip ("a", wav.getFullPathName(), {{10.0, 12.0}, 0.0}).get();
     ASSERT_NE (clip, nullptr);
     ASSERT_NE (edit().getMarkerManager().createMarker (1, 5.0), nullptr);
     timeline.refreshAsync();
@@ -66,6 +68,28 @@ TEST_F (MainWindowFixture, NavigationCommandsReachTheTimeline)
     modal->exitModalState (0);
     settle();
     EXPECT_DOUBLE_EQ (edit().getTransport().getPosition(), 5.0);
+
+    // A song opened while the preference is on follows the tempo; opened while it is off, its clips keep theirs.
+    const auto song = root.getChildFile ("warp.zellbox");
+    clip->setAutoTempo (true);
+    ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit(), song).wasOk());
+    ASSERT_TRUE (manager().openProject (song).wasOk());
+    settle();
+    const auto firstClip = [this]
+    {
+        auto* opened = dynamic_cast<engine::AudioClipBase*> (edit().getAudioTracks().getFirst()->getClips()[0]);
+        return opened != nullptr && opened->getAutoTempo();
+    };
+    EXPECT_TRUE (firstClip()) << "off leaves the clip as it was saved";
+
+    auto* opened = dynamic_cast<engine::AudioClipBase*> (edit().getAudioTracks().getFirst()->getClips()[0]);
+    ASSERT_NE (opened, nullptr);
+    opened->setAutoTempo (false);
+    ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit(), song).wasOk());
+    zell::settings::setBool ("globalWarpAudio", true);
+    ASSERT_TRUE (manager().openProject (song).wasOk());
+    settle();
+    EXPECT_TRUE (firstClip()) << "on makes it follow";
 
     zell::settings::setBool ("globalWarpAudio", previousWarp);
 }
