@@ -1,8 +1,8 @@
 #include "timeline/TimelinePanel.h"
 
-#include "engine/model/AudioTrack.h"
 #include "app/FocusDialogField.h"
 #include "engine/model/AudioClipBase.h"
+#include "engine/model/AudioTrack.h"
 #include "engine/model/ChordTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/MarkerManager.h"

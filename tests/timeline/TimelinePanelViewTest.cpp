@@ -269,14 +269,38 @@ TEST_F (NavigationFixture, AutoScrollSteps)
         double scrollX;
     };
 
-    for (const auto& c : {Case{1, 30.0}, Case{1, 60.0}, Case{0, 60.0}, Case{-1, 30.0}, Case{-1, 0.0}, Case{-1, -10.0},
-                          Case{-5, -10.0}})
+    for (const auto& c :
+         {Case{1, 30.0}, Case{1, 60.0}, Case{0, 60.0}, Case{-1, 30.0}, Case{-1, 0.0}, Case{-1, -10.0}, Case{-5, -10.0}})
     {
         SCOPED_TRACE (c.direction);
         panel.setAutoScrollDirection (c.direction);
         panel.autoScrollStep();
         EXPECT_DOUBLE_EQ (panel.getScrollX(), c.scrollX);
     }
+}
+
+// While automation is drawn the clips let clicks through to the lanes, rebuilt rows too; the lane parameter is view
+// state that needs no edit.
+TEST_F (NavigationFixture, AutomationDrawingLetsClicksThroughTheClips)
+{
+    panel.setAutomationShowsPan (true);
+    EXPECT_TRUE (panel.isAutomationShowingPan());
+    track->insertMIDIClip ({0.0, 1.0});
+    panel.setEdit (&edit);
+    const auto takesClicks = [this]
+    {
+        bool self = false, children = false;
+        panel.getClipComponents()[0]->getInterceptsMouseClicks (self, children);
+        return self && children;
+    };
+    ASSERT_TRUE (takesClicks());
+
+    panel.setAutomationMode (true);
+    EXPECT_FALSE (takesClicks());
+    panel.rebuildComponents();
+    EXPECT_FALSE (takesClicks());
+    panel.setAutomationMode (false);
+    EXPECT_TRUE (takesClicks());
 }
 
 // Global warp over three audio clips opens no transaction: the idle undo boundary makes each way one step of its
