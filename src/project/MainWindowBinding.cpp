@@ -199,6 +199,12 @@ void MainWindow::bindToEdit (engine::Edit* edit)
         floatingWindows.add (new PanelWindow (title, panel.release(), 470, 400));
     };
     dockingRoot->getTimeline().setEdit (edit);
+
+    // Only a switched-on preference is applied: switched off it would take tempo following from the clips that
+    // the user set to follow one by one.
+    if (edit != nullptr && zell::settings::getBool ("globalWarpAudio", false))
+        dockingRoot->getTimeline().setGlobalWarp (true);
+
     bindExportMix();
     dockingRoot->getMixerPanel().setEdit (edit);
     dockingRoot->getMasterPanel().setEdit (edit);

@@ -1,5 +1,6 @@
 #include "project/MainWindow.h"
 
+#include "app/Settings.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 #include "project/CallSlot.h"
@@ -21,6 +22,28 @@ void MainWindow::wireProjectCommands()
     transportBar.onOpenExampleSong = [this] (const juce::String& name) { openExampleSong (name); };
     transportBar.onEditCommand = [this] (int id) { editCommand (id); };
     transportBar.onTapTempo = [this] { zell::callSlot (timelineCommands.tapTempo, 0.0); };
+
+    transportBar.onGoToPosition = [this] { dockingRoot->getTimeline().showGoToDialog(); };
+    transportBar.onZoomToFit = [this] { dockingRoot->getTimeline().toggleZoomToFit(); };
+    transportBar.onGoToEnd = [this]
+    {
+        if (auto* edit = projectManager.getEdit())
+            edit->getTransport().setPosition (dockingRoot->getTimeline().getSongEndTime());
+
+        dockingRoot->getTimeline().scrollToSongEnd();
+    };
+    transportBar.onShowChordTrack = [this] (bool on) { dockingRoot->getTimeline().setShowChordTrack (on); };
+    transportBar.isChordTrackShown = [this]
+    { return dockingRoot->getTimeline().getEdit() != nullptr && dockingRoot->getTimeline().getChordLaneHeight() > 0; };
+    transportBar.isGlobalWarpOn = [] { return zell::settings::getBool ("globalWarpAudio", false); };
+    transportBar.onToggleGlobalWarp = [this]
+    {
+        const auto on = !zell::settings::getBool ("globalWarpAudio", false);
+        zell::settings::setBool ("globalWarpAudio", on);
+        dockingRoot->getTimeline().setGlobalWarp (on);
+    };
+    timelineCommands.jumpToMarker = [this] (bool next) { dockingRoot->getTimeline().jumpToMarker (next); };
+    timelineCommands.toggleZoomToFit = [this] { dockingRoot->getTimeline().toggleZoomToFit(); };
 
     // Called on the MIDI thread: only posts. The safe pointer is made here, on the message thread.
     chordInput.onNoteOnTime = [safeThis = juce::Component::SafePointer<MainWindow> (this)] (double noteOnMs)

@@ -85,6 +85,14 @@ Outcome runStep (MainWindow& window, const Step& step)
                                   " " + juce::String (timeline.getTrackHeight()));
         juce::Logger::writeToLog ("Timeline rows: " + rows.joinIntoString (" | "));
         juce::Logger::writeToLog ("Timeline clips: " + clips.joinIntoString (" | "));
+
+        auto& bar = window.getDockingRoot().getTransportBar();
+        const auto inWindow = [&window] (juce::Component& c)
+        { return window.getLocalArea (&c, c.getLocalBounds()).toString(); };
+        auto& timelineToMap = window.getDockingRoot().getTimeline();
+        juce::Logger::writeToLog ("Timeline scroll bars: " + inWindow (timelineToMap.getHorizontalScrollBar()) + " | " +
+                                  inWindow (timelineToMap.getVerticalScrollBar()));
+        juce::Logger::writeToLog ("Transport counter: " + inWindow (bar.counter));
         return {};
     }
 

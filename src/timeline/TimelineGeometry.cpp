@@ -160,4 +160,135 @@ double beatsPerBarInQuarters (const engine::TempoSequence& tempo)
 
     return juce::jmax (1, first->getNumerator()) * 4.0 / juce::jmax (1, first->getDenominator());
 }
+
+//==============================================================================
+std::optional<TimelineView> zoomedAroundX (const TimelineView& view, int x, double factor)
+{
+    const auto zoom = juce::jlimit (TimelineView::minPixelsPerSecond, TimelineView::maxPixelsPerSecond,
+                                    view.pixelsPerSecond * factor);
+
+    if (!std::isfinite (zoom) || zoom == view.pixelsPerSecond)
+        return std::nullopt;
+
+    auto zoomed = view;
+    const auto anchor = (double)juce::jmax (x - view.headerWidth, 0);
+    zoomed.scrollX =
+        juce::jmax (zoom * ((anchor + view.scrollX) / view.pixelsPerSecond) - anchor, TimelineView::minScrollX);
+    zoomed.pixelsPerSecond = zoom;
+    return zoomed;
+}
+
+TimelineView fitSongIntoView (const TimelineView& view, int panelWidth, int panelHeight, int topAreaHeight, int numRows,
+                              double songEnd)
+{
+    auto fitted = view;
+    const auto usable = (double)juce::jmax (50, panelWidth - view.headerWidth - 22);
+    fitted.pixelsPerSecond = juce::jlimit (TimelineView::minPixelsPerSecond, TimelineView::maxPixelsPerSecond,
+                                           usable / (juce::jmax (songEnd, 1.0) * 1.04));
+
+    if (numRows > 0)
+        fitted.defaultTrackHeight =
+            juce::jlimit (TimelineView::minDefaultTrackHeight, TimelineView::maxDefaultTrackHeight,
+                          juce::jmax (0, panelHeight - topAreaHeight - TimelineGeometry::scrollBarThickness) / numRows);
+
+    fitted.scrollX = TimelineView::minScrollX;
+    fitted.scrollY = 0.0;
+    return fitted;
+}
+
+std::optional<double> scrollShowingTime (const TimelineView& view, int panelWidth, double seconds)
+{
+    const auto width = panelWidth - view.headerWidth;
+
+    if (view.pixelsPerSecond <= 0.0 || width <= 0)
+        return std::nullopt;
+
+    const auto visible = width / view.pixelsPerSecond;
+    const auto start = view.scrollX / view.pixelsPerSecond;
+    const auto margin = 0.1 * visible;
+
+    if (seconds >= start + margin && seconds <= start + visible - margin)
+        return std::nullopt;
+
+    return juce::jmax ((seconds - 0.25 * visible) * view.pixelsPerSecond, TimelineView::minScrollX);
+}
+
+double scrollShowingSongEnd (const TimelineView& view, int panelWidth, double songEnd)
+{
+    const auto visible = juce::jmax ((panelWidth - view.headerWidth) / view.pixelsPerSecond, 1.0);
+    return juce::jmax ((songEnd - visible * 0.8) * view.pixelsPerSecond, TimelineView::minScrollX);
+}
+
+double parseGoToPosition (const juce::String& typed, const engine::TempoSequence& tempo)
+{
+    const auto text = typed.trim();
+    double position = 0.0;
+
+    if (text.containsChar (':'))
+    {
+        position = text.upToFirstOccurrenceOf (":", false, false).getIntValue() * 60.0 +
+                   text.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
+    }
+    else
+    {
+        const auto hasBeat = text.containsChar ('.');
+        const auto bar = (hasBeat ? text.upToFirstOccurrenceOf (".", false, false) : text).getIntValue();
+        const auto beat = hasBeat ? text.fromFirstOccurrenceOf (".", false, false).getIntValue() : 1;
+
+        // A beat is the first time signature's note value, whichever signature the bar lies in.
+        const auto* first = tempo.getNumTimeSigs() > 0 ? tempo.getTimeSig (0) : nullptr;
+        const auto denominator = first != nullptr ? juce::jmax (1, first->getDenominator()) : 4;
+        const auto barStart = tempo.toBeats (tempo.getBarStartTime (juce::jmax (bar, 1) - 1));
+        position = tempo.toTime (barStart + (juce::jmax (beat, 1) - 1) * 4.0 / denominator);
+    }
+
+    return std::isfinite (position) ? juce::jmax (position, 0.0) : 0.0;
+}
+
+double snapTimeToGrid (const engine::TempoSequence& tempo, double seconds, double gridStepBeats)
+{
+    if (!(seconds > 0.0) || !(gridStepBeats > 0.0))
+        return juce::jmax (seconds, 0.0);
+
+    // std::round takes halves away from zero: half a step snaps forward.
+    const auto steps = std::round (tempo.toBeats (seconds) / gridStepBeats);
+    return juce::jmax (tempo.toTime (steps * gridStepBeats), 0.0);
+}
+
+double snapToNearestEdge (double seconds, double gridResult, bool gridOn, double pixelsPerSecond,
+                          const juce::Array<double>& edges)
+{
+    const auto reach = 8.0 / juce::jmax (pixelsPerSecond, 1.0);
+    auto best = gridOn ? std::abs (seconds - gridResult) : reach;
+    auto result = gridResult;
+
+    for (const auto edge : edges)
+    {
+        if (const auto distance = std::abs (seconds - edge); distance <= reach && distance < best)
+        {
+            best = distance;
+            result = edge;
+        }
+    }
+
+    return juce::jmax (result, 0.0);
+}
+
+ScrollBarRanges scrollBarRangesFor (const TimelineGeometry& geometry, int panelWidth, int panelHeight, double songEnd)
+{
+    const auto& view = geometry.view;
+    ScrollBarRanges ranges;
+    ranges.horizontalSize =
+        juce::jmax (1, panelWidth - view.headerWidth - TimelineGeometry::scrollBarThickness) / view.pixelsPerSecond;
+    const auto viewStart = geometry.getViewStart();
+    ranges.horizontalTotal = juce::jmax (
+        0.0, juce::jmax (songEnd + ranges.horizontalSize, viewStart + ranges.horizontalSize, ranges.horizontalSize));
+    ranges.horizontalStart = juce::jmax (viewStart, 0.0);
+
+    ranges.verticalSize =
+        (double)juce::jmax (1, panelHeight - geometry.getTopAreaHeight() - TimelineGeometry::scrollBarThickness);
+    ranges.verticalTotal = juce::jmax ((double)geometry.getRowsHeight(), ranges.verticalSize);
+    ranges.verticalStart = geometry.view.scrollY;
+    return ranges;
+}
 } // namespace zell

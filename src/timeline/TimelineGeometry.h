@@ -105,4 +105,48 @@ std::optional<double> storedViewValue (const juce::var&);
 /** The bar length in quarter notes from the first time signature (numerator x 4 / denominator, each at least 1);
     4 without one. */
 double beatsPerBarInQuarters (const engine::TempoSequence&);
+
+//==============================================================================
+// Moving the view and snapping times, as the panel applies them.
+
+/** The view after zooming by a factor about a panel x (the zoom held to 10..1000), keeping the time under x in
+    place unless the -10 scroll limit intervenes; nothing when the zoom would not change. */
+std::optional<TimelineView> zoomedAroundX (const TimelineView&, int x, double factor);
+
+/** Zoom to fit: a song of this end (at least 1 s) over the panel's clip area less 22 pixels with 4 % to spare, the
+    view 10 pixels before time 0 and at the first row; with rows, the default height shares the visible height. */
+TimelineView fitSongIntoView (const TimelineView&, int panelWidth, int panelHeight, int topAreaHeight, int numRows,
+                              double songEnd);
+
+/** The horizontal scroll that brings a time a quarter into the clip area when it lies within 10 % of either edge
+    of the view or past it; nothing when it already shows well inside, or when the clip area has no width. */
+std::optional<double> scrollShowingTime (const TimelineView&, int panelWidth, double seconds);
+
+/** The horizontal scroll that shows the song's end at 80 % of the clip area (never below -10). */
+double scrollShowingSongEnd (const TimelineView&, int panelWidth, double songEnd);
+
+/** The time a typed position means: "m:ss.s" is minutes and seconds, "bar.beat" a beat of a bar (beats counted
+    in the first time signature's note value), a number alone the start of a bar. Unreadable parts count 0, bars and
+    beats below 1 count 1, and the result is never below 0. */
+double parseGoToPosition (const juce::String& text, const engine::TempoSequence&);
+
+/** A time moved to the nearest grid point, counted in steps of gridStepBeats from beat 0 of the song; times at or
+    below 0 give 0. */
+double snapTimeToGrid (const engine::TempoSequence&, double seconds, double gridStepBeats);
+
+/** A dragged chord clip's time: the grid result, or the edge nearest to the time within 8 pixels that is nearer
+    than the grid result (any within 8 pixels when the grid is off). Never below 0. */
+double snapToNearestEdge (double seconds, double gridResult, bool gridOn, double pixelsPerSecond,
+                          const juce::Array<double>& edges);
+
+/** The scroll bars' limits and thumbs: the horizontal one in seconds, the vertical one in pixels. */
+struct ScrollBarRanges
+{
+    double horizontalTotal = 0.0, horizontalStart = 0.0, horizontalSize = 1.0;
+    double verticalTotal = 0.0, verticalStart = 0.0, verticalSize = 1.0;
+};
+
+/** The ranges for a panel of this size and a song of this end: the horizontal bar reaches one view past the end of
+    the song (or of the view), the vertical one the rows' height. */
+ScrollBarRanges scrollBarRangesFor (const TimelineGeometry&, int panelWidth, int panelHeight, double songEnd);
 } // namespace zell

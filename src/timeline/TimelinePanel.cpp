@@ -54,6 +54,7 @@ void TimelinePanel::setEdit (engine::Edit* newEdit)
     if (newEdit != edit)
     {
         focusZoomActive = false;
+        zoomedToFit = false;
         pendingTrackDeletions.clear();
         pendingInsertBelowId = {};
     }

@@ -94,7 +94,6 @@ public:
     void setAutomationMode (bool on);
     void setShowTempoTrack (bool on);
     void setShowKeyTrack (bool on);
-    void setShowChordLane (bool on);
 
     bool isSnapToGrid() const noexcept { return gridSnapEnabled; }
     double getGridDivision() const noexcept { return gridStepBeats; }
@@ -144,6 +143,68 @@ public:
     /** Posts enterTrackFocusZoom, as an audio clip's double-click does; nothing happens when the panel or the
         clip's place in the edit is gone by then. */
     void postTrackFocusZoom (engine::Clip&);
+
+    //==============================================================================
+    // Moving the playhead and the view (TimelinePanelView.cpp). Without an edit these do nothing, except the
+    // automation lane setters, which only change the view.
+
+    /** Asks for a position in the "Go to position" window and moves the playhead there on "Go". */
+    void showGoToDialog();
+
+    /** Moves the playhead to a typed position ("1:30.5", "17.3" or "17") and brings it into view. */
+    void goToPosition (const juce::String& text);
+
+    /** The playhead to the next (or previous) marker more than 0.1 ms away; nothing when there is none. */
+    void jumpToMarker (bool next);
+
+    /** Scrolls so that the song's end shows at 80 % of the clip area; the zoom stays. */
+    void scrollToSongEnd();
+
+    /** Fits the whole song into the view, or gives the view from before back; while the focus zoom is on, only
+        leaves that. */
+    void toggleZoomToFit();
+    bool isZoomedToFit() const noexcept { return zoomedToFit; }
+
+    /** The end of the last clip on the edit's audio tracks, nested ones included; 0 without an edit or clips. */
+    double getSongEndTime() const;
+
+    /** Zooms by a factor, keeping the time under a panel x in place; a zoom by hand ends zoom to fit and the
+        focus zoom without restoring their views. */
+    void zoomAroundX (int x, double factor);
+
+    /** The pinch gesture: zooms about the mouse, or over the header column resizes every row. */
+    void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
+
+    /** Scrolls when a time lies near or past an edge of the view, so that it shows a quarter into the view. */
+    void ensureTimeVisible (double seconds);
+
+    /** Snapping for a chord clip dragged in the chord lane: the grid, or another chord clip's edge within
+        8 pixels that lies nearer. */
+    double snapClipTime (double seconds, const engine::Clip* dragged) const;
+
+    /** Which way a drag scrolls the view by itself: -1 left, 0 not, +1 right. The drag handlers set it. */
+    void setAutoScrollDirection (int direction) noexcept { autoScrollDirection = juce::jlimit (-1, 1, direction); }
+    int getAutoScrollDirection() const noexcept { return autoScrollDirection; }
+
+    /** One step of a drag's automatic scrolling, 0.15 s of song; the 33 ms timer runs it. */
+    void autoScrollStep();
+
+    /** Shows (creating the edit's chord track when it has none) or hides the chord lane. */
+    void setShowChordTrack (bool on);
+
+    /** Whether the automation lanes show pan (else volume). */
+    void setAutomationShowsPan (bool pan);
+    bool isAutomationShowingPan() const noexcept { return automationShowsPan; }
+
+    /** Clips let clicks through to the lanes while automation is drawn. */
+    void updateClipMouseModes();
+
+    /** Every audio clip follows the project tempo, or none does. Opens no transaction: the edit's idle undo
+        boundary keeps it one step. */
+    void setGlobalWarp (bool on);
+
+    /** Brings the rows up to date after a key change moved notes or chords (numberMoved above 0). */
+    void refreshAfterKeyMove (int numberMoved);
 
     //==============================================================================
     /** Rebuilds every header and clip component; first asks the docked piano roll to check its clip and closes
@@ -253,6 +314,9 @@ private:
     double gridStepBeats = 1.0;
     bool automationMode = false;
     bool zoomedToFit = false;
+    zell::TimelineView fitSavedView;
+    bool automationShowsPan = false;
+    int autoScrollDirection = 0;
 
     bool focusZoomActive = false;
     zell::TimelineView focusSavedView;
@@ -285,7 +349,7 @@ private:
     void wireTrackHeader (TrackHeaderComponent&, engine::AudioTrack&);
     void wireClip (ClipComponent&);
     void updateHeaderSelection();
-    void updateScrollBars();
+    void refreshScrollBars();
     void layOutAndRepaint();
     void carryOutQueuedTrackChanges();
     void oneCopyPluginStep (engine::Plugin&, bool added);

@@ -173,34 +173,26 @@ void TimelinePanel::resized()
     for (auto* component : clipComponents)
         component->setLayoutLimits (leftLimit, top, rowsHeight, juce::jmax (0, width - headerWidth));
 
-    updateScrollBars();
+    refreshScrollBars();
 }
 
-void TimelinePanel::updateScrollBars()
+void TimelinePanel::refreshScrollBars()
 {
     if (updatingScrollBars)
         return;
 
     const juce::ScopedValueSetter<bool> guard (updatingScrollBars, true);
-    const auto geometry = getGeometry();
+    const auto ranges = zell::scrollBarRangesFor (getGeometry(), getWidth(), getHeight(), getSongEndTime());
 
-    double songEnd = 0.0;
+    if (horizontalScrollBar.getRangeLimit() != juce::Range<double> (0.0, ranges.horizontalTotal))
+        horizontalScrollBar.setRangeLimits (0.0, ranges.horizontalTotal, juce::dontSendNotification);
 
-    if (edit != nullptr)
-        for (auto* track : edit->getAudioTracks())
-            for (auto* clip : track->getClips())
-                songEnd = juce::jmax (songEnd, clip->getEnd());
+    horizontalScrollBar.setCurrentRange (ranges.horizontalStart, ranges.horizontalSize, juce::dontSendNotification);
 
-    const auto visibleSeconds = juce::jmax (1, getWidth() - view.headerWidth - 12) / view.pixelsPerSecond;
-    const auto viewStart = geometry.getViewStart();
-    const auto total = juce::jmax (songEnd + visibleSeconds, viewStart + visibleSeconds, visibleSeconds);
-    horizontalScrollBar.setRangeLimits (0.0, total, juce::dontSendNotification);
-    horizontalScrollBar.setCurrentRange (juce::jmax (0.0, viewStart), visibleSeconds, juce::dontSendNotification);
+    if (verticalScrollBar.getRangeLimit() != juce::Range<double> (0.0, ranges.verticalTotal))
+        verticalScrollBar.setRangeLimits (0.0, ranges.verticalTotal, juce::dontSendNotification);
 
-    const auto visibleRows = (double)juce::jmax (1, getHeight() - geometry.getTopAreaHeight() - 12);
-    verticalScrollBar.setRangeLimits (0.0, juce::jmax (visibleRows, (double)geometry.getRowsHeight()),
-                                      juce::dontSendNotification);
-    verticalScrollBar.setCurrentRange (view.scrollY, visibleRows, juce::dontSendNotification);
+    verticalScrollBar.setCurrentRange (ranges.verticalStart, ranges.verticalSize, juce::dontSendNotification);
 }
 
 void TimelinePanel::scrollBarMoved (juce::ScrollBar* scrollBar, double newRangeStart)

@@ -82,6 +82,7 @@ void TimelinePanel::rebuildComponents()
             header->toFront (false);
     }
 
+    updateClipMouseModes();
     resized();
 }
 
@@ -92,6 +93,7 @@ void TimelinePanel::buildTrackRow (engine::AudioTrack& track)
     wireTrackHeader (*header, track);
 
     header->armButton.setToggleState (recorder.isTrackArmed (track), juce::dontSendNotification);
+    header->monitorButton.setToggleState (recorder.isTrackMonitored (track), juce::dontSendNotification);
     header->setSelected (selectedTracks.contains (&track));
 
     const auto takes = zell::getTakeTracks (*edit, track);
@@ -163,15 +165,18 @@ void TimelinePanel::selectTrack (engine::AudioTrack* track, juce::ModifierKeys m
     if (track == nullptr || edit == nullptr)
         return;
 
-    if (modifiers.isShiftDown() && selectionAnchor != nullptr)
-    {
-        const auto all = edit->getAudioTracks();
-        const auto from = all.indexOf (selectionAnchor), to = all.indexOf (track);
-        selectedTracks.clearQuick();
+    const auto all = edit->getAudioTracks();
 
-        if (from >= 0 && to >= 0)
+    // Shift extends from the anchor; without an anchor in the song it acts as if Shift were not held.
+    if (modifiers.isShiftDown() && all.contains (selectionAnchor))
+    {
+        if (const auto from = all.indexOf (selectionAnchor), to = all.indexOf (track); to >= 0)
+        {
+            selectedTracks.clearQuick();
+
             for (int i = juce::jmin (from, to); i <= juce::jmax (from, to); ++i)
                 selectedTracks.add (all.getUnchecked (i));
+        }
     }
     else if (modifiers.isCtrlDown() || modifiers.isCommandDown())
     {
@@ -191,6 +196,7 @@ void TimelinePanel::selectTrack (engine::AudioTrack* track, juce::ModifierKeys m
 
     currentTrack = selectedTracks.isEmpty() ? nullptr : selectedTracks.getLast();
     updateHeaderSelection();
+    refreshScrollBars();
 
     if (onSelectedTrackChanged)
         onSelectedTrackChanged (currentTrack);
@@ -244,12 +250,10 @@ void TimelinePanel::clickedAt (int x)
 
 double TimelinePanel::snapToGrid (double seconds) const
 {
-    if (edit == nullptr || !gridSnapEnabled || seconds <= 0.0 || juce::ModifierKeys::currentModifiers.isShiftDown())
+    if (edit == nullptr || !gridSnapEnabled || juce::ModifierKeys::currentModifiers.isShiftDown())
         return juce::jmax (0.0, seconds);
 
-    const auto& tempo = edit->tempoSequence;
-    const auto beats = std::round (tempo.toBeats (seconds) / gridStepBeats) * gridStepBeats;
-    return juce::jmax (0.0, tempo.toTime (beats));
+    return zell::snapTimeToGrid (edit->tempoSequence, seconds, gridStepBeats);
 }
 
 //==============================================================================

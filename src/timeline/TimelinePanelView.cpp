@@ -1,7 +1,12 @@
 #include "timeline/TimelinePanel.h"
 
+#include "app/FocusDialogField.h"
+#include "engine/model/AudioClipBase.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/model/ChordTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/MarkerManager.h"
+#include "engine/playback/TransportControl.h"
 
 #include <cmath>
 #include <utility>
@@ -43,7 +48,20 @@ void TimelinePanel::setGridDivision (double beats)
 void TimelinePanel::setAutomationMode (bool on)
 {
     automationMode = on;
+    updateClipMouseModes();
     repaint();
+}
+
+void TimelinePanel::setAutomationShowsPan (bool pan)
+{
+    if (std::exchange (automationShowsPan, pan) != pan)
+        repaint();
+}
+
+void TimelinePanel::updateClipMouseModes()
+{
+    for (auto* component : clipComponents)
+        component->setInterceptsMouseClicks (!automationMode, !automationMode);
 }
 
 void TimelinePanel::setShowTempoTrack (bool on)
@@ -58,10 +76,21 @@ void TimelinePanel::setShowKeyTrack (bool on)
         layOutAndRepaint();
 }
 
-void TimelinePanel::setShowChordLane (bool on)
+void TimelinePanel::setShowChordTrack (bool on)
 {
-    if (std::exchange (showChordLane, on) != on)
-        layOutAndRepaint();
+    if (edit == nullptr)
+        return;
+
+    if (on)
+        edit->ensureChordTrack();
+
+    showChordLane = on;
+
+    if (onTracksChanged)
+        onTracksChanged();
+
+    triggerAsyncUpdate();
+    layOutAndRepaint();
 }
 
 //==============================================================================
@@ -183,4 +212,227 @@ void TimelinePanel::exitTrackFocusZoom()
     view.scrollX = focusSavedView.scrollX;
     view.scrollY = focusSavedView.scrollY;
     layOutAndRepaint();
+}
+
+//==============================================================================
+void TimelinePanel::showGoToDialog()
+{
+    if (edit == nullptr)
+        return;
+
+    auto* window = new juce::AlertWindow (
+        "Go to position", "Bar (e.g. 17), bar.beat (17.3), or time (1:30):", juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("pos", {});
+    auto* field = window->getTextEditor ("pos");
+    field->setFont (juce::Font (26.0f));
+    field->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xfff2f2f4));
+    field->setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    field->setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff888c96));
+    field->setColour (juce::CaretComponent::caretColourId, juce::Colour (0xff12b48f));
+    window->addButton ("Go", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    zell_focusDialogField (*window, "pos");
+
+    juce::Component::SafePointer<TimelinePanel> safeThis (this);
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safeThis, window] (int result)
+                                 {
+                                     std::unique_ptr<juce::AlertWindow> owned (window);
+                                     const auto text = window->getTextEditorContents ("pos").trim();
+
+                                     if (result == 1 && text.isNotEmpty() && safeThis != nullptr)
+                                         safeThis->goToPosition (text);
+                                 }),
+                             false);
+
+    // Once more when the window is on screen: a window manager may take the focus while it maps the window.
+    juce::Component::SafePointer<juce::AlertWindow> shown (window);
+    juce::MessageManager::callAsync (
+        [shown]
+        {
+            if (shown != nullptr)
+                zell_focusDialogField (*shown, "pos");
+        });
+}
+
+void TimelinePanel::goToPosition (const juce::String& text)
+{
+    if (edit == nullptr)
+        return;
+
+    const auto position = zell::parseGoToPosition (text, edit->tempoSequence);
+    edit->getTransport().setPosition (position);
+    ensureTimeVisible (position);
+    repaint();
+}
+
+void TimelinePanel::jumpToMarker (bool next)
+{
+    if (edit == nullptr)
+        return;
+
+    // A marker within 0.1 ms of the playhead is the one it stands on: the jump goes past it.
+    constexpr auto onMarker = 0.0001;
+    const auto playhead = edit->getTransport().getPosition();
+    std::optional<double> target;
+
+    for (auto* marker : edit->getMarkerManager().getMarkers())
+    {
+        const auto start = marker->getStart();
+
+        if (next && start > playhead + onMarker && (!target || start < *target))
+            target = start;
+        else if (!next && start < playhead - onMarker && (!target || start > *target))
+            target = start;
+    }
+
+    if (!target)
+        return;
+
+    const auto position = juce::jmax (*target, 0.0);
+    edit->getTransport().setPosition (position);
+    ensureTimeVisible (position);
+    repaint();
+}
+
+double TimelinePanel::getSongEndTime() const
+{
+    double end = 0.0;
+
+    if (edit != nullptr)
+        for (auto* track : edit->getAudioTracks())
+            for (auto* clip : track->getClips())
+                end = juce::jmax (end, clip->getEnd());
+
+    return end;
+}
+
+void TimelinePanel::scrollToSongEnd()
+{
+    if (edit == nullptr)
+        return;
+
+    view.scrollX = zell::scrollShowingSongEnd (view, getWidth(), getSongEndTime());
+    layOutAndRepaint();
+}
+
+void TimelinePanel::toggleZoomToFit()
+{
+    if (edit == nullptr)
+        return;
+
+    if (focusZoomActive)
+    {
+        exitTrackFocusZoom();
+        return;
+    }
+
+    if (zoomedToFit)
+    {
+        zoomedToFit = false;
+        setView (fitSavedView.pixelsPerSecond, fitSavedView.scrollX, fitSavedView.defaultTrackHeight,
+                 fitSavedView.scrollY);
+        return;
+    }
+
+    fitSavedView = view;
+    zoomedToFit = true;
+    view = zell::fitSongIntoView (view, getWidth(), getHeight(), getTopAreaHeight(), trackHeaders.size(),
+                                  getSongEndTime());
+    layOutAndRepaint();
+}
+
+void TimelinePanel::zoomAroundX (int x, double factor)
+{
+    const auto zoomed = zell::zoomedAroundX (view, x, factor);
+
+    if (!zoomed)
+        return;
+
+    // A zoom by hand ends both zooms; their saved views are dropped.
+    zoomedToFit = false;
+    focusZoomActive = false;
+    view = *zoomed;
+    layOutAndRepaint();
+}
+
+void TimelinePanel::mouseMagnify (const juce::MouseEvent& event, float scaleFactor)
+{
+    if (edit == nullptr || scaleFactor <= 0.0f)
+        return;
+
+    if (event.x < view.headerWidth)
+        resizeAllTracks (scaleFactor >= 1.0f ? 1.0f : -1.0f);
+    else
+        zoomAroundX (event.x, scaleFactor);
+}
+
+void TimelinePanel::ensureTimeVisible (double seconds)
+{
+    if (edit == nullptr)
+        return;
+
+    if (const auto scroll = zell::scrollShowingTime (view, getWidth(), seconds))
+    {
+        view.scrollX = *scroll;
+        layOutAndRepaint();
+    }
+}
+
+void TimelinePanel::autoScrollStep()
+{
+    if (autoScrollDirection == 0)
+        return;
+
+    view.scrollX =
+        juce::jmax (view.scrollX + autoScrollDirection * view.pixelsPerSecond * 0.15, zell::TimelineView::minScrollX);
+    layOutAndRepaint();
+}
+
+double TimelinePanel::snapClipTime (double seconds, const engine::Clip* dragged) const
+{
+    const auto gridResult = snapToGrid (seconds);
+    auto* chordTrack = edit != nullptr ? edit->getChordTrack() : nullptr;
+
+    if (chordTrack == nullptr)
+        return gridResult;
+
+    juce::Array<double> edges;
+
+    for (auto* clip : chordTrack->getClips())
+        if (clip != dragged)
+            edges.addArray ({clip->getStart(), clip->getEnd()});
+
+    return zell::snapToNearestEdge (seconds, gridResult, gridSnapEnabled, view.pixelsPerSecond, edges);
+}
+
+void TimelinePanel::setGlobalWarp (bool on)
+{
+    if (edit == nullptr)
+        return;
+
+    for (auto* track : edit->getAudioTracks())
+        for (auto* clip : track->getClips())
+            if (auto* audio = dynamic_cast<engine::AudioClipBase*> (clip))
+                setClipFollowsTempo (*audio, on, 0.0);
+
+    edit->restartPlayback();
+    triggerAsyncUpdate();
+}
+
+void TimelinePanel::refreshAfterKeyMove (int numberMoved)
+{
+    if (edit == nullptr)
+        return;
+
+    if (numberMoved > 0)
+    {
+        triggerAsyncUpdate();
+
+        if (onTracksChanged)
+            onTracksChanged();
+    }
+
+    repaint();
 }

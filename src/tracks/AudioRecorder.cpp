@@ -286,6 +286,11 @@ void AudioRecorder::setMonitoredTrack (engine::AudioTrack& track, bool on)
     routeAndRestart();
 }
 
+bool AudioRecorder::isTrackMonitored (const engine::AudioTrack& track) const
+{
+    return monitoredTrackId.isNotEmpty() && monitoredTrackId == idOf (track);
+}
+
 void AudioRecorder::setMonitorAllInputs (bool on)
 {
     monitorAllInputs = on;

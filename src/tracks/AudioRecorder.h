@@ -97,6 +97,7 @@ public:
 
     /** The one track whose input is heard without arming, or none. */
     void setMonitoredTrack (engine::AudioTrack&, bool on);
+    bool isTrackMonitored (const engine::AudioTrack&) const;
     void setMonitorAllInputs (bool);
     bool isMonitoringAllInputs() const noexcept { return monitorAllInputs; }
 

@@ -140,7 +140,7 @@ TEST_F (TimelineRowsFixture, RowEdgeCases)
     edit.insertNewAudioTrack ({nullptr, tall.get()});
     edit.ensureChordTrack();
     panel.setSize (1000, 800);
-    panel.setShowChordLane (true);
+    panel.setShowChordTrack (true);
     panel.setEdit (&edit);
 
     struct Case
@@ -162,7 +162,7 @@ TEST_F (TimelineRowsFixture, RowEdgeCases)
         EXPECT_EQ (c.got, c.expected);
     }
 
-    panel.setShowChordLane (true);
+    panel.setShowChordTrack (true);
     EXPECT_EQ (panel.getTopAreaHeight(), 32 + 36);
     EXPECT_EQ (panel.getTrackHeaders()[0]->getY(), 68);
 }

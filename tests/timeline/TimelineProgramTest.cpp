@@ -1,4 +1,5 @@
 #include "../app/ProgramOnDisplay.h"
+#include "TimelineProgramSupport.h"
 #include "../tracks/ClipComponentTestSupport.h"
 
 #include "engine/model/EditFileOperations.h"
@@ -74,13 +75,8 @@ TEST_F (TimelineProgramFixture, RowsGripWheelAndFocusZoomAreSavedAndReopened)
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
-    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
-    ASSERT_TRUE (data.createDirectory());
-    ASSERT_TRUE (data.getChildFile ("Zellbox.settings")
-                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                       "  <VALUE name=\"showMixer\" val=\"0\"/>\n</PROPERTIES>\n"));
-    const auto project = screen.home.getChildFile ("songs").getChildFile ("rows.zellbox");
-    ASSERT_TRUE (project.getParentDirectory().createDirectory());
+    const auto project = timelinetest::projectFileWithoutMixer (screen, "rows");
+    ASSERT_NE (project, juce::File());
 
     // Four audio tracks with clips and a MIDI track make the rows; an FX channel (its flag false), a hidden take
     // and a track in a folder make none.
@@ -282,12 +278,7 @@ TEST_F (TimelineProgramFixture, RowsGripWheelAndFocusZoomAreSavedAndReopened)
     EXPECT_EQ (after->rows[2], "Three " + rect (0, 32 + rowHeight + second - (int)scrollY, 185, focusHeight));
     ASSERT_TRUE (shoot ("rows-focused"));
 
-    screen.x ({"xdotool", "windowactivate", "--sync", id});
-    const auto savedBefore = project.getLastModificationTime();
-    screen.x ({"xdotool", "key", "--window", id, "ctrl+s"});
-    ASSERT_TRUE (waitFor ([&] { return project.getLastModificationTime() > savedBefore; }, 20000))
-        << log.loadFileAsString();
-    juce::Thread::sleep (500);
+    ASSERT_TRUE (timelinetest::saveWithCtrlS (screen, id, project)) << log.loadFileAsString();
 
     juce::String output;
     ASSERT_EQ (engine::test::runPython (R"(
