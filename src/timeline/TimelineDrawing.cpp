@@ -71,10 +71,10 @@ void forEachBarLine (const engine::TempoSequence& tempo, double viewStart, doubl
     }
 }
 
-juce::Array<BarLine> barLinesIn (const engine::TempoSequence& tempo, double viewStart, double viewEnd, bool withBeats)
+std::vector<BarLine> barLinesIn (const engine::TempoSequence& tempo, double viewStart, double viewEnd, bool withBeats)
 {
-    juce::Array<BarLine> lines;
-    forEachBarLine (tempo, viewStart, viewEnd, withBeats, [&] (double t, int n) { lines.add ({t, n}); });
+    std::vector<BarLine> lines;
+    forEachBarLine (tempo, viewStart, viewEnd, withBeats, [&] (double t, int n) { lines.push_back ({t, n}); });
     return lines;
 }
 

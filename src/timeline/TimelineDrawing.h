@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <functional>
+#include <vector>
 
 namespace engine
 {
@@ -51,7 +52,7 @@ struct BarLine
 };
 
 /** The lines forEachBarLine walks, in order. */
-juce::Array<BarLine> barLinesIn (const engine::TempoSequence&, double viewStart, double viewEnd, bool withBeats);
+std::vector<BarLine> barLinesIn (const engine::TempoSequence&, double viewStart, double viewEnd, bool withBeats);
 
 /** Whether the tempo glides from this point to the next: it is not the last point and its curve is neither 1 nor
     -1. */
