@@ -53,9 +53,9 @@ TEST_F (TimelineDrawingFixture, AutomationValueAndYInvertEachOther)
 {
     const auto unity = engine::VolumeAndPanPlugin::getUnityPosition();
     EXPECT_EQ (zell::automationValueToY (unity, 100, 100, false, 0.0f, 1.0f), 100 + 8 + (int)(84 * (6.0 / 66.0)));
-    EXPECT_EQ (zell::automationValueToY (1.0f, 100, 100, false, 0.0f, 1.0f), 108);  // +6 dB: the top
-    EXPECT_EQ (zell::automationValueToY (0.0f, 100, 100, false, 0.0f, 1.0f), 192);  // silence: the bottom
-    EXPECT_EQ (zell::automationValueToY (0.0f, 100, 100, true, -1.0f, 1.0f), 150);  // centre pan
+    EXPECT_EQ (zell::automationValueToY (1.0f, 100, 100, false, 0.0f, 1.0f), 108); // +6 dB: the top
+    EXPECT_EQ (zell::automationValueToY (0.0f, 100, 100, false, 0.0f, 1.0f), 192); // silence: the bottom
+    EXPECT_EQ (zell::automationValueToY (0.0f, 100, 100, true, -1.0f, 1.0f), 150); // centre pan
     EXPECT_EQ (zell::automationValueToY (-1.0f, 100, 20, true, -1.0f, 1.0f), 115); // inset 5 on a short row
 
     for (const auto& [isPan, lo, hi] : {std::tuple{false, 0.0f, 1.0f}, std::tuple{true, -1.0f, 1.0f}})
@@ -152,8 +152,10 @@ TEST_F (TimelineDrawingFixture, ProxyBadgeReadsTheEnginesProxyJobs)
 
     badge.refresh();
     EXPECT_TRUE (badge.isVisible());
-    EXPECT_EQ (badge.getText(), juce::String (juce::CharPointer_UTF8 ("Getting 1 audio clip ready to play\xe2\x80\xa6  (42%)")));
-    EXPECT_EQ (zell::proxyBadgeText (3, 0.5), juce::String (juce::CharPointer_UTF8 ("Getting 3 audio clips ready to play\xe2\x80\xa6  (50%)")));
+    EXPECT_EQ (badge.getText(),
+               juce::String (juce::CharPointer_UTF8 ("Getting 1 audio clip ready to play\xe2\x80\xa6  (42%)")));
+    EXPECT_EQ (zell::proxyBadgeText (3, 0.5),
+               juce::String (juce::CharPointer_UTF8 ("Getting 3 audio clips ready to play\xe2\x80\xa6  (50%)")));
 
     heldProxy->release = true;
     heldOther->release = true;
