@@ -2,7 +2,8 @@
 // and clip component again and lays them out (what a change of tracks or clips costs), TimelineLayout only lays
 // them out (what every scroll, zoom and clip move costs); TimelineLayoutPeer moves the same children
 // without working out where, the floor a layout pays. TimelinePaint draws the visible area as the screen does,
-// TimelinePaintPeer its children alone; TimelineTick is the refresh timer's tick while playing. Run with --benchmark_repetitions and read the medians.
+// TimelinePaintPeer its children alone; TimelineTick is the refresh timer's tick while playing. Run with
+// --benchmark_repetitions and read the medians.
 
 #include "EditBenchProject.h"
 #include "engine/playback/TransportControl.h"

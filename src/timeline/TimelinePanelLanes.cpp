@@ -11,6 +11,7 @@
 #include "timeline/TimelineDrawing.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -21,18 +22,25 @@ juce::Font fontOf (float height, int style = juce::Font::plain)
     return juce::Font (height, style);
 }
 
-/** The lane's background, its bottom line, the header column's edge and its name on the left. */
-void paintLaneFrame (juce::Graphics& g, int top, int height, int width, int headerWidth, juce::Colour fill,
-                     const juce::String& name, float nameHeight)
+/** A lane across the panel: its background, its bottom line, the header column's edge and its name on the left;
+    then its items, drawn clipped to the lane right of the header in the item font. */
+void paintLane (juce::Graphics& g, juce::Rectangle<int> lane, int headerWidth, juce::Colour fill,
+                const juce::String& name, float nameHeight, float itemHeight, const std::function<void()>& items)
 {
+    const auto top = lane.getY(), height = lane.getHeight(), width = lane.getWidth();
     g.setColour (fill);
-    g.fillRect (0, top, width, height);
+    g.fillRect (lane);
     g.setColour (darkLine);
     g.fillRect (0, top + height - 1, width, 1);
     g.fillRect (headerWidth - 1, top, 1, height);
     g.setColour (labelText);
     g.setFont (fontOf (nameHeight));
     g.drawText (name, 6, top, headerWidth - 12, height, juce::Justification::centredLeft, true);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (headerWidth, top, width - headerWidth, height);
+    g.setFont (fontOf (itemHeight));
+    items();
 }
 } // namespace
 
@@ -138,65 +146,66 @@ void TimelinePanel::paintTempoLane (juce::Graphics& g)
     const auto width = getWidth();
     const auto geometry = getGeometry();
     const auto top = zell::TimelineGeometry::rulerHeight, height = zell::TimelineGeometry::tempoLaneHeight;
-    paintLaneFrame (g, top, height, width, view.headerWidth, juce::Colour (0xff2c313a), "Tempo", 13.0f);
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (view.headerWidth, top, width - view.headerWidth, height);
     auto& tempo = edit->tempoSequence;
     const juce::Colour line (0xff9fd0ff);
-    const auto numTempos = tempo.getNumTempos();
-
-    for (int i = 0; i + 1 < numTempos; ++i)
-    {
-        auto* first = tempo.getTempo (i);
-        auto* second = tempo.getTempo (i + 1);
-
-        if (!zell::isGradualTempoChange (tempo, *first))
-            continue;
-
-        const auto x1 = geometry.timeToX (first->getStartTime()) + 32, x2 = geometry.timeToX (second->getStartTime());
-
-        if (x2 > x1 && x2 >= view.headerWidth && x1 <= width)
-        {
-            g.setColour (line);
-            const auto falls = second->getBpm() < first->getBpm();
-            g.drawLine ((float)x1, falls ? 35.0f : 45.0f, (float)x2, falls ? 45.0f : 35.0f, 2.0f);
-        }
-    }
-
-    g.setFont (fontOf (13.0f));
     const auto inRange = [&] (int x) { return x >= view.headerWidth - 40 && x <= width + 40; };
 
-    for (int i = 0; i < numTempos; ++i)
-    {
-        auto* setting = tempo.getTempo (i);
-        const auto x = geometry.timeToX (setting->getStartTime());
+    paintLane (g, {0, top, width, height}, view.headerWidth, juce::Colour (0xff2c313a), "Tempo", 13.0f, 13.0f,
+               [&]
+               {
+                   const auto numTempos = tempo.getNumTempos();
 
-        if (!inRange (x))
-            continue;
+                   for (int i = 0; i + 1 < numTempos; ++i)
+                   {
+                       auto* first = tempo.getTempo (i);
+                       auto* second = tempo.getTempo (i + 1);
 
-        g.setColour (juce::Colour (0xff3f7fbf));
-        g.fillRect (x, 33, 32, 15);
-        g.setColour (juce::Colours::white.withAlpha (0.92f));
-        g.drawText (juce::String (juce::roundToInt (setting->getBpm())), x, 33, 32, 15, juce::Justification::centred);
-        g.setColour (line);
-        g.fillRect (x, top, 1, height);
-    }
+                       if (!zell::isGradualTempoChange (tempo, *first))
+                           continue;
 
-    for (int i = 0; i < tempo.getNumTimeSigs(); ++i)
-    {
-        auto* sig = tempo.getTimeSig (i);
-        const auto x = geometry.timeToX (sig->getStartTime());
+                       const auto x1 = geometry.timeToX (first->getStartTime()) + 32;
+                       const auto x2 = geometry.timeToX (second->getStartTime());
 
-        if (!inRange (x))
-            continue;
+                       if (x2 > x1 && x2 >= view.headerWidth && x1 <= width)
+                       {
+                           g.setColour (line);
+                           const auto falls = second->getBpm() < first->getBpm();
+                           g.drawLine ((float)x1, falls ? 35.0f : 45.0f, (float)x2, falls ? 45.0f : 35.0f, 2.0f);
+                       }
+                   }
 
-        g.setColour (juce::Colour (0xff6b5bbf));
-        g.fillRect (x, 48, 32, 15);
-        g.setColour (juce::Colours::white.withAlpha (0.92f));
-        g.drawText (juce::String (sig->getNumerator()) + "/" + juce::String (sig->getDenominator()), x, 48, 32, 15,
-                    juce::Justification::centred);
-    }
+                   for (int i = 0; i < numTempos; ++i)
+                   {
+                       auto* setting = tempo.getTempo (i);
+                       const auto x = geometry.timeToX (setting->getStartTime());
+
+                       if (!inRange (x))
+                           continue;
+
+                       g.setColour (juce::Colour (0xff3f7fbf));
+                       g.fillRect (x, 33, 32, 15);
+                       g.setColour (juce::Colours::white.withAlpha (0.92f));
+                       g.drawText (juce::String (juce::roundToInt (setting->getBpm())), x, 33, 32, 15,
+                                   juce::Justification::centred);
+                       g.setColour (line);
+                       g.fillRect (x, top, 1, height);
+                   }
+
+                   for (int i = 0; i < tempo.getNumTimeSigs(); ++i)
+                   {
+                       auto* sig = tempo.getTimeSig (i);
+                       const auto x = geometry.timeToX (sig->getStartTime());
+
+                       if (!inRange (x))
+                           continue;
+
+                       g.setColour (juce::Colour (0xff6b5bbf));
+                       g.fillRect (x, 48, 32, 15);
+                       g.setColour (juce::Colours::white.withAlpha (0.92f));
+                       g.drawText (juce::String (sig->getNumerator()) + "/" + juce::String (sig->getDenominator()), x,
+                                   48, 32, 15, juce::Justification::centred);
+                   }
+               });
 }
 
 void TimelinePanel::paintKeyLane (juce::Graphics& g)
@@ -207,30 +216,30 @@ void TimelinePanel::paintKeyLane (juce::Graphics& g)
     const auto width = getWidth();
     const auto geometry = getGeometry();
     const auto top = geometry.getKeyLaneTop(), height = zell::TimelineGeometry::keyLaneHeight;
-    paintLaneFrame (g, top, height, width, view.headerWidth, juce::Colour (0xff31363f), "Key", 13.0f);
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (view.headerWidth, top, width - view.headerWidth, height);
-    g.setFont (fontOf (13.0f));
     const auto& keys = edit->pitchSequence;
     const auto songKeySet = zell::isSongKeySet (keys);
 
-    for (int i = 0; i < keys.getNumPitches(); ++i)
-    {
-        const auto& key = *keys.getPitch (i);
-        const auto x = geometry.timeToX (edit->tempoSequence.toTime (key.getStartBeat()));
+    paintLane (g, {0, top, width, height}, view.headerWidth, juce::Colour (0xff31363f), "Key", 13.0f, 13.0f,
+               [&]
+               {
+                   for (int i = 0; i < keys.getNumPitches(); ++i)
+                   {
+                       const auto& key = *keys.getPitch (i);
+                       const auto x = geometry.timeToX (edit->tempoSequence.toTime (key.getStartBeat()));
 
-        if (x < view.headerWidth - 60 || x > width + 60)
-            continue;
+                       if (x < view.headerWidth - 60 || x > width + 60)
+                           continue;
 
-        const auto unconfirmed = i == 0 && !songKeySet;
-        g.setColour (unconfirmed ? juce::Colour (0xff5a6270) : juce::Colour (0xff3f9f6f));
-        g.fillRect (x, top + 2, 40, 19);
-        g.setColour (juce::Colours::white.withAlpha (unconfirmed ? 0.7f : 0.95f));
-        g.drawText (zell::keyName (key) + (unconfirmed ? "?" : ""), x, top + 2, 40, 19, juce::Justification::centred);
-        g.setColour (juce::Colour (0xff9fe0c0));
-        g.fillRect (x, top, 1, height);
-    }
+                       const auto unconfirmed = i == 0 && !songKeySet;
+                       g.setColour (unconfirmed ? juce::Colour (0xff5a6270) : juce::Colour (0xff3f9f6f));
+                       g.fillRect (x, top + 2, 40, 19);
+                       g.setColour (juce::Colours::white.withAlpha (unconfirmed ? 0.7f : 0.95f));
+                       g.drawText (zell::keyName (key) + (unconfirmed ? "?" : ""), x, top + 2, 40, 19,
+                                   juce::Justification::centred);
+                       g.setColour (juce::Colour (0xff9fe0c0));
+                       g.fillRect (x, top, 1, height);
+                   }
+               });
 }
 
 void TimelinePanel::paintChordLane (juce::Graphics& g)
@@ -243,43 +252,43 @@ void TimelinePanel::paintChordLane (juce::Graphics& g)
     const auto width = getWidth();
     const auto geometry = getGeometry();
     const auto top = geometry.getChordLaneTop(), height = zell::TimelineGeometry::chordLaneHeight;
-    paintLaneFrame (g, top, height, width, view.headerWidth, juce::Colour (0xff363b47), "Chords", 14.0f);
 
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (view.headerWidth, top, width - view.headerWidth, height);
-    g.setFont (fontOf (18.0f));
+    paintLane (g, {0, top, width, height}, view.headerWidth, juce::Colour (0xff363b47), "Chords", 14.0f, 18.0f,
+               [&]
+               {
+                   for (auto* clip : chordTrack->getClips())
+                   {
+                       auto* chord = dynamic_cast<engine::ChordClip*> (clip);
 
-    for (auto* clip : chordTrack->getClips())
-    {
-        auto* chord = dynamic_cast<engine::ChordClip*> (clip);
+                       if (chord == nullptr)
+                           continue;
 
-        if (chord == nullptr)
-            continue;
+                       const auto left = geometry.timeToX (clip->getStart()), right = geometry.timeToX (clip->getEnd());
 
-        const auto left = geometry.timeToX (clip->getStart()), right = geometry.timeToX (clip->getEnd());
+                       if (right < view.headerWidth || left > width)
+                           continue;
 
-        if (right < view.headerWidth || left > width)
-            continue;
+                       const auto w = right - left;
+                       const auto selected = selectedChordClips.contains (clip);
+                       const juce::Rectangle<float> box ((float)left, (float)top + 2.0f, (float)juce::jmax (w - 1, 3),
+                                                         32.0f);
+                       g.setColour (selected ? juce::Colour (0xff4a6f9c) : juce::Colour (0xff3a5169));
+                       g.fillRoundedRectangle (box, 3.0f);
+                       g.setColour (selected ? accent : darkLine);
+                       g.drawRoundedRectangle (box, 3.0f, selected ? 2.0f : 1.0f);
+                       g.setColour (juce::Colours::white);
+                       g.drawText (zell::chordClipName (*chord), left + 5, top + 2,
+                                   w - 1 > 3 ? juce::jmax (0, w - 11) : 0, 32, juce::Justification::centredLeft, true);
+                   }
 
-        const auto w = right - left;
-        const auto selected = selectedChordClips.contains (clip);
-        const juce::Rectangle<float> box ((float)left, (float)top + 2.0f, (float)juce::jmax (w - 1, 3), 32.0f);
-        g.setColour (selected ? juce::Colour (0xff4a6f9c) : juce::Colour (0xff3a5169));
-        g.fillRoundedRectangle (box, 3.0f);
-        g.setColour (selected ? accent : darkLine);
-        g.drawRoundedRectangle (box, 3.0f, selected ? 2.0f : 1.0f);
-        g.setColour (juce::Colours::white);
-        g.drawText (zell::chordClipName (*chord), left + 5, top + 2, w - 1 > 3 ? juce::jmax (0, w - 11) : 0, 32,
-                    juce::Justification::centredLeft, true);
-    }
-
-    if (chordMarqueeActive && chordMarquee.getWidth() > 0 && chordMarquee.getHeight() > 0)
-    {
-        g.setColour (accent.withAlpha ((juce::uint8)38));
-        g.fillRect (chordMarquee);
-        g.setColour (accent.withAlpha ((juce::uint8)204));
-        g.drawRect (chordMarquee, 1);
-    }
+                   if (chordMarqueeActive && chordMarquee.getWidth() > 0 && chordMarquee.getHeight() > 0)
+                   {
+                       g.setColour (accent.withAlpha ((juce::uint8)38));
+                       g.fillRect (chordMarquee);
+                       g.setColour (accent.withAlpha ((juce::uint8)204));
+                       g.drawRect (chordMarquee, 1);
+                   }
+               });
 }
 
 void TimelinePanel::paintMarkerFlags (juce::Graphics& g)

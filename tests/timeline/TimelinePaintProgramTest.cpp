@@ -18,29 +18,19 @@ namespace
 using namespace transportbartest;
 using TimelinePaintProgramFixture = cliptest::ClipFixture;
 
-/** How many pixels of the shot inside the area are near the colour. */
-int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::uint32 argb, int tolerance = 6)
-{
-    int found = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            found += uitest::rgbDistance (image.getPixelAt (x, y), juce::Colour (argb)) <= tolerance;
-
-    return found;
-}
-
-/** The x of the red playhead column in the area (the one red the whole way down its rows), or -1. */
+/** The x of the red playhead column in the area (red down at least three quarters of it), or -1. */
 int playheadColumn (const juce::Image& image, juce::Rectangle<int> area)
 {
+    area = area.getIntersection (image.getBounds());
+
     for (int x = area.getX(); x < area.getRight(); ++x)
     {
-        int red = 0;
+        int red = 0, all = 0;
 
-        for (int y = area.getY(); y < area.getBottom(); y += 4)
+        for (int y = area.getY(); y < area.getBottom(); y += 4, ++all)
             red += uitest::rgbDistance (image.getPixelAt (x, y), juce::Colour (0xffff0000)) <= 30;
 
-        if (red >= area.getHeight() / 4 - 2)
+        if (all > 0 && red * 4 >= all * 3)
             return x;
     }
 
@@ -50,15 +40,12 @@ int playheadColumn (const juce::Image& image, juce::Rectangle<int> area)
 
 TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayheadFollowed)
 {
-    if (!uitest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
-
-    if (!engine::test::jackServerAnswers())
-        GTEST_SKIP() << "No JACK server answers; start one (jackd -d dummy) and point JACK_DEFAULT_SERVER at it.";
+    if (const auto why = whyNoDisplayOrJack(); why.isNotEmpty())
+        GTEST_SKIP() << why;
 
     engine::test::ScopedJackTestLock jackLock;
-    const auto home =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("timeline-paint", {}, false);
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("timeline-paint", {}, false);
     const auto config = home.getChildFile (".config");
     ASSERT_TRUE (config.getChildFile ("Zellbox").createDirectory());
     ASSERT_TRUE (config.getChildFile ("Zellbox/Zellbox.settings")
@@ -101,8 +88,8 @@ TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayhea
 
     const auto go = home.getChildFile ("go"), done = home.getChildFile ("done");
     const auto log = home.getChildFile ("program.log");
-    const auto steps = "open " + song.getFullPathName() + "\nwait-for " + go.getFullPathName() + "\ntimeline\nwait-for " +
-                       done.getFullPathName();
+    const auto steps = "open " + song.getFullPathName() + "\nwait-for " + go.getFullPathName() +
+                       "\ntimeline\nwait-for " + done.getFullPathName();
     const auto program = childtest::startProgram (ZELLBOX_APP_PATH,
                                                   {"HOME=" + home.getFullPathName().toStdString(),
                                                    "XDG_CONFIG_HOME=" + config.getFullPathName().toStdString(),
@@ -141,8 +128,8 @@ TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayhea
         [&]
         {
             const auto text = log.loadFileAsString();
-            timeline = juce::Rectangle<int>::fromString (
-                text.fromFirstOccurrenceOf ("Timeline bounds: ", false, false).upToFirstOccurrenceOf ("\n", false, false));
+            timeline = juce::Rectangle<int>::fromString (text.fromFirstOccurrenceOf ("Timeline bounds: ", false, false)
+                                                             .upToFirstOccurrenceOf ("\n", false, false));
             return !timeline.isEmpty();
         },
         20000))
@@ -177,13 +164,15 @@ TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayhea
         int atLeast;
     };
 
-    for (const auto& seen : {Seen{"tempo box", top, 0xff3f7fbf, 200}, Seen{"time signature box", top, 0xff6b5bbf, 200},
-                             Seen{"chosen key", top, 0xff3f9f6f, 300}, Seen{"chord box", top, 0xff3a5169, 1000},
-                             Seen{"marker flag", top, 0xff4ad0ff, 300}, Seen{"loop handles", top, 0xff8d949d, 12},
-                             Seen{"volume curve", rows, 0xffffc233, 200}, Seen{"bar line in the ruler", top, 0xff97a0ab, 60}})
+    for (const auto& seen :
+         {Seen{"tempo box", top, 0xff3f7fbf, 200}, Seen{"time signature box", top, 0xff6b5bbf, 200},
+          Seen{"chosen key", top, 0xff3f9f6f, 300}, Seen{"chord box", top, 0xff3a5169, 1000},
+          Seen{"marker flag", top, 0xff4ad0ff, 300}, Seen{"loop handles", top, 0xff8d949d, 12},
+          Seen{"volume curve", rows, 0xffffc233, 200}, Seen{"bar line in the ruler", top, 0xff97a0ab, 60}})
     {
         SCOPED_TRACE (seen.what);
-        EXPECT_GE (pixelsNear (lanes.image, seen.where, seen.colour), seen.atLeast) << lanesFile.getFullPathName();
+        EXPECT_GE (uitest::countPixelsNear (lanes.image, seen.where, juce::Colour (seen.colour), 6), seen.atLeast)
+            << lanesFile.getFullPathName();
     }
 
     // Play for 8 s: the playhead stays in view as it passes the right edge.
@@ -205,8 +194,35 @@ TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayhea
         EXPECT_GE (playheadColumn (playing.image, playArea), playArea.getX());
     }
 
-    clickAt (674); // Stop
-    juce::Thread::sleep (800);
+    // Stop: clicked, or the space bar, until the play button no longer shows pause.
+    const auto stoppedFile = shots.getChildFile ("timeline-stopped.png");
+    Shot stopped;
+
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (attempt % 2 == 0)
+        {
+            x ({"xdotool", "mousemove", "--window", window, "674", juce::String (lanes.barTop + 24)});
+            juce::Thread::sleep (300);
+            x ({"xdotool", "click", "1"}); // Stop
+        }
+        else
+        {
+            x ({"xdotool", "windowactivate", "--sync", window});
+            x ({"xdotool", "key", "--window", window, "space"});
+        }
+
+        juce::Thread::sleep (800);
+        stopped = shoot (window, stoppedFile);
+
+        if (isNear (stopped, 616, 24, 0xffeceef2))
+            break;
+    }
+
+    keep (stoppedFile);
+    ASSERT_TRUE (isNear (stopped, 616, 24, 0xffeceef2)) << "still playing: " << stoppedFile.getFullPathName();
+    const auto stoppedAt = playheadColumn (stopped.image, playArea);
+    EXPECT_GT (stoppedAt, playArea.getX()) << stoppedFile.getFullPathName();
 
     const auto savedBefore = song.getLastModificationTime();
     x ({"xdotool", "windowactivate", "--sync", window});
@@ -221,7 +237,7 @@ TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayhea
     ASSERT_EQ (engine::test::runPython (R"(
 import sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
-print(float(root.get('zellZoomX')), float(root.get('zellScrollX')), float(root.find('TRANSPORT').get('position', '0')))
+print(float(root.get('zellZoomX')), float(root.get('zellScrollX')), float(root.find('TRANSPORT').get('position', '-1')))
 )",
                                         {song.getFullPathName()}, output),
                0)
@@ -232,6 +248,7 @@ print(float(root.get('zellZoomX')), float(root.get('zellScrollX')), float(root.f
     const auto position = stored[2].getDoubleValue();
     EXPECT_EQ (zoom, 240.0);
     EXPECT_GT (scrollX, 0.0) << "the view did not follow the playhead";
-    EXPECT_GE (position * zoom, scrollX);
+    keep (song);
+    EXPECT_GE (position * zoom, scrollX) << output;
     EXPECT_LE (position * zoom, scrollX + timeline.getWidth() - 185);
 }

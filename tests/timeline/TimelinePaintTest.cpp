@@ -1,3 +1,5 @@
+#include "../app/ProgramTestSupport.h"
+#include "../app/UiTestSupport.h"
 #include "../tracks/ClipComponentTestSupport.h"
 
 #include "engine/model/ChordClip.h"
@@ -206,4 +208,42 @@ TEST_F (TimelinePaintFixture, NoEditDrawsNoMarks)
     const auto shot = image();
     EXPECT_PIXEL (shot, header + 200, 20, 0xff23272f);
     EXPECT_PIXEL (shot, header + 100, 250, 0xff1c2a23);
+}
+
+// On the display: a window over the panel shows the time region and the rubber band as the screen draws them.
+TEST_F (TimelinePaintFixture, TimeRegionAndRubberBandOnTheDisplay)
+{
+    if (!uitest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    track->insertMIDIClip ({3.0, 4.0});
+    panel.rebuildComponents();
+    juce::DocumentWindow window ("Timeline region", juce::Colours::black, 0, true);
+    window.setUsingNativeTitleBar (false);
+    window.setTitleBarHeight (0);
+    window.setContentNonOwned (&panel, true);
+    window.setTopLeftPosition (20, 20);
+    window.setVisible (true);
+    panel.setTimeRegion (1.0, 2.5);
+    panel.setClipMarquee ({header + 250, 50, 200, 120});
+    ASSERT_TRUE (panel.getClipComponents().getFirst()->isSelected());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-region.png");
+    programtest::run ({"import", "-window", "root", file.getFullPathName()});
+    const auto shot = juce::ImageFileFormat::loadFrom (file);
+
+    if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
+        file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
+
+    ASSERT_TRUE (shot.isValid());
+    const auto origin = panel.getScreenPosition();
+    const auto accentNear = [&] (int x, int y, int tolerance) {
+        return uitest::rgbDistance (shot.getPixelAt (origin.x + x, origin.y + y), juce::Colour (0xff1abc9c)) <=
+               tolerance;
+    };
+    EXPECT_TRUE (accentNear (header + 100, 300, 30)) << "the region's start edge in " << file.getFullPathName();
+    EXPECT_TRUE (accentNear (header + 250, 100, 40)) << "the rubber band's edge in " << file.getFullPathName();
+    window.clearContentComponent();
+    file.deleteFile();
 }

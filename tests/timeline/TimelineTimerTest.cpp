@@ -1,4 +1,5 @@
 #include "../engine/playback/LivePlaybackFixture.h"
+#include "../riffmill/band/QueuedControllers.h"
 #include "../tracks/ClipComponentTestSupport.h"
 
 #include "engine/model/AudioTrack.h"
@@ -49,18 +50,6 @@ struct TimelineTimerFixture : public cliptest::GuiFirst, public engine::test::Li
     double viewEnd() const { return viewStart() + (panel->getWidth() - header) / panel->getPixelsPerSecond(); }
 };
 
-juce::StringArray queuedControllers (engine::AudioTrack& track)
-{
-    engine::MidiMessageArray messages;
-    track.getLiveMidiFifo().drainInto (messages, 0.0);
-    juce::StringArray found;
-
-    for (const auto& event : messages)
-        if (event.isController())
-            found.add (juce::String (event.getControllerNumber()) + "=" + juce::String (event.getControllerValue()));
-
-    return found;
-}
 } // namespace
 
 // The taps of one playback, at its stop: two stay until the next play empties them, three or more build the tap
@@ -131,7 +120,7 @@ TEST_F (TimelineTimerFixture, ALoopWrapShowsThePlayheadAndSendsTheControllers)
     runBlocks (18);
     panel->timerTick();
     ASSERT_GT (transport.getPosition(), 23.85);
-    queuedControllers (*track);
+    controllertest::queuedControllers (*track);
 
     runBlocks (30); // past the loop end, back to 20.0x
     ASSERT_LT (transport.getPosition(), 20.3);
@@ -140,7 +129,7 @@ TEST_F (TimelineTimerFixture, ALoopWrapShowsThePlayheadAndSendsTheControllers)
     const auto visible = panel->getWidth() - header;
     const auto x = zell::playheadX (transport.getPosition(), header, viewStart(), panel->getPixelsPerSecond());
     EXPECT_NEAR (x, header + visible / 4, 1);
-    EXPECT_TRUE (queuedControllers (*track).contains ("7=90"));
+    EXPECT_TRUE (controllertest::queuedControllers (*track).contains ("1:7=90"));
 }
 
 // A stop that leaves the transport outside the view brings the view to it within 10 ticks.

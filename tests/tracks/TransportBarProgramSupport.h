@@ -11,6 +11,18 @@
 // and a stopper that leaves the JACK server free for the next test.
 namespace transportbartest
 {
+/** Why a test of the real program on the display and JACK cannot run here, or empty when it can. */
+inline juce::String whyNoDisplayOrJack()
+{
+    if (!uitest::haveDisplay())
+        return "needs a display";
+
+    if (!engine::test::jackServerAnswers())
+        return "No JACK server answers; start one (jackd -d dummy) and point JACK_DEFAULT_SERVER at it.";
+
+    return {};
+}
+
 /** An X tool's standard output; a tool that hangs is stopped after 20 s. Its warnings stay out: xdotool's about a
     window that went while it searched would otherwise read as the first window found. */
 inline juce::String x (const juce::StringArray& command)

@@ -9,11 +9,8 @@ using namespace transportbartest;
 
 TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
 {
-    if (!uitest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
-
-    if (!engine::test::jackServerAnswers())
-        GTEST_SKIP() << "No JACK server answers; start one (jackd -d dummy) and point JACK_DEFAULT_SERVER at it.";
+    if (const auto why = whyNoDisplayOrJack(); why.isNotEmpty())
+        GTEST_SKIP() << why;
 
     engine::test::ScopedJackTestLock jackLock;
     const auto home =
