@@ -11,6 +11,17 @@
 // and a stopper that leaves the JACK server free for the next test.
 namespace transportbartest
 {
+/** Starts the program with its home and settings under home (settings in home/.config), the test steps and its
+    output going to log; returns its process id, 0 or less when it did not start. */
+inline pid_t startProgramIn (const juce::File& home, const juce::String& steps, const juce::File& log)
+{
+    return childtest::startProgram (ZELLBOX_APP_PATH,
+                                    {"HOME=" + home.getFullPathName().toStdString(),
+                                     "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
+                                     "ZELLBOX_TEST_STEPS=" + steps.toStdString()},
+                                    log.getFullPathName().toStdString());
+}
+
 /** Why a test of the real program on the display and JACK cannot run here, or empty when it can. */
 inline juce::String whyNoDisplayOrJack()
 {

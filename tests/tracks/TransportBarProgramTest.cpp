@@ -28,11 +28,7 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     const auto log = home.getChildFile ("program.log");
 
     const auto steps = "open " + song.getFullPathName() + "\nwait-for " + done.getFullPathName() + "\nsave\n";
-    const auto program = childtest::startProgram (ZELLBOX_APP_PATH,
-                                                  {"HOME=" + home.getFullPathName().toStdString(),
-                                                   "XDG_CONFIG_HOME=" + config.getFullPathName().toStdString(),
-                                                   "ZELLBOX_TEST_STEPS=" + steps.toStdString()},
-                                                  log.getFullPathName().toStdString());
+    const auto program = startProgramIn (home, steps, log);
     ASSERT_GT (program, 0);
     ProgramStopper stopper{program};
 
