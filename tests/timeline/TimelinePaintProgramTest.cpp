@@ -184,10 +184,14 @@ TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayhea
     {
         juce::Thread::sleep (2000);
         const auto file = shots.getChildFile ("timeline-playing-" + juce::String (second) + ".png");
-        const auto playing = shoot (window, file);
+        int column = -1;
+
+        // A shot may catch the screen halfway through a repaint after the view moved; the next one will not.
+        for (int attempt = 0; attempt < 4 && column < 0; ++attempt)
+            column = playheadColumn (shoot (window, file).image, playArea);
+
         keep (file);
-        SCOPED_TRACE (file.getFullPathName());
-        EXPECT_GE (playheadColumn (playing.image, playArea), playArea.getX());
+        EXPECT_GE (column, playArea.getX()) << file.getFullPathName();
     }
 
     // Stop: clicked, or the space bar, until the play button no longer shows pause.
