@@ -230,18 +230,28 @@ TEST_F (TimelinePaintFixture, TimeRegionAndRubberBandOnTheDisplay)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
 
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-region.png");
-    programtest::run ({"import", "-window", "root", file.getFullPathName()});
-    const auto shot = juce::ImageFileFormat::loadFrom (file);
-
-    if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-        file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
-
-    ASSERT_TRUE (shot.isValid());
+    juce::Image shot;
     const auto origin = panel.getScreenPosition();
     const auto accentNear = [&] (int x, int y, int tolerance) {
         return uitest::rgbDistance (shot.getPixelAt (origin.x + x, origin.y + y), juce::Colour (0xff1abc9c)) <=
                tolerance;
     };
+    const auto shows = [&] { return accentNear (header + 100, 300, 30) && accentNear (header + 250, 100, 40); };
+
+    // Other tests share the display: the window comes to the front before each shot, and a shot it was covered in
+    // is taken again.
+    for (int attempt = 0; attempt < 5 && !(shot.isValid() && shows()); ++attempt)
+    {
+        window.toFront (false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        programtest::run ({"import", "-window", "root", file.getFullPathName()});
+        shot = juce::ImageFileFormat::loadFrom (file);
+    }
+
+    if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
+        file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
+
+    ASSERT_TRUE (shot.isValid());
     EXPECT_TRUE (accentNear (header + 100, 300, 30)) << "the region's start edge in " << file.getFullPathName();
     EXPECT_TRUE (accentNear (header + 250, 100, 40)) << "the rubber band's edge in " << file.getFullPathName();
     window.clearContentComponent();
