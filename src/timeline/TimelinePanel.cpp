@@ -25,6 +25,7 @@ TimelinePanel::TimelinePanel (engine::Engine& engineToUse, AudioRecorder& record
         bar->setColour (juce::ScrollBar::trackColourId, juce::Colour (0xff1b1e24));
     }
 
+    addChildComponent (proxyBusyBadge);
     startTimer (33);
 }
 

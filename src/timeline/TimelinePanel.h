@@ -2,12 +2,14 @@
 
 #include "engine/EditItemID.h"
 #include "timeline/PianoRollWindow.h"
+#include "timeline/ProxyBusyBadge.h"
 #include "timeline/TimelineGeometry.h"
 #include "tracks/ClipComponent.h"
 #include "tracks/TrackHeaderComponent.h"
 #include "tracks/WaveformCache.h"
 
 #include <atomic>
+#include <climits>
 
 class AudioRecorder;
 
@@ -42,8 +44,9 @@ private:
     bar. The panel places every child itself from its view state (no viewport); the rules it applies live in
     zell::TimelineGeometry and the free functions below. Its methods are spread over files by concern:
     TimelinePanel.cpp (construction, binding, tear-down), TimelinePanelRows.cpp (rows, selection, queued track
-    changes), TimelinePanelLayout.cpp, TimelinePanelView.cpp (zoom, scroll, focus zoom) and TimelinePanelAsync.cpp
-    (timer, asynchronous update, tree listener, one-copy plugins). Message thread only. */
+    changes), TimelinePanelLayout.cpp, TimelinePanelView.cpp (zoom, scroll, focus zoom), TimelinePanelAsync.cpp
+    (asynchronous update, tree listener, one-copy plugins), TimelinePanelPaint.cpp and TimelinePanelLanes.cpp (the
+    two paint passes) and TimelinePanelTimer.cpp (the refresh timer). Message thread only. */
 class TimelinePanel : public juce::Component,
                       private juce::Timer,
                       private juce::ValueTree::Listener,
@@ -361,6 +364,108 @@ private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
+
+public:
+    //==============================================================================
+    // Drawing (TimelinePanelPaint.cpp, TimelinePanelLanes.cpp) and the 33 ms refresh timer (TimelinePanelTimer.cpp).
+    // The rules they apply are the plain functions of TimelineDrawing.h.
+
+    /** The parts of the two paint passes, in the order paintOverChildren calls those drawn over the clips. */
+    void paintGrid (juce::Graphics&);
+    void paintRuler (juce::Graphics&);
+    void paintTempoLane (juce::Graphics&);
+    void paintKeyLane (juce::Graphics&);
+    void paintChordLane (juce::Graphics&);
+    void paintPlayhead (juce::Graphics&);
+    void paintTimeRegion (juce::Graphics&);
+    void paintMarquee (juce::Graphics&);
+    void paintVolumeLanes (juce::Graphics&);
+    void paintMarkerFlags (juce::Graphics&);
+
+    /** Whether the automation lanes show pan rather than volume. */
+    void setAutomationShowsPan (bool showPan);
+    bool isAutomationShowingPan() const noexcept { return automationShowsPan; }
+
+    /** The highlighted time region (either order), or none. */
+    void setTimeRegion (double start, double end);
+    void clearTimeRegion();
+    bool hasTimeRegion() const noexcept { return timeRegionExists; }
+
+    /** The clip rubber band: begin remembers the clips selected before it, set moves it (panel coordinates) and
+        selects what it touches, end takes it away leaving the selection. */
+    void beginClipMarquee();
+    void setClipMarquee (juce::Rectangle<int>);
+    void endClipMarquee();
+    void updateMarqueeSelection();
+
+    /** The chord clips shown selected on the chord lane. */
+    void setChordSelection (const juce::Array<engine::Clip*>&);
+
+    /** The x of the "Bar 1" flag of Even out while it is placed, or below 0 for none. */
+    double evenOutBar1Time = -1.0;
+
+    /** The insertion line while a track header is dragged to another row, and the outline while files are dragged
+        over the panel. */
+    bool trackDropIndicatorVisible = false;
+    int trackDropIndicatorY = 0;
+    bool fileDropHighlighted = false;
+
+    zell::ProxyBusyBadge& getProxyBusyBadge() noexcept { return proxyBusyBadge; }
+
+    /** One tick of the refresh timer: headers, taps at stop, queued layouts, the playhead followed, repaints. */
+    void timerTick();
+
+    int getTickCount() const noexcept { return tickCount; }
+
+    /** The areas the last tick asked to repaint; the whole panel when it repainted all of it. */
+    const juce::Array<juce::Rectangle<int>>& getLastTickRepaints() const noexcept { return lastTickRepaints; }
+
+    /** How many layouts the timer has run for queued clip moves. */
+    int getQueuedLayoutCount() const noexcept { return queuedLayouts; }
+
+    /** A tap of tap tempo or Even out at a time in seconds; the taps of one playback are used when it stops. */
+    void addTap (double seconds) { taps.add (seconds); }
+    const juce::Array<double>& getTaps() const noexcept { return taps; }
+
+    /** Drops the taps at the next stop (the bar-1 preview plays without taking taps). */
+    void discardTapsAtNextStop() { discardTapsAtStop = true; }
+
+    /** While Even out waits for taps, the taps of a playback go to endEvenOutTapping instead of the tap tempo map. */
+    void setEvenOutWaitingForTaps (bool waiting) { evenOutWaiting = waiting; }
+
+    /** What the taps of one playback become; the tempo tools fill them, until then they tell the hooks below. */
+    void buildTapTempoMap (const juce::Array<double>& tapTimes);
+    void endEvenOutTapping (juce::Array<double> tapTimes);
+    std::function<void (const juce::Array<double>&)> onTapTempoMap, onEvenOutTaps;
+
+    /** Set by the drags at an edge of the panel: below 0 scrolls left, above 0 right, 0 off. */
+    int autoScrollDirection = 0;
+
+private:
+    zell::ProxyBusyBadge proxyBusyBadge{engine};
+    bool automationShowsPan = false;
+    bool timeRegionExists = false;
+    double timeRegionStart = 0.0, timeRegionEnd = 0.0;
+    bool clipMarqueeActive = false;
+    juce::Rectangle<int> clipMarquee;
+    juce::Array<ClipComponent*> clipsSelectedBeforeMarquee;
+    juce::Array<engine::Clip*> selectedChordClips;
+    bool chordMarqueeActive = false;
+    juce::Rectangle<int> chordMarquee;
+
+    int tickCount = 0, queuedLayouts = 0;
+    bool wasPlaying = false, discardTapsAtStop = false, evenOutWaiting = false;
+    juce::Array<double> taps;
+    double previousPosition = -1.0, recordingStartPosition = 0.0;
+    bool following = false;
+    int returnCountdown = 0;
+    int lastPlayheadX = INT_MIN;
+    juce::Array<juce::Rectangle<int>> lastTickRepaints;
+
+    void paintVolumeLane (juce::Graphics&, engine::AudioTrack&, int rowTop, int rowHeight);
+    void tapsAtStop (bool playing);
+    bool followPlayhead();
+    void repaintAfterTick (bool centred);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelinePanel)
 };

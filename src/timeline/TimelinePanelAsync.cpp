@@ -6,17 +6,6 @@
 #include "engine/model/Edit.h"
 #include "engine/plugins/PluginCache.h"
 
-void TimelinePanel::timerCallback()
-{
-    if (edit == nullptr)
-        return;
-
-    refreshTrackHeaders();
-
-    if (layoutPending.exchange (false))
-        resized();
-}
-
 void TimelinePanel::refreshAsync()
 {
     triggerAsyncUpdate();

@@ -125,6 +125,7 @@ void TimelinePanel::resized()
     verticalScrollBar.setBounds (width - bar, top, bar, juce::jmax (0, height - top - bar));
     horizontalScrollBar.toFront (false);
     verticalScrollBar.toFront (false);
+    proxyBusyBadge.setBounds (headerWidth + 18, height - 44, juce::jlimit (120, 360, width - headerWidth - 50), 26);
 
     view.scrollY = view.scrollY < 0.0 ? 0.0 : juce::jmin (view.scrollY, geometry.getMaxScrollY (height));
 
@@ -212,36 +213,4 @@ void TimelinePanel::layOutAndRepaint()
 {
     resized();
     repaint();
-}
-
-void TimelinePanel::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff1c2a23));
-
-    const auto geometry = getGeometry();
-    const auto top = geometry.getTopAreaHeight();
-    const auto width = getWidth();
-
-    // Rows: alternating backgrounds with a dark line under each.
-    for (int row = 0, y = top - (int)view.scrollY; row < geometry.getNumRows(); ++row)
-    {
-        const auto rowHeight = geometry.getTrackHeight (row);
-
-        if (width > view.headerWidth)
-        {
-            g.setColour (row % 2 == 0 ? juce::Colour (0xff20232a) : juce::Colour (0xff1d2026));
-            g.fillRect (view.headerWidth, y, width - view.headerWidth, rowHeight);
-            g.setColour (juce::Colour (0xff121317));
-            g.fillRect (view.headerWidth, y + rowHeight - 1, width - view.headerWidth, 1);
-        }
-
-        y += rowHeight;
-    }
-}
-
-void TimelinePanel::paintOverChildren (juce::Graphics& g)
-{
-    // The ruler and lanes lie over rows scrolled up under them.
-    g.setColour (juce::Colour (0xff15171c));
-    g.fillRect (0, 0, getWidth(), getGeometry().getTopAreaHeight());
 }

@@ -1,92 +1,16 @@
-#include "../app/ChildProcessSupport.h"
-#include "../app/ProgramTestSupport.h"
-#include "../app/UiTestSupport.h"
-#include "../engine/devices/DeviceTestSupport.h"
-
-#include <csignal>
+#include "TransportBarProgramSupport.h"
 
 // The real program on the test display and JACK's dummy server: its transport bar driven by mouse clicks and keys
 // as a user gives them, the song saved through the program's own save and read back by an outside reader.
 namespace
 {
-/** An X tool's standard output; a tool that hangs is stopped after 20 s. Its warnings stay out: xdotool's about a
-    window that went while it searched would otherwise read as the first window found. */
-juce::String x (const juce::StringArray& command)
-{
-    juce::StringArray bounded{"timeout", "20"};
-    bounded.addArray (command);
-    return programtest::run (bounded);
-}
-
-/** The top of the transport bar in a shot of the window: the counter box starts 5 pixels below it. */
-int barTopIn (const juce::Image& shot)
-{
-    const juce::Colour counterFill (0xff15171c);
-
-    for (int y = 0; y + 20 < shot.getHeight(); ++y)
-    {
-        int run = 0;
-
-        while (run < 20 && uitest::rgbDistance (shot.getPixelAt (10, y + run), counterFill) <= 4)
-            ++run;
-
-        if (run == 20)
-            return y - 5;
-    }
-
-    return -1;
-}
-
-struct Shot
-{
-    juce::Image image;
-    int barTop = -1;
-};
-
-Shot shoot (const juce::String& windowId, const juce::File& file)
-{
-    x ({"import", "-window", windowId, file.getFullPathName()});
-    Shot shot{juce::ImageFileFormat::loadFrom (file)};
-
-    if (shot.image.isValid())
-        shot.barTop = barTopIn (shot.image);
-
-    return shot;
-}
-
-/** Ends the program however the test ends. The next JACK test starts as soon as this one ends, so the program's
-    client must be gone from the server by then. */
-struct ProgramStopper
-{
-    pid_t program;
-
-    void stop()
-    {
-        if (program <= 0)
-            return;
-
-        kill (program, SIGTERM);
-        childtest::waitForChild (program, 20000);
-        program = 0;
-        EXPECT_TRUE (engine::test::waitForJackClientToGo ("Zellbox")) << engine::test::runTool ({"jack_lsp"});
-    }
-
-    ~ProgramStopper() { stop(); }
-};
-
-bool isNear (const Shot& shot, int px, int py, juce::uint32 argb, int tolerance = 8)
-{
-    return uitest::rgbDistance (shot.image.getPixelAt (px, shot.barTop + py), juce::Colour (argb)) <= tolerance;
-}
+using namespace transportbartest;
 } // namespace
 
 TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
 {
-    if (!uitest::haveDisplay())
-        GTEST_SKIP() << "needs a display";
-
-    if (!engine::test::jackServerAnswers())
-        GTEST_SKIP() << "No JACK server answers; start one (jackd -d dummy) and point JACK_DEFAULT_SERVER at it.";
+    if (const auto why = whyNoDisplayOrJack(); why.isNotEmpty())
+        GTEST_SKIP() << why;
 
     engine::test::ScopedJackTestLock jackLock;
     const auto home =
@@ -104,11 +28,7 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     const auto log = home.getChildFile ("program.log");
 
     const auto steps = "open " + song.getFullPathName() + "\nwait-for " + done.getFullPathName() + "\nsave\n";
-    const auto program = childtest::startProgram (ZELLBOX_APP_PATH,
-                                                  {"HOME=" + home.getFullPathName().toStdString(),
-                                                   "XDG_CONFIG_HOME=" + config.getFullPathName().toStdString(),
-                                                   "ZELLBOX_TEST_STEPS=" + steps.toStdString()},
-                                                  log.getFullPathName().toStdString());
+    const auto program = startProgramIn (home, steps, log);
     ASSERT_GT (program, 0);
     ProgramStopper stopper{program};
 

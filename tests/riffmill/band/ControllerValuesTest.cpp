@@ -1,4 +1,5 @@
 #include "../../engine/EngineTestSupport.h"
+#include "QueuedControllers.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/MidiList.h"
@@ -7,20 +8,7 @@
 
 namespace
 {
-/** The controller messages queued for the track, as "channel:controller=value". */
-juce::StringArray queuedControllers (engine::AudioTrack& track)
-{
-    engine::MidiMessageArray messages;
-    track.getLiveMidiFifo().drainInto (messages, 0.0);
-    juce::StringArray found;
-
-    for (const auto& event : messages)
-        if (event.isController())
-            found.add (juce::String (event.getChannel()) + ":" + juce::String (event.getControllerNumber()) + "=" +
-                       juce::String (event.getControllerValue()));
-
-    return found;
-}
+using controllertest::queuedControllers;
 
 struct ControllerValuesFixture : public engine::test::EngineFixture
 {

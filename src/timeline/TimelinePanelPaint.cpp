@@ -1,0 +1,236 @@
+#include "timeline/TimelinePanel.h"
+
+#include "engine/model/Edit.h"
+#include "engine/playback/TransportControl.h"
+#include "timeline/TimelineDrawing.h"
+
+namespace
+{
+const juce::Colour darkLine (0xff121317), accent (0xff1abc9c);
+} // namespace
+
+void TimelinePanel::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff1c2a23));
+
+    const auto geometry = getGeometry();
+    const auto top = geometry.getTopAreaHeight();
+    const auto width = getWidth();
+
+    // Rows: alternating backgrounds with a dark line under each.
+    for (int row = 0, y = top - (int)view.scrollY; row < geometry.getNumRows(); ++row)
+    {
+        const auto rowHeight = geometry.getTrackHeight (row);
+
+        if (width > view.headerWidth)
+        {
+            g.setColour (row % 2 == 0 ? juce::Colour (0xff20232a) : juce::Colour (0xff1d2026));
+            g.fillRect (view.headerWidth, y, width - view.headerWidth, rowHeight);
+            g.setColour (darkLine);
+            g.fillRect (view.headerWidth, y + rowHeight - 1, width - view.headerWidth, 1);
+        }
+
+        y += rowHeight;
+    }
+
+    paintGrid (g);
+}
+
+void TimelinePanel::paintOverChildren (juce::Graphics& g)
+{
+    const auto width = getWidth(), height = getHeight();
+    constexpr auto ruler = zell::TimelineGeometry::rulerHeight;
+
+    // The lanes lie over rows scrolled up under them.
+    g.setColour (juce::Colour (0xff15171c));
+    g.fillRect (0, ruler, width, getGeometry().getTopAreaHeight() - ruler);
+    g.setColour (juce::Colour (0xff2b2f38));
+    g.fillRect (0, 0, view.headerWidth, ruler);
+
+    paintRuler (g);
+    paintTempoLane (g);
+    paintKeyLane (g);
+    paintChordLane (g);
+    paintPlayhead (g);
+
+    if (edit != nullptr && evenOutBar1Time >= 0.0)
+    {
+        const auto x = view.headerWidth + (evenOutBar1Time - getGeometry().getViewStart()) * view.pixelsPerSecond;
+
+        if (x >= view.headerWidth && x < width)
+        {
+            const juce::Colour bar1 (0xff2ec4b6);
+            const auto ix = (int)x;
+            g.setColour (bar1);
+            g.fillRect (ix - 1, 0, 3, height);
+            g.fillRoundedRectangle ((float)ix + 2.0f, 2.0f, 44.0f, 16.0f, 3.0f);
+            g.setColour (juce::Colours::black);
+            g.setFont (juce::Font (12.0f, juce::Font::bold));
+            g.drawText ("Bar 1", ix + 2, 2, 44, 16, juce::Justification::centred);
+        }
+    }
+
+    if (trackDropIndicatorVisible)
+    {
+        g.setColour (accent);
+        g.fillRect (0, trackDropIndicatorY, width, 2);
+    }
+
+    paintTimeRegion (g);
+    paintMarquee (g);
+
+    if (automationMode)
+    {
+        const auto top = getGeometry().getTopAreaHeight();
+        const auto x0 = juce::jmax (view.headerWidth, view.headerWidth - (int)view.scrollX);
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (x0, top, width - x0, height - top);
+        paintVolumeLanes (g);
+    }
+
+    paintMarkerFlags (g);
+
+    if (fileDropHighlighted)
+    {
+        g.setColour (accent);
+        g.drawRect (getLocalBounds(), 2);
+    }
+}
+
+void TimelinePanel::paintPlayhead (juce::Graphics& g)
+{
+    if (edit == nullptr)
+        return;
+
+    auto& transport = edit->getTransport();
+    auto position = transport.getPosition();
+
+    // While recording the playhead never goes back before where the take began.
+    if (transport.isRecording())
+        position = juce::jmax (position, recordingStartPosition);
+
+    const auto x = zell::playheadX (position, view.headerWidth, getGeometry().getViewStart(), view.pixelsPerSecond);
+    g.setColour (juce::Colour (0xffff0000));
+
+    if (getHeight() > 0)
+        g.fillRect (x, 0, 1, getHeight());
+
+    juce::Path triangle;
+    triangle.addTriangle ((float)x - 6.0f, 0.0f, (float)x + 6.0f, 0.0f, (float)x, 10.0f);
+    g.fillPath (triangle);
+}
+
+void TimelinePanel::paintTimeRegion (juce::Graphics& g)
+{
+    if (!timeRegionExists)
+        return;
+
+    const auto geometry = getGeometry();
+    const auto lo = juce::jmin (timeRegionStart, timeRegionEnd), hi = juce::jmax (timeRegionStart, timeRegionEnd);
+    const auto loX = geometry.timeToX (lo);
+    const auto a = juce::jmax (view.headerWidth, loX), b = juce::jmax (view.headerWidth, geometry.timeToX (hi));
+
+    if (a >= b)
+        return;
+
+    const auto top = geometry.getTopAreaHeight();
+    const auto h = getHeight() - top;
+    g.setColour (accent.withAlpha ((juce::uint8)51));
+    g.fillRect (a, top, b - a, h);
+    g.setColour (accent.withAlpha ((juce::uint8)140));
+    g.fillRect (a, 28, b - a, 4);
+    g.setColour (accent.withAlpha ((juce::uint8)230));
+
+    if (loX >= view.headerWidth)
+        g.fillRect (loX, top, 2, h);
+
+    g.fillRect (b - 2, top, 2, h);
+}
+
+void TimelinePanel::paintMarquee (juce::Graphics& g)
+{
+    if (!clipMarqueeActive || clipMarquee.getWidth() <= 1 || clipMarquee.getHeight() <= 1)
+        return;
+
+    const auto top = getGeometry().getTopAreaHeight();
+    const auto area = clipMarquee.getIntersection (
+        juce::Rectangle<int>::leftTopRightBottom (view.headerWidth, top, getWidth(), getHeight()));
+
+    if (area.isEmpty())
+        return;
+
+    g.setColour (accent.withAlpha ((juce::uint8)46));
+    g.fillRect (area);
+    g.setColour (accent.withAlpha ((juce::uint8)204));
+    g.drawRect (area, 1);
+}
+
+//==============================================================================
+void TimelinePanel::setAutomationShowsPan (bool showPan)
+{
+    automationShowsPan = showPan;
+    repaint();
+}
+
+void TimelinePanel::setTimeRegion (double start, double end)
+{
+    timeRegionExists = true;
+    timeRegionStart = start;
+    timeRegionEnd = end;
+    repaint();
+}
+
+void TimelinePanel::clearTimeRegion()
+{
+    timeRegionExists = false;
+    repaint();
+}
+
+void TimelinePanel::beginClipMarquee()
+{
+    clipsSelectedBeforeMarquee = selectedClips;
+    clipMarqueeActive = true;
+    clipMarquee = {};
+}
+
+void TimelinePanel::setClipMarquee (juce::Rectangle<int> area)
+{
+    if (!clipMarqueeActive)
+        beginClipMarquee();
+
+    clipMarquee = area;
+    updateMarqueeSelection();
+    repaint();
+}
+
+void TimelinePanel::endClipMarquee()
+{
+    clipMarqueeActive = false;
+    clipsSelectedBeforeMarquee.clear();
+    repaint();
+}
+
+void TimelinePanel::updateMarqueeSelection()
+{
+    selectedClips = clipsSelectedBeforeMarquee;
+
+    for (auto* component : clipComponents)
+    {
+        const auto bounds = component->getBounds();
+
+        if (!clipMarquee.isEmpty() && !bounds.isEmpty() && bounds.getX() < clipMarquee.getRight() &&
+            clipMarquee.getX() < bounds.getRight() && bounds.getY() < clipMarquee.getBottom() &&
+            clipMarquee.getY() < bounds.getBottom())
+            selectedClips.addIfNotAlreadyThere (component);
+    }
+
+    // ClipComponent::setSelected repaints only when the flag changes.
+    for (auto* component : clipComponents)
+        component->setSelected (selectedClips.contains (component));
+}
+
+void TimelinePanel::setChordSelection (const juce::Array<engine::Clip*>& clips)
+{
+    selectedChordClips = clips;
+    repaint();
+}

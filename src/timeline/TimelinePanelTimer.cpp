@@ -1,0 +1,169 @@
+#include "timeline/TimelinePanel.h"
+
+#include "engine/model/Edit.h"
+#include "engine/playback/TransportControl.h"
+#include "riffmill/band/ControllerValues.h"
+#include "timeline/TimelineDrawing.h"
+
+void TimelinePanel::timerCallback()
+{
+    timerTick();
+}
+
+void TimelinePanel::timerTick()
+{
+    lastTickRepaints.clearQuick();
+
+    if (edit != nullptr)
+        refreshTrackHeaders();
+
+    // About every 500 ms: clips whose warp markers are being edited show their transients as they are found.
+    if (++tickCount % 15 == 0)
+        for (auto* clip : clipComponents)
+            if (clip->isWarpEditMode())
+                clip->repaint();
+
+    tapsAtStop (edit != nullptr && edit->getTransport().isPlaying());
+
+    // Edge auto-scroll of a drag held at an edge (autoScrollDirection) runs here, as autoScrollStep().
+
+    // Clip moves since the last tick are laid out once, however many there were.
+    if (edit != nullptr && layoutPending.exchange (false))
+    {
+        resized();
+        ++queuedLayouts;
+    }
+
+    repaintAfterTick (followPlayhead());
+}
+
+void TimelinePanel::tapsAtStop (bool playing)
+{
+    if (playing && !wasPlaying)
+    {
+        taps.clearQuick();
+    }
+    else if (!playing && wasPlaying)
+    {
+        if (std::exchange (discardTapsAtStop, false))
+            taps.clearQuick();
+        else if (evenOutWaiting)
+            endEvenOutTapping (std::exchange (taps, {}));
+        else if (taps.size() >= 3)
+            buildTapTempoMap (std::exchange (taps, {}));
+        // Fewer taps stay until the next playback starts.
+    }
+
+    wasPlaying = playing;
+}
+
+void TimelinePanel::buildTapTempoMap (const juce::Array<double>& tapTimes)
+{
+    if (onTapTempoMap)
+        onTapTempoMap (tapTimes);
+}
+
+void TimelinePanel::endEvenOutTapping (juce::Array<double> tapTimes)
+{
+    evenOutWaiting = false;
+
+    if (onEvenOutTaps)
+        onEvenOutTaps (tapTimes);
+}
+
+bool TimelinePanel::followPlayhead()
+{
+    if (edit == nullptr)
+        return false;
+
+    auto& transport = edit->getTransport();
+    const auto position = transport.getPosition();
+    const auto recording = transport.isRecording();
+
+    if (!recording)
+        recordingStartPosition = position;
+
+    const auto visible = getWidth() - view.headerWidth;
+    const auto t0 = view.scrollX / view.pixelsPerSecond, t1 = t0 + visible / view.pixelsPerSecond;
+    const auto outOfView = position < t0 || position > t1;
+    auto centred = false;
+
+    const auto centre = [&]
+    {
+        view.scrollX = zell::scrollXCentredOn (position, visible, view.pixelsPerSecond);
+        centred = true;
+    };
+
+    if (transport.isPlaying() || recording)
+    {
+        const auto loop = transport.getLoopRange();
+        const auto loopStart = juce::jmin (loop.start, loop.end);
+
+        if (zell::playbackWrappedRoundLoop (transport.isLooping(), previousPosition, position, loopStart))
+        {
+            // The controllers of the loop start, not those the loop end left behind.
+            controllerValuesAt (*edit, loopStart);
+
+            if (outOfView)
+                centre();
+        }
+
+        previousPosition = position;
+
+        if (position > t1 - 1.0)
+            centre();
+
+        following = true;
+    }
+    else
+    {
+        previousPosition = -1.0;
+
+        if (following)
+            returnCountdown = 10;
+
+        following = false;
+
+        // A stop that put the transport back somewhere else brings the view to it.
+        if (returnCountdown > 0)
+        {
+            --returnCountdown;
+
+            if (outOfView)
+                centre();
+        }
+    }
+
+    if (centred)
+        resized();
+
+    return centred;
+}
+
+void TimelinePanel::repaintAfterTick (bool centred)
+{
+    auto* transport = edit != nullptr ? &edit->getTransport() : nullptr;
+
+    if (transport != nullptr && transport->isPlaying() && !transport->isRecording() && !centred)
+    {
+        const auto x = zell::playheadX (transport->getPosition(), view.headerWidth, getGeometry().getViewStart(),
+                                        view.pixelsPerSecond);
+
+        if (x == lastPlayheadX)
+            return;
+
+        if (lastPlayheadX != INT_MIN)
+            lastTickRepaints.add ({lastPlayheadX - 7, 0, 15, getHeight()});
+
+        lastTickRepaints.add ({x - 7, 0, 15, getHeight()});
+        lastPlayheadX = x;
+    }
+    else
+    {
+        lastPlayheadX = INT_MIN;
+        lastTickRepaints.add (getLocalBounds());
+    }
+
+    for (const auto& area : lastTickRepaints)
+        repaint (area);
+}
