@@ -382,10 +382,6 @@ public:
     void paintVolumeLanes (juce::Graphics&);
     void paintMarkerFlags (juce::Graphics&);
 
-    /** Whether the automation lanes show pan rather than volume. */
-    void setAutomationShowsPan (bool showPan);
-    bool isAutomationShowingPan() const noexcept { return automationShowsPan; }
-
     /** The highlighted time region (either order), or none. */
     void setTimeRegion (double start, double end);
     void clearTimeRegion();
@@ -438,12 +434,8 @@ public:
     void endEvenOutTapping (juce::Array<double> tapTimes);
     std::function<void (const juce::Array<double>&)> onTapTempoMap, onEvenOutTaps;
 
-    /** Set by the drags at an edge of the panel: below 0 scrolls left, above 0 right, 0 off. */
-    int autoScrollDirection = 0;
-
 private:
     zell::ProxyBusyBadge proxyBusyBadge{engine};
-    bool automationShowsPan = false;
     bool timeRegionExists = false;
     double timeRegionStart = 0.0, timeRegionEnd = 0.0;
     bool clipMarqueeActive = false;

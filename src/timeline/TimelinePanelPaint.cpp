@@ -166,12 +166,6 @@ void TimelinePanel::paintMarquee (juce::Graphics& g)
 }
 
 //==============================================================================
-void TimelinePanel::setAutomationShowsPan (bool showPan)
-{
-    automationShowsPan = showPan;
-    repaint();
-}
-
 void TimelinePanel::setTimeRegion (double start, double end)
 {
     timeRegionExists = true;

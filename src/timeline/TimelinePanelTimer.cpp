@@ -25,7 +25,8 @@ void TimelinePanel::timerTick()
 
     tapsAtStop (edit != nullptr && edit->getTransport().isPlaying());
 
-    // Edge auto-scroll of a drag held at an edge (autoScrollDirection) runs here, as autoScrollStep().
+    // A drag held at an edge of the panel scrolls the view on.
+    autoScrollStep();
 
     // Clip moves since the last tick are laid out once, however many there were.
     if (edit != nullptr && layoutPending.exchange (false))

@@ -120,7 +120,7 @@ TEST_F (TimelinePaintFixture, MarkersChordsKeyAndTempoLanes)
     ASSERT_NE (chordClip, nullptr);
     panel.setShowTempoTrack (true);
     panel.setShowKeyTrack (true);
-    panel.setShowChordLane (true);
+    panel.setShowChordTrack (true);
 
     const auto chordTop = 32 + 32 + 24;
     ASSERT_EQ (panel.getGeometry().getChordLaneTop(), chordTop);
