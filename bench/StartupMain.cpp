@@ -1,8 +1,9 @@
-// zellbox-startup [RUNS]: how long Zellbox takes from its start to the map of its main window, beside xmessage (a
-// small X program that opens one window) started the same way in the same run, and the ratio of the two medians;
-// and, from the program's own start-up log, the median time from its process start to "main window made".
-// Each start gets a fresh home folder, so no earlier settings or session change what it does. Needs DISPLAY.
-// Target: Zellbox at most 100 ms. Five runs unless told otherwise.
+// zellbox-startup [RUNS [EARLIER_ZELLBOX]]: how long Zellbox takes from its start to the map of its main window, beside
+// xmessage (a small X program that opens one window) started the same way in the same run, and the ratio of the two
+// medians; and, from the program's own start-up log, the median time from its process start to "main window made". Each
+// start gets a fresh home folder, so no earlier settings or session change what it does. Needs DISPLAY. Given the path
+// of another build of Zellbox, times it in the same turns too, so a change is measured against the build before it on
+// the same machine at the same moment. Target: Zellbox at most 100 ms. Five runs unless told otherwise.
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -164,7 +165,8 @@ int main (int argc, char** argv)
 
     const auto zellbox =
         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Zellbox").getFullPathName();
-    std::vector<double> ours, peers, windowMade;
+    const std::string earlier = argc > 2 ? argv[2] : "";
+    std::vector<double> ours, peers, windowMade, earliers;
 
     // Taken in turns, so both see the same machine.
     for (int run = 0; run < runs; ++run)
@@ -188,6 +190,19 @@ int main (int argc, char** argv)
         ours.push_back (*own.mapped);
         peers.push_back (*peer.mapped);
         windowMade.push_back (*own.windowMade);
+
+        if (!earlier.empty())
+        {
+            const auto before = timeToMappedWindow (display, {earlier}, "Zellbox ");
+
+            if (!before.mapped)
+            {
+                std::cerr << "zellbox-startup: " << earlier << " mapped no window within 20 s." << std::endl;
+                return 1;
+            }
+
+            earliers.push_back (*before.mapped);
+        }
     }
 
     XCloseDisplay (display);
@@ -197,5 +212,9 @@ int main (int argc, char** argv)
               << juce::String (ourMedian / peerMedian, 2) << std::endl;
     std::cout << "Process start to \"main window made\", median of " << runs
               << " runs: " << juce::String (median (windowMade), 1) << " ms" << std::endl;
+
+    if (!earliers.empty())
+        std::cout << "The same runs, " << earlier << ": " << juce::String (median (earliers), 1) << " ms, ratio "
+                  << juce::String (median (earliers) / peerMedian, 2) << " to xmessage" << std::endl;
     return 0;
 }

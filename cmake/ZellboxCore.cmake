@@ -39,6 +39,12 @@ target_link_libraries(zellbox_core
         ${CMAKE_DL_LIBS}
         rt)
 
+# aubio and FluidSynth, with the libraries they pull in (about 140 and 60), cost about 80 and 20 ms before main():
+# the transient search and the first synthesiser open them when they first run, so their packages give the build
+# headers and flags only.
+set_target_properties(PkgConfig::ZB_FLUIDSYNTH PkgConfig::ZB_AUBIO PROPERTIES INTERFACE_LINK_LIBRARIES ""
+                                                                             INTERFACE_LINK_OPTIONS "")
+
 # The framework opens libcurl when the first download starts rather than at every start of the program: libcurl and
 # the thirty libraries it pulls in cost about 15 ms before main() otherwise. Only the module's network code reads the
 # switch, so the one source that holds it is told, and nothing else is rebuilt for it.

@@ -4,11 +4,110 @@
 
 #include <dlfcn.h>
 
+#include <type_traits>
+
 namespace zell
 {
 
 namespace
 {
+/** FluidSynth's functions, taken from the library by the first synthesiser (the start-up's font load makes one on a
+    thread of its own). Linked in, FluidSynth and the sixty-odd libraries it pulls in would be loaded before main(),
+    on the way to the first window. */
+struct FluidSynth
+{
+    decltype (&::delete_fluid_settings) delete_fluid_settings = nullptr;
+    decltype (&::delete_fluid_synth) delete_fluid_synth = nullptr;
+    decltype (&::fluid_preset_get_banknum) fluid_preset_get_banknum = nullptr;
+    decltype (&::fluid_preset_get_name) fluid_preset_get_name = nullptr;
+    decltype (&::fluid_preset_get_num) fluid_preset_get_num = nullptr;
+    decltype (&::fluid_set_log_function) fluid_set_log_function = nullptr;
+    decltype (&::fluid_settings_setint) fluid_settings_setint = nullptr;
+    decltype (&::fluid_settings_setnum) fluid_settings_setnum = nullptr;
+    decltype (&::fluid_sfloader_set_callbacks) fluid_sfloader_set_callbacks = nullptr;
+    decltype (&::fluid_sfont_iteration_next) fluid_sfont_iteration_next = nullptr;
+    decltype (&::fluid_sfont_iteration_start) fluid_sfont_iteration_start = nullptr;
+    decltype (&::fluid_synth_add_sfloader) fluid_synth_add_sfloader = nullptr;
+    decltype (&::fluid_synth_all_notes_off) fluid_synth_all_notes_off = nullptr;
+    decltype (&::fluid_synth_all_sounds_off) fluid_synth_all_sounds_off = nullptr;
+    decltype (&::fluid_synth_bank_select) fluid_synth_bank_select = nullptr;
+    decltype (&::fluid_synth_cc) fluid_synth_cc = nullptr;
+    decltype (&::fluid_synth_get_active_voice_count) fluid_synth_get_active_voice_count = nullptr;
+    decltype (&::fluid_synth_get_polyphony) fluid_synth_get_polyphony = nullptr;
+    decltype (&::fluid_synth_get_sfont_by_id) fluid_synth_get_sfont_by_id = nullptr;
+    decltype (&::fluid_synth_get_voicelist) fluid_synth_get_voicelist = nullptr;
+    decltype (&::fluid_synth_noteoff) fluid_synth_noteoff = nullptr;
+    decltype (&::fluid_synth_noteon) fluid_synth_noteon = nullptr;
+    decltype (&::fluid_synth_pitch_bend) fluid_synth_pitch_bend = nullptr;
+    decltype (&::fluid_synth_program_change) fluid_synth_program_change = nullptr;
+    decltype (&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
+    decltype (&::fluid_synth_system_reset) fluid_synth_system_reset = nullptr;
+    decltype (&::fluid_synth_write_float) fluid_synth_write_float = nullptr;
+    decltype (&::fluid_voice_gen_get) fluid_voice_gen_get = nullptr;
+    decltype (&::new_fluid_defsfloader) new_fluid_defsfloader = nullptr;
+    decltype (&::new_fluid_settings) new_fluid_settings = nullptr;
+    decltype (&::new_fluid_synth) new_fluid_synth = nullptr;
+    void* handle = nullptr;
+    bool loaded = false;
+};
+
+/** Loaded once for the process and never unloaded; when the library or a function is missing, loaded is false. */
+const FluidSynth& fluid()
+{
+    static const FluidSynth library = []
+    {
+        FluidSynth functions;
+        functions.handle = dlopen ("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
+
+        if (functions.handle == nullptr)
+        {
+            juce::Logger::writeToLog ("SoundFonts are silent: libfluidsynth.so.3 could not be loaded.");
+            return functions;
+        }
+
+        const auto take = [handle = functions.handle] (auto& function, const char* name)
+        {
+            function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (dlsym (handle, name));
+            return function != nullptr;
+        };
+
+        functions.loaded = take (functions.delete_fluid_settings, "delete_fluid_settings") &&
+                           take (functions.delete_fluid_synth, "delete_fluid_synth") &&
+                           take (functions.fluid_preset_get_banknum, "fluid_preset_get_banknum") &&
+                           take (functions.fluid_preset_get_name, "fluid_preset_get_name") &&
+                           take (functions.fluid_preset_get_num, "fluid_preset_get_num") &&
+                           take (functions.fluid_set_log_function, "fluid_set_log_function") &&
+                           take (functions.fluid_settings_setint, "fluid_settings_setint") &&
+                           take (functions.fluid_settings_setnum, "fluid_settings_setnum") &&
+                           take (functions.fluid_sfloader_set_callbacks, "fluid_sfloader_set_callbacks") &&
+                           take (functions.fluid_sfont_iteration_next, "fluid_sfont_iteration_next") &&
+                           take (functions.fluid_sfont_iteration_start, "fluid_sfont_iteration_start") &&
+                           take (functions.fluid_synth_add_sfloader, "fluid_synth_add_sfloader") &&
+                           take (functions.fluid_synth_all_notes_off, "fluid_synth_all_notes_off") &&
+                           take (functions.fluid_synth_all_sounds_off, "fluid_synth_all_sounds_off") &&
+                           take (functions.fluid_synth_bank_select, "fluid_synth_bank_select") &&
+                           take (functions.fluid_synth_cc, "fluid_synth_cc") &&
+                           take (functions.fluid_synth_get_active_voice_count, "fluid_synth_get_active_voice_count") &&
+                           take (functions.fluid_synth_get_polyphony, "fluid_synth_get_polyphony") &&
+                           take (functions.fluid_synth_get_sfont_by_id, "fluid_synth_get_sfont_by_id") &&
+                           take (functions.fluid_synth_get_voicelist, "fluid_synth_get_voicelist") &&
+                           take (functions.fluid_synth_noteoff, "fluid_synth_noteoff") &&
+                           take (functions.fluid_synth_noteon, "fluid_synth_noteon") &&
+                           take (functions.fluid_synth_pitch_bend, "fluid_synth_pitch_bend") &&
+                           take (functions.fluid_synth_program_change, "fluid_synth_program_change") &&
+                           take (functions.fluid_synth_sfload, "fluid_synth_sfload") &&
+                           take (functions.fluid_synth_system_reset, "fluid_synth_system_reset") &&
+                           take (functions.fluid_synth_write_float, "fluid_synth_write_float") &&
+                           take (functions.fluid_voice_gen_get, "fluid_voice_gen_get") &&
+                           take (functions.new_fluid_defsfloader, "new_fluid_defsfloader") &&
+                           take (functions.new_fluid_settings, "new_fluid_settings") &&
+                           take (functions.new_fluid_synth, "new_fluid_synth");
+        return functions;
+    }();
+
+    return library;
+}
+
 /** FluidSynth reads the font through these, from the shared font's memory rather than from its file. */
 struct MemoryHandle
 {
@@ -70,7 +169,7 @@ void silenceFluidSynthLog()
                     []
                     {
                         for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
-                            fluid_set_log_function (level, nullptr, nullptr);
+                            fluid().fluid_set_log_function (level, nullptr, nullptr);
                     });
 }
 
@@ -88,7 +187,8 @@ void holdOpenMPToOneThread()
 
     using SetNumThreads = void (*) (int);
 
-    if (auto* setNumThreads = reinterpret_cast<SetNumThreads> (dlsym (RTLD_DEFAULT, "omp_set_num_threads")))
+    // FluidSynth's OpenMP is among the libraries it brought, which only its own handle finds.
+    if (auto* setNumThreads = reinterpret_cast<SetNumThreads> (dlsym (fluid().handle, "omp_set_num_threads")))
         setNumThreads (1);
 }
 
@@ -112,7 +212,7 @@ int SoundFontSynth::latencySamplesAt (double rate) noexcept
 
 std::unique_ptr<SoundFontSynth> SoundFontSynth::create (SharedSoundFontPtr font, double rate)
 {
-    if (font == nullptr)
+    if (font == nullptr || !fluid().loaded)
         return {};
 
     silenceFluidSynthLog();
@@ -131,36 +231,36 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::create (SharedSoundFontPtr font,
         s->upRight.assign ((size_t)(synthChunk * factor), 0.0f);
     }
 
-    s->settings = new_fluid_settings();
+    s->settings = fluid().new_fluid_settings();
 
     if (s->settings == nullptr)
         return {};
 
-    fluid_settings_setnum (s->settings, "synth.sample-rate", s->sampleRate);
-    fluid_settings_setnum (s->settings, "synth.gain", outputGain);
-    fluid_settings_setint (s->settings, "synth.reverb.active", 0);
-    fluid_settings_setint (s->settings, "synth.chorus.active", 0);
-    fluid_settings_setint (s->settings, "synth.threadsafe-api", 0);
-    fluid_settings_setint (s->settings, "synth.cpu-cores", 1);
-    fluid_settings_setint (s->settings, "synth.midi-channels", 16);
-    fluid_settings_setint (s->settings, "synth.audio-channels", 1);
-    fluid_settings_setint (s->settings, "synth.dynamic-sample-loading", 0);
-    fluid_settings_setint (s->settings, "synth.lock-memory", 0);
+    fluid().fluid_settings_setnum (s->settings, "synth.sample-rate", s->sampleRate);
+    fluid().fluid_settings_setnum (s->settings, "synth.gain", outputGain);
+    fluid().fluid_settings_setint (s->settings, "synth.reverb.active", 0);
+    fluid().fluid_settings_setint (s->settings, "synth.chorus.active", 0);
+    fluid().fluid_settings_setint (s->settings, "synth.threadsafe-api", 0);
+    fluid().fluid_settings_setint (s->settings, "synth.cpu-cores", 1);
+    fluid().fluid_settings_setint (s->settings, "synth.midi-channels", 16);
+    fluid().fluid_settings_setint (s->settings, "synth.audio-channels", 1);
+    fluid().fluid_settings_setint (s->settings, "synth.dynamic-sample-loading", 0);
+    fluid().fluid_settings_setint (s->settings, "synth.lock-memory", 0);
 
-    s->synth = new_fluid_synth (s->settings);
+    s->synth = fluid().new_fluid_synth (s->settings);
 
     if (s->synth == nullptr)
         return {};
 
-    auto* loader = new_fluid_defsfloader (s->settings);
+    auto* loader = fluid().new_fluid_defsfloader (s->settings);
 
     if (loader == nullptr)
         return {};
 
-    fluid_sfloader_set_callbacks (loader, openFont, readFont, seekFont, tellFont, closeFont);
-    fluid_synth_add_sfloader (s->synth, loader); // the synthesiser owns it from here
+    fluid().fluid_sfloader_set_callbacks (loader, openFont, readFont, seekFont, tellFont, closeFont);
+    fluid().fluid_synth_add_sfloader (s->synth, loader); // the synthesiser owns it from here
 
-    s->fontID = fluid_synth_sfload (s->synth, s->font->loaderName.toRawUTF8(), 1);
+    s->fontID = fluid().fluid_synth_sfload (s->synth, s->font->loaderName.toRawUTF8(), 1);
 
     if (s->fontID == FLUID_FAILED)
         return {};
@@ -172,56 +272,56 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::create (SharedSoundFontPtr font,
 SoundFontSynth::~SoundFontSynth()
 {
     if (synth != nullptr)
-        delete_fluid_synth (synth);
+        fluid().delete_fluid_synth (synth);
 
     if (settings != nullptr)
-        delete_fluid_settings (settings);
+        fluid().delete_fluid_settings (settings);
 }
 
 void SoundFontSynth::noteOn (int channel, int key, int velocity) noexcept
 {
-    fluid_synth_noteon (synth, channel, key, velocity);
+    fluid().fluid_synth_noteon (synth, channel, key, velocity);
 }
 
 void SoundFontSynth::noteOff (int channel, int key) noexcept
 {
-    fluid_synth_noteoff (synth, channel, key);
+    fluid().fluid_synth_noteoff (synth, channel, key);
 }
 
 void SoundFontSynth::controller (int channel, int number, int value) noexcept
 {
-    fluid_synth_cc (synth, channel, number, value);
+    fluid().fluid_synth_cc (synth, channel, number, value);
 }
 
 void SoundFontSynth::pitchWheel (int channel, int value) noexcept
 {
-    fluid_synth_pitch_bend (synth, channel, value);
+    fluid().fluid_synth_pitch_bend (synth, channel, value);
 }
 
 void SoundFontSynth::programChange (int channel, int program) noexcept
 {
-    fluid_synth_program_change (synth, channel, program);
+    fluid().fluid_synth_program_change (synth, channel, program);
 }
 
 void SoundFontSynth::selectMelodicProgram (int channel, int program) noexcept
 {
-    fluid_synth_bank_select (synth, channel, 0);
-    fluid_synth_program_change (synth, channel, program);
+    fluid().fluid_synth_bank_select (synth, channel, 0);
+    fluid().fluid_synth_program_change (synth, channel, program);
 }
 
 void SoundFontSynth::releaseNotes (int channel) noexcept
 {
-    fluid_synth_all_notes_off (synth, channel);
+    fluid().fluid_synth_all_notes_off (synth, channel);
 }
 
 void SoundFontSynth::soundsOff (int channel) noexcept
 {
-    fluid_synth_all_sounds_off (synth, channel);
+    fluid().fluid_synth_all_sounds_off (synth, channel);
 }
 
 void SoundFontSynth::systemReset() noexcept
 {
-    fluid_synth_system_reset (synth);
+    fluid().fluid_synth_system_reset (synth);
 }
 
 void SoundFontSynth::warmVoiceSlots()
@@ -240,23 +340,23 @@ void SoundFontSynth::warmVoiceSlots()
     if (bank < 0)
         return;
 
-    fluid_synth_bank_select (synth, 0, bank);
-    fluid_synth_program_change (synth, 0, program);
-    const auto polyphony = fluid_synth_get_polyphony (synth);
+    fluid().fluid_synth_bank_select (synth, 0, bank);
+    fluid().fluid_synth_program_change (synth, 0, program);
+    const auto polyphony = fluid().fluid_synth_get_polyphony (synth);
 
-    for (int i = 0; i < 4 * 128 && fluid_synth_get_active_voice_count (synth) < polyphony; ++i)
+    for (int i = 0; i < 4 * 128 && fluid().fluid_synth_get_active_voice_count (synth) < polyphony; ++i)
     {
-        fluid_synth_noteoff (synth, 0, i % 128);
-        fluid_synth_noteon (synth, 0, i % 128, 127);
+        fluid().fluid_synth_noteoff (synth, 0, i % 128);
+        fluid().fluid_synth_noteon (synth, 0, i % 128, 127);
     }
 
     // Whole blocks of FluidSynth's, so that what is played next starts where a new synthesiser's would.
     float left[64], right[64];
-    fluid_synth_write_float (synth, 64, left, 0, 1, right, 0, 1);
-    fluid_synth_all_sounds_off (synth, -1);
-    fluid_synth_write_float (synth, 64, left, 0, 1, right, 0, 1);
-    fluid_synth_system_reset (synth);
-    fluid_synth_write_float (synth, 64, left, 0, 1, right, 0, 1);
+    fluid().fluid_synth_write_float (synth, 64, left, 0, 1, right, 0, 1);
+    fluid().fluid_synth_all_sounds_off (synth, -1);
+    fluid().fluid_synth_write_float (synth, 64, left, 0, 1, right, 0, 1);
+    fluid().fluid_synth_system_reset (synth);
+    fluid().fluid_synth_write_float (synth, 64, left, 0, 1, right, 0, 1);
 }
 
 void SoundFontSynth::render (float* left, float* right, int numFrames) noexcept
@@ -264,7 +364,7 @@ void SoundFontSynth::render (float* left, float* right, int numFrames) noexcept
     if (upsampler != nullptr)
         renderUpsampled (left, right, numFrames);
     else
-        fluid_synth_write_float (synth, numFrames, left, 0, 1, right, 0, 1);
+        fluid().fluid_synth_write_float (synth, numFrames, left, 0, 1, right, 0, 1);
 }
 
 void SoundFontSynth::renderUpsampled (float* left, float* right, int numFrames) noexcept
@@ -277,7 +377,7 @@ void SoundFontSynth::renderUpsampled (float* left, float* right, int numFrames) 
         {
             // Only as many of FluidSynth's frames as this call needs, so that events keep their time.
             const auto frames = std::min (synthChunk, (numFrames + factor - 1) / factor);
-            fluid_synth_write_float (synth, frames, synthLeft.data(), 0, 1, synthRight.data(), 0, 1);
+            fluid().fluid_synth_write_float (synth, frames, synthLeft.data(), 0, 1, synthRight.data(), 0, 1);
             upsampler->process (synthLeft.data(), synthRight.data(), frames, upLeft.data(), upRight.data());
             pendingStart = 0;
             pendingEnd = frames * factor;
@@ -295,21 +395,22 @@ void SoundFontSynth::renderUpsampled (float* left, float* right, int numFrames) 
 
 void SoundFontSynth::forEachPreset (const std::function<void (int, int, const char*)>& callback) const
 {
-    auto* sfont = fluid_synth_get_sfont_by_id (synth, fontID);
+    auto* sfont = fluid().fluid_synth_get_sfont_by_id (synth, fontID);
 
     if (sfont == nullptr)
         return;
 
-    fluid_sfont_iteration_start (sfont);
+    fluid().fluid_sfont_iteration_start (sfont);
 
-    while (auto* preset = fluid_sfont_iteration_next (sfont))
-        callback (fluid_preset_get_banknum (preset), fluid_preset_get_num (preset), fluid_preset_get_name (preset));
+    while (auto* preset = fluid().fluid_sfont_iteration_next (sfont))
+        callback (fluid().fluid_preset_get_banknum (preset), fluid().fluid_preset_get_num (preset),
+                  fluid().fluid_preset_get_name (preset));
 }
 
 bool SoundFontSynth::presetNeedsOneSynth (int bank, int program) noexcept
 {
-    fluid_synth_bank_select (synth, 0, bank);
-    fluid_synth_program_change (synth, 0, program);
+    fluid().fluid_synth_bank_select (synth, 0, bank);
+    fluid().fluid_synth_program_change (synth, 0, program);
     constexpr int keysAtOnce = 16, maxVoices = 128;
     fluid_voice_t* voices[maxVoices]{};
     bool exclusive = false, panned = false, anyPan = false;
@@ -319,24 +420,24 @@ bool SoundFontSynth::presetNeedsOneSynth (int bank, int program) noexcept
     for (int step = 0; step < 3 * 128 && !exclusive && !panned; step += keysAtOnce)
     {
         for (int key = step % 128; key < step % 128 + keysAtOnce; ++key)
-            fluid_synth_noteon (synth, 0, key, 1 + 63 * (step / 128));
+            fluid().fluid_synth_noteon (synth, 0, key, 1 + 63 * (step / 128));
 
         std::fill (std::begin (voices), std::end (voices), nullptr);
-        fluid_synth_get_voicelist (synth, voices, maxVoices, -1);
+        fluid().fluid_synth_get_voicelist (synth, voices, maxVoices, -1);
 
         for (auto* v : voices)
         {
             if (v == nullptr)
                 continue;
 
-            exclusive = exclusive || fluid_voice_gen_get (v, GEN_EXCLUSIVECLASS) != 0.0f;
-            const auto pan = fluid_voice_gen_get (v, GEN_PAN);
+            exclusive = exclusive || fluid().fluid_voice_gen_get (v, GEN_EXCLUSIVECLASS) != 0.0f;
+            const auto pan = fluid().fluid_voice_gen_get (v, GEN_PAN);
             panned = panned || (anyPan && pan != firstPan);
             firstPan = anyPan ? firstPan : pan;
             anyPan = true;
         }
 
-        fluid_synth_all_sounds_off (synth, 0);
+        fluid().fluid_synth_all_sounds_off (synth, 0);
     }
 
     return exclusive || panned;
@@ -344,7 +445,7 @@ bool SoundFontSynth::presetNeedsOneSynth (int bank, int program) noexcept
 
 int SoundFontSynth::getActiveVoiceCount() const noexcept
 {
-    return fluid_synth_get_active_voice_count (synth);
+    return fluid().fluid_synth_get_active_voice_count (synth);
 }
 
 } // namespace zell
