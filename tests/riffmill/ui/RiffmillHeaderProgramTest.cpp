@@ -157,6 +157,15 @@ TEST (RiffmillHeaderProgram, MutesKeyTapTempoAndTheSectionPatternsCallOut)
     if (withJack)
         EXPECT_LT (peakOver (1.0), silence) << "every lane muted";
 
+    // Muting every lane silences the band but does not stop it: Play stays lit (its face shaded around the accent).
+    const juce::Colour accent (0xff1abc9cu);
+    const auto playFace = (layout.play + origin).reduced (6);
+    const auto allMuted = shot ("zellbox-riffmill-all-muted.png");
+    ASSERT_TRUE (allMuted.isValid());
+    EXPECT_GT (shareNear (allMuted, playFace, accent, 48), 0.5)
+        << "Play lit with every lane muted: " << tmp.getChildFile ("zellbox-riffmill-all-muted.png").getFullPathName();
+    EXPECT_LT (shareNear (allMuted, (layout.stop + origin).reduced (6), accent, 48), 0.1);
+
     click (layout.lanes[5].mute);
 
     if (withJack)

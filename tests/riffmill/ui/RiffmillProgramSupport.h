@@ -79,4 +79,27 @@ struct RiffmillProgram
     Program program;
     juce::String window;
 };
+
+/** Reads jack_rec's WAV in 10 ms windows. Arguments: the file, then the recording's seconds at which Play and Stop
+    were clicked. Prints when sound began, the longest quiet run (in windows) from then to Stop, and the loudest
+    window from 2 s after Stop on, in dBFS. */
+inline const char* const analyseBandTake = R"(
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[1], 'rb')
+channels, rate = w.getnchannels(), w.getframerate()
+a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, channels) / 32768.0
+size = rate // 100
+n = len(a) // size
+peak = np.abs(a[:n * size]).reshape(n, size * channels).max(axis=1)
+play, stop = float(sys.argv[2]), float(sys.argv[3])
+quiet = peak < 10 ** (-50 / 20)
+start = int(np.argmax(~quiet))
+longest = run = 0
+for q in quiet[start:int(stop * 100)]:
+    run = run + 1 if q else 0
+    longest = max(longest, run)
+tail = peak[int((stop + 2) * 100):]
+print('%.3f %d %.1f' % (start / 100.0, longest, 20 * np.log10(max(tail.max() if len(tail) else 0, 1e-9))))
+)";
 } // namespace programtest
