@@ -1,7 +1,7 @@
 // What one stretched stereo feature channel costs the band player per 512-frame block at 48 kHz (target under
 // 0.15 ms): the player's callback on the Null device run by hand, with a 44.1 kHz stereo recording referenced at
-// speed 1.05 (stretched and resampled), against the same callback with a band that names no recording, in one run.
-// The stretcher alone is measured too.
+// speed 1.05 (stretched and resampled), against the same callback with a band that names no recording, in one run;
+// a mono recording, stretched on one channel, beside them. The stretcher alone is measured too.
 
 #include "ToolSupport.h"
 
@@ -50,19 +50,20 @@ engine::Engine& featureEngine()
     return *instance;
 }
 
-/** Twenty seconds of a stereo chord at 44.1 kHz. */
-juce::File stereoRecording()
+/** Twenty seconds of a chord at 44.1 kHz, stereo or mono. */
+juce::File chordRecording (int numChannels)
 {
-    const auto file = featureBenchFolder().getChildFile ("chord-44k.wav");
+    const auto name = juce::String (numChannels == 2 ? "chord-44k" : "chord-44k-mono");
+    const auto file = featureBenchFolder().getChildFile (name + ".wav");
 
     if (file.existsAsFile())
         return file;
 
     const double rate = 44100;
-    juce::AudioBuffer<float> audio (2, (int)(20 * rate));
+    juce::AudioBuffer<float> audio (numChannels, (int)(20 * rate));
 
     for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < numChannels; ++ch)
         {
             const auto t = i / rate;
             audio.setSample (ch, i,
@@ -71,10 +72,10 @@ juce::File stereoRecording()
         }
 
     juce::WavAudioFormat wav;
-    const auto temp = file.getSiblingFile ("chord-44k.tmp.wav");
+    const auto temp = file.getSiblingFile (name + ".tmp.wav");
     {
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (temp), rate, 2, 24, {}, 0));
+            wav.createWriterFor (new juce::FileOutputStream (temp), rate, (unsigned int)numChannels, 24, {}, 0));
 
         if (writer == nullptr)
             return {};
@@ -113,26 +114,26 @@ double median (std::vector<float> v)
     return v[v.size() / 2];
 }
 
-/** The callback's median cost without a recording and with one, in one run. */
+/** The callback's median cost without a recording, with a stereo one and with a mono one, in one run. */
 void featureChannelPerBlock (benchmark::State& state)
 {
     auto& e = featureEngine();
     auto* device = e.getDeviceManager().getNullDevice();
-    const auto recording = stereoRecording();
+    const juce::File recordings[] = {{}, chordRecording (2), chordRecording (1)};
 
-    if (device == nullptr || recording == juce::File())
+    if (device == nullptr || recordings[1] == juce::File() || recordings[2] == juce::File())
     {
         state.SkipWithError ("the Null device or the recording could not be made");
         return;
     }
 
     const int blocks = (int)(10.0 * 48000 / blockSize);
-    double without = 0, with = 0;
+    double medians[3] = {};
     float peak = 0;
 
     for (auto _ : state)
     {
-        for (int withFeature = 0; withFeature < 2; ++withFeature)
+        for (int withFeature = 0; withFeature < 3; ++withFeature)
         {
             SongPreviewPlayer player (e);
 
@@ -143,28 +144,30 @@ void featureChannelPerBlock (benchmark::State& state)
             }
 
             player.setOfflineParallel (false); // as live: everything on the calling thread
-            player.playLoop (bandNaming (withFeature == 1 ? recording : juce::File()), 0);
+            player.playLoop (bandNaming (recordings[withFeature]), 0);
             device->processBlocks (4); // past the first blocks' set-up
             player.measureCallbacks (blocks);
             device->processBlocks (blocks);
-            (withFeature == 1 ? with : without) = median (player.getCallbackTimes());
+            medians[withFeature] = median (player.getCallbackTimes());
 
             if (withFeature == 1)
                 peak = device->getLastOutput().getMagnitude (0, 0, blockSize);
         }
     }
 
-    state.counters["block_without_us"] = without;
-    state.counters["block_with_us"] = with;
-    state.counters["feature_channel_ms"] = (with - without) / 1000.0;
+    state.counters["block_without_us"] = medians[0];
+    state.counters["block_with_us"] = medians[1];
+    state.counters["feature_channel_ms"] = (medians[1] - medians[0]) / 1000.0;
+    state.counters["block_with_mono_us"] = medians[2];
+    state.counters["feature_channel_mono_ms"] = (medians[2] - medians[0]) / 1000.0;
     state.counters["peak"] = peak;
 }
 
-/** The stretcher alone: 512 stereo frames out at speed 1.05. */
+/** The stretcher alone: 512 frames out at speed 1.05, on as many channels as the argument. */
 void stretcherPerBlock (benchmark::State& state)
 {
     engine::TimeStretcher s;
-    s.initialise (48000.0, blockSize, 2, engine::TimeStretcher::rubberband);
+    s.initialise (48000.0, blockSize, (int)state.range (0), engine::TimeStretcher::rubberband);
     s.setSpeedAndPitch ((float)(1.0 / 1.05), 0.0f);
     std::vector<float> left ((size_t)s.getMaxFramesNeeded()), right (left.size()), outLeft (blockSize),
         outRight (blockSize);
@@ -189,4 +192,4 @@ void stretcherPerBlock (benchmark::State& state)
 } // namespace
 
 BENCHMARK (featureChannelPerBlock)->Iterations (3)->Unit (benchmark::kMillisecond);
-BENCHMARK (stretcherPerBlock)->Unit (benchmark::kMicrosecond);
+BENCHMARK (stretcherPerBlock)->Arg (2)->Arg (1)->Unit (benchmark::kMicrosecond);

@@ -118,10 +118,12 @@ bool FeatureChannel::setUp()
     if (initialised.load())
         return true;
 
-    if (!stretcher.initialise (48000.0, stretchBlock, 2, engine::TimeStretcher::rubberband, true))
+    if (!stretcher.initialise (48000.0, stretchBlock, 2, engine::TimeStretcher::rubberband, true) ||
+        !monoStretcher.initialise (48000.0, stretchBlock, 1, engine::TimeStretcher::rubberband, true))
         return false;
 
-    stretchIn.setSize (2, juce::jmax (4096, stretcher.getMaxFramesNeeded() + 16));
+    stretchIn.setSize (2,
+                       juce::jmax (4096, stretcher.getMaxFramesNeeded() + 16, monoStretcher.getMaxFramesNeeded() + 16));
     stretchOut.setSize (2, stretchBlock);
     fifo.setSize (2, fifoFrames);
     stretchIn.clear();

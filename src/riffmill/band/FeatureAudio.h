@@ -51,9 +51,10 @@ struct FeatureSource
     juce::uint32 created = 0;
 };
 
-/** The playing state of one MIDI channel's feature audio: where it reads, its stretcher, resamplers and the frames
-    waiting between them. Set up once on the message thread (before the audio thread may use it), then the audio
-    thread's. */
+/** The playing state of one MIDI channel's feature audio: where it reads, its stretchers, resamplers and the frames
+    waiting between them. A mono recording is stretched once and copied to both sides: the stretch is nearly all of
+    a channel's cost, and it costs the same for each channel it is given. Set up once on the message thread (before the
+   audio thread may use it), then the audio thread's. */
 struct FeatureChannel
 {
     static constexpr int fifoFrames = 16384, stretchBlock = 512;
@@ -61,12 +62,18 @@ struct FeatureChannel
     /** Sizes everything the audio thread uses; false when the stretcher cannot be made. */
     bool setUp();
 
+    /** The stretcher that plays this recording: the one-channel one for a mono recording. */
+    engine::TimeStretcher& stretcherFor (const FeatureSource& s) noexcept
+    {
+        return s.channels == 1 ? monoStretcher : stretcher;
+    }
+
     std::atomic<bool> initialised{false};
     bool playing = false, ended = false;
     int sourceIndex = -1;
     double startTime = 0.0, speed = 1.0, expectedNext = 0.0;
     juce::int64 readPosition = 0;
-    engine::TimeStretcher stretcher;
+    engine::TimeStretcher stretcher, monoStretcher;
     juce::LagrangeInterpolator resamplers[2];
     juce::AudioBuffer<float> stretchIn, stretchOut, fifo;
     int fifoCount = 0;

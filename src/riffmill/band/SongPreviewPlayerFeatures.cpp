@@ -214,8 +214,9 @@ void SongPreviewPlayer::renderFeatureBlock (const BandEvent& e, int n, int& play
         ch.ended = false;
         ch.resamplers[0].reset();
         ch.resamplers[1].reset();
-        ch.stretcher.reset();
-        ch.stretcher.setSpeedAndPitch ((float)(1.0 / juce::jlimit (0.25, 4.0, e.speed)), 0.0f);
+        auto& stretcher = ch.stretcherFor (*source);
+        stretcher.reset();
+        stretcher.setSpeedAndPitch ((float)(1.0 / juce::jlimit (0.25, 4.0, e.speed)), 0.0f);
         source->follow (std::max (ch.readPosition, source->startFrame + source->prerollLength), true);
     }
 
@@ -302,6 +303,8 @@ void SongPreviewPlayer::renderFeature (FeatureChannel& ch, FeatureSource& source
     const auto stretching = std::abs (ch.speed - 1.0) > 1.0e-6;
     auto* fifoLeft = ch.fifo.getWritePointer (0);
     auto* fifoRight = ch.fifo.getWritePointer (1);
+    auto& stretcher = ch.stretcherFor (source);
+    const auto* stretchedRight = ch.stretchOut.getReadPointer (source.channels == 1 ? 0 : 1);
 
     for (int done = 0; done < count;)
     {
@@ -314,7 +317,7 @@ void SongPreviewPlayer::renderFeature (FeatureChannel& ch, FeatureSource& source
         {
             if (stretching)
             {
-                const auto want = juce::jmin (ch.stretchIn.getNumSamples(), ch.stretcher.getFramesNeeded());
+                const auto want = juce::jmin (ch.stretchIn.getNumSamples(), stretcher.getFramesNeeded());
 
                 if (want > 0)
                 {
@@ -324,11 +327,11 @@ void SongPreviewPlayer::renderFeature (FeatureChannel& ch, FeatureSource& source
                     ch.readPosition += want;
                 }
 
-                const auto got = ch.stretcher.processData (ch.stretchIn.getArrayOfReadPointers(), want,
-                                                           ch.stretchOut.getArrayOfWritePointers());
+                const auto got = stretcher.processData (ch.stretchIn.getArrayOfReadPointers(), want,
+                                                        ch.stretchOut.getArrayOfWritePointers());
                 const auto kept = juce::jmin (got, FeatureChannel::fifoFrames - ch.fifoCount);
                 juce::FloatVectorOperations::copy (fifoLeft + ch.fifoCount, ch.stretchOut.getReadPointer (0), kept);
-                juce::FloatVectorOperations::copy (fifoRight + ch.fifoCount, ch.stretchOut.getReadPointer (1), kept);
+                juce::FloatVectorOperations::copy (fifoRight + ch.fifoCount, stretchedRight, kept);
                 ch.fifoCount += kept;
 
                 if (got == 0 && want == 0)

@@ -118,21 +118,32 @@ struct FeatureAudioTest : public BandPlayerFixture
 };
 
 // The reference's every key at once: 1 s into the file, 5 % faster, 20 ms early, at level 90; the recording is at
-// 44.1 kHz and the device at 48 kHz.
+// 44.1 kHz and the device at 48 kHz. A mono recording and a stereo one take different stretchers.
 TEST_F (FeatureAudioTest, ARecordingPlaysFromItsOffsetStretchedEarlyAndAtItsLevel)
 {
     ASSERT_TRUE (tone.existsAsFile()) << "sox made no tone";
-    auto& p = makePlayer();
-    p.playLoop (referencingBand ({{2.0, reference ("ch=5;file=1.0;speed=1.05;nudge=-0.02;level=90")}}), 0);
-    const auto t = analyse (record (4.0));
+    const auto stereo = folder.getChildFile ("tone 440 stereo.wav");
+    engine::test::runTool ({"sox", "-D", "-n", "-r", "44100", "-b", "16", "-c", "2", stereo.getFullPathName(), "synth",
+                            "3", "sine", "440", "vol", "0.5"});
+    ASSERT_TRUE (stereo.existsAsFile()) << "sox made no stereo tone";
 
-    const auto block = (double)blockSize / rate;
-    EXPECT_NEAR (t.hertz, 440.0, 4.4);
-    EXPECT_NEAR (t.onset, 1.0 - 0.02, block);
-    EXPECT_NEAR (t.length, 2.0 / 1.05, block);
-    EXPECT_NEAR (juce::Decibels::gainToDecibels (t.rms / (0.5 / std::sqrt (2.0))),
-                 juce::Decibels::gainToDecibels (std::pow (0.9, 3.0)), 0.2);
-    EXPECT_EQ (p.getNumFeatureSources(), 1);
+    for (const auto& recording : {tone, stereo})
+    {
+        SCOPED_TRACE (recording.getFileName());
+        auto& p = makePlayer();
+        p.playLoop (referencingBand (
+                        {{2.0, "ch=5;file=1.0;speed=1.05;nudge=-0.02;level=90;path=" + recording.getFullPathName()}}),
+                    0);
+        const auto t = analyse (record (4.0));
+
+        const auto block = (double)blockSize / rate;
+        EXPECT_NEAR (t.hertz, 440.0, 4.4);
+        EXPECT_NEAR (t.onset, 1.0 - 0.02, block);
+        EXPECT_NEAR (t.length, 2.0 / 1.05, block);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (t.rms / (0.5 / std::sqrt (2.0))),
+                     juce::Decibels::gainToDecibels (std::pow (0.9, 3.0)), 0.2);
+        EXPECT_EQ (p.getNumFeatureSources(), 1);
+    }
 }
 
 TEST_F (FeatureAudioTest, SourcesAreSharedByPathChannelAndOffsetAndBadReferencesAreSilent)
