@@ -163,7 +163,7 @@ TEST (RiffmillHeaderProgram, MutesKeyTapTempoAndTheSectionPatternsCallOut)
     const auto allMuted = shot ("zellbox-riffmill-all-muted.png");
     ASSERT_TRUE (allMuted.isValid());
     EXPECT_GT (shareNear (allMuted, playFace, accent, 48), 0.5)
-        << "Play lit with every lane muted: " << tmp.getChildFile ("zellbox-riffmill-all-muted.png").getFullPathName();
+        << "Play lit with every lane muted: see zellbox-riffmill-all-muted.png in the temporary folder";
     EXPECT_LT (shareNear (allMuted, (layout.stop + origin).reduced (6), accent, 48), 0.1);
 
     click (layout.lanes[5].mute);
