@@ -300,25 +300,22 @@ void SongPreviewPlayer::takeMailbox() noexcept
             programChange (leadChannel, play.leadProgram);
     }
 
-    if (play.leadProgram >= 0)
-        for (const auto& n : m.leadNotes)
+    const auto playLive = [this] (int channel, const std::vector<LiveNote>& notes)
+    {
+        for (const auto& n : notes)
         {
             if (n.on)
-                noteOn (leadChannel, n.note, (float)n.velocity / 127.0f);
+                noteOn (channel, n.note, (float)n.velocity / 127.0f);
             else
-                noteOff (leadChannel, n.note);
+                noteOff (channel, n.note);
         }
+    };
+
+    if (play.leadProgram >= 0)
+        playLive (leadChannel, m.leadNotes);
 
     m.leadNotes.clear();
-
-    for (const auto& n : m.drumHits)
-    {
-        if (n.on)
-            noteOn (drumChannel, n.note, (float)n.velocity / 127.0f);
-        else
-            noteOff (drumChannel, n.note);
-    }
-
+    playLive (drumChannel, m.drumHits);
     m.drumHits.clear();
 }
 
