@@ -291,6 +291,11 @@ void TransportBar::resized()
 
 void TransportBar::timerCallback()
 {
+    refreshFromSong();
+}
+
+void TransportBar::refreshFromSong()
+{
     if (edit != nullptr)
     {
         const auto& transport = edit->getTransport();
@@ -305,7 +310,9 @@ void TransportBar::timerCallback()
 
     updateCounter();
     refreshTempoLabel();
-    refreshTimeSigCombo();
+
+    if (songMeter() != meterShown)
+        refreshTimeSigCombo();
 }
 
 //======================================================================================================================
@@ -513,15 +520,21 @@ void TransportBar::fillTimeSigCombo()
     timeSigBox.addItem ("Custom...", customMeterId);
 }
 
-void TransportBar::refreshTimeSigCombo()
+transportbar::Meter TransportBar::songMeter() const
 {
-    transportbar::Meter current;
-
     if (edit != nullptr && edit->tempoSequence.getNumTimeSigs() > 0)
     {
         const auto* first = edit->tempoSequence.getTimeSig (0);
-        current = {first->getNumerator(), first->getDenominator()};
+        return {first->getNumerator(), first->getDenominator()};
     }
+
+    return {};
+}
+
+void TransportBar::refreshTimeSigCombo()
+{
+    const auto current = songMeter();
+    meterShown = current;
 
     auto found = std::find (meters.begin(), meters.end(), current);
 

@@ -156,9 +156,13 @@ public:
     /** Opens the custom time-signature dialog; Set applies the two fields, anything else puts the box back. */
     void promptCustomSig();
 
+    /** What the timer does every tick: the counter, the tempo and the meter follow the song. */
+    void refreshFromSong();
+
     void updateCounter();
     void refreshTempoLabel();
     void refreshTimeSigCombo();
+    transportbar::Meter songMeter() const;
     void fillTimeSigCombo();
 
     /** Sets the first meter when the numerator is 1..32 and the denominator 1, 2, 4, 8, 16 or 32; the box always
@@ -231,6 +235,9 @@ public:
 
 private:
     std::vector<transportbar::Meter> meters;
+    // The song's meter when the box was last set from it: the timer sets the box again only when the song's meter
+    // changed, so a pick from the list whose change message is still on its way is not put back.
+    transportbar::Meter meterShown;
     std::vector<int> separators;
 
     // The units button is too narrow for the program's button font.

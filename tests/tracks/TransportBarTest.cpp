@@ -343,6 +343,25 @@ TEST_F (TransportBarFixture, MetersOfTheBoxAndTheSong)
     EXPECT_EQ (bar.timeSigBox.getSelectedId(), 4);
 }
 
+TEST_F (TransportBarFixture, APickFromTheListSurvivesTheRefreshBeforeItsChangeArrives)
+{
+    // The list answers by an asynchronous change message; the bar's refresh timer may run before it.
+    auto& edit = createEdit();
+    auto& first = *edit.tempoSequence.getTimeSig (0);
+    bar.setEdit (&edit);
+
+    bar.timeSigBox.setSelectedId (4, juce::sendNotificationAsync);
+    bar.refreshFromSong();
+    runMessages();
+    EXPECT_EQ (first.getStringTimeSig(), "6/8");
+    EXPECT_EQ (bar.timeSigBox.getSelectedId(), 4);
+
+    // A meter changed in the song (an undo, say) still reaches the box on the next tick.
+    ASSERT_TRUE (first.setStringTimeSig ("3/4"));
+    bar.refreshFromSong();
+    EXPECT_EQ (bar.timeSigBox.getSelectedId(), 2);
+}
+
 TEST_F (TransportBarFixture, TheCustomMeterDialog)
 {
     auto& edit = createEdit();
