@@ -11,6 +11,11 @@ juce::String SplashWindow::loadingText (const juce::String& versionText)
     return "Loading...   v" + versionText;
 }
 
+juce::String SplashWindow::plainTexts (const juce::String& versionText)
+{
+    return loadingText (versionText) + credit;
+}
+
 void SplashWindow::show()
 {
     addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowHasDropShadow);
@@ -28,7 +33,7 @@ void SplashWindow::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (42.0f, juce::Font::bold));
-    g.drawText ("Zellbox", bounds.withHeight (juce::jmin (155, bounds.getHeight())), juce::Justification::centredBottom,
+    g.drawText (title, bounds.withHeight (juce::jmin (155, bounds.getHeight())), juce::Justification::centredBottom,
                 true);
 
     g.setColour (juce::Colour (0xd9ffffff));
@@ -39,5 +44,5 @@ void SplashWindow::paint (juce::Graphics& g)
     // The program's engine is its own, built on JUCE.
     g.setColour (juce::Colour (0xbfffffff));
     g.setFont (juce::Font (12.5f));
-    g.drawText ("Powered by JUCE", bounds.withTrimmedTop (bounds.getHeight() - 30), juce::Justification::centred, true);
+    g.drawText (credit, bounds.withTrimmedTop (bounds.getHeight() - 30), juce::Justification::centred, true);
 }

@@ -17,6 +17,13 @@ public:
     /** The line under the name: "Loading...   v" and the version. */
     static juce::String loadingText (const juce::String& version);
 
+    /** The name, in bold, and the credit line, in plain. */
+    static constexpr const char* title = "Zellbox";
+    static constexpr const char* credit = "Powered by JUCE";
+
+    /** Every text the splash draws in the plain face, for laying out its glyphs before the first paint. */
+    static juce::String plainTexts (const juce::String& version);
+
 private:
     juce::String version;
 

@@ -2,6 +2,8 @@
 
 #include "app/Palette.h"
 
+#include <atomic>
+
 namespace
 {
 constexpr float buttonCorner = 5.0f;
@@ -57,12 +59,59 @@ void ZellLookAndFeel::keepFontSearchToTypefaceFolder()
         setenv ("JUCE_FONT_PATH", typefaceFolder, 0);
 }
 
-std::jthread ZellLookAndFeel::searchFontsInBackground()
+namespace
+{
+/** The default typeface's faces made on the font search's thread; published once, then only read. */
+struct PreparedFaces
+{
+    juce::Typeface::Ptr plain, bold;
+    std::atomic<bool> ready{false};
+};
+
+PreparedFaces& preparedFaces()
+{
+    static PreparedFaces faces;
+    return faces;
+}
+} // namespace
+
+std::jthread ZellLookAndFeel::searchFontsInBackground (const juce::String& plainText, const juce::String& boldText)
 {
     keepFontSearchToTypefaceFolder();
 
     // The framework's font list is made once, by its first user, and is not guarded: here that is this thread.
-    return std::jthread ([] { juce::Font::findAllTypefaceNames(); });
+    return std::jthread (
+        [plainText, boldText]
+        {
+            juce::Font::findAllTypefaceNames();
+            auto& faces = preparedFaces();
+
+            if (faces.ready.load (std::memory_order_acquire))
+                return;
+
+            // A glyph's first use reads its kerning against every other glyph of the face, a good part of a
+            // millisecond each: the first window's text is laid out here rather than in its first paint.
+            faces.plain = juce::Typeface::createSystemTypefaceFor (juce::Font (typefaceName, 12.0f, juce::Font::plain));
+            faces.bold = juce::Typeface::createSystemTypefaceFor (juce::Font (typefaceName, 12.0f, juce::Font::bold));
+            faces.plain->getStringWidth (plainText);
+            faces.bold->getStringWidth (boldText);
+            faces.ready.store (true, std::memory_order_release);
+        });
+}
+
+juce::Typeface::Ptr ZellLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    if (const auto& faces = preparedFaces(); faces.ready.load (std::memory_order_acquire) &&
+                                             font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
+    {
+        if (font.getTypefaceStyle() == "Regular")
+            return faces.plain;
+
+        if (font.getTypefaceStyle() == "Bold")
+            return faces.bold;
+    }
+
+    return LookAndFeel_V4::getTypefaceForFont (font);
 }
 
 ZellLookAndFeel::ZellLookAndFeel()

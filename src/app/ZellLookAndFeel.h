@@ -32,10 +32,12 @@ public:
         before the first text is drawn. */
     static void keepFontSearchToTypefaceFolder();
 
-    /** Runs that font search (kept to the folder) on a thread of its own while the start-up does other work. No
-        text may be drawn or measured until the returned thread has been joined; it joins when destroyed. Message
-        thread. */
-    static std::jthread searchFontsInBackground();
+    /** Runs that font search (kept to the folder) on a thread of its own while the start-up does other work, then
+        makes the plain and bold faces of the default typeface and lays out the glyphs of the given texts in them
+        (those of the first window), which every look and feel of the program then draws with. No text may be
+        drawn or measured until the returned thread has been joined; it joins when destroyed. Once per process,
+        message thread. */
+    static std::jthread searchFontsInBackground (const juce::String& plainText = {}, const juce::String& boldText = {});
 
     /** The slider property that turns on the centred drawing. */
     static constexpr const char* bipolarProperty = "bipolar";
@@ -50,6 +52,10 @@ public:
     static juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour);
 
     //==============================================================================
+    /** The faces searchFontsInBackground made, for the default typeface's plain and bold styles; the framework's
+        own choice for every other font. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;

@@ -11,6 +11,7 @@
 #include "app/Toast.h"
 #include "app/UserGuide.h"
 #include "engine/devices/DeviceManager.h"
+#include "engine/devices/DeviceProbe.h"
 #include "project/TestSteps.h"
 
 #include <chrono>
@@ -89,7 +90,8 @@ void ZellboxApplication::initialise (const juce::String&)
     // The longest step of the start-up, so it begins first; a start that hands over to a running instance ends
     // before it is needed.
     zell::startLoadingDefaultSoundFont();
-    auto fontSearch = ZellLookAndFeel::searchFontsInBackground();
+    auto fontSearch = ZellLookAndFeel::searchFontsInBackground (SplashWindow::plainTexts (getApplicationVersion()),
+                                                                SplashWindow::title);
     zell::connectSongModel();
 
     if (zell::isPortableInstall())
@@ -118,6 +120,9 @@ void ZellboxApplication::initialise (const juce::String&)
 
     // This process is the running instance from here on; a start that handed over logs no shut-down of its own.
     interactive = true;
+
+    // The audio devices are listed while the display connects and the splash shows; the engine opens one later.
+    engine::DeviceProbe::start();
 
     // An instance that held the channel but went away without answering (it was closing) leaves it free again.
     if (handOverListener->isClaimedElsewhere())

@@ -1,6 +1,7 @@
 #include "engine/devices/DeviceManager.h"
 
 #include "engine/Engine.h"
+#include "engine/devices/DeviceProbe.h"
 #include "engine/devices/MidiInputDevice.h"
 #include "engine/devices/MidiOutputDevice.h"
 #include "engine/devices/NullAudioIODevice.h"
@@ -79,11 +80,10 @@ struct DeviceManager::GlobalProcessor
 DeviceManager::DeviceManager (Engine& e)
     : engine (e)
 {
-    // With types added here, JUCE adds none of its own; these are all Linux has.
-    deviceManager.addAudioDeviceType (
-        std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_ALSA()));
-    deviceManager.addAudioDeviceType (
-        std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+    // With types added here, JUCE adds none of its own; these are all Linux has. The program's start may have
+    // listed them already.
+    for (auto& type : DeviceProbe::takeTypes())
+        deviceManager.addAudioDeviceType (std::move (type));
 
     auto null = std::make_unique<NullAudioIODeviceType>();
     nullType = null.get();
