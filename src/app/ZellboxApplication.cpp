@@ -174,6 +174,9 @@ void ZellboxApplication::startEngineAndMainWindow()
     mainWindow = std::make_unique<MainWindow> ("Zellbox " + getApplicationVersion(), *engine);
     zell::startupLog ("main window made");
 
+    // As with the splash: the window's map waits in the display connection's buffer until something sends it.
+    juce::Desktop::getMousePosition();
+
     if (const char* steps = std::getenv (zell::TestSteps::environmentVariable); steps != nullptr && *steps != 0)
         zell::TestSteps::start (*mainWindow, juce::String::fromUTF8 (steps));
 
