@@ -19,7 +19,11 @@ juce::String listing (juce::AudioIODeviceType& type)
 // once taken, the next device manager gets types of its own.
 TEST (DeviceProbe, ListsWhatTheTypesThemselvesList)
 {
-    jackServerAnswers(); // points this process at the test JACK server when there is one, so JACK lists devices
+    // Points this process at the test JACK server when there is one, so JACK lists devices.
+    std::unique_ptr<ScopedJackTestLock> jackLock;
+
+    if (jackServerAnswers())
+        jackLock = std::make_unique<ScopedJackTestLock>();
 
     DeviceProbe::start();
     DeviceProbe::start(); // a second start while the first is not taken lists nothing more
