@@ -302,12 +302,14 @@ TEST (JackChordButtonProgram, EditsWhileTheRowLoopsKeepTheBandSounding)
 
     // Stop well into the second pass's chords, which play the edited row once the delete was queued in time.
     until (played + editedPassEnd - 1.0);
+    // The chords are heard up to the click (a loaded machine may return from it much later), less the difference
+    // in lag between the Play and Stop clicks.
+    const auto chordsTo = juce::jmin (since() - played - 0.25, editedPassEnd);
     row.clickButton (shown.layout.stop);
     const auto stopped = since();
     ASSERT_LT (stopped + 4.0, 24.0) << "the gesture outlasted the recording";
 
     recorder.waitForProcessToFinish (40000);
-    const auto chordsTo = juce::jmin (stopped - played, editedPassEnd);
     juce::String output;
     ASSERT_EQ (
         engine::test::runPython (analyseBandTake,
