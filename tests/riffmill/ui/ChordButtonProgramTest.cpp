@@ -262,18 +262,8 @@ TEST (JackChordButtonProgram, EditsWhileTheRowLoopsKeepTheBandSounding)
     const ScratchRowOnScreen row (screen, shown);
 
     // jack_rec runs through the whole gesture; times are taken on the recording's clock.
-    const auto recording = screen.home.getChildFile ("edits.wav");
-    juce::ChildProcess recorder;
-    ASSERT_TRUE (recorder.start (juce::StringArray{"jack_rec", "-f", recording.getFullPathName(), "-d", "24", "-b",
-                                                   "16", outputs[0], outputs[1]},
-                                 0));
-    const auto recordStart = juce::Time::getMillisecondCounterHiRes();
-    const auto since = [&] { return (juce::Time::getMillisecondCounterHiRes() - recordStart) / 1000.0; };
-    const auto until = [&] (double second)
-    {
-        while (since() < second)
-            juce::Thread::sleep (5);
-    };
+    BandTake take (screen.home.getChildFile ("edits.wav"), outputs, 24);
+    ASSERT_TRUE (take.started);
 
     // At 100 BPM a bar is 2.4 s. The row's lead-in fill makes every pass start with a count-in bar whose tom roll
     // comes on its fourth beat, 1.8 s in: the band's first sound, and otherwise silence by design. The chords
@@ -281,12 +271,12 @@ TEST (JackChordButtonProgram, EditsWhileTheRowLoopsKeepTheBandSounding)
     constexpr double countIn = 2.4, firstHit = 1.8, firstPass = countIn + 6.0,
                      editedPassEnd = firstPass + countIn + 5.28;
 
-    until (1.0);
+    take.until (1.0);
     row.clickButton (shown.layout.loop);
     row.clickButton (shown.layout.play);
-    const auto played = since();
+    const auto played = take.since();
 
-    until (played + 1.5);
+    take.until (played + 1.5);
     const auto editorShot = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                 .getChildFile ("zellbox-riffmill-chord-editor-playing.png"); // kept for a look
     juce::Image editorImage;
@@ -301,25 +291,19 @@ TEST (JackChordButtonProgram, EditsWhileTheRowLoopsKeepTheBandSounding)
     row.deleteChord (3);
 
     // Stop well into the second pass's chords, which play the edited row once the delete was queued in time.
-    until (played + editedPassEnd - 1.0);
+    take.until (played + editedPassEnd - 1.0);
     // The chords are heard up to the click (a loaded machine may return from it much later), less the difference
     // in lag between the Play and Stop clicks.
-    const auto chordsTo = juce::jmin (since() - played - 0.25, editedPassEnd);
+    const auto chordsTo = juce::jmin (take.since() - played - 0.25, editedPassEnd);
     row.clickButton (shown.layout.stop);
-    const auto stopped = since();
+    const auto stopped = take.since();
     ASSERT_LT (stopped + 4.0, 24.0) << "the gesture outlasted the recording";
 
-    recorder.waitForProcessToFinish (40000);
     juce::String output;
-    ASSERT_EQ (
-        engine::test::runPython (analyseBandTake,
-                                 {recording.getFullPathName(), juce::String (played, 3), juce::String (stopped, 3),
-                                  juce::String (firstHit), juce::String (countIn) + ":" + juce::String (firstPass),
-                                  juce::String (firstPass + countIn) + ":" + juce::String (chordsTo, 3)},
-                                 output),
-        0)
-        << output;
-    const auto fields = juce::StringArray::fromTokens (output.trim(), " ", {});
+    const auto fields = take.analyse (played, stopped,
+                                      {juce::String (firstHit), juce::String (countIn) + ":" + juce::String (firstPass),
+                                       juce::String (firstPass + countIn) + ":" + juce::String (chordsTo, 3)},
+                                      output);
     ASSERT_EQ (fields.size(), 3) << output;
     // Within the Play latency the preview's own JACK test allows, which puts it inside the first bar.
     EXPECT_NEAR (fields[0].getDoubleValue(), played + firstHit, 0.5) << "the band starts in its first bar: " << output;

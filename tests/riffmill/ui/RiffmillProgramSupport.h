@@ -2,6 +2,8 @@
 
 #include "../../app/ProgramOnDisplay.h"
 
+#include "engine/EngineTestSupport.h"
+
 #include "riffmill/ui/RiffmillPanelLayout.h"
 
 namespace programtest
@@ -109,4 +111,45 @@ for begin, end in spans:
 tail = peak[int((stop + 2) * 100):]
 print('%.3f %d %.1f' % (start / 100.0, longest, 20 * np.log10(max(tail.max() if len(tail) else 0, 1e-9))))
 )";
+
+/** jack_rec recording the program's two outputs for a number of seconds, with the clock a gesture is timed on:
+    seconds since the recording began, near enough (jack_rec starts writing a little later). */
+struct BandTake
+{
+    BandTake (const juce::File& wav, const juce::StringArray& outputs, int seconds)
+        : file (wav)
+        , started (recorder.start (juce::StringArray{"jack_rec", "-f", file.getFullPathName(), "-d",
+                                                     juce::String (seconds), "-b", "16", outputs[0], outputs[1]},
+                                   0))
+    {
+    }
+
+    double since() const { return (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0; }
+
+    void until (double second) const
+    {
+        while (since() < second)
+            juce::Thread::sleep (5);
+    }
+
+    /** Waits for the recording to end and reads it with analyseBandTake, given the Play and Stop times and any
+        further arguments: its three figures, or none when it failed (output says why). */
+    juce::StringArray analyse (double played, double stopped, const juce::StringArray& further, juce::String& output)
+    {
+        recorder.waitForProcessToFinish (40000);
+        juce::StringArray arguments{file.getFullPathName(), juce::String (played, 3), juce::String (stopped, 3)};
+        arguments.addArray (further);
+
+        if (engine::test::runPython (analyseBandTake, arguments, output) != 0)
+            return {};
+
+        const auto fields = juce::StringArray::fromTokens (output.trim(), " ", {});
+        return fields.size() == 3 ? fields : juce::StringArray();
+    }
+
+    const juce::File file;
+    juce::ChildProcess recorder;
+    const bool started;
+    const double startMs = juce::Time::getMillisecondCounterHiRes();
+};
 } // namespace programtest
