@@ -150,6 +150,18 @@ struct ScratchRowOnScreen
     const std::vector<juce::Rectangle<int>> places;
 };
 
+/** The song as the program's scratch sketch in the display's home; the file, or none when it could not be written. */
+juce::File writeScratchSketch (const DisplayWithWindowManager& screen, const riffmill::Song& song)
+{
+    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
+    const auto scratch = data.getChildFile ("scratch_sketch.json");
+
+    if (!data.createDirectory() || !riffmill::writeSketchFile (scratch, riffmill::sketchJsonText (song, {}, {}, {})))
+        return {};
+
+    return scratch;
+}
+
 /** The first row's chords in a sketch file, read by python3 json, as "C:maj A:min ...". */
 juce::String chordsIn (const juce::File& sketch)
 {
@@ -169,11 +181,9 @@ TEST (ChordButtonProgram, MarksEditorAndMenuOnAScratchSketch)
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
-    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
-    ASSERT_TRUE (data.createDirectory());
     const auto song = markedSketch (false);
-    const auto scratch = data.getChildFile ("scratch_sketch.json");
-    ASSERT_TRUE (riffmill::writeSketchFile (scratch, riffmill::sketchJsonText (song, {}, {}, {})));
+    const auto scratch = writeScratchSketch (screen, song);
+    ASSERT_TRUE (scratch.existsAsFile());
 
     const auto log = screen.home.getChildFile ("program.log");
     Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=riffmill"});
@@ -245,11 +255,9 @@ TEST (JackChordButtonProgram, EditsWhileTheRowLoopsKeepTheBandSounding)
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
-    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
-    ASSERT_TRUE (data.createDirectory());
     const auto song = markedSketch (true);
-    const auto scratch = data.getChildFile ("scratch_sketch.json");
-    ASSERT_TRUE (riffmill::writeSketchFile (scratch, riffmill::sketchJsonText (song, {}, {}, {})));
+    const auto scratch = writeScratchSketch (screen, song);
+    ASSERT_TRUE (scratch.existsAsFile());
 
     const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
     const auto log = screen.home.getChildFile ("program.log");
