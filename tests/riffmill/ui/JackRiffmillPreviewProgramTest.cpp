@@ -92,26 +92,16 @@ TEST (JackRiffmillPreviewProgram, EditsWhilePlayingReachTheBandWithoutAGap)
     const auto clickButton = [&] (juce::Rectangle<int> button) { click ((button + origin).getCentre()); };
 
     // jack_rec runs through the whole gesture; times are taken on the recording's clock.
-    const auto recording = screen.home.getChildFile ("preview.wav");
-    juce::ChildProcess recorder;
-    ASSERT_TRUE (recorder.start (juce::StringArray{"jack_rec", "-f", recording.getFullPathName(), "-d", "16", "-b",
-                                                   "16", outputs[0], outputs[1]},
-                                 0));
-    const auto recordStart = juce::Time::getMillisecondCounterHiRes();
-    const auto since = [&] { return (juce::Time::getMillisecondCounterHiRes() - recordStart) / 1000.0; };
-    const auto until = [&] (double second)
-    {
-        while (since() < second)
-            juce::Thread::sleep (5);
-    };
+    BandTake take (screen.home.getChildFile ("preview.wav"), outputs, 16);
+    ASSERT_TRUE (take.started);
 
-    until (1.0);
+    take.until (1.0);
     clickButton (layout.loop);
     clickButton (layout.play);
-    const auto played = since();
+    const auto played = take.since();
 
     // Play lit, and the first chord of the first row lit, while it plays.
-    until (played + 1.0);
+    take.until (played + 1.0);
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("zellbox-riffmill-preview.png"); // kept for a look after the run
     screen.x ({"import", "-window", "root", shot.getFullPathName()});
@@ -129,7 +119,7 @@ TEST (JackRiffmillPreviewProgram, EditsWhilePlayingReachTheBandWithoutAGap)
     EXPECT_LT (shareNear (image, (layout.stop + origin).reduced (6), accent, 48), 0.1) << shot.getFullPathName();
 
     // At 3 s the second row's handle goes above the first row.
-    until (played + 3.0);
+    take.until (played + 3.0);
     const auto handle = row.handle.getCentre() + juce::Point<int> (viewport.getX(), rowTop (1));
     move (handle);
     screen.x ({"xdotool", "mousedown", "1"});
@@ -144,23 +134,17 @@ TEST (JackRiffmillPreviewProgram, EditsWhilePlayingReachTheBandWithoutAGap)
     screen.x ({"xdotool", "mouseup", "1"});
 
     // At 6 s the first row (the chorus now) gets a tempo of 90.
-    until (played + 6.0);
+    take.until (played + 6.0);
     click (row.tempo.getCentre() + juce::Point<int> (viewport.getX(), rowTop (0)));
     screen.x ({"xdotool", "type", "--delay", "30", "90"});
     screen.x ({"xdotool", "key", "Return"});
 
-    until (played + 9.0);
+    take.until (played + 9.0);
     clickButton (layout.stop);
-    const auto stopped = since();
+    const auto stopped = take.since();
 
-    recorder.waitForProcessToFinish (30000);
     juce::String output;
-    ASSERT_EQ (engine::test::runPython (
-                   analyseBandTake, {recording.getFullPathName(), juce::String (played, 3), juce::String (stopped, 3)},
-                   output),
-               0)
-        << output;
-    const auto fields = juce::StringArray::fromTokens (output.trim(), " ", {});
+    const auto fields = take.analyse (played, stopped, {}, output);
     ASSERT_EQ (fields.size(), 3) << output;
     EXPECT_NEAR (fields[0].getDoubleValue(), played, 0.5) << "the band starts with its first bar: " << output;
     EXPECT_LE (fields[1].getIntValue(), 5) << "no gap over 50 ms while it plays: " << output;

@@ -2,6 +2,8 @@
 
 #include "../../app/ProgramOnDisplay.h"
 
+#include "engine/EngineTestSupport.h"
+
 #include "riffmill/ui/RiffmillPanelLayout.h"
 
 namespace programtest
@@ -81,8 +83,10 @@ struct RiffmillProgram
 };
 
 /** Reads jack_rec's WAV in 10 ms windows. Arguments: the file, then the recording's seconds at which Play and Stop
-    were clicked. Prints when sound began, the longest quiet run (in windows) from then to Stop, and the loudest
-    window from 2 s after Stop on, in dBFS. */
+    were clicked, then any number of spans "from:to" in seconds after the band's start (its first sound less the
+    further argument lead, 0 by default) in which to look for quiet runs; none looks from the first sound to Stop.
+    Prints when sound began, the longest quiet run (in windows) and the loudest window from 2 s after Stop on, in
+    dBFS. */
 inline const char* const analyseBandTake = R"(
 import sys, wave
 import numpy as np
@@ -95,11 +99,57 @@ peak = np.abs(a[:n * size]).reshape(n, size * channels).max(axis=1)
 play, stop = float(sys.argv[2]), float(sys.argv[3])
 quiet = peak < 10 ** (-50 / 20)
 start = int(np.argmax(~quiet))
-longest = run = 0
-for q in quiet[start:int(stop * 100)]:
-    run = run + 1 if q else 0
-    longest = max(longest, run)
+lead = float(sys.argv[4]) if len(sys.argv) > 4 else 0.0
+band = start / 100.0 - lead
+spans = [tuple(float(t) for t in span.split(':')) for span in sys.argv[5:]] or [(lead, stop - band)]
+longest = 0
+for begin, end in spans:
+    run = 0
+    for q in quiet[int(round((band + begin) * 100)):int(round((band + end) * 100))]:
+        run = run + 1 if q else 0
+        longest = max(longest, run)
 tail = peak[int((stop + 2) * 100):]
 print('%.3f %d %.1f' % (start / 100.0, longest, 20 * np.log10(max(tail.max() if len(tail) else 0, 1e-9))))
 )";
+
+/** jack_rec recording the program's two outputs for a number of seconds, with the clock a gesture is timed on:
+    seconds since the recording began, near enough (jack_rec starts writing a little later). */
+struct BandTake
+{
+    BandTake (const juce::File& wav, const juce::StringArray& outputs, int seconds)
+        : file (wav)
+        , started (recorder.start (juce::StringArray{"jack_rec", "-f", file.getFullPathName(), "-d",
+                                                     juce::String (seconds), "-b", "16", outputs[0], outputs[1]},
+                                   0))
+    {
+    }
+
+    double since() const { return (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0; }
+
+    void until (double second) const
+    {
+        while (since() < second)
+            juce::Thread::sleep (5);
+    }
+
+    /** Waits for the recording to end and reads it with analyseBandTake, given the Play and Stop times and any
+        further arguments: its three figures, or none when it failed (output says why). */
+    juce::StringArray analyse (double played, double stopped, const juce::StringArray& further, juce::String& output)
+    {
+        recorder.waitForProcessToFinish (40000);
+        juce::StringArray arguments{file.getFullPathName(), juce::String (played, 3), juce::String (stopped, 3)};
+        arguments.addArray (further);
+
+        if (engine::test::runPython (analyseBandTake, arguments, output) != 0)
+            return {};
+
+        const auto fields = juce::StringArray::fromTokens (output.trim(), " ", {});
+        return fields.size() == 3 ? fields : juce::StringArray();
+    }
+
+    const juce::File file;
+    juce::ChildProcess recorder;
+    const bool started;
+    const double startMs = juce::Time::getMillisecondCounterHiRes();
+};
 } // namespace programtest
