@@ -342,6 +342,9 @@ public:
     void render (PlaybackGraph&, const GraphSegment&) noexcept;
     void sumInto (juce::AudioBuffer<float>& master, const GraphSegment&) noexcept;
 
+    /** [audio] sumInto for the pieces [firstPiece, endPiece) of the segment alone (a piece is a block). */
+    void sumPiecesInto (juce::AudioBuffer<float>& master, const GraphSegment&, int firstPiece, int endPiece) noexcept;
+
     /** Whether the chain sends into or returns from an aux bus, which ties the node to the order of the others. */
     bool usesBuses() const noexcept;
 
@@ -440,6 +443,7 @@ private:
 
     RenderThreadPool* pool = nullptr;
     juce::uint64 passes = 0;
+    static constexpr int samplesPerSumRun = 4096;
 
     void processTracks (juce::AudioBuffer<float>& output, const GraphSegment&) noexcept;
 
