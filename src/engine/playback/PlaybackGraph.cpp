@@ -430,7 +430,7 @@ void TrackNode::renderPiece (GraphBuses& buses, const GraphSegment& seg, double 
     // The own content waits for what the routed tracks bring with their latency.
     contentDelay.process (buffer, start, n);
 
-    for (int ch = 0; ch < 2; ++ch)
+    for (int ch = 0; ch < 2 && fed; ++ch)
         buffer.addFrom (ch, start, input, ch, start, n);
 
     // Monitored inputs go through the chain like the track's own content; a mono input feeds both sides.
