@@ -1,7 +1,8 @@
 // The mix export's own path (plan, render, finish, as File > Export > Mix and zellbox-export-mix run it), side by
 // side in the same run with the tool a user would otherwise reach for:
 // - 16 stereo 24-bit tracks of 4 minutes into a 48 kHz, 24-bit WAV or FLAC file, against `sox -m` of the same files
-//   into the same format. Counters: ours_s, sox_s, ours_x_realtime, sox_x_realtime and speedup (sox's time / ours).
+//   into the same format. Counters, medians over the iterations: ours_s, sox_s, ours_x_realtime, sox_x_realtime and
+//   speedup (sox's time / ours).
 // - The six-lane band (64 bars, 128 s) on six "soundFont" tracks into a 44.1 kHz WAV file, against `fluidsynth -F`
 //   on the same MIDI file and font. Counters: ours_s, fluidsynth_s and ratio (ours / fluidsynth's time).
 

@@ -8,8 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <unistd.h>
+#include <vector>
 
 namespace benchsupport
 {
@@ -100,13 +102,25 @@ inline double secondsSince (std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
+/** The middle one of some times (the mean of the middle two for an even count); 0 for none. */
+inline double medianOf (std::vector<double> times)
+{
+    if (times.empty())
+        return 0.0;
+
+    std::sort (times.begin(), times.end());
+    const auto middle = times.size() / 2;
+    return times.size() % 2 != 0 ? times[middle] : 0.5 * (times[middle - 1] + times[middle]);
+}
+
 /** Each iteration times ours (seconds, negative with the reason in error on failure) and then `sox -m` of the same
     files into a file of the extension, so both see the same machine and page cache; the benchmark's time is ours.
-    Counters: ours_s, sox_s, ours_x_realtime, sox_x_realtime and speedup (sox's time / ours). */
+    Counters, from the medians over the iterations (a machine shared with other work swings): ours_s, sox_s,
+    ours_x_realtime, sox_x_realtime and speedup (sox's time / ours). */
 template <typename Ours>
 void timeAgainstSox (benchmark::State& state, SixteenTrackSong& song, const juce::String& extension, Ours&& ours)
 {
-    double oursTotal = 0.0, theirs = 0.0;
+    std::vector<double> oursTimes, soxTimes;
 
     for (auto _ : state)
     {
@@ -116,21 +130,21 @@ void timeAgainstSox (benchmark::State& state, SixteenTrackSong& song, const juce
         if (oursThisTime < 0.0)
             return state.SkipWithError (error.toRawUTF8());
 
-        oursTotal += oursThisTime;
+        oursTimes.push_back (oursThisTime);
         const auto start = std::chrono::steady_clock::now();
 
         if (!song.mixWithSox (song.folder.getChildFile ("sox" + extension)))
             return state.SkipWithError ("sox -m failed");
 
-        theirs += secondsSince (start);
+        soxTimes.push_back (secondsSince (start));
         state.SetIterationTime (oursThisTime);
     }
 
-    const auto n = (double)state.iterations();
-    state.counters["ours_s"] = oursTotal / n;
-    state.counters["sox_s"] = theirs / n;
-    state.counters["ours_x_realtime"] = SixteenTrackSong::trackSeconds * n / oursTotal;
-    state.counters["sox_x_realtime"] = SixteenTrackSong::trackSeconds * n / theirs;
-    state.counters["speedup"] = theirs / oursTotal;
+    const auto oursMedian = medianOf (oursTimes), soxMedian = medianOf (soxTimes);
+    state.counters["ours_s"] = oursMedian;
+    state.counters["sox_s"] = soxMedian;
+    state.counters["ours_x_realtime"] = SixteenTrackSong::trackSeconds / oursMedian;
+    state.counters["sox_x_realtime"] = SixteenTrackSong::trackSeconds / soxMedian;
+    state.counters["speedup"] = soxMedian / oursMedian;
 }
 } // namespace benchsupport

@@ -2,6 +2,10 @@
 
 #include "engine/audio/AudioFileManager.h"
 
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace engine
 {
 
@@ -28,6 +32,9 @@ SharedAudioFile::SharedAudioFile (AudioFileManager& m, const juce::File& f)
         info = header;
     else
         manager.closeDecoder (*this);
+
+    if (juce::FileInputStream in (file); info.isValid() && in.openedOk())
+        pcm = findPcmLayout (in, info);
 }
 
 SharedAudioFile::~SharedAudioFile()
@@ -47,6 +54,9 @@ bool SharedAudioFile::read (float* const* dest, int numDestChannels, juce::int64
 
     const std::lock_guard<std::mutex> lock (decoderLock);
 
+    if (pcm.isValid() && readPcm (dest, numDestChannels, start, count))
+        return true;
+
     if (decoder == nullptr)
         decoder = manager.openDecoder (*this);
     else
@@ -56,6 +66,139 @@ bool SharedAudioFile::read (float* const* dest, int numDestChannels, juce::int64
         return false;
 
     decoder->read (dest, std::min ({numDestChannels, 2, info.numChannels}), start, count);
+    return true;
+}
+
+SharedAudioFile::PcmLayout SharedAudioFile::findPcmLayout (juce::InputStream& in, const AudioFileInfo& info)
+{
+    char riff[12]{};
+
+    if (in.read (riff, 12) != 12 || std::memcmp (riff, "RIFF", 4) != 0 || std::memcmp (riff + 8, "WAVE", 4) != 0)
+        return {};
+
+    PcmLayout layout;
+    bool formatSeen = false;
+
+    // The chunks in order, up to the samples; a header the decoder reads differently is left to the decoder.
+    for (int chunk = 0; chunk < 64; ++chunk)
+    {
+        char id[4]{};
+
+        if (in.read (id, 4) != 4)
+            return {};
+
+        const auto size = (juce::int64) (juce::uint32)in.readInt();
+        const auto contentStart = in.getPosition();
+
+        if (std::memcmp (id, "fmt ", 4) == 0 && size >= 16)
+        {
+            auto tag = (juce::uint16)in.readShort();
+            layout.numChannels = in.readShort();
+            in.skipNextBytes (8); // rate, bytes per second
+            const auto blockAlign = in.readShort();
+            layout.bitsPerSample = in.readShort();
+
+            if (tag == 0xfffe && size >= 40)
+            {
+                in.skipNextBytes (2);
+                const auto validBits = in.readShort();
+                in.skipNextBytes (4);
+                tag = (juce::uint16)in.readShort(); // the sub-format's first two bytes
+                tag = validBits == layout.bitsPerSample ? tag : 0;
+            }
+
+            if (tag != 1 || (layout.bitsPerSample != 16 && layout.bitsPerSample != 24) || layout.numChannels < 1 ||
+                layout.numChannels > 2 || blockAlign != layout.bytesPerFrame())
+                return {};
+
+            formatSeen = true;
+        }
+        else if (std::memcmp (id, "data", 4) == 0)
+        {
+            layout.dataStart = contentStart;
+            layout.numFrames = size / layout.bytesPerFrame();
+
+            if (!formatSeen || info.isFloatingPoint || layout.numFrames != info.lengthInSamples ||
+                layout.numChannels != info.numChannels || layout.bitsPerSample != info.bitsPerSample)
+                return {};
+
+            return layout;
+        }
+
+        if (!in.setPosition (contentStart + size + (size & 1)))
+            return {};
+    }
+
+    return {};
+}
+
+bool SharedAudioFile::readPcm (float* const* dest, int numDestChannels, juce::int64 start, int count)
+{
+    const auto first = std::max<juce::int64> (0, start);
+    const auto last = std::min (start + count, pcm.numFrames);
+    const auto numChannels = std::min ({numDestChannels, 2, pcm.numChannels});
+
+    if (first >= last || numChannels <= 0)
+        return true;
+
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    const auto frameBytes = pcm.bytesPerFrame();
+    const auto framesPerRead = (int)std::min<juce::int64> (last - first, (1 << 20) / frameBytes);
+    pcmBytes.resize ((size_t)(framesPerRead * frameBytes));
+    const auto* bytes = reinterpret_cast<const juce::uint8*> (pcmBytes.data());
+
+    // As the format's decoder scales: the sample at the top of an int, then by 1 / 0x7fffffff.
+    constexpr float scale = 1.0f / (float)0x7fffffff;
+
+    for (auto frame = first; frame < last;)
+    {
+        const auto n = (int)std::min<juce::int64> (framesPerRead, last - frame);
+        const auto wanted = (ssize_t)n * frameBytes;
+        ssize_t got = 0;
+
+        while (got < wanted)
+        {
+            const auto r = ::pread (fd, pcmBytes.data() + got, (size_t)(wanted - got),
+                                    (off_t)(pcm.dataStart + frame * frameBytes + got));
+
+            if (r <= 0)
+                break;
+
+            got += r;
+        }
+
+        // A file cut short since it was opened reads as silence where its samples are gone, as with the decoder.
+        std::fill (pcmBytes.begin() + got, pcmBytes.begin() + wanted, (char)0);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* out = dest[ch] + (frame - start);
+
+            if (pcm.bitsPerSample == 24)
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto* b = bytes + i * frameBytes + ch * 3;
+                    const auto v = (juce::int32) (((juce::uint32)b[0] << 8) | ((juce::uint32)b[1] << 16) |
+                                                  ((juce::uint32)b[2] << 24));
+                    out[i] = (float)v * scale;
+                }
+            else
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto* b = bytes + i * frameBytes + ch * 2;
+                    const auto v = (juce::int32) (((juce::uint32)b[0] << 16) | ((juce::uint32)b[1] << 24));
+                    out[i] = (float)v * scale;
+                }
+        }
+
+        frame += n;
+    }
+
+    ::close (fd);
     return true;
 }
 

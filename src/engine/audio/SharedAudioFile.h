@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace engine
 {
@@ -46,6 +47,21 @@ public:
         past the end read as silence. False when the file cannot be opened any more (dest is then silent). */
     bool read (float* const* dest, int numDestChannels, juce::int64 start, int count);
 
+    /** Where a plain 16- or 24-bit PCM WAV file of one or two channels keeps its samples, read straight from the
+        file in large reads and converted to the same floats as the format's decoder gives; empty for any other
+        file, which the decoder reads. */
+    struct PcmLayout
+    {
+        juce::int64 dataStart = 0, numFrames = 0;
+        int numChannels = 0, bitsPerSample = 0;
+
+        bool isValid() const noexcept { return numChannels > 0; }
+        int bytesPerFrame() const noexcept { return numChannels * bitsPerSample / 8; }
+    };
+
+    /** The layout of a WAV file's header, checked against the decoder's view of it (info). */
+    static PcmLayout findPcmLayout (juce::InputStream&, const AudioFileInfo& info);
+
     /** Whether the file on disk is still the one this was made from (same size and modification time). */
     bool isUnchangedOnDisk() const;
 
@@ -60,6 +76,10 @@ private:
 
     std::mutex decoderLock;
     std::unique_ptr<juce::AudioFormatReader> decoder; // guarded by decoderLock
+    PcmLayout pcm;
+    std::vector<char> pcmBytes; // guarded by decoderLock
+
+    bool readPcm (float* const* dest, int numDestChannels, juce::int64 start, int count);
 
     // The manager's least-recently-used list of open decoders; guarded by its lock on open files.
     std::list<SharedAudioFile*>::iterator openPosition;

@@ -420,7 +420,14 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
     }
 
     for (auto& t : graph->tracks)
+    {
         t->jumpToTarget();
+        t->fed = false;
+    }
+
+    for (auto& t : graph->tracks)
+        if (t->destination != nullptr)
+            t->destination->fed = true;
 
     if (options.isRendering && options.renderInParallel)
         graph->renderInParallel (options.threads != nullptr ? options.threads : &RenderThreadPool::getInstance());

@@ -430,7 +430,7 @@ void TrackNode::renderPiece (GraphBuses& buses, const GraphSegment& seg, double 
     // The own content waits for what the routed tracks bring with their latency.
     contentDelay.process (buffer, start, n);
 
-    for (int ch = 0; ch < 2; ++ch)
+    for (int ch = 0; ch < 2 && fed; ++ch)
         buffer.addFrom (ch, start, input, ch, start, n);
 
     // Monitored inputs go through the chain like the track's own content; a mono input feeds both sides.
@@ -461,13 +461,20 @@ void TrackNode::renderPiece (GraphBuses& buses, const GraphSegment& seg, double 
 
 void TrackNode::sumInto (juce::AudioBuffer<float>& master, const GraphSegment& seg) noexcept
 {
+    sumPiecesInto (master, seg, 0, (int)pieceGains.size());
+}
+
+void TrackNode::sumPiecesInto (juce::AudioBuffer<float>& master, const GraphSegment& seg, int firstPiece,
+                               int endPiece) noexcept
+{
     if (sendsOnly)
         return;
 
     auto& dest = destination != nullptr ? destination->input : master;
-    size_t index = 0;
+    auto index = (size_t)std::max (0, firstPiece);
+    const auto end = std::min (pieceGains.size(), (size_t)std::max (0, endPiece));
 
-    for (int offset = 0; offset < seg.numSamples && index < pieceGains.size(); offset += blockSize, ++index)
+    for (auto offset = (int)index * blockSize; offset < seg.numSamples && index < end; offset += blockSize, ++index)
     {
         const auto start = seg.startSample + offset, n = std::min (blockSize, seg.numSamples - offset);
         const auto [from, to] = pieceGains[index];
@@ -751,9 +758,19 @@ void PlaybackGraph::processTracks (juce::AudioBuffer<float>& output, const Graph
                                   node.passesDone.store (pass, std::memory_order_release);
                               });
 
-    for (auto& track : tracks)
-        if (track->destination == nullptr)
-            track->sumInto (output, seg);
+    // The master's inputs in graph order, sample for sample as the serial render adds them, with the segment cut
+    // into runs of blocks summed on the pool: one thread adding every track alone is a large part of a render.
+    const auto numPieces = (seg.numSamples + blockSize - 1) / blockSize;
+    const auto piecesPerRun = std::max (1, samplesPerSumRun / blockSize);
+    const auto numRuns = (numPieces + piecesPerRun - 1) / piecesPerRun;
+
+    pool->parallelFor (numRuns,
+                       [this, &seg, &output, piecesPerRun] (int run)
+                       {
+                           for (auto& track : tracks)
+                               if (track->destination == nullptr)
+                                   track->sumPiecesInto (output, seg, run * piecesPerRun, (run + 1) * piecesPerRun);
+                       });
 }
 
 std::vector<Plugin::Ptr> PlaybackGraph::getPlugins() const

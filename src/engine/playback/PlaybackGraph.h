@@ -316,6 +316,7 @@ public:
     bool monoContent = false; // every clip (or the freeze file) is mono: rendered once, then copied to both sides
     bool inRender = true;     // false for a node a render of chosen tracks leaves out
     bool sendsOnly = false;   // in a render only for its sends: its own output is not summed
+    bool fed = true;          // some node is routed into this one's input (else the input stays silent)
     std::vector<std::shared_ptr<WaveInputDevice>> monitoredInputs; // heard through the chain, live only
 
     /** The chain's parameters with curves, read at each piece's end while reading is on. */
@@ -332,7 +333,11 @@ public:
     std::atomic<float> audibleTarget{1.0f};
 
     /** [audio] Clears the input the feeding nodes add into. */
-    void clearInput (int start, int numSamples) noexcept { input.clear (start, numSamples); }
+    void clearInput (int start, int numSamples) noexcept
+    {
+        if (fed)
+            input.clear (start, numSamples);
+    }
 
     /** [audio] Renders the track's segment and adds it into its destination's input, or into master. */
     void process (juce::AudioBuffer<float>& master, PlaybackGraph&, const GraphSegment&) noexcept;
@@ -341,6 +346,9 @@ public:
         sends or returns), sumInto adds the result into the destination's input or into master. */
     void render (PlaybackGraph&, const GraphSegment&) noexcept;
     void sumInto (juce::AudioBuffer<float>& master, const GraphSegment&) noexcept;
+
+    /** [audio] sumInto for the pieces [firstPiece, endPiece) of the segment alone (a piece is a block). */
+    void sumPiecesInto (juce::AudioBuffer<float>& master, const GraphSegment&, int firstPiece, int endPiece) noexcept;
 
     /** Whether the chain sends into or returns from an aux bus, which ties the node to the order of the others. */
     bool usesBuses() const noexcept;
@@ -440,6 +448,7 @@ private:
 
     RenderThreadPool* pool = nullptr;
     juce::uint64 passes = 0;
+    static constexpr int samplesPerSumRun = 4096;
 
     void processTracks (juce::AudioBuffer<float>& output, const GraphSegment&) noexcept;
 

@@ -9,6 +9,9 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace engine
@@ -158,6 +161,83 @@ bool Renderer::renderToFile (const Parameters& parameters, juce::String* error)
 }
 
 //======================================================================================================================
+/** Writes a render's steps on a thread of its own, one at a time, so encoding and writing the file overlap the
+    rendering of the next step. The render thread hands a step over and renders the next into its other buffer;
+    the output is touched by this thread alone from the first hand-over until this object is deleted, which waits
+    for a write in progress. */
+struct Renderer::RenderTask::StepWriter
+{
+    explicit StepWriter (CheckedAudioFileWriter& writer)
+        : output (writer)
+    {
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~StepWriter()
+    {
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            quitting = true;
+        }
+
+        wake.notify_all();
+        thread.join();
+    }
+
+    /** Waits until the step handed over last is written; false once any write failed (the output says why). */
+    bool waitUntilWritten()
+    {
+        std::unique_lock<std::mutex> sl (lock);
+        written.wait (sl, [this] { return pending == nullptr; });
+        return ok;
+    }
+
+    /** Starts writing the buffer's first numSamples; the buffer must stay as it is until waitUntilWritten. */
+    void write (const juce::AudioBuffer<float>& buffer, int numSamples)
+    {
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            pending = &buffer;
+            pendingSamples = numSamples;
+        }
+
+        wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> sl (lock);
+
+        for (;;)
+        {
+            wake.wait (sl, [this] { return quitting || pending != nullptr; });
+
+            if (pending == nullptr)
+                return;
+
+            const auto* buffer = pending;
+            const auto numSamples = pendingSamples;
+            const auto writeIt = ok;
+            sl.unlock();
+            const auto wrote = writeIt && output.write (*buffer, 0, numSamples);
+            sl.lock();
+            ok = wrote;
+            pending = nullptr;
+            written.notify_all();
+        }
+    }
+
+    CheckedAudioFileWriter& output;
+    std::mutex lock;
+    std::condition_variable wake, written;
+    const juce::AudioBuffer<float>* pending = nullptr; // guarded by lock, as are the two below
+    int pendingSamples = 0;
+    bool ok = true, quitting = false;
+    std::thread thread;
+};
+
+//======================================================================================================================
 Renderer::RenderTask::RenderTask (const juce::String& name, const Renderer::Parameters& parameters,
                                   std::atomic<float>* progressToUpdateIn)
     : ThreadPoolJobWithProgress (name)
@@ -243,7 +323,11 @@ void Renderer::RenderTask::prepare()
                      juce::String (bitDepth) + " bits.");
 
     blockBuffer.setSize (2, blockSize);
-    stepBuffer.setSize (numChannels, samplesPerStep);
+
+    for (auto& step : stepBuffers)
+        step.setSize (numChannels, samplesPerStep);
+
+    stepWriter = std::make_unique<StepWriter> (*output);
 }
 
 void Renderer::RenderTask::createGraph()
@@ -300,6 +384,7 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
     }
 
     const auto stepLength = (int)std::min<juce::int64> (samplesPerStep, totalSamples - samplesWritten);
+    auto& stepBuffer = stepBuffers[stepIndex];
     auto* left = blockBuffer.getReadPointer (0);
     auto* right = blockBuffer.getReadPointer (1);
 
@@ -330,12 +415,14 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
         filled += numSamples;
     }
 
-    if (!output->write (stepBuffer, 0, stepLength))
+    if (!stepWriter->waitUntilWritten())
     {
         fail (output->getError());
         return jobHasFinished;
     }
 
+    stepWriter->write (stepBuffer, stepLength);
+    stepIndex = 1 - stepIndex;
     samplesWritten += stepLength;
 
     if (samplesWritten < totalSamples)
@@ -351,6 +438,11 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
 void Renderer::RenderTask::finish()
 {
     finished = true;
+    const auto allWritten = stepWriter->waitUntilWritten();
+    stepWriter.reset();
+
+    if (!allWritten)
+        return fail (output->getError());
 
     if (!output->commit())
         return fail (output->getError());
@@ -370,6 +462,8 @@ void Renderer::RenderTask::fail (const juce::String& reason)
 
 void Renderer::RenderTask::discardOutput()
 {
+    stepWriter.reset(); // after the write in progress, if any
+
     if (output != nullptr)
         output->discard();
 }

@@ -86,7 +86,8 @@ public:
     static constexpr double minSampleRate = 8000.0, maxSampleRate = 384000.0;
 };
 
-/** One render as a job run step by step: each runJob() renders about one second of audio and writes it.
+/** One render as a job run step by step: each runJob() renders about one second of audio and hands it to the
+    task's writer thread, which writes it while the next second renders.
 
     The constructor checks the parameters, compiles the graph on the message thread (a task made on another thread
     waits for the message thread through MessageManager::callFunctionOnMessageThread, so that thread's loop must be
@@ -124,7 +125,7 @@ public:
     int getBitDepth() const noexcept { return bitDepth; }
     int getNumChannels() const noexcept { return numChannels; }
 
-    /** Samples per channel written so far, and in the whole render. */
+    /** Samples per channel rendered and handed to the writer so far, and in the whole render. */
     juce::int64 getSamplesWritten() const noexcept { return samplesWritten; }
     juce::int64 getTotalSamples() const noexcept { return totalSamples; }
 
@@ -139,7 +140,10 @@ private:
     Renderer::Parameters params;
     std::unique_ptr<OfflineGraphRenderer> graph;
     std::unique_ptr<CheckedAudioFileWriter> output;
-    juce::AudioBuffer<float> blockBuffer, stepBuffer;
+    struct StepWriter;
+    std::unique_ptr<StepWriter> stepWriter;
+    juce::AudioBuffer<float> blockBuffer, stepBuffers[2]; // one renders while the writer thread writes the other
+    int stepIndex = 0;
     int bitDepth = 0, numChannels = 2, blockSize = 512, samplesPerStep = 44100;
     juce::int64 samplesWritten = 0, totalSamples = 0;
     std::atomic<float> progress{0.0f};
