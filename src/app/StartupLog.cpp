@@ -81,13 +81,10 @@ juce::String formatStartupLogLine (double milliseconds, const juce::String& step
 
 void startupLog (const juce::String& step)
 {
-    static const bool on = []
-    {
-        const char* value = std::getenv ("ZELLBOX_STARTUP_LOG");
-        return value != nullptr && value[0] != 0;
-    }();
+    // Read at each step, not once: a process forked after an earlier step decides for itself.
+    const char* value = std::getenv ("ZELLBOX_STARTUP_LOG");
 
-    if (!on)
+    if (value == nullptr || value[0] == 0)
         return;
 
     const auto milliseconds = millisecondsSinceProcessStart();

@@ -4,6 +4,8 @@
 
 #include <fluidsynth.h>
 
+#include <future>
+
 namespace zell
 {
 
@@ -96,16 +98,19 @@ SharedSoundFontPtr SoundFontCache::load (const juce::String& path)
 
 SharedSoundFontPtr SoundFontCache::loadFile (const juce::File& file)
 {
+    // FluidSynth's library takes as long to load the first time as the file takes to read: both at once.
+    auto library = std::async (std::launch::async, [] { return SoundFontSynth::loadLibrary(); });
+
     auto font = std::make_shared<SharedSoundFont>();
     font->path = file.getFullPathName();
 
-    if (!file.existsAsFile() || !file.loadFileAsData (font->data) || font->data.getSize() < 12)
+    if (!file.existsAsFile() || !file.loadFileAsData (font->data) || font->data.getSize() < 12 || !library.get())
         return {};
 
     registerForLoading (font, font->loaderName);
 
     // A synthesiser that loads it proves FluidSynth accepts the file, and gives the preset table.
-    auto probe = SoundFontSynth::create (font, 44100.0);
+    auto probe = SoundFontSynth::create (font, 44100.0, SoundFontSynth::Use::listingPresets);
 
     if (probe == nullptr)
     {

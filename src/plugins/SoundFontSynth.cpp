@@ -61,7 +61,9 @@ const FluidSynth& fluid()
 
         if (functions.handle == nullptr)
         {
-            juce::Logger::writeToLog ("SoundFonts are silent: libfluidsynth.so.3 could not be loaded.");
+            const auto* reason = dlerror();
+            juce::Logger::writeToLog ("SoundFonts are silent: libfluidsynth.so.3 could not be loaded (" +
+                                      juce::String::fromUTF8 (reason != nullptr ? reason : "no reason given") + ").");
             return functions;
         }
 
@@ -210,7 +212,12 @@ int SoundFontSynth::latencySamplesAt (double rate) noexcept
     return SoundFontUpsampler::latencyFor (upsamplingFactor (rate));
 }
 
-std::unique_ptr<SoundFontSynth> SoundFontSynth::create (SharedSoundFontPtr font, double rate)
+bool SoundFontSynth::loadLibrary()
+{
+    return fluid().loaded;
+}
+
+std::unique_ptr<SoundFontSynth> SoundFontSynth::create (SharedSoundFontPtr font, double rate, Use use)
 {
     if (font == nullptr || !fluid().loaded)
         return {};
@@ -244,7 +251,13 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::create (SharedSoundFontPtr font,
     fluid().fluid_settings_setint (s->settings, "synth.cpu-cores", 1);
     fluid().fluid_settings_setint (s->settings, "synth.midi-channels", 16);
     fluid().fluid_settings_setint (s->settings, "synth.audio-channels", 1);
-    fluid().fluid_settings_setint (s->settings, "synth.dynamic-sample-loading", 0);
+    // A listing synthesiser parses the whole font but reads its samples only for a preset it plays (none).
+    const bool listing = use == Use::listingPresets;
+    fluid().fluid_settings_setint (s->settings, "synth.dynamic-sample-loading", listing ? 1 : 0);
+
+    if (listing)
+        fluid().fluid_settings_setint (s->settings, "synth.polyphony", 1);
+
     fluid().fluid_settings_setint (s->settings, "synth.lock-memory", 0);
 
     s->synth = fluid().new_fluid_synth (s->settings);
@@ -260,12 +273,14 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::create (SharedSoundFontPtr font,
     fluid().fluid_sfloader_set_callbacks (loader, openFont, readFont, seekFont, tellFont, closeFont);
     fluid().fluid_synth_add_sfloader (s->synth, loader); // the synthesiser owns it from here
 
-    s->fontID = fluid().fluid_synth_sfload (s->synth, s->font->loaderName.toRawUTF8(), 1);
+    // Selecting the presets on the channels would read their samples.
+    s->fontID = fluid().fluid_synth_sfload (s->synth, s->font->loaderName.toRawUTF8(), listing ? 0 : 1);
 
     if (s->fontID == FLUID_FAILED)
         return {};
 
-    s->warmVoiceSlots();
+    if (!listing)
+        s->warmVoiceSlots();
     return s;
 }
 

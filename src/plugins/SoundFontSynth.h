@@ -20,8 +20,19 @@ namespace zell
 class SoundFontSynth
 {
 public:
+    /** What a synthesiser is made for. One made only to check a font and list its presets reads none of the
+        font's samples and plays nothing. */
+    enum class Use
+    {
+        playing,
+        listingPresets
+    };
+
     /** Null when FluidSynth refuses the font or the settings. */
-    static std::unique_ptr<SoundFontSynth> create (SharedSoundFontPtr, double sampleRate);
+    static std::unique_ptr<SoundFontSynth> create (SharedSoundFontPtr, double sampleRate, Use = Use::playing);
+
+    /** Loads FluidSynth's library once for the process, if not yet loaded; false when it cannot be used. */
+    static bool loadLibrary();
     ~SoundFontSynth();
 
     /** The synthesiser's fixed master gain (FluidSynth's own default is 0.2). With TimGM6mb a full-velocity piano

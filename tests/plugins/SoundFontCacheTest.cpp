@@ -4,6 +4,9 @@
 #include "plugins/SoundFontPlugin.h"
 #include "plugins/SoundFontSynth.h"
 
+#include <functional>
+#include <string_view>
+
 namespace zell::test
 {
 
@@ -70,6 +73,78 @@ TEST_F (SoundFontCacheTest, APathLoadsOnceAndUnusablePathsFallBackWithoutBeingRe
     EXPECT_EQ (withoutDefault.getDefaultFont(), nullptr);
     EXPECT_EQ (withoutDefault.load ({}), nullptr);
     EXPECT_EQ (withoutDefault.load (notAFont.getFullPathName()), nullptr);
+}
+
+TEST_F (SoundFontCacheTest, DamagedFontsAreRefusedAndAGoodOneListsThePresetsItPlays)
+{
+    juce::MemoryBlock good;
+    ASSERT_TRUE (timGM.loadFileAsData (good));
+    const std::string_view bytes (static_cast<const char*> (good.getData()), good.getSize());
+    const auto offsetOf = [&] (const char* id) { return bytes.find (id); };
+    ASSERT_NE (offsetOf ("smpl"), std::string_view::npos);
+    ASSERT_NE (offsetOf ("phdr"), std::string_view::npos);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::MemoryBlock&)> damage;
+        bool refused;
+    };
+
+    const Case cases[] = {
+        {"cut in its samples", [] (juce::MemoryBlock& b) { b.setSize (b.getSize() / 2); }, true},
+        {"cut in its preset data", [] (juce::MemoryBlock& b) { b.setSize (b.getSize() - 40); }, true},
+        {"only its header", [] (juce::MemoryBlock& b) { b.setSize (12); }, true},
+        {"preset headers renamed", [&] (juce::MemoryBlock& b) { b.copyFrom ("xxxx", (int)offsetOf ("phdr"), 4); },
+         true},
+        {"samples longer than the file",
+         [&] (juce::MemoryBlock& b)
+         {
+             const char huge[] = {'\xf0', '\xff', '\xff', '\x7f'};
+             b.copyFrom (huge, (int)offsetOf ("smpl") + 4, 4);
+         },
+         true},
+        {"whole", [] (juce::MemoryBlock&) {}, false},
+    };
+
+    const auto folder = getTempFolder ("damaged-fonts");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto data = good;
+        c.damage (data);
+        const auto file = folder.getChildFile ("font.sf2");
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+
+        const auto font = SoundFontCache::loadFile (file);
+        EXPECT_EQ (font == nullptr, c.refused);
+
+        if (font == nullptr)
+            continue;
+
+        // The presets listed without reading the samples are those a synthesiser that plays the font has.
+        const auto player = SoundFontSynth::create (font, 44100.0);
+        ASSERT_NE (player, nullptr);
+        std::vector<SharedSoundFont::Preset> played;
+        player->forEachPreset (
+            [&] (int bank, int program, const char* name) {
+                played.push_back ({bank, program, juce::String::fromUTF8 (name)});
+            });
+        ASSERT_EQ (played.size(), font->presets.size());
+        EXPECT_GT (played.size(), 128u);
+
+        for (size_t i = 0; i < played.size(); ++i)
+            EXPECT_TRUE (played[i].bank == font->presets[i].bank && played[i].program == font->presets[i].program &&
+                         played[i].name == font->presets[i].name)
+                << i;
+
+        // And it still sounds.
+        player->noteOn (0, 60, 100);
+        std::vector<float> left (4096), right (4096);
+        player->render (left.data(), right.data(), (int)left.size());
+        EXPECT_GT (juce::FloatVectorOperations::findMaximum (left.data(), (int)left.size()), 0.01f);
+    }
 }
 
 TEST_F (SoundFontCacheTest, PresetListsTakeOneTrimmedPresetPerNumberOfTheBank)

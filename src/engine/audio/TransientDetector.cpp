@@ -37,7 +37,9 @@ const Aubio& aubio()
 
         if (handle == nullptr)
         {
-            juce::Logger::writeToLog ("Transient detection is off: libaubio.so.5 could not be loaded.");
+            const auto* reason = dlerror();
+            juce::Logger::writeToLog ("Transient detection is off: libaubio.so.5 could not be loaded (" +
+                                      juce::String::fromUTF8 (reason != nullptr ? reason : "no reason given") + ").");
             return functions;
         }
 
