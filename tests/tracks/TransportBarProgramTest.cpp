@@ -130,6 +130,10 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     EXPECT_FALSE (isNear (playing, 616, 24, 0xffeceef2, 30)) << "the play button does not show pause";
     EXPECT_TRUE (isNear (playing, 611, 24, 0xffeceef2)) << "the play button does not show pause";
     click (674, top, 24); // Stop
+    // The save must not come while the click is still on its way.
+    EXPECT_TRUE (childtest::waitFor (
+        [&] { return isNear (shoot (window, shots.getChildFile ("bar-stopped.png")), 616, 24, 0xffeceef2); }, 10000))
+        << "the play button still shows pause 10 s after a click on Stop";
 
     ASSERT_TRUE (done.replaceWithText ("done"));
     const auto saved =
