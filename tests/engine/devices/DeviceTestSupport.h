@@ -260,12 +260,21 @@ inline juce::StringArray waitForNewOutputPorts (const juce::StringArray& portsBe
     return outputs;
 }
 
-/** Serialises the tests that open a JACK client, which run in parallel processes against one server. */
+/** Serialises the tests that open a JACK client, which run in parallel processes against one server. The lock is
+    the server's own: test runs beside each other on their own servers do not queue behind each other's tests and
+    run into CTest's time-out. */
 struct ScopedJackTestLock
 {
     ScopedJackTestLock() { lock.enter(); }
     ~ScopedJackTestLock() { lock.exit(); }
-    juce::InterProcessLock lock{"zellbox-jack-tests"};
+
+    static juce::String lockName()
+    {
+        const auto server = juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", "default");
+        return "zellbox-jack-tests-" + juce::String::toHexString (server.hashCode64());
+    }
+
+    juce::InterProcessLock lock{lockName()};
 };
 
 } // namespace engine::test
