@@ -270,7 +270,7 @@ struct ScopedJackTestLock
 
     static juce::String lockName()
     {
-        const auto server = juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", "default");
+        const auto server = juce::SystemStats::getEnvironmentVariable ("ZELLBOX_TEST_JACK_SERVER", "default");
         return "zellbox-jack-tests-" + juce::String::toHexString (server.hashCode64());
     }
 
