@@ -125,10 +125,17 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
 
     click (616, top, 24); // Play
     juce::Thread::sleep (2000);
-    const auto playing = shoot (window, shots.getChildFile ("bar-playing.png"));
+    const auto playingFile = shots.getChildFile ("bar-playing.png");
+    const auto playing = shoot (window, playingFile);
+    // What the program saw of its device says why a click on Play may not have started it.
+    const auto whyNotPlaying = [&]
+    {
+        return "the play button does not show pause: " + playingFile.getFullPathName() + "\n" +
+               config.getChildFile ("Zellbox/AudioDeviceLog.txt").loadFileAsString() + log.loadFileAsString();
+    };
     // The pause glyph leaves the middle of the play button free.
-    EXPECT_FALSE (isNear (playing, 616, 24, 0xffeceef2, 30)) << "the play button does not show pause";
-    EXPECT_TRUE (isNear (playing, 611, 24, 0xffeceef2)) << "the play button does not show pause";
+    EXPECT_FALSE (isNear (playing, 616, 24, 0xffeceef2, 30)) << whyNotPlaying();
+    EXPECT_TRUE (isNear (playing, 611, 24, 0xffeceef2)) << whyNotPlaying();
     click (674, top, 24); // Stop
     // The save must not come while the click is still on its way.
     EXPECT_TRUE (childtest::waitFor (
