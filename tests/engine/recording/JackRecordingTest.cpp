@@ -213,14 +213,18 @@ TEST_F (JackRecording, MetronomeTakeHoldsClicksHalfASecondApart)
 
     for (int attempt = 0; attempt < 3 && !evenlySpaced; ++attempt)
     {
+        // The take is as long as the transport ran, which on a loaded machine is not the 4 s of the wall clock.
+        const auto from = edit->getTransport().getPosition();
         ASSERT_TRUE (edit->getTransport().record().wasOk());
         juce::Thread::sleep (4000);
+        const auto ran = edit->getTransport().getPosition() - from;
         edit->getTransport().stop();
 
         auto clips = track->getClips();
         ASSERT_EQ (clips.size(), attempt + 1);
         auto* clip = clips.getLast();
-        EXPECT_NEAR (clip->getPosition().time.getLength(), 4.0, 0.25);
+        EXPECT_GT (ran, 3.0);
+        EXPECT_NEAR (clip->getPosition().time.getLength(), ran, 0.25);
         const auto output = analyseOnsets (edit->resolveSource (dynamic_cast<WaveAudioClip*> (clip)->getSource()));
         found << "take " << attempt + 1 << ": " << output << "\n";
         onsets = juce::StringArray::fromTokens (output, " ", "");
