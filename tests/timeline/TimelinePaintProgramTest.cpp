@@ -44,6 +44,8 @@ TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayhea
         GTEST_SKIP() << why;
 
     engine::test::ScopedJackTestLock jackLock;
+    OwnProgramDisplay screen;
+    ASSERT_TRUE (screen.isReady()) << "no X server of the test's own";
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("timeline-paint", {}, false);
     const auto config = home.getChildFile (".config");

@@ -13,6 +13,8 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
         GTEST_SKIP() << why;
 
     engine::test::ScopedJackTestLock jackLock;
+    OwnProgramDisplay screen;
+    ASSERT_TRUE (screen.isReady()) << "no X server of the test's own";
     const auto home =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("transport-bar", {}, false);
     const auto config = home.getChildFile (".config");
