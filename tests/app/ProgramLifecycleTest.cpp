@@ -227,7 +227,9 @@ TEST (ProgramLifecycle, StartsInOrderWithTheSplashFirstAndEndsCleanlyWhenItsWind
     }
 
     const auto window = waitForMainWindow (display);
-    ASSERT_NE (window, 0u) << program.steps().joinIntoString ("\n");
+    ASSERT_NE (window, 0u) << "no main window on " << display.name << "; the steps:\n"
+                           << program.steps().joinIntoString ("\n") << "\nthe program's output:\n"
+                           << program.output.loadFileAsString();
     display.screenshot ("zellbox-lifecycle-main-window.png");
     EXPECT_TRUE (inOrder (program.steps(), startSteps));
 

@@ -237,6 +237,14 @@ inline bool waitForJackClientToGo (const juce::String& client, int timeoutMs = 1
     return !anyLeft();
 }
 
+/** The server's ports once no client of that name is left on it. A client of an earlier test that leaves after the
+    list is taken would hand a new client its name, and the new client's ports would look old. */
+inline juce::StringArray portsBeforeOpening (const juce::String& client = "Zellbox")
+{
+    EXPECT_TRUE (waitForJackClientToGo (client)) << runTool ({"jack_lsp"});
+    return juce::StringArray::fromLines (runTool ({"jack_lsp"}));
+}
+
 /** The two output ports ("...:out_1", "...:out_2") that a client has added to the server since the given port
     list, sorted; waits at most timeoutMs and returns what it found then. */
 inline juce::StringArray waitForNewOutputPorts (const juce::StringArray& portsBefore, int timeoutMs = 10000)

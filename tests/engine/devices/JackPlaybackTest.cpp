@@ -45,7 +45,7 @@ TEST_F (JackPlayback, PlaysInRealTimeAndJackRecordsTheSineAtItsLevel)
 
     // Our client is "Zellbox" unless JACK still holds one of that name from a process that just ended; the ports
     // that appear when the device opens are ours either way.
-    const auto portsBefore = juce::StringArray::fromLines (runTool ({"jack_lsp"}));
+    const auto portsBefore = portsBeforeOpening();
     devices.initialise();
     ASSERT_EQ (devices.getCurrentDeviceTypeName(), "JACK") << devices.getLastError();
     const auto outputs = waitForNewOutputPorts (portsBefore);

@@ -149,17 +149,24 @@ struct JackRecording : public NullDeviceFixture
         engine.getPluginDeleter().deleteAllNow();
     }
 
-    /** Opens JACK and returns our client's first input port. */
+    /** Opens JACK and returns our client's first input port, or empty when none showed within 10 s. */
     juce::String openJack()
     {
-        const auto before = juce::StringArray::fromLines (runTool ({"jack_lsp"}));
+        const auto before = portsBeforeOpening();
         devices.initialise();
         EXPECT_EQ (devices.getCurrentDeviceTypeName(), "JACK") << devices.getLastError();
 
-        for (auto port : juce::StringArray::fromLines (runTool ({"jack_lsp"})))
-            if (!before.contains (port) && port.endsWith (":in_1"))
-                return port.trim();
+        for (const auto end = juce::Time::getMillisecondCounter() + 10000u;; juce::Thread::sleep (100))
+        {
+            for (auto port : juce::StringArray::fromLines (runTool ({"jack_lsp"})))
+                if (!before.contains (port) && port.endsWith (":in_1"))
+                    return port.trim();
 
+            if (juce::Time::getMillisecondCounter() >= end)
+                break;
+        }
+
+        ADD_FAILURE() << "no input port of ours: " << runTool ({"jack_lsp"});
         return {};
     }
 

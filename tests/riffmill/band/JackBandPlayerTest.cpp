@@ -48,7 +48,7 @@ struct JackBandPlayer : public engine::test::NullDeviceFixture
 
 TEST_F (JackBandPlayer, ATwoBarLoopRepeatsEveryFourSecondsWithoutAGap)
 {
-    const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
+    const auto portsBefore = engine::test::portsBeforeOpening();
     devices.initialise (0, 2);
     ASSERT_EQ (devices.getCurrentDeviceTypeName(), "JACK") << devices.getLastError();
     const auto outputs = engine::test::waitForNewOutputPorts (portsBefore);
