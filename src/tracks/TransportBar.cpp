@@ -390,7 +390,8 @@ void TransportBar::stopClicked()
     if (running)
         playStartTime = edit->getTransport().getLastPlayStart();
 
-    if (onStop)
+    // onStop ends a take; plain playback the bar stops itself, as the play button does.
+    if (onStop && edit != nullptr && edit->getTransport().isRecording())
         onStop();
     else if (edit != nullptr)
         stopTransport();

@@ -76,6 +76,7 @@ public:
     std::function<void()> onToggleEdgeFades;
     std::function<bool()> isHoverHintsOn;
     std::function<void()> onToggleHoverHints;
+    /** Ends a recording: Stop and Play call it while the transport records; plain playback the bar stops itself. */
     std::function<void()> onStop;
     std::function<void()> onRewound;
     std::function<void()> onGoToEnd;

@@ -51,7 +51,7 @@ struct DisplayWithWindowManager
     ~DisplayWithWindowManager()
     {
         wm.kill();
-        xvfb.kill();
+        stopXvfb (xvfb, display);
         home.deleteRecursively();
     }
 

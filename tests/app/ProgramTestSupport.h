@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace programtest
 {
 /** Runs a command to its end and returns its standard output; empty when it could not start. */
@@ -33,5 +36,27 @@ inline juce::String startXvfb (juce::ChildProcess& xvfb)
         number += juce::String::charToString (c);
 
     return number.trim().isEmpty() ? juce::String() : ":" + number.trim();
+}
+
+/** Ends a server that startXvfb started as a server ends on its own, so that it takes its lock file and socket with
+    it. One killed outright leaves them behind, and two servers that start at once can then both take the stale
+    number: the programs of one test end up on the other's server and lose it when that test ends. */
+inline void stopXvfb (juce::ChildProcess& xvfb, const juce::String& display)
+{
+    // The lock file names the server's process; only a child of this process is asked to end.
+    const auto pid = juce::File ("/tmp/.X" + display.fromFirstOccurrenceOf (":", false, false) + "-lock")
+                         .loadFileAsString()
+                         .trim()
+                         .getIntValue();
+    const auto stat = juce::StringArray::fromTokens (juce::File ("/proc/" + juce::String (pid) + "/stat")
+                                                         .loadFileAsString()
+                                                         .fromLastOccurrenceOf (")", false, false),
+                                                     true);
+
+    if (display.isNotEmpty() && pid > 0 && stat[1].getIntValue() == (int)getpid())
+        ::kill (pid, SIGTERM);
+
+    if (!xvfb.waitForProcessToFinish (10000))
+        xvfb.kill();
 }
 } // namespace programtest

@@ -89,18 +89,40 @@ TEST_F (MixerProgram, ADraggedStripAMuteClickAndATypedLevelAreSavedByCtrlS)
 
     // The ordinary strips stand in a row from the left, 120 pixels apart; the bus and the FX channels stand at the
     // right from the bus inwards, so the row ends 360 pixels short of them.
+    // Measured only at the window's new size: a size the program takes late moves the row after the measuring, and
+    // the drag then starts beside the strip. A window that is still settling may take its own size back, so the
+    // size is asked for again until it holds. A shot may also catch a strip halfway through its repaint, short of
+    // its lower part: two shots in a row must agree.
+    int height = 0;
     const auto placed = [&]
     {
+        const auto heightBefore = height;
+        height = 0;
+
         if (!shoot())
             return false;
+
+        if (image.getWidth() != 1400 || image.getHeight() != 800)
+        {
+            screen.x ({"xdotool", "windowsize", window, "1400", "800"});
+            return false;
+        }
 
         for (auto& s : strips)
             s.corner = barCorner (image, s.colour);
 
         const auto& a = strips[0].corner;
-        return a.x >= 0 && strips[1].corner == a.translated (120, 0) && strips[3].corner == a.translated (240, 0) &&
-               strips[4].corner.y == a.y && strips[4].corner.x - strips[5].corner.x == 120 &&
-               strips[2].corner.x - strips[4].corner.x == 120 && strips[5].corner.x > a.x + 360;
+
+        // The strip's own surface runs down its first inner column to the bottom border.
+        for (height = 9; a.y - 1 + height < image.getHeight() &&
+                         cliptest::distance (image.getPixelAt (a.x, a.y - 1 + height), stripSurface) <= 6;)
+            ++height;
+
+        ++height;
+        return height == heightBefore && a.x >= 0 && strips[1].corner == a.translated (120, 0) &&
+               strips[3].corner == a.translated (240, 0) && strips[4].corner.y == a.y &&
+               strips[4].corner.x - strips[5].corner.x == 120 && strips[2].corner.x - strips[4].corner.x == 120 &&
+               strips[5].corner.x > a.x + 360;
     };
     ASSERT_TRUE (waveformtest::pumpUntil (placed, 30000)) << shot.getFullPathName()
                                                           << [&]
@@ -111,15 +133,7 @@ TEST_F (MixerProgram, ADraggedStripAMuteClickAndATypedLevelAreSavedByCtrlS)
         return corners;
     }() << "\n" << log.loadFileAsString();
 
-    // The strip's own surface runs down its first inner column to the bottom border.
     const auto origin = strips[0].corner.translated (-1, -1);
-    int height = 9;
-
-    while (origin.y + height < image.getHeight() &&
-           cliptest::distance (image.getPixelAt (origin.x + 1, origin.y + height), stripSurface) <= 6)
-        ++height;
-
-    ++height;
     ASSERT_GT (height, 150) << shot.getFullPathName();
 
     const auto move = [&] (juce::Point<int> p) {

@@ -100,7 +100,7 @@ protected:
         for (int attempt = 0; attempt < 5; ++attempt)
         {
             root->setMixerVisible (true);
-            if (focusIsIn (windowOf (mixerWindow)))
+            if (runMessageLoopUntil ([&] { return focusIsIn (windowOf (mixerWindow)); }, 2000))
                 return true;
             root->setMixerVisible (false);
         }
@@ -128,10 +128,12 @@ protected:
         XSync (x.get(), False);
     }
 
+    /** Runs the message loop until the condition holds, for as long as a loaded machine may take. */
     template <typename Condition>
-    static bool runMessageLoopUntil (Condition condition)
+    static bool runMessageLoopUntil (Condition condition, int timeoutMs = 10000)
     {
-        for (int i = 0; i < 100 && !condition(); ++i)
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+             !condition() && juce::Time::getMillisecondCounter() < end;)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         return condition();
     }

@@ -4,6 +4,8 @@
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/WaveAudioClip.h"
 
+#include "../app/ProgramTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,19 +44,11 @@ struct ExportMixProgramTest : public ::testing::Test
                    .getNonexistentChildFile ("zellbox-export-mix-program", {}, false);
         root.getChildFile ("home/.config").createDirectory();
 
-        if (!xvfb.start ({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                         juce::ChildProcess::wantStdOut))
+        display = programtest::startXvfb (xvfb);
+
+        if (display.isEmpty())
             return;
 
-        juce::String number;
-
-        for (char c = 0; xvfb.readProcessOutput (&c, 1) == 1 && c != '\n';)
-            number += juce::String::charToString (c);
-
-        if (number.trim().isEmpty())
-            return;
-
-        display = ":" + number.trim();
         wm.start ({"/bin/sh", "-c", "DISPLAY=" + display + " exec openbox >/dev/null 2>&1"}, 0);
         ready = waitFor (
             [this] {
@@ -69,7 +63,7 @@ struct ExportMixProgramTest : public ::testing::Test
             program.kill();
 
         wm.kill();
-        xvfb.kill();
+        programtest::stopXvfb (xvfb, display);
         root.deleteRecursively();
     }
 

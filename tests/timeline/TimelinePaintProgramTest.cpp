@@ -44,6 +44,8 @@ TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayhea
         GTEST_SKIP() << why;
 
     engine::test::ScopedJackTestLock jackLock;
+    OwnProgramDisplay screen;
+    ASSERT_TRUE (screen.isReady()) << "no X server of the test's own";
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("timeline-paint", {}, false);
     const auto config = home.getChildFile (".config");
@@ -194,33 +196,20 @@ TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayhea
         EXPECT_GE (column, playArea.getX()) << file.getFullPathName();
     }
 
-    // Stop: clicked, or the space bar, until the play button no longer shows pause.
+    // Stop, clicked once: the play button shows play again once the bar's refresh has seen the transport stop.
     const auto stoppedFile = shots.getChildFile ("timeline-stopped.png");
     Shot stopped;
-
-    for (int attempt = 0; attempt < 5; ++attempt)
-    {
-        if (attempt % 2 == 0)
+    clickAt (674); // Stop
+    const auto stoppedShown = childtest::waitFor (
+        [&]
         {
-            x ({"xdotool", "mousemove", "--window", window, "674", juce::String (lanes.barTop + 24)});
-            juce::Thread::sleep (300);
-            x ({"xdotool", "click", "1"}); // Stop
-        }
-        else
-        {
-            x ({"xdotool", "windowactivate", "--sync", window});
-            x ({"xdotool", "key", "--window", window, "space"});
-        }
-
-        juce::Thread::sleep (800);
-        stopped = shoot (window, stoppedFile);
-
-        if (isNear (stopped, 616, 24, 0xffeceef2))
-            break;
-    }
+            stopped = shoot (window, stoppedFile);
+            return isNear (stopped, 616, 24, 0xffeceef2);
+        },
+        10000);
 
     keep (stoppedFile);
-    ASSERT_TRUE (isNear (stopped, 616, 24, 0xffeceef2)) << "still playing: " << stoppedFile.getFullPathName();
+    ASSERT_TRUE (stoppedShown) << "still playing 10 s after a click on Stop: " << stoppedFile.getFullPathName();
     const auto stoppedAt = playheadColumn (stopped.image, playArea);
     EXPECT_GT (stoppedAt, playArea.getX()) << stoppedFile.getFullPathName();
 

@@ -239,8 +239,9 @@ TEST_F (TimelinePaintFixture, TimeRegionAndRubberBandOnTheDisplay)
     const auto shows = [&] { return accentNear (header + 100, 300, 30) && accentNear (header + 250, 100, 40); };
 
     // Other tests share the display: the window comes to the front before each shot, and a shot it was covered in
-    // is taken again.
-    for (int attempt = 0; attempt < 5 && !(shot.isValid() && shows()); ++attempt)
+    // is taken again, for as long as a loaded display may stay busy with other tests' windows.
+    for (const auto end = juce::Time::getMillisecondCounter() + 15000u;
+         !(shot.isValid() && shows()) && juce::Time::getMillisecondCounter() < end;)
     {
         window.toFront (false);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);

@@ -11,7 +11,7 @@ namespace programtest
 struct OwnDisplay
 {
     OwnDisplay() { display = startXvfb (xvfb); }
-    ~OwnDisplay() { xvfb.kill(); }
+    ~OwnDisplay() { stopXvfb (xvfb, display); }
 
     /** Runs an X tool on this display; one that hangs is stopped after 20 s. */
     juce::String x (const juce::StringArray& command) const

@@ -4,6 +4,7 @@
 #include "../app/ProgramTestSupport.h"
 #include "../app/UiTestSupport.h"
 #include "../engine/devices/DeviceTestSupport.h"
+#include "OwnDisplayProgram.h"
 
 #include <csignal>
 
@@ -21,6 +22,24 @@ inline pid_t startProgramIn (const juce::File& home, const juce::String& steps, 
                                      "ZELLBOX_TEST_STEPS=" + steps.toStdString()},
                                     log.getFullPathName().toStdString());
 }
+
+/** A display of the test's own for the program and the X tools, as long as it lives. On the shared test display a
+    window of a test running beside it may cover the program's, and a click meant for the program lands there. */
+struct OwnProgramDisplay
+{
+    OwnProgramDisplay()
+    {
+        if (own.display.isNotEmpty())
+            setenv ("DISPLAY", own.display.toRawUTF8(), 1);
+    }
+
+    ~OwnProgramDisplay() { setenv ("DISPLAY", shared.toRawUTF8(), 1); }
+
+    bool isReady() const { return own.display.isNotEmpty(); }
+
+    const juce::String shared = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    programtest::OwnDisplay own;
+};
 
 /** Why a test of the real program on the display and JACK cannot run here, or empty when it can. */
 inline juce::String whyNoDisplayOrJack()

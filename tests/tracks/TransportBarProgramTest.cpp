@@ -13,6 +13,8 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
         GTEST_SKIP() << why;
 
     engine::test::ScopedJackTestLock jackLock;
+    OwnProgramDisplay screen;
+    ASSERT_TRUE (screen.isReady()) << "no X server of the test's own";
     const auto home =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("transport-bar", {}, false);
     const auto config = home.getChildFile (".config");
@@ -125,11 +127,22 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
 
     click (616, top, 24); // Play
     juce::Thread::sleep (2000);
-    const auto playing = shoot (window, shots.getChildFile ("bar-playing.png"));
+    const auto playingFile = shots.getChildFile ("bar-playing.png");
+    const auto playing = shoot (window, playingFile);
+    // What the program saw of its device says why a click on Play may not have started it.
+    const auto whyNotPlaying = [&]
+    {
+        return "the play button does not show pause: " + playingFile.getFullPathName() + "\n" +
+               config.getChildFile ("Zellbox/AudioDeviceLog.txt").loadFileAsString() + log.loadFileAsString();
+    };
     // The pause glyph leaves the middle of the play button free.
-    EXPECT_FALSE (isNear (playing, 616, 24, 0xffeceef2, 30)) << "the play button does not show pause";
-    EXPECT_TRUE (isNear (playing, 611, 24, 0xffeceef2)) << "the play button does not show pause";
+    EXPECT_FALSE (isNear (playing, 616, 24, 0xffeceef2, 30)) << whyNotPlaying();
+    EXPECT_TRUE (isNear (playing, 611, 24, 0xffeceef2)) << whyNotPlaying();
     click (674, top, 24); // Stop
+    // The save must not come while the click is still on its way.
+    EXPECT_TRUE (childtest::waitFor (
+        [&] { return isNear (shoot (window, shots.getChildFile ("bar-stopped.png")), 616, 24, 0xffeceef2); }, 10000))
+        << "the play button still shows pause 10 s after a click on Stop";
 
     ASSERT_TRUE (done.replaceWithText ("done"));
     const auto saved =

@@ -217,6 +217,20 @@ TEST_F (TransportBarFixture, PlayStopAndReturnToStart)
     EXPECT_GT (transport.getPosition(), 2.1);
 }
 
+TEST_F (TransportBarFixture, StopEndsPlaybackWhenOnlyARecordingAsksForOnStop)
+{
+    // The main window's onStop ends a take and does nothing while the song only plays.
+    auto& edit = liveEdit();
+    auto& transport = edit.getTransport();
+    bar.togglePlayback();
+    ASSERT_TRUE (transport.isPlaying());
+    runBlocks (20);
+
+    bar.stopButton.onClick();
+    EXPECT_FALSE (transport.isPlaying()) << "a click on Stop while playing was lost";
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString (", ");
+}
+
 TEST_F (TransportBarFixture, AnAlmostEmptyLoopIsSwitchedOffAtPlay)
 {
     auto& edit = liveEdit();

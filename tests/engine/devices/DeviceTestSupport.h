@@ -237,6 +237,14 @@ inline bool waitForJackClientToGo (const juce::String& client, int timeoutMs = 1
     return !anyLeft();
 }
 
+/** The server's ports once no client of that name is left on it. A client of an earlier test that leaves after the
+    list is taken would hand a new client its name, and the new client's ports would look old. */
+inline juce::StringArray portsBeforeOpening (const juce::String& client = "Zellbox")
+{
+    EXPECT_TRUE (waitForJackClientToGo (client)) << runTool ({"jack_lsp"});
+    return juce::StringArray::fromLines (runTool ({"jack_lsp"}));
+}
+
 /** The two output ports ("...:out_1", "...:out_2") that a client has added to the server since the given port
     list, sorted; waits at most timeoutMs and returns what it found then. */
 inline juce::StringArray waitForNewOutputPorts (const juce::StringArray& portsBefore, int timeoutMs = 10000)
@@ -260,12 +268,21 @@ inline juce::StringArray waitForNewOutputPorts (const juce::StringArray& portsBe
     return outputs;
 }
 
-/** Serialises the tests that open a JACK client, which run in parallel processes against one server. */
+/** Serialises the tests that open a JACK client, which run in parallel processes against one server. The lock is
+    the server's own: test runs beside each other on their own servers do not queue behind each other's tests and
+    run into CTest's time-out. */
 struct ScopedJackTestLock
 {
     ScopedJackTestLock() { lock.enter(); }
     ~ScopedJackTestLock() { lock.exit(); }
-    juce::InterProcessLock lock{"zellbox-jack-tests"};
+
+    static juce::String lockName()
+    {
+        const auto server = juce::SystemStats::getEnvironmentVariable ("ZELLBOX_TEST_JACK_SERVER", "default");
+        return "zellbox-jack-tests-" + juce::String::toHexString (server.hashCode64());
+    }
+
+    juce::InterProcessLock lock{lockName()};
 };
 
 } // namespace engine::test

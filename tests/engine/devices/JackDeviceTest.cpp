@@ -21,7 +21,7 @@ TEST_F (JackDevice, OpensJackWithItsPortsAndAStreamTimeThatKeepsWallTime)
 {
     // Our client is "Zellbox" unless JACK still holds one of that name from a process that just ended; the ports
     // that appear when the device opens are ours either way.
-    const auto portsBefore = juce::StringArray::fromLines (runTool ({"jack_lsp"}));
+    const auto portsBefore = portsBeforeOpening();
     devices.initialise();
     ASSERT_EQ (devices.getCurrentDeviceTypeName(), "JACK") << devices.getLastError();
     ASSERT_TRUE (devices.getCurrentDevice()->isPlaying());
@@ -31,14 +31,15 @@ TEST_F (JackDevice, OpensJackWithItsPortsAndAStreamTimeThatKeepsWallTime)
     juce::StringArray ours;
 
     for (auto port : juce::StringArray::fromLines (runTool ({"jack_lsp"})))
-        if (! portsBefore.contains (port))
+        if (!portsBefore.contains (port))
             ours.add (port.trim().fromFirstOccurrenceOf (":", false, false));
 
     ours.sort (false);
     EXPECT_EQ (ours.joinIntoString (" "), "in_1 in_2 out_1 out_2");
-    const auto clientPort = [&] {
+    const auto clientPort = [&]
+    {
         for (auto port : juce::StringArray::fromLines (runTool ({"jack_lsp"})))
-            if (! portsBefore.contains (port) && port.endsWith (":out_1"))
+            if (!portsBefore.contains (port) && port.endsWith (":out_1"))
                 return port.trim();
         return juce::String();
     }();

@@ -45,16 +45,10 @@ TEST_F (JackPlayback, PlaysInRealTimeAndJackRecordsTheSineAtItsLevel)
 
     // Our client is "Zellbox" unless JACK still holds one of that name from a process that just ended; the ports
     // that appear when the device opens are ours either way.
-    const auto portsBefore = juce::StringArray::fromLines (runTool ({"jack_lsp"}));
+    const auto portsBefore = portsBeforeOpening();
     devices.initialise();
     ASSERT_EQ (devices.getCurrentDeviceTypeName(), "JACK") << devices.getLastError();
-    juce::StringArray outputs;
-
-    for (auto port : juce::StringArray::fromLines (runTool ({"jack_lsp"})))
-        if (! portsBefore.contains (port) && (port.endsWith (":out_1") || port.endsWith (":out_2")))
-            outputs.add (port.trim());
-
-    outputs.sort (false);
+    const auto outputs = waitForNewOutputPorts (portsBefore);
     ASSERT_EQ (outputs.size(), 2) << outputs.joinIntoString (", ");
     const auto blockSeconds = devices.getBlockSize() / devices.getSampleRate();
 
@@ -85,8 +79,8 @@ TEST_F (JackPlayback, PlaysInRealTimeAndJackRecordsTheSineAtItsLevel)
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         recording.deleteFile();
-        recorderSaid = runTool ({"jack_rec", "-f", recording.getFullPathName(), "-d", "1", "-b", "16", outputs[0],
-                                 outputs[1]});
+        recorderSaid =
+            runTool ({"jack_rec", "-f", recording.getFullPathName(), "-d", "1", "-b", "16", outputs[0], outputs[1]});
         connections = runTool ({"jack_lsp", "-c"});
 
         if (runPython (analyseRecording, {recording.getFullPathName()}, output) == 0)
@@ -98,8 +92,8 @@ TEST_F (JackPlayback, PlaysInRealTimeAndJackRecordsTheSineAtItsLevel)
         }
     }
 
-    ASSERT_TRUE (recording.existsAsFile()) << "jack_rec wrote nothing; it said: " << recorderSaid
-                                           << "\nJACK connections: " << connections;
+    ASSERT_TRUE (recording.existsAsFile())
+        << "jack_rec wrote nothing; it said: " << recorderSaid << "\nJACK connections: " << connections;
     EXPECT_TRUE (transport().isPlaying());
     ASSERT_EQ (runPython (analyseRecording, {recording.getFullPathName()}, output), 0) << output;
     const auto fields = juce::StringArray::fromTokens (output.trim(), " ", {});

@@ -149,17 +149,24 @@ struct JackRecording : public NullDeviceFixture
         engine.getPluginDeleter().deleteAllNow();
     }
 
-    /** Opens JACK and returns our client's first input port. */
+    /** Opens JACK and returns our client's first input port, or empty when none showed within 10 s. */
     juce::String openJack()
     {
-        const auto before = juce::StringArray::fromLines (runTool ({"jack_lsp"}));
+        const auto before = portsBeforeOpening();
         devices.initialise();
         EXPECT_EQ (devices.getCurrentDeviceTypeName(), "JACK") << devices.getLastError();
 
-        for (auto port : juce::StringArray::fromLines (runTool ({"jack_lsp"})))
-            if (!before.contains (port) && port.endsWith (":in_1"))
-                return port.trim();
+        for (const auto end = juce::Time::getMillisecondCounter() + 10000u;; juce::Thread::sleep (100))
+        {
+            for (auto port : juce::StringArray::fromLines (runTool ({"jack_lsp"})))
+                if (!before.contains (port) && port.endsWith (":in_1"))
+                    return port.trim();
 
+            if (juce::Time::getMillisecondCounter() >= end)
+                break;
+        }
+
+        ADD_FAILURE() << "no input port of ours: " << runTool ({"jack_lsp"});
         return {};
     }
 
@@ -213,14 +220,18 @@ TEST_F (JackRecording, MetronomeTakeHoldsClicksHalfASecondApart)
 
     for (int attempt = 0; attempt < 3 && !evenlySpaced; ++attempt)
     {
+        // The take is as long as the transport ran, which on a loaded machine is not the 4 s of the wall clock.
+        const auto from = edit->getTransport().getPosition();
         ASSERT_TRUE (edit->getTransport().record().wasOk());
         juce::Thread::sleep (4000);
+        const auto ran = edit->getTransport().getPosition() - from;
         edit->getTransport().stop();
 
         auto clips = track->getClips();
         ASSERT_EQ (clips.size(), attempt + 1);
         auto* clip = clips.getLast();
-        EXPECT_NEAR (clip->getPosition().time.getLength(), 4.0, 0.25);
+        EXPECT_GT (ran, 3.0);
+        EXPECT_NEAR (clip->getPosition().time.getLength(), ran, 0.25);
         const auto output = analyseOnsets (edit->resolveSource (dynamic_cast<WaveAudioClip*> (clip)->getSource()));
         found << "take " << attempt + 1 << ": " << output << "\n";
         onsets = juce::StringArray::fromTokens (output, " ", "");

@@ -48,16 +48,10 @@ struct JackBandPlayer : public engine::test::NullDeviceFixture
 
 TEST_F (JackBandPlayer, ATwoBarLoopRepeatsEveryFourSecondsWithoutAGap)
 {
-    const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
+    const auto portsBefore = engine::test::portsBeforeOpening();
     devices.initialise (0, 2);
     ASSERT_EQ (devices.getCurrentDeviceTypeName(), "JACK") << devices.getLastError();
-    juce::StringArray outputs;
-
-    for (auto port : juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"})))
-        if (!portsBefore.contains (port) && (port.endsWith (":out_1") || port.endsWith (":out_2")))
-            outputs.add (port.trim());
-
-    outputs.sort (false);
+    const auto outputs = engine::test::waitForNewOutputPorts (portsBefore);
     ASSERT_EQ (outputs.size(), 2) << outputs.joinIntoString (", ");
 
     // A soft organ held through both bars, a hard kick on the first beat.

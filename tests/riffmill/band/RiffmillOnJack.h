@@ -32,7 +32,7 @@ struct RiffmillOnJack
                                            "  <VALUE name=\"rmLastSketch\" val=\"" +
                                            sketchName + "\"/>\n</PROPERTIES>\n"));
 
-        const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
+        const auto portsBefore = engine::test::portsBeforeOpening();
         program = std::make_unique<RiffmillProgram> (screen);
         log = program->log;
         ASSERT_TRUE (program->openRiffmill()) << log.loadFileAsString();

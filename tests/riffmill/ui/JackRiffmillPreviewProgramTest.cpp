@@ -55,7 +55,7 @@ TEST (JackRiffmillPreviewProgram, EditsWhilePlayingReachTheBandWithoutAGap)
     const auto scratch = data.getChildFile ("scratch_sketch.json");
     ASSERT_TRUE (riffmill::writeSketchFile (scratch, riffmill::sketchJsonText (song, {}, {}, {})));
 
-    const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
+    const auto portsBefore = engine::test::portsBeforeOpening();
     RiffmillProgram program (screen);
     const auto& log = program.log;
     ASSERT_TRUE (program.openRiffmill()) << log.loadFileAsString();

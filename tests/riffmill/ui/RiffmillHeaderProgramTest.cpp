@@ -89,7 +89,7 @@ TEST (RiffmillHeaderProgram, MutesKeyTapTempoAndTheSectionPatternsCallOut)
     const auto sketch = data.getChildFile ("scratch_sketch.json");
     ASSERT_TRUE (riffmill::writeSketchFile (sketch, riffmill::sketchJsonText (song, {}, {}, {})));
 
-    const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
+    const auto portsBefore = engine::test::portsBeforeOpening();
     const auto log = screen.home.getChildFile ("program.log");
     Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=riffmill"});
 
