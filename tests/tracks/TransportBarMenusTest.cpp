@@ -232,9 +232,16 @@ TEST_F (TransportBarMenus, TheOverflowListsHiddenToolsWithTheirTicks)
     // The hidden automation button's menu opens at "⋯" (a menu shows only at a control on screen).
     bar.setVisible (true);
     bar.addToDesktop (0);
+    // A menu of a process without the focus closes itself soon; other tests' windows on a shared display take the
+    // focus, so the bar asks for it first (and goes on without it if the display will not give it).
+    bar.toFront (true);
+
+    for (const auto end = juce::Time::getMillisecondCounter() + 3000;
+         !juce::Process::isForegroundProcess() && juce::Time::getMillisecondCounter() < end;)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
     bar.overflowMenuResult (4);
-    // A menu of a process without the focus closes itself soon: look in short steps while it is up, for as long as
-    // a loaded machine may take to open it.
+    // Look in short steps while it is up, for as long as a loaded machine may take to open it.
     juce::Component* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
 
     for (const auto end = juce::Time::getMillisecondCounter() + 5000;
