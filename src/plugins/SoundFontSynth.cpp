@@ -495,6 +495,8 @@ SoundFontSynth::SlotKey SoundFontSynth::keyOf (fluid_voice_t* voice) const noexc
 
 int SoundFontSynth::updateVoiceSlots (int* ended, int maxSlots) noexcept
 {
+    // FluidSynth settles the state of the voices that the last render ended when a call of its API returns.
+    fluid().fluid_synth_get_active_voice_count (synth);
     int count = 0;
 
     for (size_t i = 0; i < slotVoices.size() && busySlots > 0; ++i)
