@@ -285,7 +285,29 @@ bool SoundFontPlugin::prepareSpread (int count)
     for (auto& channel : keyOwner)
         channel.fill (-1);
 
-    keysOwned = {};
+    pedalDown = {};
+
+    // One synthesiser's slots start as every synthesiser's do after it is made.
+    const auto slots = synth->getNumVoiceSlots();
+    bool followed = true;
+    forEachSynth ([&] (SoundFontSynth& s)
+                  { followed = followed && s.followsVoiceSlots() && s.getNumVoiceSlots() == slots; });
+    oneSynthOwner.clear();
+    oneSynthKeys.clear();
+    standsFor.clear();
+
+    if (followed)
+    {
+        oneSynthOwner.assign ((size_t)slots, -1);
+        oneSynthKeys.resize ((size_t)slots);
+        standsFor.assign ((size_t)count, std::vector<int> ((size_t)slots, -1));
+        slotScratch.assign ((size_t)slots, 0);
+
+        for (int i = 0; i < slots; ++i)
+            oneSynthKeys[(size_t)i] = synth->getSlotKey (i);
+
+        forEachSynth ([this] (SoundFontSynth& s) { s.updateVoiceSlots (slotScratch.data(), (int)slotScratch.size()); });
+    }
 
     // The helpers start from nothing: the kit and a forced instrument go to every synthesiser again.
     appliedDrumKit = -1;
@@ -346,15 +368,216 @@ void SoundFontPlugin::applySpreadEvent (SoundFontSynth& s, const SpreadEvent& e)
     }
 }
 
+void SoundFontPlugin::renderSpreadTo (int offset) noexcept
+{
+    const auto count = (int)helpers.size() + 1;
+    const auto from = spreadDone;
+
+    const auto renderOne = [this, from, offset] (int index)
+    {
+        auto& s = index == 0 ? *synth : *helpers[(size_t)(index - 1)];
+        auto* left = spreadOutputs[(size_t)index].left.data();
+        auto* right = spreadOutputs[(size_t)index].right.data();
+        int done = from;
+
+        for (const auto& e : spreadEvents)
+        {
+            if (e.at > done)
+            {
+                s.render (left + done, right + done, e.at - done);
+                done = e.at;
+            }
+
+            if (e.target < 0 || e.target == index)
+                applySpreadEvent (s, e);
+        }
+
+        if (offset > done)
+            s.render (left + done, right + done, offset - done);
+    };
+
+    // Handing work to the pool costs more than an idle synthesiser's silence, so only the synthesisers at work go
+    // to it, and only when there are two of them.
+    std::array<int, maxRenderSynths> busy{};
+    int numBusy = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& s = i == 0 ? *synth : *helpers[(size_t)(i - 1)];
+        const auto targeted = std::any_of (spreadEvents.begin(), spreadEvents.end(),
+                                           [i] (const SpreadEvent& e) { return e.target == i; });
+
+        if (s.getActiveVoiceCount() > 0 || targeted)
+            busy[(size_t)numBusy++] = i;
+    }
+
+    if (numBusy >= 2 && offset - from >= minParallelSamples)
+    {
+        engine::RenderThreadPool::getInstance().parallelFor (numBusy, [&] (int i) { renderOne (busy[(size_t)i]); });
+
+        for (int i = 0, b = 0; i < count; ++i)
+            if (b < numBusy && busy[(size_t)b] == i)
+                ++b;
+            else
+                renderOne (i);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            renderOne (i);
+    }
+
+    spreadEvents.clear();
+    spreadDone = offset;
+}
+
+void SoundFontPlugin::followEndedVoices() noexcept
+{
+    if (oneSynthOwner.empty())
+        return;
+
+    auto* ended = slotScratch.data();
+    const auto room = (int)slotScratch.size();
+
+    for (int index = 0; index <= (int)helpers.size(); ++index)
+    {
+        auto& s = index == 0 ? *synth : *helpers[(size_t)(index - 1)];
+        auto& map = standsFor[(size_t)index];
+        const auto numEnded = s.updateVoiceSlots (ended, room);
+
+        for (int i = 0; i < numEnded; ++i)
+        {
+            const auto slot = ended[i];
+
+            if (const auto one = map[(size_t)slot]; one >= 0)
+            {
+                oneSynthOwner[(size_t)one] = -1;
+                oneSynthKeys[(size_t)one] = s.getSlotKey (slot);
+                map[(size_t)slot] = -1;
+            }
+        }
+    }
+}
+
+int SoundFontPlugin::chooseSynthForNote (int channel, int key, int velocity) noexcept
+{
+    const auto count = (int)helpers.size() + 1;
+    const auto busyOf = [this] (int i) { return (i == 0 ? *synth : *helpers[(size_t)(i - 1)]).getBusySlotCount(); };
+    auto& owner = keyOwner[(size_t)channel][(size_t)key];
+
+    // Drums all on the first, so that their exclusive classes cut one another as in one synthesiser; a held or
+    // sustained key where its note is, since the new note ends that one.
+    if (channel == SoundFontSynth::drumChannel)
+        return 0;
+
+    if (owner >= 0 && (heldNotes[(size_t)channel][(size_t)key] || pedalDown[(size_t)channel]))
+        return owner;
+
+    const auto forced = appliedInstrument >= 0;
+    const auto bank = forced ? 0 : juce::jlimit (0, 128, channelBank[(size_t)channel]);
+    const auto program = forced ? appliedInstrument : juce::jlimit (0, 127, channelProgram[(size_t)channel]);
+
+    if (channelKeepsToOneSynth (channel))
+    {
+        auto& whole = channelOwner[(size_t)channel];
+
+        if (whole < 0)
+            for (int i = whole = 0; i < count; ++i)
+                if (busyOf (i) < busyOf (whole))
+                    whole = (juce::int8)i;
+
+        return whole;
+    }
+
+    int least = 0;
+
+    for (int i = 1; i < count; ++i)
+        if (busyOf (i) < busyOf (least))
+            least = i;
+
+    if (oneSynthOwner.empty())
+        return least;
+
+    // The note's voices would take one synthesiser's lowest free slots; a synthesiser whose lowest free slots last
+    // held the same gains starts them the same.
+    constexpr int maxVoices = 32;
+    const auto voices = std::min (maxVoices, probe->countVoicesOfNote (bank, program, key, velocity));
+    std::array<int, maxVoices> oneSlots{}, slots{};
+    int free = 0;
+
+    for (size_t i = 0; i < oneSynthOwner.size() && free < voices; ++i)
+        if (oneSynthOwner[i] < 0)
+            oneSlots[(size_t)free++] = (int)i;
+
+    // The gains a slot fades a voice in from follow its pan and balance, so where no synthesiser starts the note
+    // exactly as one would, the nearest does.
+    int best = -1;
+    float bestDistance = 0.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& s = i == 0 ? *synth : *helpers[(size_t)(i - 1)];
+
+        if (s.lowestFreeSlots (slots.data(), voices) != voices)
+            continue;
+
+        float distance = 0.0f;
+
+        for (int v = 0; v < voices; ++v)
+            distance += SoundFontSynth::SlotKey::distance (s.getSlotKey (slots[(size_t)v]),
+                                                           oneSynthKeys[(size_t)oneSlots[(size_t)v]]);
+
+        if (best < 0 || distance < bestDistance || (distance == bestDistance && busyOf (i) < busyOf (best)))
+        {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+
+    return best >= 0 ? best : least;
+}
+
+void SoundFontPlugin::startSpreadNote (const SpreadEvent& e) noexcept
+{
+    renderSpreadTo (e.at);
+    followEndedVoices();
+    const auto channel = e.data[0] & 0x0f;
+    const auto target = chooseSynthForNote (channel, e.data[1], e.data[2]);
+    auto& s = target == 0 ? *synth : *helpers[(size_t)(target - 1)];
+    keyOwner[(size_t)channel][e.data[1]] = (juce::int8)target;
+    applySpreadEvent (s, e);
+
+    if (oneSynthOwner.empty())
+        return;
+
+    // The new voices take one synthesiser's lowest free slots, in order.
+    auto* started = slotScratch.data();
+    const auto numStarted = s.takeStartedVoiceSlots (started, (int)slotScratch.size());
+    auto& map = standsFor[(size_t)target];
+    size_t one = 0;
+
+    for (int i = 0; i < numStarted; ++i)
+    {
+        while (one < oneSynthOwner.size() && oneSynthOwner[one] >= 0)
+            ++one;
+
+        if (one == oneSynthOwner.size())
+            break;
+
+        oneSynthOwner[one] = (juce::int8)target;
+        oneSynthKeys[one] = s.getSlotKey (started[i]);
+        map[(size_t)started[i]] = (int)one;
+    }
+}
+
 void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start, int n,
                                     const engine::MidiMessageArray* midi) noexcept
 {
-    const auto count = (int)helpers.size() + 1;
     spreadEvents.clear();
+    spreadDone = 0;
 
-    // Decided here, in order, as handleMidi would: every synthesiser hears everything but the notes, and a key of a
-    // channel plays on the one it was first given to (drums all on the first, so their exclusive classes cut one
-    // another as they do in one synthesiser).
+    // In order, as handleMidi would: every synthesiser hears everything but the notes; a note-on renders every
+    // synthesiser up to it, so that its choice sees which voices have ended.
     if (midi != nullptr)
         for (const auto& m : *midi)
         {
@@ -362,13 +585,12 @@ void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start,
                 continue;
 
             SpreadEvent e;
-            e.at = juce::jlimit (0, n, (int)m.sampleOffset);
+            e.at = std::max (spreadDone, juce::jlimit (0, n, (int)m.sampleOffset));
             e.size = (juce::uint8)std::min (3, (int)m.size);
             e.data[0] = m.data[0];
             e.data[1] = m.size > 1 ? (juce::uint8) (m.data[1] & 0x7f) : 0;
             e.data[2] = m.size > 2 ? (juce::uint8) (m.data[2] & 0x7f) : 0;
             const auto channel = e.data[0] & 0x0f;
-            auto& owner = keyOwner[(size_t)channel][e.data[1]];
             auto& held = heldNotes[(size_t)channel][e.data[1]];
 
             switch (e.data[0] & 0xf0)
@@ -376,33 +598,10 @@ void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start,
             case 0x90:
                 if (e.data[2] > 0)
                 {
-                    if (owner < 0 || channelKeepsToOneSynth (channel))
-                    {
-                        auto& whole = channelOwner[(size_t)channel];
-                        int least = 0;
-
-                        if (channel != SoundFontSynth::drumChannel)
-                            for (int i = 1; i < count; ++i)
-                                if (keysOwned[(size_t)i] < keysOwned[(size_t)least])
-                                    least = i;
-
-                        if (channelKeepsToOneSynth (channel))
-                            least = whole >= 0 ? whole : least;
-
-                        if (owner != least)
-                        {
-                            owner = (juce::int8)least;
-                            ++keysOwned[(size_t)least];
-                        }
-
-                        if (whole < 0)
-                            whole = (juce::int8)least;
-                    }
-
                     e.restartsNote = held;
+                    startSpreadNote (e);
                     held = true;
-                    e.target = owner;
-                    break;
+                    continue;
                 }
 
                 e.data[0] = (juce::uint8) (0x80 | channel);
@@ -410,7 +609,7 @@ void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start,
 
             case 0x80:
                 held = false;
-                e.target = owner;
+                e.target = keyOwner[(size_t)channel][e.data[1]];
                 break;
 
             case 0xb0:
@@ -420,6 +619,8 @@ void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start,
                     continue;
                 else if (e.data[1] == 0)
                     channelBank[(size_t)channel] = e.data[2];
+                else if (e.data[1] == 64)
+                    pedalDown[(size_t)channel] = e.data[2] >= 64;
                 break;
 
             case 0xc0:
@@ -439,47 +640,7 @@ void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start,
             spreadEvents.push_back (e);
         }
 
-    const auto renderOne = [this, n] (int index)
-    {
-        auto& s = index == 0 ? *synth : *helpers[(size_t)(index - 1)];
-        auto* left = spreadOutputs[(size_t)index].left.data();
-        auto* right = spreadOutputs[(size_t)index].right.data();
-        int done = 0;
-
-        for (const auto& e : spreadEvents)
-        {
-            if (e.at > done)
-            {
-                s.render (left + done, right + done, e.at - done);
-                done = e.at;
-            }
-
-            if (e.target < 0 || e.target == index)
-                applySpreadEvent (s, e);
-        }
-
-        if (n > done)
-            s.render (left + done, right + done, n - done);
-    };
-
-    // Handing a block to the pool costs more than an idle synthesiser's silence, so a block with at most one
-    // synthesiser at work (a lane of one voice, or one kept to one synthesiser) renders here.
-    int busy = 0;
-
-    for (int i = 0; i < count && busy < 2; ++i)
-    {
-        const auto& s = i == 0 ? *synth : *helpers[(size_t)(i - 1)];
-        const auto targeted = std::any_of (spreadEvents.begin(), spreadEvents.end(),
-                                           [i] (const SpreadEvent& e) { return e.target == i; });
-        busy += s.getActiveVoiceCount() > 0 || targeted ? 1 : 0;
-    }
-
-    if (busy < 2)
-        for (int i = 0; i < count; ++i)
-            renderOne (i);
-    else
-        engine::RenderThreadPool::getInstance().parallelFor (count, renderOne);
-
+    renderSpreadTo (n);
     const auto numChannels = buffer.getNumChannels();
 
     for (const auto& out : spreadOutputs)

@@ -78,8 +78,9 @@ public:
     /** How many synthesisers of the font an offline render spreads the notes over: 0 for as many as the render
         thread pool has threads, at most maxRenderSynths; 1 (the default) for the one synthesiser live playback
         uses. With reverb and chorus off voices add up, so the spread synthesisers' summed output is the one
-        synthesiser's; but a channel on differently panned voices (a stereo pad) keeps to one synthesiser, and the
-        pool's hand-overs then cost more than the spread saves, so it is not the default. [message] */
+        synthesiser's: a note goes to the synthesiser whose free voice slots start it nearest to how one
+        synthesiser's would (see SoundFontSynth::SlotKey), and a channel on differently panned voices (a stereo
+        pad) keeps to one synthesiser. [message] */
     void setSynthsForOfflineRender (int count) noexcept { synthsForRender.store (count); }
     int getSynthsForOfflineRender() const noexcept { return synthsForRender.load(); }
 
@@ -100,6 +101,9 @@ public:
 private:
     static constexpr int renderChunk = 1024;
 
+    // A stretch shorter than one of FluidSynth's own blocks is not worth handing to the pool.
+    static constexpr int minParallelSamples = 64;
+
     juce::CachedValue<juce::String> soundFontFile;
     juce::String loadedPath;
     std::unique_ptr<SoundFontSynth> synth;
@@ -118,8 +122,9 @@ private:
 
     // An offline render's spread (see setSynthsForOfflineRender): the helpers beside synth, made on the render
     // thread by the first block that renders and kept until the plugin is deinitialised or its synthesiser is
-    // replaced; which synthesiser plays each key of each channel (a key stays with one, so a repeated note finds
-    // the voice it ends); and the block's MIDI as the synthesisers act on it.
+    // replaced; which synthesiser plays each key of each channel (a held or sustained key stays with one, so its
+    // note-off and a repeated note find the voice they end); the MIDI not yet acted on, and how far the block has
+    // been rendered.
     struct SpreadEvent
     {
         int at = 0;
@@ -139,8 +144,17 @@ private:
     std::vector<SpreadOutput> spreadOutputs;
     std::vector<SpreadEvent> spreadEvents;
     std::array<std::array<juce::int8, 128>, 16> keyOwner{};
-    std::array<int, maxRenderSynths> keysOwned{};
     bool spreadFailed = false;
+    int spreadDone = 0;
+
+    // The voice slots one synthesiser playing every note would have (which spread synthesiser's slot holds each
+    // one's voice, or -1, and what each last held) and, for each spread synthesiser's slot, the one it stands for.
+    // Empty when some synthesiser's slots are not followed.
+    std::vector<juce::int8> oneSynthOwner;
+    std::vector<SoundFontSynth::SlotKey> oneSynthKeys;
+    std::vector<std::vector<int>> standsFor;
+    std::vector<int> slotScratch;
+    std::array<bool, 16> pedalDown{};
 
     // A preset with an exclusive class cuts notes within one synthesiser, and one with differently panned voices
     // shows which notes shared one (see SoundFontSynth::presetNeedsOneSynth), so a channel playing one keeps its
@@ -180,6 +194,10 @@ private:
     bool prepareSpread (int count);
     void dropSpread();
     void renderSpread (juce::AudioBuffer<float>&, int start, int numSamples, const engine::MidiMessageArray*) noexcept;
+    void renderSpreadTo (int offset) noexcept;
+    void followEndedVoices() noexcept;
+    int chooseSynthForNote (int channel, int key, int velocity) noexcept;
+    void startSpreadNote (const SpreadEvent&) noexcept;
     static void applySpreadEvent (SoundFontSynth&, const SpreadEvent&) noexcept;
     void renderInto (juce::AudioBuffer<float>&, int start, int numSamples) noexcept;
     void followTransport (const engine::PluginRenderContext&) noexcept;

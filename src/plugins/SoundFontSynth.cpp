@@ -33,6 +33,7 @@ struct FluidSynth
     decltype (&::fluid_synth_bank_select) fluid_synth_bank_select = nullptr;
     decltype (&::fluid_synth_cc) fluid_synth_cc = nullptr;
     decltype (&::fluid_synth_get_active_voice_count) fluid_synth_get_active_voice_count = nullptr;
+    decltype (&::fluid_synth_get_cc) fluid_synth_get_cc = nullptr;
     decltype (&::fluid_synth_get_polyphony) fluid_synth_get_polyphony = nullptr;
     decltype (&::fluid_synth_get_sfont_by_id) fluid_synth_get_sfont_by_id = nullptr;
     decltype (&::fluid_synth_get_voicelist) fluid_synth_get_voicelist = nullptr;
@@ -44,6 +45,9 @@ struct FluidSynth
     decltype (&::fluid_synth_system_reset) fluid_synth_system_reset = nullptr;
     decltype (&::fluid_synth_write_float) fluid_synth_write_float = nullptr;
     decltype (&::fluid_voice_gen_get) fluid_voice_gen_get = nullptr;
+    decltype (&::fluid_voice_get_channel) fluid_voice_get_channel = nullptr;
+    decltype (&::fluid_voice_get_id) fluid_voice_get_id = nullptr;
+    decltype (&::fluid_voice_is_playing) fluid_voice_is_playing = nullptr;
     decltype (&::new_fluid_defsfloader) new_fluid_defsfloader = nullptr;
     decltype (&::new_fluid_settings) new_fluid_settings = nullptr;
     decltype (&::new_fluid_synth) new_fluid_synth = nullptr;
@@ -90,6 +94,7 @@ const FluidSynth& fluid()
                            take (functions.fluid_synth_bank_select, "fluid_synth_bank_select") &&
                            take (functions.fluid_synth_cc, "fluid_synth_cc") &&
                            take (functions.fluid_synth_get_active_voice_count, "fluid_synth_get_active_voice_count") &&
+                           take (functions.fluid_synth_get_cc, "fluid_synth_get_cc") &&
                            take (functions.fluid_synth_get_polyphony, "fluid_synth_get_polyphony") &&
                            take (functions.fluid_synth_get_sfont_by_id, "fluid_synth_get_sfont_by_id") &&
                            take (functions.fluid_synth_get_voicelist, "fluid_synth_get_voicelist") &&
@@ -101,6 +106,9 @@ const FluidSynth& fluid()
                            take (functions.fluid_synth_system_reset, "fluid_synth_system_reset") &&
                            take (functions.fluid_synth_write_float, "fluid_synth_write_float") &&
                            take (functions.fluid_voice_gen_get, "fluid_voice_gen_get") &&
+                           take (functions.fluid_voice_get_channel, "fluid_voice_get_channel") &&
+                           take (functions.fluid_voice_get_id, "fluid_voice_get_id") &&
+                           take (functions.fluid_voice_is_playing, "fluid_voice_is_playing") &&
                            take (functions.new_fluid_defsfloader, "new_fluid_defsfloader") &&
                            take (functions.new_fluid_settings, "new_fluid_settings") &&
                            take (functions.new_fluid_synth, "new_fluid_synth");
@@ -365,6 +373,22 @@ void SoundFontSynth::warmVoiceSlots()
         fluid().fluid_synth_noteon (synth, 0, i % 128, 127);
     }
 
+    // With every slot playing, the voice list is the slots in their order.
+    if (fluid().fluid_synth_get_active_voice_count (synth) == polyphony && polyphony > 0)
+    {
+        slotVoices.assign ((size_t)polyphony, nullptr);
+        fluid().fluid_synth_get_voicelist (synth, slotVoices.data(), polyphony, -1);
+        slotBusy.assign ((size_t)polyphony, 0);
+        slotIds.assign ((size_t)polyphony, 0);
+        slotKeys.resize ((size_t)polyphony);
+
+        for (size_t i = 0; i < slotVoices.size(); ++i)
+            slotKeys[i] = keyOf (slotVoices[i]);
+
+        if (std::any_of (slotVoices.begin(), slotVoices.end(), [] (auto* v) { return v == nullptr; }))
+            slotVoices.clear();
+    }
+
     // Whole blocks of FluidSynth's, so that what is played next starts where a new synthesiser's would.
     float left[64], right[64];
     fluid().fluid_synth_write_float (synth, 64, left, 0, 1, right, 0, 1);
@@ -456,6 +480,100 @@ bool SoundFontSynth::presetNeedsOneSynth (int bank, int program) noexcept
     }
 
     return exclusive || panned;
+}
+
+int SoundFontSynth::countVoicesOfNote (int bank, int program, int key, int velocity) noexcept
+{
+    fluid().fluid_synth_bank_select (synth, 0, bank);
+    fluid().fluid_synth_program_change (synth, 0, program);
+    const auto before = fluid().fluid_synth_get_active_voice_count (synth);
+    fluid().fluid_synth_noteon (synth, 0, key, velocity);
+    const auto count = fluid().fluid_synth_get_active_voice_count (synth) - before;
+    fluid().fluid_synth_all_sounds_off (synth, 0);
+
+    // A block hands the silenced voices back to their slots.
+    float left[64], right[64];
+    fluid().fluid_synth_write_float (synth, 64, left, 0, 1, right, 0, 1);
+    return std::max (0, count);
+}
+
+SoundFontSynth::SlotKey SoundFontSynth::keyOf (fluid_voice_t* voice) const noexcept
+{
+    SlotKey key;
+    key.pan = fluid().fluid_voice_gen_get (voice, GEN_PAN);
+    key.balance = fluid().fluid_voice_gen_get (voice, GEN_CUSTOM_BALANCE);
+    const auto channel = fluid().fluid_voice_get_channel (voice);
+    fluid().fluid_synth_get_cc (synth, channel, 10, &key.panController);
+    fluid().fluid_synth_get_cc (synth, channel, 8, &key.balanceController);
+    return key;
+}
+
+int SoundFontSynth::updateVoiceSlots (int* ended, int maxSlots) noexcept
+{
+    // FluidSynth settles the state of the voices that the last render ended when a call of its API returns.
+    fluid().fluid_synth_get_active_voice_count (synth);
+    int count = 0;
+
+    for (size_t i = 0; i < slotVoices.size() && busySlots > 0; ++i)
+    {
+        if (slotBusy[i] == 0)
+            continue;
+
+        auto* voice = slotVoices[i];
+
+        if (fluid().fluid_voice_is_playing (voice) && fluid().fluid_voice_get_id (voice) == slotIds[i])
+        {
+            slotKeys[i] = keyOf (voice); // a pan change while it plays is where its gains end
+            continue;
+        }
+
+        slotBusy[i] = 0;
+        --busySlots;
+
+        if (count < maxSlots)
+            ended[count++] = (int)i;
+    }
+
+    return count;
+}
+
+int SoundFontSynth::takeStartedVoiceSlots (int* started, int maxSlots) noexcept
+{
+    int count = 0;
+
+    for (size_t i = 0; i < slotVoices.size(); ++i)
+    {
+        auto* voice = slotVoices[i];
+
+        if (!fluid().fluid_voice_is_playing (voice))
+            continue;
+
+        const auto id = fluid().fluid_voice_get_id (voice);
+
+        if (slotBusy[i] != 0 && slotIds[i] == id)
+            continue;
+
+        busySlots += slotBusy[i] == 0 ? 1 : 0;
+        slotBusy[i] = 1;
+        slotIds[i] = id;
+        slotKeys[i] = keyOf (voice);
+
+        if (count < maxSlots)
+            started[count++] = (int)i;
+    }
+
+    return count;
+}
+
+int SoundFontSynth::lowestFreeSlots (int* slots, int count) const noexcept
+{
+    int found = 0;
+
+    for (size_t i = 0; i < slotBusy.size() && found < count; ++i)
+        if (slotBusy[i] == 0)
+            slots[found++] = (int)i;
+
+    return found;
 }
 
 int SoundFontSynth::getActiveVoiceCount() const noexcept

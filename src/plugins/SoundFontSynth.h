@@ -7,6 +7,7 @@
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
+typedef struct _fluid_voice_t fluid_voice_t;
 
 namespace zell
 {
@@ -89,10 +90,53 @@ public:
 
     /** [render] Whether a preset's notes must stay in one synthesiser to sound as they do there: when any note
         starts a voice with an exclusive class (those notes cut one another within a synthesiser), or its voices
-        are panned differently (FluidSynth fades a voice's first block in from the pan gain of the voice its slot
-        held before, so which notes shared a synthesiser shows there). Plays every key on channel 1 and silences it
-        again: for a synthesiser kept for asking. */
+        are panned differently (FluidSynth fades a voice's first block in from the gains of the voice its slot held
+        before, see SlotKey, and with voices of several pans the slots of spread synthesisers seldom all match one
+        synthesiser's). Plays every key on channel 1 and silences it again: for a synthesiser kept for asking. */
     bool presetNeedsOneSynth (int bank, int program) noexcept;
+
+    /** [render] How many voices a note starts on a preset. Plays it on channel 1 and silences it again: for a
+        synthesiser kept for asking. */
+    int countVoicesOfNote (int bank, int program, int key, int velocity) noexcept;
+
+    /** What a voice slot last held, as far as the next voice's start depends on it: FluidSynth starts a voice in
+        the lowest free slot and fades its first block in from the output gains of the voice the slot held before,
+        which its pan and balance give. */
+    struct SlotKey
+    {
+        float pan = 0.0f, balance = 0.0f;
+        int panController = -1, balanceController = -1;
+
+        bool operator== (const SlotKey&) const noexcept = default;
+
+        /** How far apart two slots' gains are, in pan units (a thousandth of the way from left to right). */
+        static float distance (const SlotKey& a, const SlotKey& b) noexcept
+        {
+            return std::abs ((a.pan + (float)a.panController * (1000.0f / 127.0f)) -
+                             (b.pan + (float)b.panController * (1000.0f / 127.0f))) +
+                   std::abs ((a.balance + (float)a.balanceController * (1000.0f / 127.0f)) -
+                             (b.balance + (float)b.balanceController * (1000.0f / 127.0f)));
+        }
+    };
+
+    /** Whether this synthesiser's voice slots are followed (every slot was told apart when it was made). */
+    bool followsVoiceSlots() const noexcept { return !slotVoices.empty(); }
+
+    int getNumVoiceSlots() const noexcept { return (int)slotVoices.size(); }
+    int getBusySlotCount() const noexcept { return busySlots; }
+    bool isSlotBusy (int slot) const noexcept { return slotBusy[(size_t)slot] != 0; }
+    const SlotKey& getSlotKey (int slot) const noexcept { return slotKeys[(size_t)slot]; }
+
+    /** [render] Frees the slots whose voices have ended since the last call, writing up to maxSlots of them to
+        ended; returns how many ended. */
+    int updateVoiceSlots (int* ended, int maxSlots) noexcept;
+
+    /** [render] Takes the slots whose voices started since the last call (a note-on's), in slot order, writing up
+        to maxSlots of them; returns how many started. */
+    int takeStartedVoiceSlots (int* started, int maxSlots) noexcept;
+
+    /** [render] The lowest free slots, up to count of them; returns how many were free. */
+    int lowestFreeSlots (int* slots, int count) const noexcept;
 
     /** Voices sounding now (for tests). */
     int getActiveVoiceCount() const noexcept;
@@ -112,6 +156,15 @@ private:
     std::unique_ptr<SoundFontUpsampler> upsampler;
     std::vector<float> synthLeft, synthRight, upLeft, upRight;
     int pendingStart = 0, pendingEnd = 0;
+
+    // The voice slots in FluidSynth's order, whether each holds a voice, that voice's id and its key.
+    std::vector<fluid_voice_t*> slotVoices;
+    std::vector<char> slotBusy;
+    std::vector<unsigned int> slotIds;
+    std::vector<SlotKey> slotKeys;
+    int busySlots = 0;
+
+    SlotKey keyOf (fluid_voice_t*) const noexcept;
 
     /** Plays a voice of the font's first preset in every voice slot once: FluidSynth ramps a voice's gain over its
         first block from the last gain of its slot, so a new synthesiser's empty slots would fade notes in that a

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace zell::test
 {
 
@@ -96,6 +98,58 @@ TEST (SoundFontSynthTest, ANoteInAUsedVoiceSlotSoundsAsInANewSynthesiser)
 
     EXPECT_GT (peak, 0.01f);
     EXPECT_LT (juce::Decibels::gainToDecibels (worst, -200.0f), -100.0f);
+}
+
+// Spread notes are placed by what each synthesiser's voice slots hold, so the slots followed must be FluidSynth's:
+// a note takes the lowest free ones, in order, and an ended voice frees its slot with the pan it had.
+TEST (SoundFontSynthTest, VoiceSlotsFollowWhereFluidSynthPlaysEachVoice)
+{
+    const auto font = SoundFontPlugin::loadSharedFont ("/usr/share/sounds/sf2/TimGM6mb.sf2");
+    ASSERT_NE (font, nullptr);
+    auto synth = SoundFontSynth::create (font, 44100.0);
+    ASSERT_NE (synth, nullptr);
+    ASSERT_TRUE (synth->followsVoiceSlots());
+    ASSERT_EQ (synth->getNumVoiceSlots(), 256);
+    std::vector<float> left (512), right (512);
+    std::vector<int> slots (256);
+
+    // A stereo pad's note starts voices of several pans.
+    synth->selectMelodicProgram (0, 48);
+    const auto voices = synth->countVoicesOfNote (0, 48, 60, 100);
+    ASSERT_GT (voices, 1);
+    EXPECT_EQ (synth->getActiveVoiceCount(), 0) << "counting plays nothing that stays";
+
+    synth->noteOn (0, 60, 100);
+    ASSERT_EQ (synth->takeStartedVoiceSlots (slots.data(), 256), voices);
+
+    for (int i = 0; i < voices; ++i)
+        EXPECT_EQ (slots[(size_t)i], i);
+
+    const auto firstKey = synth->getSlotKey (0);
+    EXPECT_EQ (synth->getBusySlotCount(), voices);
+    EXPECT_EQ (synth->takeStartedVoiceSlots (slots.data(), 256), 0) << "each voice is taken once";
+
+    synth->noteOn (0, 64, 100);
+    ASSERT_EQ (synth->takeStartedVoiceSlots (slots.data(), 256), voices);
+    EXPECT_EQ (slots[0], voices);
+
+    // Cut the first note: its slots are free again, the lowest ones, with the pans its voices had.
+    synth->render (left.data(), right.data(), 512);
+    synth->noteOff (0, 60);
+    synth->soundsOff (0);
+    synth->render (left.data(), right.data(), 512);
+    ASSERT_EQ (synth->updateVoiceSlots (slots.data(), 256), 2 * voices);
+    EXPECT_EQ (synth->getBusySlotCount(), 0);
+    ASSERT_EQ (synth->lowestFreeSlots (slots.data(), 3), 3);
+    EXPECT_EQ (slots[0], 0);
+    EXPECT_TRUE (synth->getSlotKey (0) == firstKey);
+
+    std::set<float> pans;
+
+    for (int i = 0; i < voices; ++i)
+        pans.insert (synth->getSlotKey (i).pan);
+
+    EXPECT_GT (pans.size(), 1u) << "the pad's voices are panned apart";
 }
 
 } // namespace zell::test
