@@ -92,7 +92,15 @@ float renderAll (engine::Edit& edit, double seconds)
 
 void sixSoundFontsAgainstFluidSynth (benchmark::State& state)
 {
-    const auto midi = zell::test::makeSixLaneBand (64);
+    auto midi = zell::test::makeSixLaneBand (64);
+    if (const auto lane = juce::SystemStats::getEnvironmentVariable ("ZB_LANE", {}); lane.isNotEmpty())
+    {
+        juce::MidiFile only;
+        only.setTicksPerQuarterNote (480);
+        only.addTrack (*midi.getTrack (0));
+        only.addTrack (*midi.getTrack (lane.getIntValue()));
+        midi = only;
+    }
     const auto midiFile = benchFolder().getChildFile ("band.mid");
     const auto wavFile = benchFolder().getChildFile ("band-fluidsynth.wav");
 
@@ -105,11 +113,14 @@ void sixSoundFontsAgainstFluidSynth (benchmark::State& state)
     auto edit = createEmptyEdit();
     const auto seconds = zell::test::addMidiFileAsTracks (*edit, midi);
 
-    // Argument 1: each lane's notes spread over as many synthesisers as the render pool has threads.
+    // Argument 0: one synthesiser a lane; 1: each lane's notes spread over as many synthesisers as the render pool
+    // has threads; more: over that many.
+    const auto synths = state.range (0) == 0 ? 1 : state.range (0) == 1 ? 0 : (int)state.range (0);
+
     for (auto* track : edit->getAudioTracks())
         for (auto* plugin : track->pluginList.getPlugins())
             if (auto* soundFont = dynamic_cast<zell::SoundFontPlugin*> (plugin))
-                soundFont->setSynthsForOfflineRender (state.range (0) == 1 ? 0 : 1);
+                soundFont->setSynthsForOfflineRender (synths);
 
     const auto font = zell::SoundFontCache::getInstance().getDefaultFontFile().getFullPathName();
     double ours = 0.0, theirs = 0.0, oursCpu = 0.0, theirsCpu = 0.0;
@@ -210,6 +221,9 @@ void sixInstrumentsMemory (benchmark::State& state)
 BENCHMARK (sixSoundFontsAgainstFluidSynth)
     ->Arg (0)
     ->Arg (1)
+    ->Arg (3)
+    ->Arg (4)
+    ->Arg (6)
     ->Unit (benchmark::kSecond)
     ->UseManualTime()
     ->Iterations (5);

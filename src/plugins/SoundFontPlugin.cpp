@@ -259,6 +259,7 @@ bool SoundFontPlugin::prepareSpread (int count)
         count - 1, [&] (int i) { helpers[(size_t)i] = SoundFontSynth::create (font, renderRate); });
 
     probe = SoundFontSynth::create (font, renderRate);
+    corrector = SoundFontSynth::create (font, renderRate, SoundFontSynth::Use::correcting);
 
     if (probe == nullptr || std::any_of (helpers.begin(), helpers.end(), [] (const auto& h) { return h == nullptr; }))
     {
@@ -281,6 +282,18 @@ bool SoundFontPlugin::prepareSpread (int count)
     }
 
     spreadEvents.reserve (4096);
+    correctionLeft.assign (frames + 2 * SoundFontSynth::blockFrames, 0.0f);
+    correctionRight.assign (frames + 2 * SoundFontSynth::blockFrames, 0.0f);
+    notesCorrected = notesNotCorrected = 0;
+
+    // The helpers start their blocks where the synthesiser that played so far is in its, so that a note starts at
+    // the same sample whichever plays it.
+    if (const auto phase = synth->getBlockPhase(); phase > 0)
+        for (auto& h : helpers)
+            h->render (spreadOutputs.front().left.data(), spreadOutputs.front().right.data(), phase);
+
+    if (corrector != nullptr && (synth->getBlockPhase() < 0 || corrector->getBlockPhase() != 0))
+        corrector.reset();
 
     for (auto& channel : keyOwner)
         channel.fill (-1);
@@ -303,10 +316,21 @@ bool SoundFontPlugin::prepareSpread (int count)
         standsFor.assign ((size_t)count, std::vector<int> ((size_t)slots, -1));
         slotScratch.assign ((size_t)slots, 0);
 
+        forEachSynth ([this] (SoundFontSynth& s) { s.updateVoiceSlots (slotScratch.data(), (int)slotScratch.size()); });
+
+        // What the synthesiser still sounds (live playing does not follow its slots) stands for itself.
+        synth->takeStartedVoiceSlots (slotScratch.data(), (int)slotScratch.size());
+
         for (int i = 0; i < slots; ++i)
+        {
             oneSynthKeys[(size_t)i] = synth->getSlotKey (i);
 
-        forEachSynth ([this] (SoundFontSynth& s) { s.updateVoiceSlots (slotScratch.data(), (int)slotScratch.size()); });
+            if (synth->isSlotBusy (i))
+            {
+                oneSynthOwner[(size_t)i] = 0;
+                standsFor[0][(size_t)i] = i;
+            }
+        }
     }
 
     // The helpers start from nothing: the kit and a forced instrument go to every synthesiser again.
@@ -323,7 +347,7 @@ bool SoundFontPlugin::channelKeepsToOneSynth (int channel) noexcept
     auto& known = presetNeedsOne[(size_t)(bank * 128 + program)];
 
     if (known < 0)
-        known = probe->presetNeedsOneSynth (bank, program) ? 1 : 0;
+        known = probe->presetNeedsOneSynth (bank, program, !correctsFirstBlocks()) ? 1 : 0;
 
     return known == 1;
 }
@@ -332,6 +356,7 @@ void SoundFontPlugin::dropSpread()
 {
     helpers.clear();
     probe.reset();
+    corrector.reset();
     spreadOutputs.clear();
 }
 
@@ -427,6 +452,12 @@ void SoundFontPlugin::renderSpreadTo (int offset) noexcept
             renderOne (i);
     }
 
+    // The corrector plays nothing between its corrections, but its channels follow every synthesiser's.
+    if (corrector != nullptr)
+        for (const auto& e : spreadEvents)
+            if (const auto type = e.data[0] & 0xf0; type == 0xb0 || type == 0xc0 || type == 0xe0)
+                applySpreadEvent (*corrector, e);
+
     spreadEvents.clear();
     spreadDone = offset;
 }
@@ -495,7 +526,7 @@ int SoundFontPlugin::chooseSynthForNote (int channel, int key, int velocity) noe
         if (busyOf (i) < busyOf (least))
             least = i;
 
-    if (oneSynthOwner.empty())
+    if (oneSynthOwner.empty() || correctsFirstBlocks())
         return least;
 
     // The note's voices would take one synthesiser's lowest free slots; a synthesiser whose lowest free slots last
@@ -545,6 +576,16 @@ void SoundFontPlugin::startSpreadNote (const SpreadEvent& e) noexcept
     const auto target = chooseSynthForNote (channel, e.data[1], e.data[2]);
     auto& s = target == 0 ? *synth : *helpers[(size_t)(target - 1)];
     keyOwner[(size_t)channel][e.data[1]] = (juce::int8)target;
+
+    // What the slots the note will take last held, in this synthesiser and in one playing every note.
+    constexpr int maxVoices = 32;
+    std::array<int, maxVoices> freeSlots{};
+    std::array<SoundFontSynth::SlotKey, maxVoices> spreadKeys, oneKeys;
+    const auto numFree = oneSynthOwner.empty() ? 0 : s.lowestFreeSlots (freeSlots.data(), maxVoices);
+
+    for (int i = 0; i < numFree; ++i)
+        spreadKeys[(size_t)i] = s.getSlotKey (freeSlots[(size_t)i]);
+
     applySpreadEvent (s, e);
 
     if (oneSynthOwner.empty())
@@ -555,6 +596,8 @@ void SoundFontPlugin::startSpreadNote (const SpreadEvent& e) noexcept
     const auto numStarted = s.takeStartedVoiceSlots (started, (int)slotScratch.size());
     auto& map = standsFor[(size_t)target];
     size_t one = 0;
+    bool followed = numStarted <= numFree;
+    bool same = true;
 
     for (int i = 0; i < numStarted; ++i)
     {
@@ -562,12 +605,63 @@ void SoundFontPlugin::startSpreadNote (const SpreadEvent& e) noexcept
             ++one;
 
         if (one == oneSynthOwner.size())
+        {
+            followed = false;
             break;
+        }
+
+        if (i < maxVoices)
+        {
+            oneKeys[(size_t)i] = oneSynthKeys[one];
+            followed = followed && started[i] == freeSlots[(size_t)i];
+            same = same && !(followed && spreadKeys[(size_t)i] != oneKeys[(size_t)i]);
+        }
 
         oneSynthOwner[one] = (juce::int8)target;
         oneSynthKeys[one] = s.getSlotKey (started[i]);
         map[(size_t)started[i]] = (int)one;
     }
+
+    if (followed && same)
+        return;
+
+    if (followed && correctsFirstBlocks())
+        correctFirstBlock (target, e, spreadKeys.data(), oneKeys.data(), numStarted);
+    else
+        ++notesNotCorrected;
+}
+
+void SoundFontPlugin::correctFirstBlock (int target, const SpreadEvent& e, const SoundFontSynth::SlotKey* spreadKeys,
+                                         const SoundFontSynth::SlotKey* oneKeys, int numVoices) noexcept
+{
+    const auto& s = target == 0 ? *synth : *helpers[(size_t)(target - 1)];
+    const auto channel = e.data[0] & 0x0f;
+    constexpr auto block = SoundFontSynth::blockFrames;
+    float asSpread[2][block], asOne[2][block];
+
+    if (!corrector->renderFirstBlock (channel, e.data[1], e.data[2], spreadKeys, numVoices, asSpread[0], asSpread[1]) ||
+        !corrector->renderFirstBlock (channel, e.data[1], e.data[2], oneKeys, numVoices, asOne[0], asOne[1]))
+    {
+        ++notesNotCorrected;
+        return;
+    }
+
+    // The note sounds from the synthesiser's next block on.
+    const auto from = e.at + (block - s.getBlockPhase()) % block;
+
+    if (from + block > (int)correctionLeft.size())
+    {
+        ++notesNotCorrected;
+        return;
+    }
+
+    for (int i = 0; i < block; ++i)
+    {
+        correctionLeft[(size_t)(from + i)] += asOne[0][i] - asSpread[0][i];
+        correctionRight[(size_t)(from + i)] += asOne[1][i] - asSpread[1][i];
+    }
+
+    ++notesCorrected;
 }
 
 void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start, int n,
@@ -642,6 +736,26 @@ void SoundFontPlugin::renderSpread (juce::AudioBuffer<float>& buffer, int start,
 
     renderSpreadTo (n);
     const auto numChannels = buffer.getNumChannels();
+
+    // The first blocks corrected: what falls in this block is added with the synthesisers' output, and the rest
+    // moves to the front for the next.
+    if (!correctionLeft.empty())
+    {
+        auto* left = spreadOutputs.front().left.data();
+        auto* right = spreadOutputs.front().right.data();
+        const auto rest = (int)correctionLeft.size() - n;
+
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] += correctionLeft[(size_t)i];
+            right[i] += correctionRight[(size_t)i];
+        }
+
+        std::copy (correctionLeft.begin() + n, correctionLeft.end(), correctionLeft.begin());
+        std::copy (correctionRight.begin() + n, correctionRight.end(), correctionRight.begin());
+        std::fill (correctionLeft.begin() + rest, correctionLeft.end(), 0.0f);
+        std::fill (correctionRight.begin() + rest, correctionRight.end(), 0.0f);
+    }
 
     for (const auto& out : spreadOutputs)
     {

@@ -78,11 +78,18 @@ public:
     /** How many synthesisers of the font an offline render spreads the notes over: 0 for as many as the render
         thread pool has threads, at most maxRenderSynths; 1 (the default) for the one synthesiser live playback
         uses. With reverb and chorus off voices add up, so the spread synthesisers' summed output is the one
-        synthesiser's: a note goes to the synthesiser whose free voice slots start it nearest to how one
-        synthesiser's would (see SoundFontSynth::SlotKey), and a channel on differently panned voices (a stereo
-        pad) keeps to one synthesiser. [message] */
+        synthesiser's: a note goes to the synthesiser with the fewest voices, and where its voices start in slots
+        that fade them in otherwise than one synthesiser's would (see SoundFontSynth::SlotKey), its first block is
+        corrected. A channel on a preset with exclusive classes keeps to one synthesiser, and so, where the
+        corrections cannot be had (while upsampling), does one on differently panned voices (a stereo pad).
+        [message] */
     void setSynthsForOfflineRender (int count) noexcept { synthsForRender.store (count); }
     int getSynthsForOfflineRender() const noexcept { return synthsForRender.load(); }
+
+    /** Of the notes an offline render spread, how many had their first block corrected, and how many needed it
+        but could not have it (for tests; read after the render). */
+    int getSpreadNotesCorrected() const noexcept { return notesCorrected; }
+    int getSpreadNotesNotCorrected() const noexcept { return notesNotCorrected; }
 
     static constexpr int maxRenderSynths = 16;
 
@@ -156,6 +163,18 @@ private:
     std::vector<int> slotScratch;
     std::array<bool, 16> pedalDown{};
 
+    // Where a note's voices start in slots that last held other gains than one synthesiser's would have, its first
+    // block sounds otherwise (see SoundFontSynth::SlotKey): the corrector, a synthesiser whose channels hear what
+    // every spread one hears, renders that block both ways, and the difference is added to the output. The
+    // corrections not yet handed out, from the block's first sample on, and how many notes were corrected and how
+    // many could not be.
+    std::unique_ptr<SoundFontSynth> corrector;
+    std::vector<float> correctionLeft, correctionRight;
+    int notesCorrected = 0, notesNotCorrected = 0;
+    bool correctsFirstBlocks() const noexcept { return corrector != nullptr && !oneSynthOwner.empty(); }
+    void correctFirstBlock (int target, const SpreadEvent&, const SoundFontSynth::SlotKey* spreadKeys,
+                            const SoundFontSynth::SlotKey* oneKeys, int numVoices) noexcept;
+
     // A preset with an exclusive class cuts notes within one synthesiser, and one with differently panned voices
     // shows which notes shared one (see SoundFontSynth::presetNeedsOneSynth), so a channel playing one keeps its
     // notes on one: what each channel plays, and what a synthesiser kept for asking found for each bank and
@@ -188,6 +207,9 @@ private:
 
         for (auto& h : helpers)
             fn (*h);
+
+        if (corrector != nullptr)
+            fn (*corrector);
     }
 
     /** [render] Makes the helpers for an offline render; false when there are none to be had. */

@@ -16,6 +16,7 @@ namespace
     on the way to the first window. */
 struct FluidSynth
 {
+    decltype (&::delete_fluid_sample) delete_fluid_sample = nullptr;
     decltype (&::delete_fluid_settings) delete_fluid_settings = nullptr;
     decltype (&::delete_fluid_synth) delete_fluid_synth = nullptr;
     decltype (&::fluid_preset_get_banknum) fluid_preset_get_banknum = nullptr;
@@ -27,7 +28,9 @@ struct FluidSynth
     decltype (&::fluid_sfloader_set_callbacks) fluid_sfloader_set_callbacks = nullptr;
     decltype (&::fluid_sfont_iteration_next) fluid_sfont_iteration_next = nullptr;
     decltype (&::fluid_sfont_iteration_start) fluid_sfont_iteration_start = nullptr;
+    decltype (&::fluid_sample_set_sound_data) fluid_sample_set_sound_data = nullptr;
     decltype (&::fluid_synth_add_sfloader) fluid_synth_add_sfloader = nullptr;
+    decltype (&::fluid_synth_alloc_voice) fluid_synth_alloc_voice = nullptr;
     decltype (&::fluid_synth_all_notes_off) fluid_synth_all_notes_off = nullptr;
     decltype (&::fluid_synth_all_sounds_off) fluid_synth_all_sounds_off = nullptr;
     decltype (&::fluid_synth_bank_select) fluid_synth_bank_select = nullptr;
@@ -43,12 +46,15 @@ struct FluidSynth
     decltype (&::fluid_synth_program_change) fluid_synth_program_change = nullptr;
     decltype (&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
     decltype (&::fluid_synth_system_reset) fluid_synth_system_reset = nullptr;
+    decltype (&::fluid_synth_start_voice) fluid_synth_start_voice = nullptr;
     decltype (&::fluid_synth_write_float) fluid_synth_write_float = nullptr;
     decltype (&::fluid_voice_gen_get) fluid_voice_gen_get = nullptr;
+    decltype (&::fluid_voice_gen_set) fluid_voice_gen_set = nullptr;
     decltype (&::fluid_voice_get_channel) fluid_voice_get_channel = nullptr;
     decltype (&::fluid_voice_get_id) fluid_voice_get_id = nullptr;
     decltype (&::fluid_voice_is_playing) fluid_voice_is_playing = nullptr;
     decltype (&::new_fluid_defsfloader) new_fluid_defsfloader = nullptr;
+    decltype (&::new_fluid_sample) new_fluid_sample = nullptr;
     decltype (&::new_fluid_settings) new_fluid_settings = nullptr;
     decltype (&::new_fluid_synth) new_fluid_synth = nullptr;
     void* handle = nullptr;
@@ -77,7 +83,8 @@ const FluidSynth& fluid()
             return function != nullptr;
         };
 
-        functions.loaded = take (functions.delete_fluid_settings, "delete_fluid_settings") &&
+        functions.loaded = take (functions.delete_fluid_sample, "delete_fluid_sample") &&
+                           take (functions.delete_fluid_settings, "delete_fluid_settings") &&
                            take (functions.delete_fluid_synth, "delete_fluid_synth") &&
                            take (functions.fluid_preset_get_banknum, "fluid_preset_get_banknum") &&
                            take (functions.fluid_preset_get_name, "fluid_preset_get_name") &&
@@ -88,7 +95,9 @@ const FluidSynth& fluid()
                            take (functions.fluid_sfloader_set_callbacks, "fluid_sfloader_set_callbacks") &&
                            take (functions.fluid_sfont_iteration_next, "fluid_sfont_iteration_next") &&
                            take (functions.fluid_sfont_iteration_start, "fluid_sfont_iteration_start") &&
+                           take (functions.fluid_sample_set_sound_data, "fluid_sample_set_sound_data") &&
                            take (functions.fluid_synth_add_sfloader, "fluid_synth_add_sfloader") &&
+                           take (functions.fluid_synth_alloc_voice, "fluid_synth_alloc_voice") &&
                            take (functions.fluid_synth_all_notes_off, "fluid_synth_all_notes_off") &&
                            take (functions.fluid_synth_all_sounds_off, "fluid_synth_all_sounds_off") &&
                            take (functions.fluid_synth_bank_select, "fluid_synth_bank_select") &&
@@ -104,12 +113,15 @@ const FluidSynth& fluid()
                            take (functions.fluid_synth_program_change, "fluid_synth_program_change") &&
                            take (functions.fluid_synth_sfload, "fluid_synth_sfload") &&
                            take (functions.fluid_synth_system_reset, "fluid_synth_system_reset") &&
+                           take (functions.fluid_synth_start_voice, "fluid_synth_start_voice") &&
                            take (functions.fluid_synth_write_float, "fluid_synth_write_float") &&
                            take (functions.fluid_voice_gen_get, "fluid_voice_gen_get") &&
+                           take (functions.fluid_voice_gen_set, "fluid_voice_gen_set") &&
                            take (functions.fluid_voice_get_channel, "fluid_voice_get_channel") &&
                            take (functions.fluid_voice_get_id, "fluid_voice_get_id") &&
                            take (functions.fluid_voice_is_playing, "fluid_voice_is_playing") &&
                            take (functions.new_fluid_defsfloader, "new_fluid_defsfloader") &&
+                           take (functions.new_fluid_sample, "new_fluid_sample") &&
                            take (functions.new_fluid_settings, "new_fluid_settings") &&
                            take (functions.new_fluid_synth, "new_fluid_synth");
         return functions;
@@ -289,6 +301,10 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::create (SharedSoundFontPtr font,
 
     if (!listing)
         s->warmVoiceSlots();
+
+    if (use == Use::correcting && !s->makePrimer())
+        return {};
+
     return s;
 }
 
@@ -296,6 +312,10 @@ SoundFontSynth::~SoundFontSynth()
 {
     if (synth != nullptr)
         fluid().delete_fluid_synth (synth);
+
+    // After the synthesiser: its voices may still point at the sample.
+    if (primer != nullptr)
+        fluid().delete_fluid_sample (primer);
 
     if (settings != nullptr)
         fluid().delete_fluid_settings (settings);
@@ -401,9 +421,81 @@ void SoundFontSynth::warmVoiceSlots()
 void SoundFontSynth::render (float* left, float* right, int numFrames) noexcept
 {
     if (upsampler != nullptr)
+    {
         renderUpsampled (left, right, numFrames);
-    else
-        fluid().fluid_synth_write_float (synth, numFrames, left, 0, 1, right, 0, 1);
+        return;
+    }
+
+    fluid().fluid_synth_write_float (synth, numFrames, left, 0, 1, right, 0, 1);
+    blockPhase = (blockPhase + std::max (0, numFrames)) % blockFrames;
+}
+
+bool SoundFontSynth::makePrimer()
+{
+    // Any sound does: a primer's block is never heard, it only leaves its gains in its slot.
+    primerData.assign (4 * blockFrames, 8192);
+    primer = fluid().new_fluid_sample();
+
+    return primer != nullptr &&
+           fluid().fluid_sample_set_sound_data (primer, primerData.data(), nullptr, (unsigned int)primerData.size(),
+                                                (unsigned int)sampleRate, 0) == FLUID_OK;
+}
+
+bool SoundFontSynth::renderFirstBlock (int channel, int key, int velocity, const SlotKey* keys, int numKeys,
+                                       float* left, float* right) noexcept
+{
+    if (primer == nullptr || upsampler != nullptr || numKeys <= 0 || blockPhase != 0)
+        return false;
+
+    // One channel's controllers at a time: the primers all sound on the note's channel.
+    for (int i = 1; i < numKeys; ++i)
+        if (keys[i].panController != keys[0].panController || keys[i].balanceController != keys[0].balanceController)
+            return false;
+
+    const auto& f = fluid();
+    int pan = -1, balance = -1;
+    f.fluid_synth_get_cc (synth, channel, 10, &pan);
+    f.fluid_synth_get_cc (synth, channel, 8, &balance);
+    const auto setController = [&] (int number, int value)
+    {
+        if (value >= 0)
+            f.fluid_synth_cc (synth, channel, number, value);
+    };
+
+    setController (10, keys[0].panController);
+    setController (8, keys[0].balanceController);
+    bool primed = true;
+
+    // Every slot is free here, so the primers take the lowest ones in order, as the note's voices will after them.
+    for (int v = 0; v < numKeys && primed; ++v)
+    {
+        auto* voice = f.fluid_synth_alloc_voice (synth, primer, channel, 60, 127);
+        primed = voice != nullptr;
+
+        if (primed)
+        {
+            f.fluid_voice_gen_set (voice, GEN_PAN, keys[v].pan);
+            f.fluid_voice_gen_set (voice, GEN_CUSTOM_BALANCE, keys[v].balance);
+            f.fluid_synth_start_voice (synth, voice);
+        }
+    }
+
+    // A block leaves each primer's gains in its slot, and a block after the cut hands the slots back.
+    float scratchLeft[blockFrames], scratchRight[blockFrames];
+    f.fluid_synth_write_float (synth, blockFrames, scratchLeft, 0, 1, scratchRight, 0, 1);
+    f.fluid_synth_all_sounds_off (synth, channel);
+    f.fluid_synth_write_float (synth, blockFrames, scratchLeft, 0, 1, scratchRight, 0, 1);
+    setController (10, pan);
+    setController (8, balance);
+
+    if (!primed)
+        return false;
+
+    f.fluid_synth_noteon (synth, channel, key, velocity);
+    f.fluid_synth_write_float (synth, blockFrames, left, 0, 1, right, 0, 1);
+    f.fluid_synth_all_sounds_off (synth, channel);
+    f.fluid_synth_write_float (synth, blockFrames, scratchLeft, 0, 1, scratchRight, 0, 1);
+    return true;
 }
 
 void SoundFontSynth::renderUpsampled (float* left, float* right, int numFrames) noexcept
@@ -446,7 +538,7 @@ void SoundFontSynth::forEachPreset (const std::function<void (int, int, const ch
                   fluid().fluid_preset_get_name (preset));
 }
 
-bool SoundFontSynth::presetNeedsOneSynth (int bank, int program) noexcept
+bool SoundFontSynth::presetNeedsOneSynth (int bank, int program, bool pannedApart) noexcept
 {
     fluid().fluid_synth_bank_select (synth, 0, bank);
     fluid().fluid_synth_program_change (synth, 0, program);
@@ -456,7 +548,7 @@ bool SoundFontSynth::presetNeedsOneSynth (int bank, int program) noexcept
     float firstPan = 0.0f;
 
     // Zones split by key and by velocity, so every key is played soft, medium and hard.
-    for (int step = 0; step < 3 * 128 && !exclusive && !panned; step += keysAtOnce)
+    for (int step = 0; step < 3 * 128 && !exclusive && !(pannedApart && panned); step += keysAtOnce)
     {
         for (int key = step % 128; key < step % 128 + keysAtOnce; ++key)
             fluid().fluid_synth_noteon (synth, 0, key, 1 + 63 * (step / 128));
@@ -479,7 +571,7 @@ bool SoundFontSynth::presetNeedsOneSynth (int bank, int program) noexcept
         fluid().fluid_synth_all_sounds_off (synth, 0);
     }
 
-    return exclusive || panned;
+    return exclusive || (pannedApart && panned);
 }
 
 int SoundFontSynth::countVoicesOfNote (int bank, int program, int key, int velocity) noexcept

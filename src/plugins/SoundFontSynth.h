@@ -8,6 +8,7 @@
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
 typedef struct _fluid_voice_t fluid_voice_t;
+typedef struct _fluid_sample_t fluid_sample_t;
 
 namespace zell
 {
@@ -26,7 +27,8 @@ public:
     enum class Use
     {
         playing,
-        listingPresets
+        listingPresets,
+        correcting // playing, and renderFirstBlock too
     };
 
     /** Null when FluidSynth refuses the font or the settings. */
@@ -89,11 +91,12 @@ public:
     void forEachPreset (const std::function<void (int bank, int program, const char* name)>&) const;
 
     /** [render] Whether a preset's notes must stay in one synthesiser to sound as they do there: when any note
-        starts a voice with an exclusive class (those notes cut one another within a synthesiser), or its voices
-        are panned differently (FluidSynth fades a voice's first block in from the gains of the voice its slot held
-        before, see SlotKey, and with voices of several pans the slots of spread synthesisers seldom all match one
-        synthesiser's). Plays every key on channel 1 and silences it again: for a synthesiser kept for asking. */
-    bool presetNeedsOneSynth (int bank, int program) noexcept;
+        starts a voice with an exclusive class (those notes cut one another within a synthesiser), or, when
+        pannedApart is asked about, its voices are panned differently (FluidSynth fades a voice's first block in
+        from the gains of the voice its slot held before, see SlotKey, and with voices of several pans the slots of
+        spread synthesisers seldom all match one synthesiser's). Plays every key on channel 1 and silences it again:
+        for a synthesiser kept for asking. */
+    bool presetNeedsOneSynth (int bank, int program, bool pannedApart) noexcept;
 
     /** [render] How many voices a note starts on a preset. Plays it on channel 1 and silences it again: for a
         synthesiser kept for asking. */
@@ -138,6 +141,20 @@ public:
     /** [render] The lowest free slots, up to count of them; returns how many were free. */
     int lowestFreeSlots (int* slots, int count) const noexcept;
 
+    /** FluidSynth renders in blocks of this many frames; a note played between two starts with the next block. */
+    static constexpr int blockFrames = 64;
+
+    /** How many frames of FluidSynth's current block the output has had (0 at a block's start): a note played now
+        starts sounding blockFrames - phase frames on (none when 0). -1 while upsampling. */
+    int getBlockPhase() const noexcept { return upsampler != nullptr ? -1 : blockPhase; }
+
+    /** [render] For a synthesiser made for correcting (and not upsampling), whose channels are set as the ones
+        the note would play on: renders the note's first block (blockFrames frames) as FluidSynth starts it in voice
+        slots that last held the given keys, one for each of its voices in slot order, and leaves nothing sounding.
+        False, with nothing written, when the keys' controllers differ or the keys cannot be set. */
+    bool renderFirstBlock (int channel, int key, int velocity, const SlotKey* keys, int numKeys, float* left,
+                           float* right) noexcept;
+
     /** Voices sounding now (for tests). */
     int getActiveVoiceCount() const noexcept;
 
@@ -165,6 +182,13 @@ private:
     int busySlots = 0;
 
     SlotKey keyOf (fluid_voice_t*) const noexcept;
+
+    int blockPhase = 0;
+
+    // A correcting synthesiser's primer: the sample of the voices that set a slot's gains.
+    std::vector<short> primerData;
+    fluid_sample_t* primer = nullptr;
+    bool makePrimer();
 
     /** Plays a voice of the font's first preset in every voice slot once: FluidSynth ramps a voice's gain over its
         first block from the last gain of its slot, so a new synthesiser's empty slots would fade notes in that a

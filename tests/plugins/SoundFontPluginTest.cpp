@@ -580,6 +580,7 @@ TEST_F (SoundFontPluginTest, NotesSpreadOverSeveralSynthesisersSumToWhatOnePlays
     // has an edit of its own, so no synthesiser starts with the tails of the other render.
     juce::AudioBuffer<float> renders[2];
     const int spreads[] = {1, 6};
+    int corrected[2]{}, notCorrected[2]{};
 
     for (int r = 0; r < 2; ++r)
     {
@@ -592,8 +593,21 @@ TEST_F (SoundFontPluginTest, NotesSpreadOverSeveralSynthesisersSumToWhatOnePlays
                     font->setSynthsForOfflineRender (spreads[r]);
 
         renders[r] = renderOffline (edit, {0.0, seconds});
+
+        for (auto* track : edit.getAudioTracks())
+            for (auto* plugin : track->pluginList.getPlugins())
+                if (auto* font = dynamic_cast<SoundFontPlugin*> (plugin))
+                {
+                    corrected[r] += font->getSpreadNotesCorrected();
+                    notCorrected[r] += font->getSpreadNotesNotCorrected();
+                }
     }
 
+    // The pad's voices are panned apart, so many of its notes start in slots another synthesiser's would not have
+    // given them.
+    EXPECT_EQ (corrected[0] + notCorrected[0], 0);
+    EXPECT_GT (corrected[1], 10);
+    EXPECT_EQ (notCorrected[1], 0);
     ASSERT_EQ (renders[0].getNumSamples(), renders[1].getNumSamples());
     ASSERT_GT (renders[0].getMagnitude (0, 0, renders[0].getNumSamples()), 0.25f);
     float worst = 0.0f;
@@ -602,7 +616,8 @@ TEST_F (SoundFontPluginTest, NotesSpreadOverSeveralSynthesisersSumToWhatOnePlays
         for (int i = 0; i < renders[0].getNumSamples(); ++i)
             worst = std::max (worst, std::abs (renders[0].getSample (ch, i) - renders[1].getSample (ch, i)));
 
-    EXPECT_LT (juce::Decibels::gainToDecibels (worst, -200.0f), -90.0f);
+    std::printf ("worst %.1f dBFS, %d corrected\n", juce::Decibels::gainToDecibels (worst, -200.0f), corrected[1]);
+    EXPECT_LT (juce::Decibels::gainToDecibels (worst, -200.0f), -90.0f) << corrected[1] << " notes corrected";
 }
 
 } // namespace zell::test
