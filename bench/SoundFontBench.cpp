@@ -93,14 +93,18 @@ float renderAll (engine::Edit& edit, double seconds)
 void sixSoundFontsAgainstFluidSynth (benchmark::State& state)
 {
     auto midi = zell::test::makeSixLaneBand (64);
-    if (const auto lane = juce::SystemStats::getEnvironmentVariable ("ZB_LANE", {}); lane.isNotEmpty())
+
+    // ZELLBOX_BENCH_LANE=1..6 renders that lane alone (1 is the pad, 6 the drums), here and in fluidsynth.
+    if (const auto lane = juce::SystemStats::getEnvironmentVariable ("ZELLBOX_BENCH_LANE", {}).getIntValue();
+        lane >= 1 && lane < midi.getNumTracks())
     {
         juce::MidiFile only;
         only.setTicksPerQuarterNote (480);
         only.addTrack (*midi.getTrack (0));
-        only.addTrack (*midi.getTrack (lane.getIntValue()));
+        only.addTrack (*midi.getTrack (lane));
         midi = only;
     }
+
     const auto midiFile = benchFolder().getChildFile ("band.mid");
     const auto wavFile = benchFolder().getChildFile ("band-fluidsynth.wav");
 
@@ -113,8 +117,8 @@ void sixSoundFontsAgainstFluidSynth (benchmark::State& state)
     auto edit = createEmptyEdit();
     const auto seconds = zell::test::addMidiFileAsTracks (*edit, midi);
 
-    // Argument 0: one synthesiser a lane; 1: each lane's notes spread over as many synthesisers as the render pool
-    // has threads; more: over that many.
+    // Argument 0: one synthesiser a lane; 1: each lane's notes spread as a render spreads them by default; more:
+    // over that many.
     const auto synths = state.range (0) == 0 ? 1 : state.range (0) == 1 ? 0 : (int)state.range (0);
 
     for (auto* track : edit->getAudioTracks())
@@ -221,9 +225,9 @@ void sixInstrumentsMemory (benchmark::State& state)
 BENCHMARK (sixSoundFontsAgainstFluidSynth)
     ->Arg (0)
     ->Arg (1)
-    ->Arg (3)
     ->Arg (4)
-    ->Arg (6)
+    ->Arg (8)
+    ->Arg (12)
     ->Unit (benchmark::kSecond)
     ->UseManualTime()
     ->Iterations (5);

@@ -215,6 +215,33 @@ double SoundFontPlugin::getLatencySeconds()
     return SoundFontSynth::latencySamplesAt (renderRate) / renderRate;
 }
 
+int SoundFontPlugin::synthsForOfflineRender (int wanted) noexcept
+{
+    if (wanted > 0)
+        return std::min (wanted, maxRenderSynths);
+
+    return juce::jlimit (1, autoRenderSynths, engine::RenderThreadPool::getInstance().getConcurrency());
+}
+
+double SoundFontPlugin::getRenderLatencySeconds()
+{
+    // Above 96 kHz the spread synthesisers cannot have their first blocks corrected, so they are not worth it.
+    const auto looks =
+        synthsForOfflineRender (synthsForRender.load()) > 1 && SoundFontSynth::upsamplingFactor (renderRate) == 1;
+    renderLookahead.store (looks ? lookaheadSamples : 0);
+    return getLatencySeconds() + (looks ? lookaheadSamples / renderRate : 0.0);
+}
+
+void SoundFontPlugin::reset()
+{
+    if (aheadMidi != nullptr)
+        aheadMidi->clear();
+
+    inputAt = renderedTo = 0;
+    std::fill (aheadLeft.begin(), aheadLeft.end(), 0.0f);
+    std::fill (aheadRight.begin(), aheadRight.end(), 0.0f);
+}
+
 void SoundFontPlugin::deinitialise()
 {
     allNotesOff();
@@ -272,7 +299,8 @@ bool SoundFontPlugin::prepareSpread (int count)
     channelProgram.fill (0);
     channelOwner.fill (-1);
 
-    const auto frames = (size_t)std::max (getBlockSize(), renderChunk);
+    const auto frames =
+        (size_t)std::max (getBlockSize(), renderChunk) + (size_t)renderLookahead.load (std::memory_order_relaxed);
     spreadOutputs.resize ((size_t)count);
 
     for (auto& out : spreadOutputs)
@@ -281,7 +309,7 @@ bool SoundFontPlugin::prepareSpread (int count)
         out.right.assign (frames, 0.0f);
     }
 
-    spreadEvents.reserve (4096);
+    spreadEvents.reserve (16384);
     correctionLeft.assign (frames + 2 * SoundFontSynth::blockFrames, 0.0f);
     correctionRight.assign (frames + 2 * SoundFontSynth::blockFrames, 0.0f);
     notesCorrected = notesNotCorrected = 0;
@@ -897,11 +925,13 @@ void SoundFontPlugin::applyToBuffer (const engine::PluginRenderContext& context)
 
     if (context.isRendering)
     {
-        const auto wanted = synthsForRender.load (std::memory_order_relaxed);
-        const auto count = juce::jlimit (
-            1, maxRenderSynths, wanted > 0 ? wanted : engine::RenderThreadPool::getInstance().getConcurrency());
+        const auto count = synthsForOfflineRender (synthsForRender.load (std::memory_order_relaxed));
 
-        if (count != (int)helpers.size() + 1 && !spreadFailed)
+        // A spread made before this render looked ahead has too little room for what it renders at once.
+        const auto room = (size_t)(std::max (getBlockSize(), renderChunk) + renderLookahead.load());
+        const auto tooSmall = !helpers.empty() && spreadOutputs.front().left.size() < room;
+
+        if ((count != (int)helpers.size() + 1 || tooSmall) && !spreadFailed)
         {
             if (count == 1)
                 dropSpread();
@@ -942,7 +972,12 @@ void SoundFontPlugin::applyToBuffer (const engine::PluginRenderContext& context)
     auto& buffer = *context.destBuffer;
     const auto start = juce::jmax (0, context.bufferStartSample);
     const auto n = juce::jlimit (0, juce::jmax (0, buffer.getNumSamples() - start), context.bufferNumSamples);
-    int done = 0;
+
+    if (context.isRendering && renderLookahead.load (std::memory_order_relaxed) > 0)
+    {
+        renderAhead (buffer, start, n, context.bufferForMidiMessages, spread);
+        return;
+    }
 
     if (spread && n <= (int)spreadOutputs.front().left.size())
     {
@@ -950,8 +985,16 @@ void SoundFontPlugin::applyToBuffer (const engine::PluginRenderContext& context)
         return;
     }
 
+    renderDirect (buffer, start, n, context.bufferForMidiMessages);
+}
+
+void SoundFontPlugin::renderDirect (juce::AudioBuffer<float>& buffer, int start, int n,
+                                    const engine::MidiMessageArray* midi) noexcept
+{
+    int done = 0;
+
     // Each message acts at its own sample, so notes keep their timing whatever the block size.
-    if (auto* midi = context.bufferForMidiMessages)
+    if (midi != nullptr)
         for (const auto& e : *midi)
         {
             const auto at = juce::jlimit (0, n, (int)e.sampleOffset);
@@ -967,6 +1010,74 @@ void SoundFontPlugin::applyToBuffer (const engine::PluginRenderContext& context)
 
     if (n > done)
         renderInto (buffer, start + done, n - done);
+}
+
+void SoundFontPlugin::renderAhead (juce::AudioBuffer<float>& buffer, int start, int n,
+                                   const engine::MidiMessageArray* midi, bool spread) noexcept
+{
+    const auto lookahead = renderLookahead.load (std::memory_order_relaxed);
+    const auto chunk = lookahead + std::max (getBlockSize(), n);
+    const auto ring = 2 * chunk;
+
+    // Made on the first block, off the device's thread: this is an offline render.
+    if (aheadChunk.getNumSamples() < chunk || (int)aheadLeft.size() != ring)
+    {
+        aheadChunk.setSize (2, chunk);
+        aheadLeft.assign ((size_t)ring, 0.0f);
+        aheadRight.assign ((size_t)ring, 0.0f);
+        aheadMidi = std::make_unique<engine::MidiMessageArray> (65536);
+        inputAt = renderedTo = 0;
+    }
+
+    if (midi != nullptr)
+        for (const auto& e : *midi)
+            aheadMidi->addRaw (e.data, e.size,
+                              (double)(inputAt - renderedTo) + juce::jlimit (0.0, (double)n, e.sampleOffset));
+
+    inputAt += n;
+    const auto outputAt = inputAt - n - lookahead;
+
+    // Everything heard so far is rendered at once when the output reaches what is not yet rendered.
+    if (outputAt + n > renderedTo)
+    {
+        const auto length = (int)(inputAt - renderedTo);
+        aheadChunk.clear();
+
+        if (spread && length <= (int)spreadOutputs.front().left.size())
+            renderSpread (aheadChunk, 0, length, aheadMidi.get());
+        else
+            renderDirect (aheadChunk, 0, length, aheadMidi.get());
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto at = (size_t)((renderedTo + i) % ring);
+            aheadLeft[at] = aheadChunk.getSample (0, i);
+            aheadRight[at] = aheadChunk.getSample (1, i);
+        }
+
+        renderedTo = inputAt;
+        aheadMidi->clear();
+    }
+
+    const auto numChannels = buffer.getNumChannels();
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (outputAt + i < 0)
+            continue;
+
+        const auto at = (size_t)((outputAt + i) % ring);
+
+        if (numChannels >= 2)
+        {
+            buffer.addSample (0, start + i, aheadLeft[at]);
+            buffer.addSample (1, start + i, aheadRight[at]);
+        }
+        else if (numChannels == 1)
+        {
+            buffer.addSample (0, start + i, (aheadLeft[at] + aheadRight[at]) * 0.5f);
+        }
+    }
 }
 
 } // namespace zell

@@ -37,6 +37,14 @@ public:
     /** The upsampling delay above 96 kHz, for the rate the plugin was last initialised at. */
     double getLatencySeconds() override;
 
+    /** Where an offline render spreads the notes (see setSynthsForOfflineRender), the plugin looks lookaheadSamples
+        ahead there: the synthesisers then render that much at a time side by side rather than a block at a time. */
+    double getRenderLatencySeconds() override;
+    static constexpr int lookaheadSamples = 8192;
+
+    /** [audio] Starts a render or playback afresh: nothing looked ahead at is kept. */
+    void reset() override;
+
     int getNumOutputChannelsGivenInputs (int) override { return 2; }
     bool producesAudioWhenNoAudioInput() override { return true; }
     bool takesMidiInput() override { return true; }
@@ -75,9 +83,10 @@ public:
     bool hasSynth() const;
     double getSynthSampleRate() const;
 
-    /** How many synthesisers of the font an offline render spreads the notes over: 0 for as many as the render
-        thread pool has threads, at most maxRenderSynths; 1 (the default) for the one synthesiser live playback
-        uses. With reverb and chorus off voices add up, so the spread synthesisers' summed output is the one
+    /** How many synthesisers of the font an offline render spreads the notes over: 0 (the default) for as many as
+        the render thread pool has threads, at most autoRenderSynths (with more, each holds too few voices to make
+        up for FluidSynth's own cost per block); 1 for the one synthesiser live playback uses; more for that many,
+        at most maxRenderSynths. With reverb and chorus off voices add up, so the spread synthesisers' summed output is the one
         synthesiser's: a note goes to the synthesiser with the fewest voices, and where its voices start in slots
         that fade them in otherwise than one synthesiser's would (see SoundFontSynth::SlotKey), its first block is
         corrected. A channel on a preset with exclusive classes keeps to one synthesiser, and so, where the
@@ -91,7 +100,10 @@ public:
     int getSpreadNotesCorrected() const noexcept { return notesCorrected; }
     int getSpreadNotesNotCorrected() const noexcept { return notesNotCorrected; }
 
-    static constexpr int maxRenderSynths = 16;
+    static constexpr int maxRenderSynths = 16, autoRenderSynths = 6;
+
+    /** The synthesisers an offline render spreads over, for what setSynthsForOfflineRender was given. */
+    static int synthsForOfflineRender (int wanted) noexcept;
 
     /** The lock held while a synthesiser is replaced; a block that finds it taken is skipped. */
     juce::SpinLock& getSwapLock() noexcept { return synthLock; }
@@ -146,7 +158,7 @@ private:
         std::vector<float> left, right;
     };
 
-    std::atomic<int> synthsForRender{1};
+    std::atomic<int> synthsForRender{0};
     std::vector<std::unique_ptr<SoundFontSynth>> helpers;
     std::vector<SpreadOutput> spreadOutputs;
     std::vector<SpreadEvent> spreadEvents;
@@ -222,6 +234,19 @@ private:
     void startSpreadNote (const SpreadEvent&) noexcept;
     static void applySpreadEvent (SoundFontSynth&, const SpreadEvent&) noexcept;
     void renderInto (juce::AudioBuffer<float>&, int start, int numSamples) noexcept;
+    void renderDirect (juce::AudioBuffer<float>&, int start, int numSamples, const engine::MidiMessageArray*) noexcept;
+
+    // Looking ahead in an offline render: the lookahead its graph was built with (0 for none), the MIDI not yet
+    // rendered (stamped from renderedTo), what is rendered but not yet handed out (a ring, by sample position), and
+    // the positions of the input, of what is rendered and of the output.
+    std::atomic<int> renderLookahead{0};
+    std::unique_ptr<engine::MidiMessageArray> aheadMidi;
+    juce::AudioBuffer<float> aheadChunk;
+    std::vector<float> aheadLeft, aheadRight;
+    juce::int64 inputAt = 0, renderedTo = 0;
+    bool spreadForLookahead = false;
+    void renderAhead (juce::AudioBuffer<float>&, int start, int numSamples, const engine::MidiMessageArray*,
+                      bool spread) noexcept;
     void followTransport (const engine::PluginRenderContext&) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundFontPlugin)

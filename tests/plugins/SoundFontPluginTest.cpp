@@ -616,7 +616,6 @@ TEST_F (SoundFontPluginTest, NotesSpreadOverSeveralSynthesisersSumToWhatOnePlays
         for (int i = 0; i < renders[0].getNumSamples(); ++i)
             worst = std::max (worst, std::abs (renders[0].getSample (ch, i) - renders[1].getSample (ch, i)));
 
-    std::printf ("worst %.1f dBFS, %d corrected\n", juce::Decibels::gainToDecibels (worst, -200.0f), corrected[1]);
     EXPECT_LT (juce::Decibels::gainToDecibels (worst, -200.0f), -90.0f) << corrected[1] << " notes corrected";
 }
 

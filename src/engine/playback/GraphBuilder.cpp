@@ -372,7 +372,10 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
     auto readLatency = [&options] (GraphPlugin& g)
     {
         if (g.sendBus < 0 && g.returnBus < 0)
-            g.latencySamples = std::max (0, juce::roundToInt (g.plugin->getLatencySeconds() * options.sampleRate));
+            g.latencySamples = std::max (
+                0, juce::roundToInt ((options.isRendering ? g.plugin->getRenderLatencySeconds()
+                                                          : g.plugin->getLatencySeconds()) *
+                                     options.sampleRate));
     };
 
     for (auto& node : graph->tracks)

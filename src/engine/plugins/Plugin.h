@@ -52,6 +52,10 @@ public:
     virtual bool takesAudioInput() { return !isSynth(); }
     virtual bool isSynth() { return false; }
     virtual double getLatencySeconds() { return 0.0; }
+
+    /** The latency in a graph built for an offline render, read when that graph is built (a plugin may look ahead
+        there, where no one listens as it plays); the live latency unless a subclass looks ahead. */
+    virtual double getRenderLatencySeconds() { return getLatencySeconds(); }
     virtual double getTailLengthSeconds() { return 0.0; }
 
     /** Whether the playback graph reads a property when it is built, so that changing it rebuilds the graph.
