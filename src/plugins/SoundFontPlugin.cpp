@@ -925,7 +925,10 @@ void SoundFontPlugin::applyToBuffer (const engine::PluginRenderContext& context)
 
     if (context.isRendering)
     {
-        const auto count = synthsForOfflineRender (synthsForRender.load (std::memory_order_relaxed));
+        // Above 96 kHz a spread cannot look ahead or have its first blocks corrected, so by default it is not made.
+        const auto wanted = synthsForRender.load (std::memory_order_relaxed);
+        const auto count =
+            wanted == 0 && SoundFontSynth::upsamplingFactor (renderRate) > 1 ? 1 : synthsForOfflineRender (wanted);
 
         // A spread made before this render looked ahead has too little room for what it renders at once.
         const auto room = (size_t)(std::max (getBlockSize(), renderChunk) + renderLookahead.load());
@@ -1032,7 +1035,7 @@ void SoundFontPlugin::renderAhead (juce::AudioBuffer<float>& buffer, int start, 
     if (midi != nullptr)
         for (const auto& e : *midi)
             aheadMidi->addRaw (e.data, e.size,
-                              (double)(inputAt - renderedTo) + juce::jlimit (0.0, (double)n, e.sampleOffset));
+                               (double)(inputAt - renderedTo) + juce::jlimit (0.0, (double)n, e.sampleOffset));
 
     inputAt += n;
     const auto outputAt = inputAt - n - lookahead;

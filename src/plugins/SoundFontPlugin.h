@@ -85,13 +85,13 @@ public:
 
     /** How many synthesisers of the font an offline render spreads the notes over: 0 (the default) for as many as
         the render thread pool has threads, at most autoRenderSynths (with more, each holds too few voices to make
-        up for FluidSynth's own cost per block); 1 for the one synthesiser live playback uses; more for that many,
-        at most maxRenderSynths. With reverb and chorus off voices add up, so the spread synthesisers' summed output is the one
-        synthesiser's: a note goes to the synthesiser with the fewest voices, and where its voices start in slots
-        that fade them in otherwise than one synthesiser's would (see SoundFontSynth::SlotKey), its first block is
-        corrected. A channel on a preset with exclusive classes keeps to one synthesiser, and so, where the
-        corrections cannot be had (while upsampling), does one on differently panned voices (a stereo pad).
-        [message] */
+        up for FluidSynth's own cost per block), and one above 96 kHz; 1 for the one synthesiser live playback
+        uses; more for that many, at most maxRenderSynths. With reverb and chorus off voices add up, so the spread
+        synthesisers' summed output is the one synthesiser's: a note goes to the synthesiser with the fewest voices,
+        and where its voices start in slots that fade them in otherwise than one synthesiser's would (see
+        SoundFontSynth::SlotKey), its first block is corrected. A channel on a preset with exclusive classes keeps
+        to one synthesiser, and so, where the corrections cannot be had (while upsampling), does one on differently
+        panned voices (a stereo pad). [message] */
     void setSynthsForOfflineRender (int count) noexcept { synthsForRender.store (count); }
     int getSynthsForOfflineRender() const noexcept { return synthsForRender.load(); }
 

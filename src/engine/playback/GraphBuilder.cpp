@@ -372,10 +372,11 @@ std::unique_ptr<PlaybackGraph> GraphBuilder::build (Edit& edit, const GraphOptio
     auto readLatency = [&options] (GraphPlugin& g)
     {
         if (g.sendBus < 0 && g.returnBus < 0)
-            g.latencySamples = std::max (
-                0, juce::roundToInt ((options.isRendering ? g.plugin->getRenderLatencySeconds()
-                                                          : g.plugin->getLatencySeconds()) *
-                                     options.sampleRate));
+        {
+            const auto seconds =
+                options.isRendering ? g.plugin->getRenderLatencySeconds() : g.plugin->getLatencySeconds();
+            g.latencySamples = std::max (0, juce::roundToInt (seconds * options.sampleRate));
+        }
     };
 
     for (auto& node : graph->tracks)
