@@ -34,7 +34,9 @@ struct PrivateDisplay
             dup2 (quiet, 1);
             dup2 (quiet, 2);
             const auto fd = std::to_string (fds[1]);
-            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+            // Without key repeat: on a busy machine xdotool's release of a key can come late enough for the server
+            // to repeat it, and the repeat answers the next question the program asks.
+            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-r",
                     static_cast<char*> (nullptr));
             _exit (127);
         }
@@ -252,22 +254,35 @@ TEST_F (ProjectManagerFixture, AfterAKillTheNextStartOffersTheWorkBackWithItsRec
     kill (second.pid, SIGINT);
     ASSERT_TRUE (waitForWindow (display.name, "Unsaved changes", 30000).isNotEmpty()) << second.log.loadFileAsString();
 
-    // The answer is given until the question goes: a window found before it is mapped and focused loses its key.
+    // The answer is given until the program ends: a window found before it is mapped and focused loses its key, and
+    // on a busy machine a question can still be listed for a moment after it was answered.
+    int status = 0;
+    bool ended = false;
     waitFor (
         [&]
         {
+            if (waitpid (second.pid, &status, WNOHANG) == second.pid)
+                return ended = true;
+
             const auto question = juce::StringArray::fromLines (
                 run ({"xdotool", "search", "--onlyvisible", "--name", "^Unsaved changes$"}, nullptr, display.name)
                     .trim())[0];
 
-            if (question.isEmpty())
-                return true;
+            if (question.isNotEmpty())
+            {
+                run ({"xdotool", "windowfocus", "--sync", question}, nullptr, display.name);
+                run ({"xdotool", "key", "--window", question, "n"}, nullptr, display.name);
+            }
 
-            run ({"xdotool", "windowfocus", "--sync", question}, nullptr, display.name);
-            run ({"xdotool", "key", "--window", question, "n"}, nullptr, display.name);
             return false;
         },
-        30000);
-    EXPECT_EQ (second.endWith (0, 30000), 0) << second.log.loadFileAsString(); // signal 0 sends nothing
+        60000);
+
+    if (ended)
+        second.pid = -1;
+
+    EXPECT_TRUE (ended && WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        << second.log.loadFileAsString() << "\nWindows:\n"
+        << (ended ? juce::String() : run ({"xwininfo", "-root", "-tree"}, nullptr, display.name));
     EXPECT_FALSE (recovery.exists());
 }
