@@ -11,6 +11,10 @@ add_library(zellbox_core STATIC ${ZELLBOX_CORE_SOURCES})
 
 target_include_directories(zellbox_core PUBLIC "${PROJECT_SOURCE_DIR}/src")
 
+# Shared memory segments are marked for removal as soon as they are attached (src/platform/ReleasedSharedMemory.cpp),
+# so that a killed program leaves none of JUCE's window images behind.
+target_link_options(zellbox_core INTERFACE "LINKER:--wrap=shmat")
+
 target_link_libraries(zellbox_core
     PRIVATE
         juce::juce_core
