@@ -240,6 +240,10 @@ void SoundFontPlugin::reset()
     inputAt = renderedTo = 0;
     std::fill (aheadLeft.begin(), aheadLeft.end(), 0.0f);
     std::fill (aheadRight.begin(), aheadRight.end(), 0.0f);
+
+    // A correction still to come belongs to a note of what came before.
+    std::fill (correctionLeft.begin(), correctionLeft.end(), 0.0f);
+    std::fill (correctionRight.begin(), correctionRight.end(), 0.0f);
 }
 
 void SoundFontPlugin::deinitialise()
@@ -518,7 +522,7 @@ void SoundFontPlugin::followEndedVoices() noexcept
     }
 }
 
-int SoundFontPlugin::chooseSynthForNote (int channel, int key, int velocity) noexcept
+int SoundFontPlugin::chooseSynthForNote (int channel, int key) noexcept
 {
     const auto count = (int)helpers.size() + 1;
     const auto busyOf = [this] (int i) { return (i == 0 ? *synth : *helpers[(size_t)(i - 1)]).getBusySlotCount(); };
@@ -531,10 +535,6 @@ int SoundFontPlugin::chooseSynthForNote (int channel, int key, int velocity) noe
 
     if (owner >= 0 && (heldNotes[(size_t)channel][(size_t)key] || pedalDown[(size_t)channel]))
         return owner;
-
-    const auto forced = appliedInstrument >= 0;
-    const auto bank = forced ? 0 : juce::jlimit (0, 128, channelBank[(size_t)channel]);
-    const auto program = forced ? appliedInstrument : juce::jlimit (0, 127, channelProgram[(size_t)channel]);
 
     if (channelKeepsToOneSynth (channel))
     {
@@ -554,46 +554,8 @@ int SoundFontPlugin::chooseSynthForNote (int channel, int key, int velocity) noe
         if (busyOf (i) < busyOf (least))
             least = i;
 
-    if (oneSynthOwner.empty() || correctsFirstBlocks())
-        return least;
-
-    // The note's voices would take one synthesiser's lowest free slots; a synthesiser whose lowest free slots last
-    // held the same gains starts them the same.
-    constexpr int maxVoices = 32;
-    const auto voices = std::min (maxVoices, probe->countVoicesOfNote (bank, program, key, velocity));
-    std::array<int, maxVoices> oneSlots{}, slots{};
-    int free = 0;
-
-    for (size_t i = 0; i < oneSynthOwner.size() && free < voices; ++i)
-        if (oneSynthOwner[i] < 0)
-            oneSlots[(size_t)free++] = (int)i;
-
-    // The gains a slot fades a voice in from follow its pan and balance, so where no synthesiser starts the note
-    // exactly as one would, the nearest does.
-    int best = -1;
-    float bestDistance = 0.0f;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& s = i == 0 ? *synth : *helpers[(size_t)(i - 1)];
-
-        if (s.lowestFreeSlots (slots.data(), voices) != voices)
-            continue;
-
-        float distance = 0.0f;
-
-        for (int v = 0; v < voices; ++v)
-            distance += SoundFontSynth::SlotKey::distance (s.getSlotKey (slots[(size_t)v]),
-                                                           oneSynthKeys[(size_t)oneSlots[(size_t)v]]);
-
-        if (best < 0 || distance < bestDistance || (distance == bestDistance && busyOf (i) < busyOf (best)))
-        {
-            best = i;
-            bestDistance = distance;
-        }
-    }
-
-    return best >= 0 ? best : least;
+    // Where no correction can be had, a channel of differently panned voices keeps to one (channelKeepsToOneSynth).
+    return least;
 }
 
 void SoundFontPlugin::startSpreadNote (const SpreadEvent& e) noexcept
@@ -601,7 +563,7 @@ void SoundFontPlugin::startSpreadNote (const SpreadEvent& e) noexcept
     renderSpreadTo (e.at);
     followEndedVoices();
     const auto channel = e.data[0] & 0x0f;
-    const auto target = chooseSynthForNote (channel, e.data[1], e.data[2]);
+    const auto target = chooseSynthForNote (channel, e.data[1]);
     auto& s = target == 0 ? *synth : *helpers[(size_t)(target - 1)];
     keyOwner[(size_t)channel][e.data[1]] = (juce::int8)target;
 

@@ -230,7 +230,7 @@ private:
     void renderSpread (juce::AudioBuffer<float>&, int start, int numSamples, const engine::MidiMessageArray*) noexcept;
     void renderSpreadTo (int offset) noexcept;
     void followEndedVoices() noexcept;
-    int chooseSynthForNote (int channel, int key, int velocity) noexcept;
+    int chooseSynthForNote (int channel, int key) noexcept;
     void startSpreadNote (const SpreadEvent&) noexcept;
     static void applySpreadEvent (SoundFontSynth&, const SpreadEvent&) noexcept;
     void renderInto (juce::AudioBuffer<float>&, int start, int numSamples) noexcept;
@@ -244,7 +244,6 @@ private:
     juce::AudioBuffer<float> aheadChunk;
     std::vector<float> aheadLeft, aheadRight;
     juce::int64 inputAt = 0, renderedTo = 0;
-    bool spreadForLookahead = false;
     void renderAhead (juce::AudioBuffer<float>&, int start, int numSamples, const engine::MidiMessageArray*,
                       bool spread) noexcept;
     void followTransport (const engine::PluginRenderContext&) noexcept;

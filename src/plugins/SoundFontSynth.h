@@ -111,15 +111,6 @@ public:
         int panController = -1, balanceController = -1;
 
         bool operator== (const SlotKey&) const noexcept = default;
-
-        /** How far apart two slots' gains are, in pan units (a thousandth of the way from left to right). */
-        static float distance (const SlotKey& a, const SlotKey& b) noexcept
-        {
-            return std::abs ((a.pan + (float)a.panController * (1000.0f / 127.0f)) -
-                             (b.pan + (float)b.panController * (1000.0f / 127.0f))) +
-                   std::abs ((a.balance + (float)a.balanceController * (1000.0f / 127.0f)) -
-                             (b.balance + (float)b.balanceController * (1000.0f / 127.0f)));
-        }
     };
 
     /** Whether this synthesiser's voice slots are followed (every slot was told apart when it was made). */
