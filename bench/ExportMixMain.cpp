@@ -116,11 +116,10 @@ int exportMix (const Arguments& args)
 
     juce::int64 frames = 0;
     const auto completed = zell::renderMixExportHere (plan, frames, error);
-    const auto outcome = zell::finishMixExport (plan, completed, args.normalise);
+    const auto outcome = zell::finishMixExport (plan, completed, args.normalise, error);
 
     if (!outcome.ok)
-        return complain (outcome.report.title + ": " + outcome.report.text +
-                         (error.isNotEmpty() ? "\n" + error : juce::String()));
+        return complain (outcome.report.title + ": " + outcome.report.text);
 
     std::printf ("%s: %lld frames at %d Hz, gain %.1f dB\n", args.out.getFullPathName().toRawUTF8(), (long long)frames,
                  (int)plan.parameters.sampleRateForAudio, outcome.gainDb);

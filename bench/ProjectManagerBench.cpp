@@ -21,7 +21,10 @@ struct NoDialogs : public ProjectManager::Dialogs
     void chooseProjectToOpen (const juce::File&, std::function<void (const juce::File&)> f) override { f ({}); }
     void chooseProjectToSave (const juce::File&, std::function<void (const juce::File&)> f) override { f ({}); }
     void askToReplaceProject (const juce::File&, std::function<void (bool)> f) override { f (false); }
-    void askToRecoverUnsavedWork (juce::Component*, std::function<void (bool)> f) override { f (false); }
+    void askToRecoverUnsavedWork (juce::Component*, const juce::String&, std::function<void (bool)> f) override
+    {
+        f (false);
+    }
 };
 
 juce::File songsFolder()

@@ -42,7 +42,10 @@ struct CommandLineDialogs : public ProjectManager::Dialogs
         onAnswer (false);
     }
 
-    void askToRecoverUnsavedWork (juce::Component*, std::function<void (bool)> onAnswer) override { onAnswer (false); }
+    void askToRecoverUnsavedWork (juce::Component*, const juce::String&, std::function<void (bool)> onAnswer) override
+    {
+        onAnswer (false);
+    }
 
     juce::File choice, refused;
 };

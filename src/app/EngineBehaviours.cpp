@@ -82,6 +82,22 @@ void ZellUIBehaviour::runTaskWithProgressBar (engine::ThreadPoolJobWithProgress&
     window.runThread();
 }
 
+void ZellUIBehaviour::showWarningAlert (const juce::String& title, const juce::String& message)
+{
+    engine::UIBehaviour::showWarningAlert (title, message);
+
+    juce::MessageManager::callAsync (
+        [title, message]
+        {
+            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                              .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                              .withTitle (title)
+                                              .withMessage (message)
+                                              .withButton ("OK"),
+                                          nullptr);
+        });
+}
+
 juce::File ZellPropertyStorage::getAppCacheFolder()
 {
     return dataFolder();

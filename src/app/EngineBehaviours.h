@@ -25,11 +25,13 @@ public:
 };
 
 /** Long engine jobs (renders, freezing) run behind a "Working..." window on the message thread, in place
-    elsewhere. */
+    elsewhere. The engine's warnings (a full disk while recording, overruns, dropped MIDI, a failed freeze) are
+    logged and shown in a warning box; they may come from any thread. */
 class ZellUIBehaviour : public engine::UIBehaviour
 {
 public:
     void runTaskWithProgressBar (engine::ThreadPoolJobWithProgress&) override;
+    void showWarningAlert (const juce::String& title, const juce::String& message) override;
 };
 
 /** The engine keeps its files and its "Settings.xml" in the program's data folder. */

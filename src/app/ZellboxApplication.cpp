@@ -267,7 +267,7 @@ void ZellboxApplication::quitSignalReceived()
     // Whatever box is open (a message, or the question an earlier signal's close asked) is answered as cancelled,
     // so the close can ask afresh rather than wait behind it.
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    mainWindow->closeButtonPressed();
+    mainWindow->closeAfterQuitSignal();
 }
 
 //==============================================================================

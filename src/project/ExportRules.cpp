@@ -300,14 +300,20 @@ bool isExportedFileOk (bool completed, const juce::File& file)
     return completed && file.existsAsFile() && file.getSize() > 100;
 }
 
-ExportMessage mixExportReport (bool ok, const juce::File& destination, bool normalised, double gainDb, double rangeEnd)
+ExportMessage mixExportReport (bool ok, const juce::File& destination, bool normalised, double gainDb, double rangeEnd,
+                               const juce::String& failureReason)
 {
     if (!ok)
     {
         const auto isFile = destination.existsAsFile();
-        return {"Export failed", "file exists: " + juce::String (isFile ? "yes" : "no") +
-                                     "\nfile size: " + juce::String (isFile ? destination.getSize() : (juce::int64)0) +
-                                     " bytes" + "\nrange end: " + juce::String (rangeEnd, 2) + " s"};
+        auto text = "file exists: " + juce::String (isFile ? "yes" : "no") +
+                    "\nfile size: " + juce::String (isFile ? destination.getSize() : (juce::int64)0) + " bytes" +
+                    "\nrange end: " + juce::String (rangeEnd, 2) + " s";
+
+        if (failureReason.isNotEmpty())
+            text << "\n\n" << failureReason;
+
+        return {"Export failed", text};
     }
 
     auto text = "Mix exported to:\n" + destination.getFullPathName();

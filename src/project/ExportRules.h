@@ -135,6 +135,8 @@ ExportMessage mp3EncoderMissingMessage();
 /** The rendered file counts when the render completed and it is a file of more than 100 bytes. */
 bool isExportedFileOk (bool completed, const juce::File&);
 
-/** "Export complete" with the path and the level line, or "Export failed" with what is known of the file. */
-ExportMessage mixExportReport (bool ok, const juce::File& destination, bool normalised, double gainDb, double rangeEnd);
+/** "Export complete" with the path and the level line, or "Export failed" with what is known of the file and,
+    when the engine gave one, its reason. */
+ExportMessage mixExportReport (bool ok, const juce::File& destination, bool normalised, double gainDb, double rangeEnd,
+                               const juce::String& failureReason = {});
 } // namespace zell

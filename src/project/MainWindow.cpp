@@ -20,10 +20,10 @@ namespace
 class NativeQuestions : public MainWindow::Questions
 {
 public:
-    void askToSaveChanges (juce::Component* over, std::function<void (int)> onAnswer) override
+    void askToSaveChanges (juce::Component* over, const juce::String& message,
+                           std::function<void (int)> onAnswer) override
     {
-        juce::NativeMessageBox::showYesNoCancelBox (juce::MessageBoxIconType::WarningIcon, "Unsaved changes",
-                                                    "This project has unsaved changes.\n\nSave before continuing?",
+        juce::NativeMessageBox::showYesNoCancelBox (juce::MessageBoxIconType::WarningIcon, "Unsaved changes", message,
                                                     over, juce::ModalCallbackFunction::create (std::move (onAnswer)));
     }
 
@@ -165,7 +165,13 @@ MainWindow::~MainWindow()
 void MainWindow::wireCallbacks()
 {
     projectManager.onEditLoaded = [this] (engine::Edit* edit) { bindToEdit (edit); };
-    projectManager.onUnsavedChanged = [this] { updateTitle(); };
+    projectManager.onUnsavedChanged = [this]
+    {
+        if (!projectManager.isUnsaved())
+            takesSinceSave.clear();
+
+        updateTitle();
+    };
     projectManager.onBeforeSave = [this] { storeStateBeforeSave(); };
     projectManager.onEditClosing = [this] { releaseEdit(); };
 
@@ -326,8 +332,17 @@ void MainWindow::showSaveProblem()
         questions->showProblem (this, "The project was not saved", reason);
 }
 
+void MainWindow::keepRecordingInProgress()
+{
+    // A take is work like any change: it becomes clips (and take tracks) now, before anything is saved or left.
+    if (recorder.stopRecordingAndTidy())
+        projectManager.markUnsaved();
+}
+
 void MainWindow::confirmDiscardThen (std::function<void()> continuation)
 {
+    keepRecordingInProgress();
+
     if (!projectManager.isUnsaved())
     {
         continuation();
@@ -335,7 +350,7 @@ void MainWindow::confirmDiscardThen (std::function<void()> continuation)
     }
 
     juce::Component::SafePointer<MainWindow> safeThis (this);
-    questions->askToSaveChanges (this,
+    questions->askToSaveChanges (this, mainwindow::unsavedChangesMessage (takesSinceSave),
                                  [safeThis, continuation = std::move (continuation)] (int answer)
                                  {
                                      if (safeThis == nullptr)
@@ -343,6 +358,13 @@ void MainWindow::confirmDiscardThen (std::function<void()> continuation)
 
                                      if (answer == 2)
                                      {
+                                         if (const auto note = mainwindow::takesGivenUpNote (safeThis->takesSinceSave);
+                                             note.isNotEmpty())
+                                         {
+                                             juce::Logger::writeToLog (note);
+                                             zell::Toast::showOnHost (note, 6000);
+                                         }
+
                                          continuation();
                                          return;
                                      }
@@ -363,6 +385,16 @@ void MainWindow::confirmDiscardThen (std::function<void()> continuation)
                                                  safeThis->showSaveProblem();
                                          });
                                  });
+}
+
+void MainWindow::closeAfterQuitSignal()
+{
+    keepRecordingInProgress();
+
+    if (projectManager.isUnsaved())
+        projectManager.writeRecoveryFile();
+
+    closeButtonPressed();
 }
 
 void MainWindow::closeButtonPressed()

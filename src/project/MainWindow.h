@@ -31,8 +31,10 @@ public:
     public:
         virtual ~Questions() = default;
 
-        /** The "Unsaved changes" Yes/No/Cancel box; onAnswer gets 1 for Yes, 2 for No, 0 for Cancel or closing. */
-        virtual void askToSaveChanges (juce::Component* over, std::function<void (int)> onAnswer) = 0;
+        /** The "Unsaved changes" Yes/No/Cancel box with its message; onAnswer gets 1 for Yes, 2 for No, 0 for
+            Cancel or closing. */
+        virtual void askToSaveChanges (juce::Component* over, const juce::String& message,
+                                       std::function<void (int)> onAnswer) = 0;
 
         /** Tells what failed (title) and why and what to do (message). */
         virtual void showProblem (juce::Component* over, const juce::String& title, const juce::String& message) = 0;
@@ -53,11 +55,17 @@ public:
     void openFilesFromOutside (const juce::StringArray& paths, int attempt);
 
     /** Runs continuation when the project is saved, after a Yes that saved it or after a No; Cancel, or a save that
-        fails or is dismissed, runs nothing. */
+        fails or is dismissed, runs nothing. A recording still running is ended first and its takes kept, so they
+        are part of what is saved or given up; given up, their files stay on disk and the user is told where. */
     void confirmDiscardThen (std::function<void()> continuation);
 
     /** Asks to quit once unsaved work is saved or given up. */
     void closeButtonPressed() override;
+
+    /** The desktop asks the program to end (logout, Ctrl+C, a closed terminal): as the close button, except that
+        unsaved work, a take being recorded included, is first written to the recovery file, so it is offered back
+        at the next start should the program be ended before the question is answered. */
+    void closeAfterQuitSignal();
 
     /** Puts the project's name and its unsaved star into the title. */
     void updateTitle();
@@ -87,6 +95,9 @@ public:
 
     /** After the unsaved question, opens the project in the copy folder. */
     void openExampleCopy (const juce::File& copy);
+
+    /** Opens the project in the copy folder now; says so when there is none. */
+    void openExampleProject (const juce::File& copy);
 
     /** Where examples come from and where the user's copies go; the defaults are zell::examplesFolder() and
         zell::exampleCopiesFolder(). */
@@ -161,6 +172,7 @@ private:
     juce::File examplesSource, exampleCopies;
     zell::KeepAwake keepAwake;
     std::unique_ptr<Questions> questions;
+    juce::Array<juce::File> takesSinceSave; // audio files recorded since the project was last saved or loaded
     engine::Edit* listenedEdit = nullptr;
     // The open Riffmill window, and one whose close button was pressed until its posted deletion runs.
     std::unique_ptr<juce::DocumentWindow> riffmill, closedRiffmill;
@@ -177,6 +189,7 @@ private:
     void saveFromMenu (bool asNewFile);
 
     void wireRecorder();
+    void keepRecordingInProgress();
     void bindToEdit (engine::Edit*);
     void bindExportMix();
     void releaseEdit();

@@ -218,6 +218,7 @@ void MainWindow::bindToEdit (engine::Edit* edit)
 
     transportStopper.setEdit (edit);
     recorder.setEdit (edit);
+    takesSinceSave.clear();
 
     if (edit != nullptr)
         recorder.applyInputSettings();
@@ -344,6 +345,7 @@ void MainWindow::wireRecorder()
     { recorder.setKeyboardFollowsSelection (!recorder.isKeyboardFollowingSelection()); };
     transportBar.onMonitorAllInputs = [this] (bool on) { recorder.setMonitorAllInputs (on); };
     recorder.onRecordingProcessed = [this] { dockingRoot->getTimeline().refreshAsync(); };
+    recorder.onAudioTakesKept = [this] (const juce::Array<juce::File>& files) { takesSinceSave.addArray (files); };
 
     auto& mixer = dockingRoot->getMixerPanel();
     mixer.onArmChanged = [this] (engine::AudioTrack& track, bool armed) { recorder.setTrackArmed (track, armed); };

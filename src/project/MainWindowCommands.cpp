@@ -295,10 +295,18 @@ void MainWindow::openExampleSong (const juce::String& name)
 
     if (!zell::findProjectFileIn (copy).existsAsFile())
     {
-        if (zell::copyExample (source, copy))
-            openExampleCopy (copy);
-        else
-            exampleProblem ("Could not copy the example to " + copy.getFullPathName());
+        // Unsaved work is asked about before anything is copied, and once.
+        confirmDiscardThen (
+            [safeThis = juce::Component::SafePointer<MainWindow> (this), source, copy]
+            {
+                if (safeThis == nullptr)
+                    return;
+
+                if (zell::copyExample (source, copy))
+                    safeThis->openExampleProject (copy);
+                else
+                    safeThis->exampleProblem ("Could not copy the example to " + copy.getFullPathName());
+            });
 
         return;
     }
@@ -322,7 +330,8 @@ void MainWindow::handleExampleChoice (int result, const juce::File& source, cons
     if (result != 2)
         return;
 
-    // The copy is deleted only once unsaved work is saved or given up, and never under the edit that has it open.
+    // The copy is deleted only once unsaved work is saved or given up, and never under the edit that has it open;
+    // the fresh copy then opens without a second question.
     confirmDiscardThen (
         [safeThis = juce::Component::SafePointer<MainWindow> (this), source, copy]
         {
@@ -338,7 +347,7 @@ void MainWindow::handleExampleChoice (int result, const juce::File& source, cons
             }
 
             if (copy.deleteRecursively() && zell::copyExample (source, copy))
-                self.openExampleCopy (copy);
+                self.openExampleProject (copy);
             else
                 self.exampleProblem ("Could not replace your copy in " + copy.getFullPathName() +
                                      " - is the song open, or a file from it in use?");
@@ -350,17 +359,20 @@ void MainWindow::openExampleCopy (const juce::File& copy)
     confirmDiscardThen (
         [safeThis = juce::Component::SafePointer<MainWindow> (this), copy]
         {
-            if (safeThis == nullptr)
-                return;
-
-            const auto project = zell::findProjectFileIn (copy);
-
-            if (!project.existsAsFile())
-            {
-                safeThis->exampleProblem ("Could not find the song in " + copy.getFullPathName());
-                return;
-            }
-
-            safeThis->openProjectFile (project);
+            if (safeThis != nullptr)
+                safeThis->openExampleProject (copy);
         });
+}
+
+void MainWindow::openExampleProject (const juce::File& copy)
+{
+    const auto project = zell::findProjectFileIn (copy);
+
+    if (!project.existsAsFile())
+    {
+        exampleProblem ("Could not find the song in " + copy.getFullPathName());
+        return;
+    }
+
+    openProjectFile (project);
 }

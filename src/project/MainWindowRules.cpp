@@ -1,10 +1,31 @@
 #include "project/MainWindowRules.h"
 
+#include "project/UnusedRecordings.h"
+
 #include "riffmill/engine/ConductorEvents.h"
 #include "riffmill/model/Song.h"
 
 namespace mainwindow
 {
+juce::String unsavedChangesMessage (const juce::Array<juce::File>& takesSinceSave)
+{
+    juce::String message ("This project has unsaved changes.\n\nSave before continuing?");
+
+    if (!takesSinceSave.isEmpty())
+        message << "\n\nIf you don't save, your recording stays on disk, outside any project: "
+                << zell::describeRecordings (takesSinceSave) << ".";
+
+    return message;
+}
+
+juce::String takesGivenUpNote (const juce::Array<juce::File>& takesSinceSave)
+{
+    if (takesSinceSave.isEmpty())
+        return {};
+
+    return "Not saved. Your recording stays on disk, outside any project: " + zell::describeRecordings (takesSinceSave) + ".";
+}
+
 juce::String titleFor (const juce::File& projectFile, bool unsaved, const juce::String& baseTitle)
 {
     const auto name =

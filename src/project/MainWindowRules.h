@@ -14,6 +14,14 @@ struct Song;
 /** The main window's rules that need no window. Message thread. */
 namespace mainwindow
 {
+/** The "Unsaved changes" question: "This project has unsaved changes.\n\nSave before continuing?", then, with takes
+    recorded since the last save, where their files stay when the project is not saved. */
+juce::String unsavedChangesMessage (const juce::Array<juce::File>& takesSinceSave);
+
+/** What is said after "No" gave up takes recorded since the last save: their files stay on disk, and where. Empty
+    without takes. */
+juce::String takesGivenUpNote (const juce::Array<juce::File>& takesSinceSave);
+
 /** "*" while unsaved, the project file's name without its extension (or "Untitled"), "  -  " and the base title. */
 juce::String titleFor (const juce::File& projectFile, bool unsaved, const juce::String& baseTitle);
 

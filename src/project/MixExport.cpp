@@ -48,7 +48,8 @@ bool renderMixExportHere (const MixExportPlan& plan, juce::int64& framesWritten,
     return task.isComplete();
 }
 
-MixExportOutcome finishMixExport (const MixExportPlan& plan, bool completed, bool normaliseWanted)
+MixExportOutcome finishMixExport (const MixExportPlan& plan, bool completed, bool normaliseWanted,
+                                  const juce::String& failureReason)
 {
     MixExportOutcome outcome;
     const auto& file = plan.parameters.destFile;
@@ -58,7 +59,8 @@ MixExportOutcome finishMixExport (const MixExportPlan& plan, bool completed, boo
     if (outcome.ok && outcome.normalised)
         outcome.gainDb = normaliseWavFile (file, -1.0);
 
-    outcome.report = mixExportReport (outcome.ok, file, outcome.normalised, outcome.gainDb, plan.parameters.time.end);
+    outcome.report = mixExportReport (outcome.ok, file, outcome.normalised, outcome.gainDb, plan.parameters.time.end,
+                                      failureReason);
     return outcome;
 }
 } // namespace zell

@@ -43,6 +43,8 @@ struct MixExportOutcome
     ExportMessage report;
 };
 
-/** Checks the written file, normalises a WAV to -1 dB when asked and words the report. */
-MixExportOutcome finishMixExport (const MixExportPlan&, bool completed, bool normaliseWanted);
+/** Checks the written file, normalises a WAV to -1 dB when asked and words the report, with the engine's reason
+    for a failure when it gave one. */
+MixExportOutcome finishMixExport (const MixExportPlan&, bool completed, bool normaliseWanted,
+                                  const juce::String& failureReason = {});
 } // namespace zell

@@ -175,10 +175,7 @@ void MixExportCommand::render (juce::File destination, int kbps)
         if (task.wasCancelled())
             return;
 
-        if (task.getErrorText().isNotEmpty())
-            juce::Logger::writeToLog ("Mix export: " + task.getErrorText());
-
-        showMessage (zell::finishMixExport (*plan, task.isCompleted(), normaliseWanted).report);
+        showMessage (zell::finishMixExport (*plan, task.isCompleted(), normaliseWanted, task.getErrorText()).report);
     };
 
     if (plan->warnings.isEmpty())

@@ -26,6 +26,11 @@ int randomItemNumber()
 }
 } // namespace
 
+void ProjectManager::Dialogs::showProblem (juce::Component*, const juce::String& title, const juce::String& message)
+{
+    juce::Logger::writeToLog (title + ": " + message);
+}
+
 ProjectManager::ProjectManager (engine::Engine& e, std::unique_ptr<Dialogs> d)
     : engine (e)
     , dialogs (d != nullptr ? std::move (d) : std::make_unique<ProjectManagerDialogs>())

@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <map>
+#include <vector>
 
 namespace juce
 {
@@ -26,9 +27,12 @@ class Component;
     while an edit is being built: changes made then, and by onEditLoaded, count for nothing and cannot be undone.
 
     Every 20 seconds, from the recovery check on, the open edit is written to "recovery.zellbox" in the data folder,
-    with every clip source whose file exists as its full path, so the file finds its audio from anywhere. A clean end
-    deletes it; finding it at the next start means the program did not end cleanly, and the user is asked whether to
-    take it back as an untitled, unsaved project. Until that is answered the file is left as it was.
+    with every source whose file exists as its full path, so the file finds its audio from anywhere. Takes still
+    being recorded go in as clips as long as they are so far; taken back, each plays as much as its file holds. A
+    clean end deletes the file; finding it at the next start means the program did not end cleanly, and the user is
+    asked whether to take it back as an untitled, unsaved project, with a word on the recordings of its folder that
+    no project plays (they are never deleted). Until that is answered the file is left as it was. A file the engine
+    cannot make an edit of is set aside beside itself and the user is told where.
 
     Choosers and questions go through a Dialogs object (ProjectManagerDialogs for the real windows); their answers
     arrive later, and an answer that arrives after the project manager is gone does nothing. Message thread only.
@@ -55,9 +59,14 @@ public:
         virtual void askToReplaceProject (const juce::File& existingProjectFile,
                                           std::function<void (bool)> onAnswer) = 0;
 
-        /** The "Recover unsaved work" Yes/No question after an unclean end, attached to parent (may be null); true
-            for Yes. */
-        virtual void askToRecoverUnsavedWork (juce::Component* parent, std::function<void (bool)> onAnswer) = 0;
+        /** The "Recover unsaved work" Yes/No question after an unclean end with its message, attached to parent
+            (may be null); true for Yes. */
+        virtual void askToRecoverUnsavedWork (juce::Component* parent, const juce::String& message,
+                                              std::function<void (bool)> onAnswer) = 0;
+
+        /** Tells what went wrong (title) and what became of the work (message), over parent (may be null). The
+            default writes it to the log. */
+        virtual void showProblem (juce::Component* parent, const juce::String& title, const juce::String& message);
     };
 
     /** Finds or creates the engine project; there is no edit until newProject(). Null dialogs get the real windows. */
@@ -105,9 +114,19 @@ public:
         owner posts this once, after its first newProject(). */
     void checkForRecoveryThenStartAutosave (juce::Component* parent);
 
-    /** The autosave tick: writes the open edit to the recovery file, once the recovery check has run and its question
-        is answered. A failed write leaves the previous file whole and is not reported. */
+    /** The autosave tick: writeRecoveryFile(). */
     void timerCallback() override;
+
+    /** Writes the open edit, takes in progress included, to the recovery file, once the recovery check has run and
+        its question is answered; whether it was written. A failed write leaves the previous file whole and is not
+        reported. */
+    bool writeRecoveryFile();
+
+    /** Makes the project unsaved (work the change rule does not see, such as a take that was just kept). */
+    void markUnsaved();
+
+    /** The name a recovery file that could not be opened is kept under, beside the recovery file. */
+    static constexpr const char* setAsideName = "recovery (could not be opened)";
 
     /** "recovery.zellbox" in the data folder. */
     static juce::File recoveryFile();
@@ -152,6 +171,7 @@ private:
     // clips from searching a list per clip.
     std::map<juce::String, juce::String> rememberedSources; // source string -> the full path it named before a Save As
     std::map<juce::String, juce::String> sourceRelocations; // source string -> the value the save writes in its place
+    std::vector<std::pair<juce::ValueTree, juce::var>> relocatedSources; // what the last save changed, and from what
 
     std::unique_ptr<Dialogs> dialogs;
     juce::String lastSaveError;
@@ -166,13 +186,23 @@ private:
     void rememberResolvedSources();
     void copyRecordingsIntoSongFolder();
     void relocateSources (juce::ValueTree& tree);
+    void restoreRelocatedSources();
     void openEngineProject();
 
     void saveAsChosenFile (const juce::File& chosen, std::function<void (bool)> onDone);
     void saveAsProjectFile (const juce::File& target, std::function<void (bool)> onDone);
     juce::Result writeProjectFile();
+    void finishSave (const juce::Result& written, const std::function<void (bool)>& onDone);
     void failSave (const juce::String& reason, const std::function<void (bool)>& onDone);
-    void recoverUnsavedWork (const juce::ValueTree& state);
+    void recoverUnsavedWork (const juce::ValueTree& state, juce::Component* parent);
+    void setAsideUnopenedRecoveryFile (const juce::String& why, juce::Component* parent);
+
+    /** The recovered tree as an edit takes it: takes that were being recorded as long as their files are now, and
+        the recovery file's own properties gone. */
+    static juce::ValueTree withRecordingsFinished (const juce::ValueTree& recovered);
+
+    /** The takes being recorded now, added to the recovery XML as clips of their tracks. */
+    void addRecordingsInProgress (juce::XmlElement& editXml) const;
 
     /** The text the autosave writes: the edit's tree as XML, each clip source whose file exists as its full path
         (the edit's own sources stay as they are); empty when no XML can be made. */

@@ -2,22 +2,85 @@
 
 #include "app/DataFolder.h"
 #include "engine/Identifiers.h"
-#include "platform/WholeFileWriter.h"
 #include "engine/model/EditFileOperations.h"
+#include "engine/playback/EditPlaybackContext.h"
+#include "engine/playback/TransportControl.h"
+#include "platform/WholeFileWriter.h"
+#include "project/ProjectFolders.h"
+#include "project/ProjectIdentifiers.h"
+#include "project/ProjectManagerDialogs.h"
+#include "project/UnusedRecordings.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
-/** Sets every "source" attribute, at any depth, whose value is a key of the map to the mapped value. */
-void replaceSources (juce::XmlElement& element, const std::map<juce::String, juce::String>& replacements)
+/** Sets every "source" attribute, at any depth, whose value names an existing file of the edit to that file's full
+    path: clip and take sources alike. */
+void writeSourcesAsFullPaths (juce::XmlElement& element, const engine::Edit& edit,
+                              std::map<juce::String, juce::String>& resolved)
 {
     const auto sourceName = engine::IDs::source.toString();
 
     if (element.hasAttribute (sourceName))
-        if (const auto found = replacements.find (element.getStringAttribute (sourceName)); found != replacements.end())
-            element.setAttribute (sourceName, found->second);
+    {
+        const auto source = element.getStringAttribute (sourceName);
+        auto found = resolved.find (source);
+
+        if (found == resolved.end())
+        {
+            const auto file = edit.resolveSource (source);
+            found = resolved.emplace (source, file.existsAsFile() ? file.getFullPathName() : source).first;
+        }
+
+        element.setAttribute (sourceName, found->second);
+    }
 
     for (auto* child : element.getChildIterator())
-        replaceSources (*child, replacements);
+        writeSourcesAsFullPaths (*child, edit, resolved);
+}
+
+/** The track element of that id, at any depth, or null. */
+juce::XmlElement* findTrackElement (juce::XmlElement& element, const juce::String& id)
+{
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->hasTagName (engine::IDs::TRACK.toString()) &&
+            child->getStringAttribute (engine::IDs::id.toString()) == id)
+            return child;
+
+        if (auto* found = findTrackElement (*child, id))
+            return found;
+    }
+
+    return nullptr;
+}
+
+/** Seconds of audio a file holds, 0 when it cannot be read. */
+double readableSeconds (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    return reader != nullptr && reader->sampleRate > 0 ? (double)reader->lengthInSamples / reader->sampleRate : 0.0;
+}
+
+void finishRecordingsIn (juce::ValueTree tree)
+{
+    if (tree.hasType (engine::IDs::AUDIOCLIP) && tree.hasProperty (zell::IDs::zellRecordingInProgress))
+    {
+        // The file went on growing after the autosave wrote the clip; what it holds now is the take. A loop
+        // recording's clip spans the loop whatever its passes hold.
+        if (!tree.getChildWithName (engine::IDs::TAKES).isValid())
+            if (const auto seconds = readableSeconds (juce::File (tree[engine::IDs::source].toString())); seconds > 0)
+                tree.setProperty (engine::IDs::length, seconds, nullptr);
+
+        tree.removeProperty (zell::IDs::zellRecordingInProgress, nullptr);
+    }
+
+    for (auto child : tree)
+        finishRecordingsIn (child);
 }
 } // namespace
 
@@ -29,8 +92,9 @@ juce::File ProjectManager::recoveryFile()
 void ProjectManager::checkForRecoveryThenStartAutosave (juce::Component* parent)
 {
     juce::ValueTree state;
+    const auto file = recoveryFile();
 
-    if (const auto file = recoveryFile(); file.existsAsFile())
+    if (file.existsAsFile())
     {
         juce::String error;
         state = engine::EditFileOperations::loadEditState (file, error);
@@ -45,31 +109,48 @@ void ProjectManager::checkForRecoveryThenStartAutosave (juce::Component* parent)
         return;
     }
 
-    juce::WeakReference<ProjectManager> self (this);
+    // Takes recorded after the last autosave are on disk but in no project; the user hears of them, whatever the
+    // answer. They were written after the file, give or take the writer's last flush.
+    const auto unused =
+        zell::findUnusedRecordings (state, juce::File (state[zell::IDs::zellRecordingsFolder].toString()),
+                                    file.getLastModificationTime() - juce::RelativeTime::seconds (2.0));
 
-    dialogs->askToRecoverUnsavedWork (parent,
-                                      [self, state] (bool recover)
+    juce::WeakReference<ProjectManager> self (this);
+    juce::Component::SafePointer<juce::Component> safeParent (parent);
+
+    dialogs->askToRecoverUnsavedWork (parent, ProjectManagerDialogs::recoverMessageFor (unused),
+                                      [self, state, safeParent] (bool recover)
                                       {
                                           auto* manager = self.get();
 
                                           if (manager == nullptr)
                                               return;
 
-                                          manager->recoveryFileIsOurs = true;
-
                                           if (recover)
-                                              manager->recoverUnsavedWork (state);
+                                              manager->recoverUnsavedWork (state, safeParent.getComponent());
+
+                                          manager->recoveryFileIsOurs = true;
                                       });
 }
 
-void ProjectManager::recoverUnsavedWork (const juce::ValueTree& state)
+juce::ValueTree ProjectManager::withRecordingsFinished (const juce::ValueTree& recovered)
+{
+    auto state = recovered.createCopy();
+    state.removeProperty (zell::IDs::zellRecordingsFolder, nullptr);
+    finishRecordingsIn (state);
+    return state;
+}
+
+void ProjectManager::recoverUnsavedWork (const juce::ValueTree& state, juce::Component* parent)
 {
     // The recovered project has no file of its own: it is untitled and waits to be saved.
     projectFile = juce::File();
     unsaved = true;
 
-    if (buildEdit (state).failed())
+    if (const auto built = buildEdit (withRecordingsFinished (state)); built.failed())
     {
+        // The file is still the crash's own: no autosave has replaced it yet.
+        setAsideUnopenedRecoveryFile (built.getErrorMessage(), parent);
         newProject();
         return;
     }
@@ -78,19 +159,50 @@ void ProjectManager::recoverUnsavedWork (const juce::ValueTree& state)
         onEditLoaded (edit.get());
 }
 
+void ProjectManager::setAsideUnopenedRecoveryFile (const juce::String& why, juce::Component* parent)
+{
+    const auto file = recoveryFile();
+    const auto aside = file.getSiblingFile (juce::String (setAsideName) + zell::projectFileExtension)
+                           .getNonexistentSibling (true);
+    const auto kept = file.moveFileTo (aside);
+
+    dialogs->showProblem (
+        parent, "The unsaved work could not be recovered",
+        "Zellbox could not make a project of what it saved before it last ended (" + why + ").\n\n" +
+            (kept ? "That file is kept as\n" + aside.getFullPathName() +
+                        "\nand an empty project is open. Nothing in it is deleted; keep it for a later version "
+                        "or for help with getting the work back."
+                  : "That file could not be moved aside and stays as\n" + file.getFullPathName() +
+                        "\nuntil the next autosave replaces it: copy it somewhere else now to keep it."));
+}
+
 void ProjectManager::timerCallback()
+{
+    writeRecoveryFile();
+}
+
+bool ProjectManager::writeRecoveryFile()
 {
     // While the question is open the file is the work it asks about, and a second crash must still find it.
     if (edit == nullptr || !recoveryFileIsOurs)
-        return;
+        return false;
 
     const auto file = recoveryFile();
     file.getParentDirectory().createDirectory();
 
     const auto text = createRecoveryText();
+    return text.isNotEmpty() && zell::platform::writeWholeFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
 
-    if (text.isNotEmpty())
-        zell::platform::writeWholeFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+void ProjectManager::markUnsaved()
+{
+    if (edit == nullptr || unsaved)
+        return;
+
+    unsaved = true;
+
+    if (onUnsavedChanged)
+        onUnsavedChanged();
 }
 
 juce::String ProjectManager::createRecoveryText()
@@ -106,21 +218,45 @@ juce::String ProjectManager::createRecoveryText()
     if (xml == nullptr)
         return {};
 
+    addRecordingsInProgress (*xml);
+
     // A recovered project is untitled and resolves from the default recordings folder, so sources relative to a
     // song folder would find nothing there.
-    std::map<juce::String, juce::String> fullPaths;
+    std::map<juce::String, juce::String> resolved;
+    writeSourcesAsFullPaths (*xml, *edit, resolved);
+    xml->setAttribute (zell::IDs::zellRecordingsFolder, edit->getRecordingsFolder().getFullPathName());
+    return xml->toString();
+}
 
-    for (auto* clip : getWaveClips (*edit))
+void ProjectManager::addRecordingsInProgress (juce::XmlElement& editXml) const
+{
+    auto* context = edit->getCurrentPlaybackContext();
+
+    if (context == nullptr)
+        return;
+
+    for (const auto& recorded : context->getClipsRecordedSoFar())
     {
-        const auto source = clip->getSource();
+        auto* track = findTrackElement (editXml, recorded.trackID.toString());
 
-        if (source.isEmpty() || fullPaths.count (source) != 0)
+        if (track == nullptr)
             continue;
 
-        if (const auto file = edit->resolveSource (source); file.existsAsFile())
-            fullPaths[source] = file.getFullPathName();
-    }
+        auto clip = engine::WaveAudioClip::createState (*edit, recorded.file.getFileNameWithoutExtension(),
+                                                        recorded.file.getFullPathName(), recorded.time);
+        clip.setProperty (zell::IDs::zellRecordingInProgress, true, nullptr);
 
-    replaceSources (*xml, fullPaths);
-    return xml->toString();
+        if (!recorded.takeFiles.isEmpty())
+        {
+            juce::StringArray sources;
+
+            for (const auto& take : recorded.takeFiles)
+                sources.add (take.getFullPathName());
+
+            clip.appendChild (engine::WaveAudioClip::createTakesState (*edit, sources), nullptr);
+        }
+
+        if (auto element = clip.createXml())
+            track->addChildElement (element.release());
+    }
 }

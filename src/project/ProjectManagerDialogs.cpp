@@ -1,6 +1,7 @@
 #include "project/ProjectManagerDialogs.h"
 
 #include "project/ProjectFolders.h"
+#include "project/UnusedRecordings.h"
 
 void ProjectManagerDialogs::launch (const juce::String& title, const juce::File& startFolder, int flags,
                                     std::function<void (const juce::File&)> onChosen)
@@ -39,10 +40,28 @@ void ProjectManagerDialogs::askToReplaceProject (const juce::File& existingProje
                                              { onAnswer (result == 1); }));
 }
 
-void ProjectManagerDialogs::askToRecoverUnsavedWork (juce::Component* parent, std::function<void (bool)> onAnswer)
+juce::String ProjectManagerDialogs::recoverMessageFor (const juce::Array<juce::File>& unusedRecordings)
+{
+    juce::String message (recoverMessage);
+
+    if (!unusedRecordings.isEmpty())
+        message << "\n\nRecordings that no project plays (they stay on disk whatever you answer, for you to add "
+                   "again): "
+                << zell::describeRecordings (unusedRecordings) << ".";
+
+    return message;
+}
+
+void ProjectManagerDialogs::askToRecoverUnsavedWork (juce::Component* parent, const juce::String& message,
+                                                     std::function<void (bool)> onAnswer)
 {
     juce::NativeMessageBox::showYesNoBox (
-        juce::MessageBoxIconType::QuestionIcon, recoverTitle, recoverMessage, parent,
+        juce::MessageBoxIconType::QuestionIcon, recoverTitle, message, parent,
         juce::ModalCallbackFunction::create ([onAnswer = std::move (onAnswer)] (int result)
                                              { onAnswer (result == 1); }));
+}
+
+void ProjectManagerDialogs::showProblem (juce::Component* parent, const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", parent);
 }

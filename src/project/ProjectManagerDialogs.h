@@ -14,12 +14,17 @@ public:
     void chooseProjectToOpen (const juce::File& startFolder, std::function<void (const juce::File&)> onChosen) override;
     void chooseProjectToSave (const juce::File& startFolder, std::function<void (const juce::File&)> onChosen) override;
     void askToReplaceProject (const juce::File& existingProjectFile, std::function<void (bool)> onAnswer) override;
-    void askToRecoverUnsavedWork (juce::Component* parent, std::function<void (bool)> onAnswer) override;
+    void askToRecoverUnsavedWork (juce::Component* parent, const juce::String& message,
+                                  std::function<void (bool)> onAnswer) override;
+    void showProblem (juce::Component* parent, const juce::String& title, const juce::String& message) override;
 
     /** The title and text of the recovery question. */
     static constexpr const char* recoverTitle = "Recover unsaved work";
     static constexpr const char* recoverMessage =
         "Zellbox didn't shut down cleanly last time.\n\nRecover your unsaved work?";
+
+    /** The recovery question's text: recoverMessage, then the recordings no project plays when there are any. */
+    static juce::String recoverMessageFor (const juce::Array<juce::File>& unusedRecordings);
 
     /** The text of the replace question, naming the file and its folder. */
     static juce::String replaceProjectMessage (const juce::File& existingProjectFile);

@@ -56,9 +56,12 @@ void ProjectManager::saveProject (std::function<void (bool)> onDone)
         return;
     }
 
-    const auto result = writeProjectFile();
+    finishSave (writeProjectFile(), onDone);
+}
 
-    if (result.wasOk())
+void ProjectManager::finishSave (const juce::Result& written, const std::function<void (bool)>& onDone)
+{
+    if (written.wasOk())
     {
         unsaved = false;
 
@@ -71,8 +74,8 @@ void ProjectManager::saveProject (std::function<void (bool)> onDone)
     if (engineProject != nullptr)
         engineProject->save();
 
-    if (result.failed())
-        failSave (result.getErrorMessage(), onDone);
+    if (written.failed())
+        failSave (written.getErrorMessage(), onDone);
     else if (onDone)
         onDone (true);
 }
@@ -187,12 +190,28 @@ void ProjectManager::saveAsProjectFile (const juce::File& target, std::function<
         return;
     }
 
+    // The project takes the new place only once its file is whole there: until then a failure puts the file, the
+    // recordings folder and the sources back, so the title, Ctrl+S and new takes stay where they were.
+    const auto previousFile = projectFile;
     projectFile = target;
 
     // Relative sources still resolve from the old place here; the retriever moves only after this.
     rememberResolvedSources();
     configureRecordingFolder();
-    saveProject (std::move (onDone));
+    auto written = writeProjectFile();
+
+    if (written.failed())
+    {
+        projectFile = previousFile;
+        configureRecordingFolder();
+        restoreRelocatedSources();
+        written = juce::Result::fail (written.getErrorMessage() + "\n\nThe project stays " +
+                                      (previousFile == juce::File() ? juce::String ("untitled")
+                                                                    : "in " + previousFile.getFullPathName()) +
+                                      ", unsaved.");
+    }
+
+    finishSave (written, onDone);
 }
 
 //======================================================================================================================
@@ -320,6 +339,7 @@ void ProjectManager::copyRecordingsIntoSongFolder()
 
     // The live clips take the values written, so the open edit and the saved file name the same files. That is
     // part of the save, not a change of its own.
+    relocatedSources.clear();
     edit->state.removeListener (this);
     relocateSources (edit->state);
     edit->state.addListener (this);
@@ -334,9 +354,23 @@ void ProjectManager::relocateSources (juce::ValueTree& tree)
         const auto relocation = sourceRelocations.find (value->toString());
 
         if (relocation != sourceRelocations.end() && relocation->second != relocation->first)
+        {
+            relocatedSources.push_back ({tree, *value});
             tree.setProperty (engine::IDs::source, relocation->second, nullptr);
+        }
     }
 
     for (auto child : tree)
         relocateSources (child);
+}
+
+void ProjectManager::restoreRelocatedSources()
+{
+    edit->state.removeListener (this);
+
+    for (auto& [tree, source] : relocatedSources)
+        tree.setProperty (engine::IDs::source, source, nullptr);
+
+    edit->state.addListener (this);
+    relocatedSources.clear();
 }

@@ -127,11 +127,19 @@ public:
     /** Ends a running recording; with keepPlaying a recording begun while playing keeps playing from where it is. */
     void stopRecording (bool keepPlaying);
 
+    /** Ends a running recording, then tidies every stopped recording at once instead of after the delay (take
+        tracks and all, without the quiet-take notice): for a project about to be saved, replaced or left. Whether a
+        running recording was ended. */
+    bool stopRecordingAndTidy();
+
     /** Reads how loud the current recording's new audio is, off the message thread, and says so when it is quiet. */
     void checkQuietTakes();
 
     /** Called at the end of each finishing sequence. */
     std::function<void()> onRecordingProcessed;
+
+    /** Called at each stop with the files of the audio takes it kept, when there are any. */
+    std::function<void (const juce::Array<juce::File>&)> onAudioTakesKept;
 
     /** Shows a refusal or a failed start; the default is an asynchronous warning alert window. */
     std::function<void (const juce::String& title, const juce::String& message)> showWarning;
@@ -146,6 +154,7 @@ public:
         recording started before an earlier one has finished never mixes their clips. */
     struct Snapshot
     {
+        int number = 0; // counts the recordings started
         engine::Edit* edit = nullptr;
         engine::EditItemID editID;
         juce::StringArray armedTrackIds, clipsBeforeRecording;
@@ -175,6 +184,20 @@ private:
 
     Snapshot recording;
     bool wasPlayingAtStart = false, countInAtStart = false;
+    std::vector<Snapshot> untidied; // stopped recordings whose finishing sequence is still to come, oldest first
+
+    /** While recording, looks four times a second for a file the engine could no longer write, and ends the
+        recording then, so the take keeps what reached the disk and the transport does not go on as if recording. */
+    struct WriteFailureWatch : public juce::Timer
+    {
+        explicit WriteFailureWatch (AudioRecorder& r)
+            : recorder (r)
+        {
+        }
+        void timerCallback() override;
+        AudioRecorder& recorder;
+    };
+    WriteFailureWatch writeFailureWatch{*this};
 
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -182,7 +205,8 @@ private:
     void routeAndRestart();
     engine::AudioTrack* findAudioTrack (const juce::String& itemID) const;
     void silenceKeyboardTrack();
-    void finishRecording (const Snapshot&);
+    void finishRecording (const Snapshot&, bool checkQuiet);
+    void tidyStoppedRecording (int number, bool checkQuiet);
     void checkQuietTakes (const Snapshot&);
     void showRefusal (const juce::String& title, const juce::String& message);
 

@@ -219,7 +219,9 @@ void AudioRecorder::startRecording()
     }
 
     auto& transport = edit->getTransport();
+    const auto number = recording.number + 1;
     recording = {};
+    recording.number = number;
     recording.edit = edit;
     recording.editID = edit->editItemID;
     recording.armedTrackIds = armedTrackIds;
@@ -238,6 +240,27 @@ void AudioRecorder::startRecording()
 
     if (const auto started = transport.record (false, false); started.failed())
         showRefusal ("Cannot record", started.getErrorMessage());
+    else
+        writeFailureWatch.startTimer (250);
+}
+
+void AudioRecorder::WriteFailureWatch::timerCallback()
+{
+    auto* edit = recorder.edit;
+
+    if (edit == nullptr || !edit->getTransport().isRecording())
+    {
+        stopTimer();
+        return;
+    }
+
+    if (auto* context = edit->getCurrentPlaybackContext(); context != nullptr && context->hasRecordingFailedToWrite())
+    {
+        // The engine's stop keeps what was written and says why.
+        juce::Logger::writeToLog ("Recording stopped: a recording file could no longer be written");
+        stopTimer();
+        recorder.stopRecording (false);
+    }
 }
 
 void AudioRecorder::stopRecording (bool keepPlaying)
@@ -279,16 +302,52 @@ void AudioRecorder::stopRecording (bool keepPlaying)
                 clip->getEnd() > recordPoint + positionTolerance)
                 clip->setStart (recordPoint, true, false);
 
+    juce::Array<juce::File> audioTakes;
+
+    for (auto* track : armedTracksOf (*edit, recording))
+        for (auto* wave : newClipsOf<engine::WaveAudioClip> (*track, recording))
+            if (const auto file = edit->resolveSource (wave->getSource()); file != juce::File())
+                audioTakes.addIfNotAlreadyThere (file);
+
+    if (!audioTakes.isEmpty() && onAudioTakesKept)
+        onAudioTakesKept (audioTakes);
+
+    untidied.push_back (recording);
     juce::WeakReference<AudioRecorder> weakThis (this);
     juce::Timer::callAfterDelay (finishDelayMs,
-                                 [weakThis, snapshot = recording]
+                                 [weakThis, number = recording.number]
                                  {
                                      if (auto* recorder = weakThis.get())
-                                         recorder->finishRecording (snapshot);
+                                         recorder->tidyStoppedRecording (number, true);
                                  });
 }
 
-void AudioRecorder::finishRecording (const Snapshot& snapshot)
+bool AudioRecorder::stopRecordingAndTidy()
+{
+    const auto wasRecording = edit != nullptr && edit->getTransport().isRecording();
+    stopRecording (false);
+
+    while (!untidied.empty())
+        tidyStoppedRecording (untidied.front().number, false);
+
+    return wasRecording;
+}
+
+void AudioRecorder::tidyStoppedRecording (int number, bool checkQuiet)
+{
+    const auto found = std::find_if (untidied.begin(), untidied.end(),
+                                     [number] (const Snapshot& s) { return s.number == number; });
+
+    // Already tidied ahead of its time.
+    if (found == untidied.end())
+        return;
+
+    const auto snapshot = *found;
+    untidied.erase (found);
+    finishRecording (snapshot, checkQuiet);
+}
+
+void AudioRecorder::finishRecording (const Snapshot& snapshot, bool checkQuiet)
 {
     // Another edit, or none, is bound: this recording's clips are not there to tidy.
     if (edit == nullptr || edit != snapshot.edit || edit->editItemID != snapshot.editID)
@@ -308,7 +367,8 @@ void AudioRecorder::finishRecording (const Snapshot& snapshot)
     for (auto* track : armed)
         moveOverlappingTakes (*edit, *track, snapshot);
 
-    checkQuietTakes (snapshot);
+    if (checkQuiet)
+        checkQuietTakes (snapshot);
 
     if (onRecordingProcessed)
         onRecordingProcessed();

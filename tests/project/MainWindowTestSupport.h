@@ -24,11 +24,13 @@ struct AnsweringQuestions : public MainWindow::Questions
 {
     int answer = 0;
     int asked = 0;
+    juce::String lastMessage;
     juce::StringArray problems;
 
-    void askToSaveChanges (juce::Component*, std::function<void (int)> onAnswer) override
+    void askToSaveChanges (juce::Component*, const juce::String& message, std::function<void (int)> onAnswer) override
     {
         ++asked;
+        lastMessage = message;
         onAnswer (answer);
     }
 

@@ -208,7 +208,7 @@ TEST_F (ProjectManagerFixture, AnswersArrivingAfterTheManagerIsGoneDoNothing)
         void chooseProjectToOpen (const juce::File&, std::function<void (const juce::File&)> f) override { *open = f; }
         void chooseProjectToSave (const juce::File&, std::function<void (const juce::File&)> f) override { *save = f; }
         void askToReplaceProject (const juce::File&, std::function<void (bool)>) override {}
-        void askToRecoverUnsavedWork (juce::Component*, std::function<void (bool)>) override {}
+        void askToRecoverUnsavedWork (juce::Component*, const juce::String&, std::function<void (bool)>) override {}
     };
 
     std::function<void (const juce::File&)> open, save;

@@ -38,12 +38,22 @@ struct AnsweringDialogs : public ProjectManager::Dialogs
         onAnswer (replace);
     }
 
-    void askToRecoverUnsavedWork (juce::Component* parent, std::function<void (bool)> onAnswer) override
+    void askToRecoverUnsavedWork (juce::Component* parent, const juce::String& message,
+                                  std::function<void (bool)> onAnswer) override
     {
         ++recoveryQuestions;
         recoveryParent = parent;
+        recoveryMessage = message;
         recoveryAnswer = std::move (onAnswer);
     }
+
+    void showProblem (juce::Component*, const juce::String& title, const juce::String& message) override
+    {
+        problems.add (title + ": " + message);
+    }
+
+    juce::String recoveryMessage;
+    juce::StringArray problems;
 };
 
 /** A headless engine, a project manager with answering dialogs and a new project, and a folder for the test. */

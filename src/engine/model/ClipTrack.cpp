@@ -166,16 +166,7 @@ WaveAudioClip::Ptr ClipTrack::insertWaveClip (const juce::String& clipName, cons
     const auto source =
         juce::File::isAbsolutePath (sourceOrFile) ? edit.makeSourceString (juce::File (sourceOrFile)) : sourceOrFile;
 
-    juce::ValueTree clip (IDs::AUDIOCLIP);
-    edit.createNewItemID().writeID (clip, nullptr);
-    clip.setProperty (IDs::name, clipName, nullptr);
-    clip.setProperty (IDs::source, source, nullptr);
-    clip.setProperty (IDs::start, range.start, nullptr);
-    clip.setProperty (IDs::length, std::max (0.001, range.getLength()), nullptr);
-
-    if (std::isfinite (position.offset) && position.offset > 0.0)
-        clip.setProperty (IDs::offset, Clip::clampTime (position.offset), nullptr);
-
+    auto clip = WaveAudioClip::createState (edit, clipName, source, range, position.offset);
     state.appendChild (clip, getUndoManager());
     return dynamic_cast<WaveAudioClip*> (edit.findClipForState (clip));
 }

@@ -16,6 +16,38 @@ WaveAudioClip::~WaveAudioClip()
     notifyListenersOfDeletion();
 }
 
+juce::ValueTree WaveAudioClip::createState (const Edit& edit, const juce::String& name, const juce::String& source,
+                                            TimeRange time, double offset)
+{
+    const auto range = TimeRange::between (clampTime (time.start), clampTime (time.end));
+    juce::ValueTree clip (IDs::AUDIOCLIP);
+    edit.createNewItemID().writeID (clip, nullptr);
+    clip.setProperty (IDs::name, name, nullptr);
+    clip.setProperty (IDs::source, source, nullptr);
+    clip.setProperty (IDs::start, range.start, nullptr);
+    clip.setProperty (IDs::length, std::max (0.001, range.getLength()), nullptr);
+
+    if (std::isfinite (offset) && offset > 0.0)
+        clip.setProperty (IDs::offset, clampTime (offset), nullptr);
+
+    return clip;
+}
+
+juce::ValueTree WaveAudioClip::createTakesState (const Edit& edit, const juce::StringArray& sources)
+{
+    juce::ValueTree takes (IDs::TAKES);
+
+    for (const auto& source : sources)
+    {
+        juce::ValueTree take (IDs::TAKE);
+        edit.createNewItemID().writeID (take, nullptr);
+        take.setProperty (IDs::source, source, nullptr);
+        takes.appendChild (take, nullptr);
+    }
+
+    return takes;
+}
+
 juce::Array<juce::ValueTree> WaveAudioClip::getTakeTrees() const
 {
     juce::Array<juce::ValueTree> takes;

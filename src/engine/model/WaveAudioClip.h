@@ -15,6 +15,14 @@ public:
     WaveAudioClip (Edit&, const juce::ValueTree&);
     ~WaveAudioClip() override;
 
+    /** The tree of a new wave clip of the edit: a fresh id, the name, the source string as given, the time (held to
+        the clip time limits, at least 1 ms long) and the offset when above 0. */
+    static juce::ValueTree createState (const Edit&, const juce::String& name, const juce::String& source, TimeRange,
+                                        double offset = 0.0);
+
+    /** The TAKES tree of a clip with one take per source string, each with a fresh id. */
+    static juce::ValueTree createTakesState (const Edit&, const juce::StringArray& sources);
+
     bool hasAnyTakes() const;
 
     /** "Take 1", "Take 2" ... one per TAKE. */

@@ -134,6 +134,24 @@ public:
     /** While recording: the writer, for its overrun figures and, in tests, to hold it back. */
     RecordingWriter* getRecordingWriter() const noexcept { return writer.get(); }
 
+    /** A clip an audio recording makes on its track: one per pass, or with loop recording one over the loop whose
+        takes are the passes' files, the last one playing. */
+    struct RecordedClip
+    {
+        EditItemID trackID;
+        juce::File file;
+        TimeRange time;
+        juce::Array<juce::File> takeFiles; // loop recording only
+    };
+
+    /** While recording: the clips the audio takes would make if the recording stopped now, as long as what has been
+        written so far. Empty when nothing records. */
+    std::vector<RecordedClip> getClipsRecordedSoFar() const;
+
+    /** Whether a file of the running recording could no longer be written (a full disk); its take has stopped
+        growing and the recording should be stopped. */
+    bool hasRecordingFailedToWrite() const noexcept;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (EditPlaybackContext)
 
 private:
@@ -209,6 +227,7 @@ private:
     void captureInput (int numSamples) noexcept;
     std::vector<std::pair<EditItemID, std::shared_ptr<WaveInputDevice>>> getMonitoredInputs();
     void createRecordedClips (const RecordingWriter&);
+    std::vector<RecordedClip> clipsForTakes (const RecordingWriter&) const;
 
     /** Makes the MIDI takes (or drops them with discard); returns the messages lost to a full FIFO. */
     int finishMidiRecording (bool discard);

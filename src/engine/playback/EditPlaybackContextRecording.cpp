@@ -393,52 +393,76 @@ void EditPlaybackContext::stopRecording (bool discard)
         edit.engine.getUIBehaviour().showWarningAlert ("Recording", problems.joinIntoString ("\n"));
 }
 
-void EditPlaybackContext::createRecordedClips (const RecordingWriter& done)
+std::vector<EditPlaybackContext::RecordedClip> EditPlaybackContext::clipsForTakes (const RecordingWriter& from) const
 {
-    const auto takes = done.getTakes();
-    auto& um = edit.getUndoManager();
+    std::vector<RecordedClip> clips;
+    const auto seconds = [this] (juce::int64 samples) { return (double)samples / sampleRate; };
 
-    for (const auto& take : takes)
+    for (auto& take : from.getTakes())
     {
-        auto* track = dynamic_cast<AudioTrack*> (edit.findTrackForID (take.trackID));
+        // While recording, a pass whose file is open but has nothing in it yet makes no clip.
+        std::erase_if (take.passes, [] (const RecordingWriter::Pass& p) { return p.numFrames <= 0; });
 
-        if (track == nullptr || take.passes.empty())
-            continue; // a track deleted while recording: its files stay in the recordings folder
-
-        const auto seconds = [this] (juce::int64 samples) { return (double)samples / sampleRate; };
+        if (take.passes.empty())
+            continue;
 
         if (loopRecordingActive)
         {
-            // One clip over the loop with a take per pass, the last one playing.
             const auto& last = take.passes.back();
             const auto start = seconds (last.startSample);
-            const auto length = recordingLoopRange.getLength();
-            auto clip = track->insertWaveClip (last.file.getFileNameWithoutExtension(), last.file.getFullPathName(),
-                                               {{start, start + length}, 0.0});
-
-            if (clip == nullptr)
-                continue;
-
-            juce::ValueTree takesTree (IDs::TAKES);
+            RecordedClip clip{take.trackID, last.file, {start, start + recordingLoopRange.getLength()}, {}};
 
             for (const auto& pass : take.passes)
-            {
-                juce::ValueTree t (IDs::TAKE);
-                edit.createNewItemID().writeID (t, nullptr);
-                t.setProperty (IDs::source, edit.makeSourceString (pass.file), nullptr);
-                takesTree.appendChild (t, nullptr);
-            }
+                clip.takeFiles.add (pass.file);
 
-            clip->state.appendChild (takesTree, &um);
+            clips.push_back (clip);
             continue;
         }
 
         for (const auto& pass : take.passes)
         {
             const auto start = seconds (pass.startSample);
-            track->insertWaveClip (pass.file.getFileNameWithoutExtension(), pass.file.getFullPathName(),
-                                   {{start, start + seconds (pass.numFrames)}, 0.0});
+            clips.push_back ({take.trackID, pass.file, {start, start + seconds (pass.numFrames)}, {}});
         }
+    }
+
+    return clips;
+}
+
+std::vector<EditPlaybackContext::RecordedClip> EditPlaybackContext::getClipsRecordedSoFar() const
+{
+    return writer != nullptr ? clipsForTakes (*writer) : std::vector<RecordedClip>();
+}
+
+bool EditPlaybackContext::hasRecordingFailedToWrite() const noexcept
+{
+    return writer != nullptr && writer->hasFailedToWrite();
+}
+
+void EditPlaybackContext::createRecordedClips (const RecordingWriter& done)
+{
+    auto& um = edit.getUndoManager();
+
+    for (const auto& recorded : clipsForTakes (done))
+    {
+        // A track deleted while recording: its files stay in the recordings folder.
+        auto* track = dynamic_cast<AudioTrack*> (edit.findTrackForID (recorded.trackID));
+
+        if (track == nullptr)
+            continue;
+
+        auto clip = track->insertWaveClip (recorded.file.getFileNameWithoutExtension(),
+                                           recorded.file.getFullPathName(), {recorded.time, 0.0});
+
+        if (clip == nullptr || recorded.takeFiles.isEmpty())
+            continue;
+
+        juce::StringArray sources;
+
+        for (const auto& file : recorded.takeFiles)
+            sources.add (edit.makeSourceString (file));
+
+        clip->state.appendChild (WaveAudioClip::createTakesState (edit, sources), &um);
     }
 }
 

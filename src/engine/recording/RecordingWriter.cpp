@@ -35,7 +35,8 @@ juce::Result RecordingWriter::open (OpenFile& f, const juce::String& baseName, i
 {
     f = {};
     auto file = makeRecordingFile (folder, baseName, juce::Time::getCurrentTime());
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    // Unbuffered: what a failed write leaves on disk is then exactly what the header counts.
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 0);
 
     if (stream->failedToOpen())
         return juce::Result::fail ("Zellbox cannot write recordings into \"" + folder.getFullPathName() + "\": " +
@@ -215,6 +216,7 @@ void RecordingWriter::startPass (Source& source, TargetState& t, const Recording
                 const juce::ScopedLock sl (lock);
                 errors.addIfNotAlreadyThere (result.getErrorMessage());
                 t.failed = true;
+                writeFailed.store (true);
                 return;
             }
 
@@ -286,6 +288,7 @@ bool RecordingWriter::writeFrames (TargetState& t, const float* const* channels,
         errors.add ("Zellbox could not write to \"" + t.current.file.getFullPathName() +
                     "\"; the disk may be full. The take keeps what was recorded up to then.");
         t.failed = true;
+        writeFailed.store (true);
         closeCurrent (t);
         return false;
     }

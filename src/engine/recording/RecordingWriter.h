@@ -17,7 +17,8 @@ namespace engine
     Chunks land at the edit position they carry; what the audio thread had to drop is written as silence, so the
     take stays aligned. About once a second each file's header is brought up to date and the file flushed, so a
     file cut off by a crash reads up to then. A write error (a full disk) ends that file, keeps what was written and
-    is reported. With loop recording every pass's file starts at the loop start, and the next pass's file is opened
+    is reported (hasFailedToWrite turns true at once). Files are written without a buffer of their own, so a header
+    never counts audio that did not reach the disk. With loop recording every pass's file starts at the loop start, and the next pass's file is opened
     ahead, before the wrap.
 
     Threads: the constructor, addSource, start, finish and the getters on the message thread; the rest runs on its
@@ -69,6 +70,9 @@ public:
 
     /** Write errors, one sentence each. */
     juce::StringArray getErrors() const;
+
+    /** [any] Whether a file could no longer be written (a full disk): from then on that take records nothing. */
+    bool hasFailedToWrite() const noexcept { return writeFailed.load(); }
 
     /** Overruns of every FIFO (including what finish gave up on) and the highest fill seen, in frames. */
     int getNumOverruns() const;
@@ -129,7 +133,7 @@ private:
     juce::StringArray errors;
 
     juce::AudioBuffer<float> scratch, silence;
-    std::atomic<bool> paused{false}, finishing{false}, giveUp{false};
+    std::atomic<bool> paused{false}, finishing{false}, giveUp{false}, writeFailed{false};
     juce::WaitableEvent finished;
     juce::uint32 lastFlush = 0;
 
