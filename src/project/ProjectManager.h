@@ -31,8 +31,8 @@ class Component;
     being recorded go in as clips as long as they are so far; taken back, each plays as much as its file holds. A
     clean end deletes the file; finding it at the next start means the program did not end cleanly, and the user is
     asked whether to take it back as an untitled, unsaved project, with a word on the recordings of its folder that
-    no project plays (they are never deleted). Until that is answered the file is left as it was. A file the engine
-    cannot make an edit of is set aside beside itself and the user is told where.
+    no project plays (they are never deleted). Until that is answered the file is left as it was. A file that cannot
+    be read or made an edit of is set aside beside itself, under a name that says so, and the user is told where.
 
     Choosers and questions go through a Dialogs object (ProjectManagerDialogs for the real windows); their answers
     arrive later, and an answer that arrives after the project manager is gone does nothing. Message thread only.

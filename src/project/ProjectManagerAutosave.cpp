@@ -92,19 +92,21 @@ juce::File ProjectManager::recoveryFile()
 void ProjectManager::checkForRecoveryThenStartAutosave (juce::Component* parent)
 {
     juce::ValueTree state;
+    juce::String error;
     const auto file = recoveryFile();
 
     if (file.existsAsFile())
-    {
-        juce::String error;
         state = engine::EditFileOperations::loadEditState (file, error);
-    }
 
     startTimer (autosaveIntervalMs);
 
     if (!state.isValid())
     {
-        // Nothing to offer: whatever lies there is the autosave's to replace and a clean end's to delete.
+        // What the crash left and cannot be read is still somebody's work: it goes aside, not under the autosave.
+        if (file.existsAsFile() && file.getSize() > 0)
+            setAsideUnopenedRecoveryFile (error, parent);
+
+        // Nothing to offer: whatever lies there now is the autosave's to replace and a clean end's to delete.
         recoveryFileIsOurs = true;
         return;
     }
@@ -168,7 +170,8 @@ void ProjectManager::setAsideUnopenedRecoveryFile (const juce::String& why, juce
 
     dialogs->showProblem (
         parent, "The unsaved work could not be recovered",
-        "Zellbox could not make a project of what it saved before it last ended (" + why + ").\n\n" +
+        "Zellbox could not make a project of the work it kept for you when it last ended (" +
+            why.trimCharactersAtEnd (".") + ").\n\n" +
             (kept ? "That file is kept as\n" + aside.getFullPathName() +
                         "\nand an empty project is open. Nothing in it is deleted; keep it for a later version "
                         "or for help with getting the work back."

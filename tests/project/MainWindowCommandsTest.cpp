@@ -430,3 +430,85 @@ TEST_F (CommandsFixture, TapsReachTheTimelineFromTheBarAndFromMidi)
     settle();
     EXPECT_EQ (calls.size(), 2);
 }
+
+// A Save As that fails once its song folder exists (a folder stands where its project file goes) leaves the project
+// where it was: its title, file, recordings folder and sources, and Ctrl+S then writes the old file.
+TEST_F (CommandsFixture, AFailedSaveAsKeepsTheOldPlaceAndCtrlSWritesTheOldFile)
+{
+    const auto project = makeProject ("Old", {});
+    const auto recordings = project.getSiblingFile ("Recordings");
+    projecttest::ProjectManagerFixture::makeWav (recordings.getChildFile ("take.wav"), 440);
+    const auto outside = root.getChildFile ("outside/loop.wav");
+    projecttest::ProjectManagerFixture::makeWav (outside, 660);
+
+    auto track = edit().insertNewAudioTrack ({});
+    track->insertWaveClip ("Take", recordings.getChildFile ("take.wav").getFullPathName(), {{0.0, 0.05}, 0.0});
+    track->insertWaveClip ("Loop", outside.getFullPathName(), {{1.0, 1.05}, 0.0});
+    const auto sourcesBefore = projecttest::ProjectManagerFixture::sourcesOf (edit());
+    ASSERT_EQ (sourcesBefore.joinIntoString ("|"), "take.wav|" + outside.getFullPathName());
+    ASSERT_EQ (window->getName(), "*Old  -  Zellbox 1.0.11");
+
+    const auto blocked = root.getChildFile ("New/New.zellbox");
+    ASSERT_TRUE (blocked.createDirectory());
+    dialogs->fileToSave = root.getChildFile ("New.zellbox");
+    window->keyPressed (key ('s', ctrl | shift));
+
+    ASSERT_EQ (questions->problems.size(), 1);
+    EXPECT_TRUE (questions->problems[0].startsWith ("The project was not saved: ")) << questions->problems[0];
+    EXPECT_TRUE (questions->problems[0].endsWith ("The project stays in " + project.getFullPathName() + ", unsaved."))
+        << questions->problems[0];
+    EXPECT_EQ (manager().getProjectFile(), project);
+    EXPECT_TRUE (manager().isUnsaved());
+    EXPECT_EQ (window->getName(), "*Old  -  Zellbox 1.0.11");
+    EXPECT_EQ (edit().getRecordingsFolder(), recordings);
+    EXPECT_EQ (projecttest::ProjectManagerFixture::sourcesOf (edit()), sourcesBefore);
+    EXPECT_EQ (edit().resolveSource ("take.wav"), recordings.getChildFile ("take.wav"));
+    EXPECT_TRUE (blocked.isDirectory());
+
+    const auto before = project.getLastModificationTime();
+    window->keyPressed (key ('s', ctrl));
+    EXPECT_EQ (questions->problems.size(), 1);
+    EXPECT_EQ (window->getName(), "Old  -  Zellbox 1.0.11");
+    EXPECT_FALSE (manager().isUnsaved());
+    EXPECT_GE (project.getLastModificationTime(), before);
+
+    // The old song's own take, and the outside loop copied into the old song's Recordings.
+    EXPECT_TRUE (project.loadFileAsString().contains ("source=\"take.wav\""));
+    EXPECT_TRUE (project.loadFileAsString().contains ("source=\"loop.wav\""));
+    EXPECT_TRUE (recordings.getChildFile ("loop.wav").existsAsFile());
+}
+
+// Unsaved work is asked about once, and before anything is copied, however the example opens.
+TEST_F (CommandsFixture, AnExampleAsksAboutUnsavedWorkOnceAndBeforeCopying)
+{
+    const auto source = makeExample ("Night Drive");
+    const auto copies = root.getChildFile ("Zellbox Examples");
+    const auto copy = copies.getChildFile ("Night Drive");
+    window->setExampleFolders (source.getParentDirectory(), copies);
+
+    // First use: Cancel copies nothing; No then copies and opens without asking again.
+    touch();
+    questions->answer = 0;
+    window->openExampleSong ("Night Drive");
+    settle();
+    EXPECT_EQ (questions->asked, 1);
+    EXPECT_FALSE (copy.exists());
+
+    questions->answer = 2;
+    window->openExampleSong ("Night Drive");
+    settle();
+    EXPECT_EQ (questions->asked, 2);
+    EXPECT_EQ (manager().getProjectFile(), copy.getChildFile ("Night Drive.zellbox"));
+
+    // Start again from another song with unsaved work: one question, then the fresh copy opens.
+    makeProject ("Other", {});
+    touch();
+    copy.getChildFile ("notes/readme.txt").replaceWithText ("my change");
+    questions->exampleAnswer = 2;
+    window->openExampleSong ("Night Drive");
+    settle();
+    EXPECT_EQ (questions->asked, 3);
+    EXPECT_EQ (manager().getProjectFile(), copy.getChildFile ("Night Drive.zellbox"));
+    EXPECT_EQ (copy.getChildFile ("notes/readme.txt").loadFileAsString(), "from the original");
+    EXPECT_TRUE (questions->problems.isEmpty()) << questions->problems.joinIntoString ("\n");
+}

@@ -2,6 +2,7 @@
 
 #include "engine/model/EditFileOperations.h"
 #include "project/ProjectFolders.h"
+#include "project/UnusedRecordings.h"
 
 using engine::Edit;
 using projecttest::AnsweringDialogs;
@@ -79,13 +80,14 @@ TEST_F (RecoveryFixture, WithoutARecoveryFileToOfferNothingIsAskedAndTheAutosave
     {
         const char* name;
         const char* text; // nullptr: no file
+        bool setAside;    // what cannot be read is kept beside it, and the user is told where
     };
 
     const Case cases[] = {
-        {"no file", nullptr},
-        {"not XML", "this is no project\r\n"},
-        {"cut short", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<EDIT appVersion=\"0.1.0\">\r\n  <TRACK na"},
-        {"empty", ""},
+        {"no file", nullptr, false},
+        {"not XML", "this is no project\r\n", true},
+        {"cut short", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<EDIT appVersion=\"0.1.0\">\r\n  <TRACK na", true},
+        {"empty", "", false},
     };
 
     for (const auto& c : cases)
@@ -94,6 +96,10 @@ TEST_F (RecoveryFixture, WithoutARecoveryFileToOfferNothingIsAskedAndTheAutosave
         startAgain();
         const auto file = ProjectManager::recoveryFile();
         file.deleteFile();
+
+        for (const auto& aside : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                           "recovery (could not*"))
+            aside.deleteFile();
 
         if (c.text != nullptr)
             ASSERT_TRUE (file.replaceWithText (c.text));
@@ -104,6 +110,21 @@ TEST_F (RecoveryFixture, WithoutARecoveryFileToOfferNothingIsAskedAndTheAutosave
         EXPECT_TRUE (manager->isTimerRunning());
         EXPECT_EQ (manager->getTimerInterval(), ProjectManager::autosaveIntervalMs);
         EXPECT_EQ (loads, 0);
+
+        const auto aside = file.getSiblingFile ("recovery (could not be opened).zellbox");
+
+        if (c.setAside)
+        {
+            EXPECT_EQ (aside.loadFileAsString(), c.text);
+            ASSERT_EQ (dialogs->problems.size(), 1);
+            EXPECT_TRUE (dialogs->problems[0].startsWith ("The unsaved work could not be recovered: "));
+            EXPECT_TRUE (dialogs->problems[0].contains (aside.getFullPathName())) << dialogs->problems[0];
+        }
+        else
+        {
+            EXPECT_FALSE (aside.exists());
+            EXPECT_TRUE (dialogs->problems.isEmpty());
+        }
 
         // The first tick replaces whatever lay there with the open project, and a clean end deletes it.
         edit().insertNewAudioTrack ({});
@@ -229,4 +250,83 @@ TEST_F (RecoveryFixture, WorkNotYetOfferedOrNotYetAnsweredOutlivesTheProjectMana
         if (lateAnswer)
             lateAnswer (true);
     }
+}
+
+// Takes recorded after the last autosave are on disk and in no project: the recovery question names them, and
+// nothing deletes them whatever the answer.
+TEST_F (RecoveryFixture, TheQuestionNamesTheRecordingsNoProjectPlays)
+{
+    const auto song = root.getChildFile ("Song");
+    const auto recordings = song.getChildFile ("Recordings");
+    const auto standalone = root.getChildFile ("Untitled recordings");
+
+    for (const auto* name : {"in the project.wav", "in the recovery.wav", "after the autosave.wav"})
+        makeWav (recordings.getChildFile (name), 440);
+
+    for (const auto* name : {"long ago.wav", "after the autosave.wav"})
+        makeWav (standalone.getChildFile (name), 440);
+
+    addWaveClip ("in the project.wav");
+    ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit(), song.getChildFile ("Song.zellbox")).wasOk());
+
+    struct Case
+    {
+        const char* name;
+        juce::File folder;
+        juce::String expected; // what the message adds
+    };
+
+    const Case cases[] = {
+        {"a song folder: what its project files and the recovered work do not play", recordings,
+         "\"after the autosave.wav\" in " + recordings.getFullPathName()},
+        {"the folder of untitled projects: only what changed since the autosave", standalone,
+         "\"after the autosave.wav\" in " + standalone.getFullPathName()},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"0.1.0\" "
+                          "zellRecordingsFolder=\"" +
+                          c.folder.getFullPathName() + "\">\n  <TRACK id=\"1001\" name=\"Vox\">\n    <AUDIOCLIP "
+                          "id=\"1002\" name=\"Take\" source=\"" +
+                          c.folder.getChildFile ("in the recovery.wav").getFullPathName() +
+                          "\" start=\"0\" length=\"1\"/>\n  </TRACK>\n</EDIT>\n";
+        startAgain();
+        ASSERT_TRUE (ProjectManager::recoveryFile().replaceWithText (text));
+        standalone.getChildFile ("long ago.wav")
+            .setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+        manager->checkForRecoveryThenStartAutosave (nullptr);
+
+        ASSERT_EQ (dialogs->recoveryQuestions, 1);
+        EXPECT_EQ (dialogs->recoveryMessage,
+                   juce::String ("Zellbox didn't shut down cleanly last time.\n\nRecover your unsaved work?\n\n"
+                                 "Recordings that no project plays (they stay on disk whatever you answer, for you to "
+                                 "add again): ") +
+                       c.expected + ".");
+
+        dialogs->recoveryAnswer (true);
+        EXPECT_EQ (loads, 1);
+        EXPECT_TRUE (c.folder.getChildFile ("after the autosave.wav").existsAsFile());
+    }
+}
+
+TEST (UnusedRecordings, NamesUpToThreeFilesAndCountsTheRest)
+{
+    const juce::File folder ("/songs/Song/Recordings");
+    juce::Array<juce::File> files;
+    juce::StringArray said;
+
+    for (const auto* name : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"})
+    {
+        files.add (folder.getChildFile (name));
+        said.add (zell::describeRecordings (files));
+    }
+
+    EXPECT_EQ (zell::describeRecordings ({}), "");
+    EXPECT_EQ (said, juce::StringArray ({"\"a.wav\" in /songs/Song/Recordings",
+                                         "\"a.wav\" and \"b.wav\" in /songs/Song/Recordings",
+                                         "\"a.wav\", \"b.wav\" and \"c.wav\" in /songs/Song/Recordings",
+                                         "\"a.wav\", \"b.wav\", \"c.wav\" and 1 more in /songs/Song/Recordings",
+                                         "\"a.wav\", \"b.wav\", \"c.wav\" and 2 more in /songs/Song/Recordings"}));
 }
