@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 
@@ -166,6 +168,33 @@ TEST (EngineBehaviours, JobsOnTheMessageThreadRunBehindAWorkingWindow)
     EXPECT_EQ (job.steps, 5);
     for (auto id : job.ranOn)
         EXPECT_NE (id, juce::MessageManager::getInstance()->getCurrentMessageThread());
+}
+
+// The engine's warnings reach the user in a box, whichever thread they come from.
+TEST (EngineBehaviours, WarningsFromAnyThreadShowInAWarningBox)
+{
+    UITEST_REQUIRE_DISPLAY();
+    juce::ScopedJuceInitialiser_GUI gui;
+    zell::ZellUIBehaviour behaviour;
+
+    std::thread ([&behaviour] { behaviour.showWarningAlert ("Recording", "The disk is full."); }).join();
+
+    juce::AlertWindow* shown = nullptr;
+
+    for (int turn = 0; turn < 100 && shown == nullptr; ++turn)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                shown = box;
+    }
+
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getName(), "Recording");
+    EXPECT_EQ (shown->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
 } // namespace

@@ -293,5 +293,9 @@ TEST_F (ExportRulesTest, DestinationSongEndParametersAndReports)
 
     EXPECT_EQ (zell::mixExportReport (false, folder.getChildFile ("Take.wav"), false, 0.0, 2.0).text,
                "file exists: yes\nfile size: 17 bytes\nrange end: 2.00 s");
+
+    // The engine's reason, when it gave one, follows what is known of the file.
+    EXPECT_EQ (zell::mixExportReport (false, typed, true, 0.0, 2.0, "The disk is full.").text,
+               "file exists: no\nfile size: 0 bytes\nrange end: 2.00 s\n\nThe disk is full.");
     EXPECT_FALSE (zell::isExportedFileOk (true, folder.getChildFile ("Take.wav"))); // 100 bytes or less
 }

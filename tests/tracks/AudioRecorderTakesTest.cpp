@@ -4,6 +4,9 @@
 #include "tracks/TakeTracks.h"
 #include "tracks/TransportStopper.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace recordertest
 {
 namespace
@@ -390,6 +393,54 @@ TEST_F (AudioRecorderTakesTest, TheTidyingIsSkippedWhenItsEditIsNoLongerBound)
     EXPECT_EQ (processed, 0);
     EXPECT_EQ (trackNames(), "Vox");
     EXPECT_EQ (vox.getNumClips(), 2);
+}
+
+// The disk fills while recording (here the process's file size limit): the recording stops by itself, the engine
+// says why, and the take keeps exactly what reached the disk.
+TEST_F (AudioRecorderTakesTest, ARecordingTheDiskCanNoLongerTakeStopsAndKeepsWhatWasWritten)
+{
+    startRecorder();
+    auto& vox = addTrack ("Vox");
+    recorder->setTrackArmed (vox, true);
+    feedConstant (0.5f);
+    recorder->startRecording();
+    ASSERT_TRUE (edit->getTransport().isRecording()) << text (warnings);
+    runBlocks (blocksFor (0.2));
+
+    const auto files = getRecordingsFolder().findChildFiles (juce::File::findFiles, false, "*.wav");
+    ASSERT_EQ (files.size(), 1);
+    const auto take = files.getFirst();
+
+    {
+        // Room for about a quarter of a second more of the take, whatever its channels.
+        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previous), 0);
+        const auto limit = (rlim_t)take.getSize() + 40000;
+        const rlimit small{limit, previous.rlim_max};
+        ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+        runBlocks (blocksFor (1.5));
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return !edit->getTransport().isRecording(); }, 3000));
+    EXPECT_FALSE (edit->getTransport().isPlaying());
+    ASSERT_EQ (alerts.alerts.size(), 1);
+    EXPECT_TRUE (alerts.alerts[0].startsWith ("Recording: Zellbox could not write to \"" + take.getFullPathName() +
+                                              "\"; the disk may be full."))
+        << alerts.alerts[0];
+
+    // The clip is as long as the file's header says, and the file holds every frame the header counts.
+    ASSERT_EQ (vox.getNumClips(), 1);
+    const auto frames = engine::test::runTool ({"soxi", "-s", take.getFullPathName()}).getLargeIntValue();
+    const auto channels = engine::test::runTool ({"soxi", "-c", take.getFullPathName()}).getIntValue();
+    const auto raw = getSongFolder().getChildFile ("take.raw");
+    engine::test::runTool ({"sox", take.getFullPathName(), "-t", "raw", raw.getFullPathName()});
+    EXPECT_GT (frames, (juce::int64) (0.2 * rate));
+    EXPECT_LT (frames, (juce::int64) (1.0 * rate));
+    EXPECT_EQ (raw.getSize(), frames * channels * 3);
+    EXPECT_NEAR (vox.getClips()[0]->getLength(), (double)frames / rate, 1.0 / rate);
 }
 } // namespace
 } // namespace recordertest
