@@ -28,7 +28,8 @@ class Component;
 
     Every 20 seconds, from the recovery check on, the open edit is written to "recovery.zellbox" in the data folder,
     with every source whose file exists as its full path, so the file finds its audio from anywhere. Takes still
-    being recorded go in as clips as long as they are so far; taken back, each plays as much as its file holds. A
+    being recorded, audio and MIDI, go in as clips as long as they are so far; taken back, an audio take plays as
+    much as its file holds. A
     clean end deletes the file; finding it at the next start means the program did not end cleanly, and the user is
     asked whether to take it back as an untitled, unsaved project, with a word on the recordings of its folder that
     no project plays (they are never deleted). Until that is answered the file is left as it was. A file that cannot

@@ -262,4 +262,9 @@ void ProjectManager::addRecordingsInProgress (juce::XmlElement& editXml) const
         if (auto element = clip.createXml())
             track->addChildElement (element.release());
     }
+
+    for (const auto& [trackID, clip] : context->getMidiClipsRecordedSoFar())
+        if (auto* track = findTrackElement (editXml, trackID.toString()))
+            if (auto element = clip.createXml())
+                track->addChildElement (element.release());
 }

@@ -148,6 +148,10 @@ public:
         written so far. Empty when nothing records. */
     std::vector<RecordedClip> getClipsRecordedSoFar() const;
 
+    /** While recording MIDI: per target track, the clip a stop would make now of what was played so far (a new
+        clip, whatever the merge and replace modes; with loop recording the latest pass), held notes ending now. */
+    std::vector<std::pair<EditItemID, juce::ValueTree>> getMidiClipsRecordedSoFar();
+
     /** Whether a file of the running recording could no longer be written (a full disk); its take has stopped
         growing and the recording should be stopped. */
     bool hasRecordingFailedToWrite() const noexcept;

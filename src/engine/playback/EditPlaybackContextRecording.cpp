@@ -11,6 +11,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/MidiClip.h"
+#include "engine/model/MidiControllerEvent.h"
+#include "engine/model/MidiNote.h"
 #include "engine/model/WaveAudioClip.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/recording/InputDeviceInstance.h"
@@ -432,6 +434,91 @@ std::vector<EditPlaybackContext::RecordedClip> EditPlaybackContext::clipsForTake
 std::vector<EditPlaybackContext::RecordedClip> EditPlaybackContext::getClipsRecordedSoFar() const
 {
     return writer != nullptr ? clipsForTakes (*writer) : std::vector<RecordedClip>();
+}
+
+std::vector<std::pair<EditItemID, juce::ValueTree>> EditPlaybackContext::getMidiClipsRecordedSoFar()
+{
+    std::vector<std::pair<EditItemID, juce::ValueTree>> clips;
+
+    if (!midiRecordingActive)
+        return clips;
+
+    const auto& settings = midiSettings;
+    const auto map = edit.tempoSequence.getTempoMap();
+
+    for (auto* instance : inputInstances)
+    {
+        if (!instance->owner.isMidi() || !instance->isRecordingMidi())
+            continue;
+
+        auto messages = instance->getRecordedMidi();
+
+        if (settings.loopRecording && !messages.empty())
+        {
+            const auto latest =
+                std::max_element (messages.begin(), messages.end(),
+                                  [] (const auto& a, const auto& b) { return a.pass < b.pass; })->pass;
+            std::erase_if (messages, [latest] (const auto& m) { return m.pass != latest; });
+        }
+
+        if (messages.empty())
+            continue;
+
+        auto end = settings.loopRecording ? settings.loopRange.end
+                                          : std::max (audiblePosition.load(), messages.back().editTime);
+
+        if (settings.punch && !settings.loopRecording)
+            end = std::min (end, settings.loopRange.end);
+
+        const auto notes = collectNotes (messages, end);
+        const auto events = collectEvents (messages);
+
+        if (notes.empty() && events.empty())
+            continue;
+
+        const auto range =
+            settings.loopRecording
+                ? settings.loopRange
+                : TimeRange::between (settings.recordSeconds, std::max (end, notes.empty() ? end : notes.back().end));
+        const auto contentStart = map->toBeats (range.start);
+
+        for (auto id : instance->getRecordableTargets())
+        {
+            auto* track = dynamic_cast<AudioTrack*> (edit.findTrackForID (id));
+
+            if (track == nullptr)
+                continue;
+
+            juce::ValueTree clip (IDs::MIDICLIP);
+            edit.createNewItemID().writeID (clip, nullptr);
+            clip.setProperty (IDs::name,
+                              makeRecordingBaseName (track->getName(), track->getDefaultName()) + " " +
+                                  juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H%M%S"),
+                              nullptr);
+            clip.setProperty (IDs::start, range.start, nullptr);
+            clip.setProperty (IDs::length, std::max (0.001, range.getLength()), nullptr);
+            auto sequence = MidiClip::createSequenceState (1);
+
+            for (const auto& n : notes)
+            {
+                const auto startBeat = map->toBeats (n.start);
+                sequence.appendChild (MidiNote::createState (n.pitch, startBeat - contentStart,
+                                                             std::max (1.0e-3, map->toBeats (n.end) - startBeat),
+                                                             n.velocity, 0),
+                                      nullptr);
+            }
+
+            for (const auto& e : events)
+                sequence.appendChild (
+                    MidiControllerEvent::createState (map->toBeats (e.time) - contentStart, e.type, e.value, e.note),
+                    nullptr);
+
+            clip.appendChild (sequence, nullptr);
+            clips.emplace_back (id, clip);
+        }
+    }
+
+    return clips;
 }
 
 bool EditPlaybackContext::hasRecordingFailedToWrite() const noexcept

@@ -382,4 +382,51 @@ TEST_F (MidiRecordingTest, MonitoredNotesAreHeardNextBlockAndTheLiveViewGivesEac
     EXPECT_TRUE (seen.isEmpty()) << "reading removes them";
 }
 
+// What the autosave keeps of a MIDI take still being recorded is the clip a stop would make then, a held note
+// ending at that moment.
+TEST_F (MidiRecordingTest, TheTakeSoFarIsTheClipAStopThenWouldMake)
+{
+    startWithKeyboard (false, false);
+    auto& transport = edit->getTransport();
+    transport.setPosition (1.0);
+    ASSERT_TRUE (transport.record().wasOk());
+    EXPECT_TRUE (context->getMidiClipsRecordedSoFar().empty());
+
+    playNote (60, 1.2, 1.5);
+    sendAt (1.6, juce::MidiMessage::controllerEvent (1, 1, 64));
+    sendAt (1.8, juce::MidiMessage::noteOn (1, 64, (juce::uint8)90));
+    sendAt (2.0, juce::MidiMessage::controllerEvent (1, 1, 0));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    const auto soFar = context->getMidiClipsRecordedSoFar();
+    const auto now = context->getAudiblePosition();
+    ASSERT_EQ (soFar.size(), 1u);
+    EXPECT_EQ (soFar[0].first, track->itemID);
+
+    // Read as a clip of its own, on a track the stop does not touch.
+    auto check = edit->insertNewAudioTrack ({});
+    auto* kept = dynamic_cast<MidiClip*> (check->insertClipWithState (soFar[0].second).get());
+    ASSERT_NE (kept, nullptr);
+    transport.stop();
+
+    const auto clips = getMidiClips();
+    ASSERT_EQ (clips.size(), 1u);
+    const auto stopped = notesOf (*clips.front());
+    const auto early = notesOf (*kept);
+    ASSERT_EQ (stopped.size(), 2u);
+    ASSERT_EQ (early.size(), 2u);
+    EXPECT_DOUBLE_EQ (kept->getStart(), clips.front()->getStart());
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (std::get<0> (early[i]), std::get<0> (stopped[i]));
+        EXPECT_NEAR (std::get<1> (early[i]), std::get<1> (stopped[i]), 1.0e-6);
+    }
+
+    EXPECT_NEAR (std::get<2> (early[0]), 1.5, 0.001);
+    // Held: it ends where the take had got to, or at the last message heard when that comes later.
+    EXPECT_NEAR (std::get<2> (early[1]), std::max (now, 2.0), 0.001);
+    EXPECT_EQ (eventsOf (*kept), eventsOf (*clips.front()));
+}
+
 } // namespace engine::test
