@@ -88,14 +88,7 @@ void ZellUIBehaviour::showWarningAlert (const juce::String& title, const juce::S
 
     juce::MessageManager::callAsync (
         [title, message]
-        {
-            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                              .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                              .withTitle (title)
-                                              .withMessage (message)
-                                              .withButton ("OK"),
-                                          nullptr);
-        });
+        { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK"); });
 }
 
 juce::File ZellPropertyStorage::getAppCacheFolder()

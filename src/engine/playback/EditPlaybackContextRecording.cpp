@@ -21,6 +21,7 @@
 #include "engine/recording/RecordingWriter.h"
 
 #include <map>
+#include <optional>
 #include <thread>
 
 namespace engine
@@ -146,6 +147,38 @@ void removeRecordedIn (AudioTrack& track, TimeRange range, const TempoMap& map, 
                 if (inside (event->getBeatPosition()))
                     sequence.removeControllerEvent (*event, &um);
         }
+}
+
+/** What a MIDI take holds when it ends at stopSeconds: its notes (a held one ending then) and events, and the time
+    its clip spans; none when nothing was played. */
+struct MidiTake
+{
+    std::vector<RecordedNote> notes;
+    std::vector<RecordedEvent> events;
+    TimeRange range;
+};
+
+std::optional<MidiTake> collectTake (const std::vector<InputDeviceInstance::RecordedMidi>& messages,
+                                     const EditPlaybackContext::RecordingSettings& settings, double stopSeconds)
+{
+    if (messages.empty())
+        return std::nullopt;
+
+    auto end = settings.loopRecording ? settings.loopRange.end : std::max (stopSeconds, messages.back().editTime);
+
+    if (settings.punch && !settings.loopRecording)
+        end = std::min (end, settings.loopRange.end);
+
+    MidiTake take{collectNotes (messages, end), collectEvents (messages), {}};
+
+    if (take.notes.empty() && take.events.empty())
+        return std::nullopt;
+
+    take.range = settings.loopRecording ? settings.loopRange
+                                        : TimeRange::between (settings.recordSeconds,
+                                                              std::max (end, take.notes.empty() ? end
+                                                                                                : take.notes.back().end));
+    return take;
 }
 
 MidiClip* findMidiClipAt (AudioTrack& track, double seconds)
@@ -461,25 +494,12 @@ std::vector<std::pair<EditItemID, juce::ValueTree>> EditPlaybackContext::getMidi
             std::erase_if (messages, [latest] (const auto& m) { return m.pass != latest; });
         }
 
-        if (messages.empty())
+        const auto take = collectTake (messages, settings, audiblePosition.load());
+
+        if (!take.has_value())
             continue;
 
-        auto end = settings.loopRecording ? settings.loopRange.end
-                                          : std::max (audiblePosition.load(), messages.back().editTime);
-
-        if (settings.punch && !settings.loopRecording)
-            end = std::min (end, settings.loopRange.end);
-
-        const auto notes = collectNotes (messages, end);
-        const auto events = collectEvents (messages);
-
-        if (notes.empty() && events.empty())
-            continue;
-
-        const auto range =
-            settings.loopRecording
-                ? settings.loopRange
-                : TimeRange::between (settings.recordSeconds, std::max (end, notes.empty() ? end : notes.back().end));
+        const auto& [notes, events, range] = *take;
         const auto contentStart = map->toBeats (range.start);
 
         for (auto id : instance->getRecordableTargets())
@@ -581,21 +601,12 @@ int EditPlaybackContext::finishMidiRecording (bool discard)
         const auto merging = device != nullptr && device->isMergingRecordings();
         const auto replacing = device != nullptr && device->isReplacingExistingClips();
 
-        auto end = settings.loopRecording ? settings.loopRange.end : std::max (stopTime, messages.back().editTime);
+        const auto take = collectTake (messages, settings, stopTime);
 
-        if (settings.punch && !settings.loopRecording)
-            end = std::min (end, settings.loopRange.end);
-
-        const auto notes = collectNotes (messages, end);
-        const auto events = collectEvents (messages);
-
-        if (notes.empty() && events.empty())
+        if (!take.has_value())
             continue;
 
-        const auto range =
-            settings.loopRecording
-                ? settings.loopRange
-                : TimeRange::between (settings.recordSeconds, std::max (end, notes.empty() ? end : notes.back().end));
+        const auto& [notes, events, range] = *take;
 
         for (auto id : instance->getRecordableTargets())
         {
