@@ -4,7 +4,6 @@
 #include "engine/Identifiers.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/playback/EditPlaybackContext.h"
-#include "engine/playback/TransportControl.h"
 #include "platform/WholeFileWriter.h"
 #include "project/ProjectFolders.h"
 #include "project/ProjectIdentifiers.h"

@@ -129,7 +129,7 @@ public:
 
     /** Ends a running recording, then tidies every stopped recording at once instead of after the delay (take
         tracks and all, without the quiet-take notice): for a project about to be saved, replaced or left. Whether a
-        running recording was ended. */
+        running recording was ended with a take kept. */
     bool stopRecordingAndTidy();
 
     /** Reads how loud the current recording's new audio is, off the message thread, and says so when it is quiet. */

@@ -330,7 +330,7 @@ bool AudioRecorder::stopRecordingAndTidy()
     while (!untidied.empty())
         tidyStoppedRecording (untidied.front().number, false);
 
-    return wasRecording;
+    return wasRecording && !recording.recordedClips.isEmpty();
 }
 
 void AudioRecorder::tidyStoppedRecording (int number, bool checkQuiet)
