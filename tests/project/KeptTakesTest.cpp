@@ -25,11 +25,7 @@ struct KeptTakesTest : public engine::test::RecordingFixture
         edit.reset();
         ProjectManager::recoveryFile().deleteFile();
 
-        auto answering = std::make_unique<projecttest::AnsweringDialogs>();
-        dialogs = answering.get();
-        auto asking = std::make_unique<AnsweringQuestions>();
-        questions = asking.get();
-        window = std::make_unique<MainWindow> ("Zellbox 1.0.11", engine, std::move (answering), std::move (asking));
+        window = mainwindowtest::makeAnsweringWindow (engine, dialogs, questions);
         settle();
 
         // A saved song whose Vox track has an older clip over the first four seconds.
@@ -243,10 +239,7 @@ TEST_F (KeptTakesTest, TheAutosaveKeepsATakeInProgressAndTheRecoveryPlaysAllOfIt
     settle();
     ASSERT_TRUE (ProjectManager::recoveryFile().replaceWithData (leftByTheCrash.getData(), leftByTheCrash.getSize()));
 
-    auto answering = std::make_unique<projecttest::AnsweringDialogs>();
-    dialogs = answering.get();
-    window = std::make_unique<MainWindow> ("Zellbox 1.0.11", engine, std::move (answering),
-                                           std::make_unique<AnsweringQuestions>());
+    window = mainwindowtest::makeAnsweringWindow (engine, dialogs, questions);
     settle();
     ASSERT_EQ (dialogs->recoveryQuestions, 1);
     dialogs->recoveryAnswer (true);

@@ -84,6 +84,18 @@ struct CollectingLogger : public juce::Logger
     juce::StringArray lines;
 };
 
+/** A window on the engine whose choosers and questions answer as the test sets them, reached through dialogs and
+    questions. */
+inline std::unique_ptr<MainWindow> makeAnsweringWindow (engine::Engine& engine, projecttest::AnsweringDialogs*& dialogs,
+                                                        AnsweringQuestions*& questions)
+{
+    auto answering = std::make_unique<projecttest::AnsweringDialogs>();
+    dialogs = answering.get();
+    auto asking = std::make_unique<AnsweringQuestions>();
+    questions = asking.get();
+    return std::make_unique<MainWindow> ("Zellbox 1.0.11", engine, std::move (answering), std::move (asking));
+}
+
 /** A window on a headless engine with answering choosers and questions, and a folder for the test. Settings the
     tests change go back to their defaults. */
 struct MainWindowFixture : public ::testing::Test
@@ -115,11 +127,7 @@ struct MainWindowFixture : public ::testing::Test
     void makeWindow()
     {
         window.reset();
-        auto answering = std::make_unique<projecttest::AnsweringDialogs>();
-        dialogs = answering.get();
-        auto asking = std::make_unique<AnsweringQuestions>();
-        questions = asking.get();
-        window = std::make_unique<MainWindow> ("Zellbox 1.0.11", engine, std::move (answering), std::move (asking));
+        window = makeAnsweringWindow (engine, dialogs, questions);
         settle();
     }
 
