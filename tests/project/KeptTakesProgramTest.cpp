@@ -178,6 +178,16 @@ std::optional<Clip> clipOf (const juce::File& project, const juce::File& recordi
     return std::nullopt;
 }
 
+/** A picture of the window in the test process's home (ZELLBOX_KEEP_TEST_HOME keeps it for a look), taken once it
+    has painted; whether it shows text rather than a blank. */
+bool shootsText (const DisplayWithWindowManager& screen, const juce::String& window, const juce::String& name)
+{
+    const auto shot = juce::File ("~/" + name + ".png");
+    juce::Thread::sleep (500); // let it paint
+    screen.x ({"import", "-window", window, shot.getFullPathName()});
+    return run ({"identify", "-format", "%k", shot.getFullPathName()}).getIntValue() > 20;
+}
+
 /** The names of the visible windows of the display, for failure messages. */
 juce::String windowNames (const DisplayWithWindowManager& screen)
 {
@@ -632,6 +642,9 @@ TEST_F (KeptTakesProgram, ClosingWhileRecordingAndAnsweringNoKeepsTheTakeOnDiskA
     ASSERT_FALSE (HasFatalFailure());
 
     leave (Way::closeButton);
+    const auto question = waitForWindow (*screen, "^Unsaved changes$", 30000);
+    ASSERT_TRUE (question.isNotEmpty()) << program->logText() << windowNames (*screen);
+    EXPECT_TRUE (shootsText (*screen, question, "kept-take-unsaved-question"));
     EXPECT_TRUE (answer ("Unsaved changes", "n"));
     EXPECT_EQ (program->waitForExit (30000), 0) << program->logText();
 
@@ -689,11 +702,7 @@ TEST_F (KeptTakesProgram, ATakeRecordingWhenTheProgramIsKilledIsRecoveredAndPlay
     const auto question = waitForWindow (*screen, "^Recover unsaved work$", 30000);
     ASSERT_TRUE (question.isNotEmpty()) << program->logText() << windowNames (*screen);
 
-    // In the test process's home, so ZELLBOX_KEEP_TEST_HOME keeps it for a look.
-    const auto shot = juce::File ("~/kept-take-recover-question.png");
-    juce::Thread::sleep (500); // let it paint
-    screen->x ({"import", "-window", question, shot.getFullPathName()});
-    EXPECT_GT (run ({"identify", "-format", "%k", shot.getFullPathName()}).getIntValue(), 20); // text, not a blank
+    EXPECT_TRUE (shootsText (*screen, question, "kept-take-recover-question"));
 
     ASSERT_TRUE (answer ("Recover unsaved work", "Return"));
     ASSERT_TRUE (waitForWindow (*screen, "^\\*Untitled  -  Zellbox [0-9.]+$", 20000).isNotEmpty())
@@ -749,6 +758,7 @@ TEST_F (KeptTakesProgram, AFullDiskStopsTheRecordingAndKeepsTheTake)
 
     const auto alert = waitForWindow (*screen, "^Recording$", 30000);
     ASSERT_TRUE (alert.isNotEmpty()) << program->logText() << windowNames (*screen);
+    EXPECT_TRUE (shootsText (*screen, alert, "kept-take-full-disk-alert"));
     const auto log = program->logText();
     EXPECT_TRUE (log.contains ("Recording stopped: a recording file could no longer be written")) << log;
     EXPECT_TRUE (log.contains ("Zellbox could not write to \"" + take.getFullPathName() +
