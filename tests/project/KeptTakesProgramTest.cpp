@@ -18,27 +18,15 @@ using namespace programtest;
 
 constexpr double toneHz = 1000.0, toneLevel = 0.25;
 
-/** A JACK client over libjack through ctypes that plays a steady sine (argv[2] Hz, argv[3] peak) into each of the
+/** A JACK client (after engine::test::jackClientPython) that plays a steady sine (argv[2] Hz, argv[3] peak) into each of the
     comma-separated ports of argv[1], makes the file argv[4] once it is connected, and ends when the file argv[5]
     appears or after argv[6] seconds. */
 constexpr const char* toneFeeder = R"(
-import ctypes as C, os, sys, time
+import os, sys, time
 import numpy as np
 targets, frequency, peak, ready, stop, limit = sys.argv[1].split(','), float(sys.argv[2]), float(sys.argv[3]), \
     sys.argv[4], sys.argv[5], float(sys.argv[6])
 deadline = time.monotonic() + limit
-jack = C.CDLL('libjack.so.0')
-jack.jack_client_open.restype = C.c_void_p
-jack.jack_client_open.argtypes = [C.c_char_p, C.c_int, C.c_void_p]
-jack.jack_port_register.restype = C.c_void_p
-jack.jack_port_register.argtypes = [C.c_void_p, C.c_char_p, C.c_char_p, C.c_ulong, C.c_ulong]
-jack.jack_port_get_buffer.restype = C.c_void_p
-jack.jack_port_get_buffer.argtypes = [C.c_void_p, C.c_uint32]
-jack.jack_get_sample_rate.argtypes = [C.c_void_p]
-jack.jack_set_process_callback.argtypes = [C.c_void_p, C.c_void_p, C.c_void_p]
-jack.jack_activate.argtypes = [C.c_void_p]
-jack.jack_connect.argtypes = [C.c_void_p, C.c_char_p, C.c_char_p]
-jack.jack_client_close.argtypes = [C.c_void_p]
 client = jack.jack_client_open(b'zelltone', 1, None)  # JackNoStartServer
 if not client:
     sys.exit(2)
@@ -404,7 +392,8 @@ struct KeptTakesProgram : public ::testing::Test
         ready.deleteFile();
         feedStop.deleteFile();
         feeder = std::make_unique<juce::ChildProcess>();
-        ASSERT_TRUE (feeder->start (juce::StringArray{ZELLBOX_TEST_PYTHON, "-c", toneFeeder, ports.joinIntoString (","),
+        ASSERT_TRUE (feeder->start (juce::StringArray{ZELLBOX_TEST_PYTHON, "-c",
+                                                      juce::String (engine::test::jackClientPython) + toneFeeder, ports.joinIntoString (","),
                                                       juce::String (toneHz), juce::String (toneLevel),
                                                       ready.getFullPathName(), feedStop.getFullPathName(), "180"},
                                     0));

@@ -203,6 +203,32 @@ inline bool jackServerAnswers()
     }
 }
 
+/** Python that loads libjack through ctypes as `jack` (ctypes as `C`), with the argument and result types of the
+    calls the tests' own JACK clients make: opening, ports and their buffers, the clocks, the process callback,
+    activating, connecting and closing. */
+constexpr const char* jackClientPython = R"(
+import ctypes as C
+jack = C.CDLL('libjack.so.0')
+jack.jack_client_open.restype = C.c_void_p
+jack.jack_client_open.argtypes = [C.c_char_p, C.c_int, C.c_void_p]
+jack.jack_port_register.restype = C.c_void_p
+jack.jack_port_register.argtypes = [C.c_void_p, C.c_char_p, C.c_char_p, C.c_ulong, C.c_ulong]
+jack.jack_port_get_buffer.restype = C.c_void_p
+jack.jack_port_get_buffer.argtypes = [C.c_void_p, C.c_uint32]
+jack.jack_get_sample_rate.argtypes = [C.c_void_p]
+jack.jack_last_frame_time.restype = C.c_uint32
+jack.jack_last_frame_time.argtypes = [C.c_void_p]
+jack.jack_frame_time.restype = C.c_uint32
+jack.jack_frame_time.argtypes = [C.c_void_p]
+jack.jack_frames_to_time.restype = C.c_uint64
+jack.jack_frames_to_time.argtypes = [C.c_void_p, C.c_uint32]
+jack.jack_get_time.restype = C.c_uint64
+jack.jack_set_process_callback.argtypes = [C.c_void_p, C.c_void_p, C.c_void_p]
+jack.jack_activate.argtypes = [C.c_void_p]
+jack.jack_connect.argtypes = [C.c_void_p, C.c_char_p, C.c_char_p]
+jack.jack_client_close.argtypes = [C.c_void_p]
+)";
+
 /** Runs a command line tool and returns what it printed. */
 inline juce::String runTool (const juce::StringArray& command)
 {

@@ -56,27 +56,10 @@ else:
     nothing, and writes the monotonic clock's time of its first sample, in seconds, to argv[4]. Everything it waits for
     ends within 20 s. */
 constexpr const char* jackFeeder = R"(
-import ctypes as C, os, time
+import os, time
 deadline = time.monotonic() + 20
 wav, target, go, result = sys.argv[1:5]
 feed = read24(wav).astype(np.float32)
-jack = C.CDLL('libjack.so.0')
-jack.jack_client_open.restype = C.c_void_p
-jack.jack_client_open.argtypes = [C.c_char_p, C.c_int, C.c_void_p]
-jack.jack_port_register.restype = C.c_void_p
-jack.jack_port_register.argtypes = [C.c_void_p, C.c_char_p, C.c_char_p, C.c_ulong, C.c_ulong]
-jack.jack_port_get_buffer.restype = C.c_void_p
-jack.jack_port_get_buffer.argtypes = [C.c_void_p, C.c_uint32]
-jack.jack_last_frame_time.restype = C.c_uint32
-jack.jack_last_frame_time.argtypes = [C.c_void_p]
-jack.jack_frame_time.restype = C.c_uint32
-jack.jack_frame_time.argtypes = [C.c_void_p]
-jack.jack_frames_to_time.restype = C.c_uint64
-jack.jack_frames_to_time.argtypes = [C.c_void_p, C.c_uint32]
-jack.jack_set_process_callback.argtypes = [C.c_void_p, C.c_void_p, C.c_void_p]
-jack.jack_activate.argtypes = [C.c_void_p]
-jack.jack_connect.argtypes = [C.c_void_p, C.c_char_p, C.c_char_p]
-jack.jack_client_close.argtypes = [C.c_void_p]
 client = jack.jack_client_open(b'zellfeed', 1, None)  # JackNoStartServer
 if not client:
     sys.exit(2)
@@ -104,7 +87,6 @@ state['go'] = True
 while time.monotonic() < deadline and (state['start'] is None or
         ((jack.jack_frame_time(client) - state['start']) & 0xffffffff) < len(feed) + 4096):
     time.sleep(0.01)
-jack.jack_get_time.restype = C.c_uint64
 if state['usec'] is not None:
     # JACK's clock runs on its own origin: the start goes out on the monotonic clock.
     monotonic = time.monotonic() - jack.jack_get_time() * 1e-6 + state['usec'] * 1e-6
@@ -277,7 +259,7 @@ TEST_F (JackRecording, FedFileLandsInTheTakeSampleExactWhereTheClipSays)
         const auto go = folder.getChildFile ("go" + juce::String (attempt)),
                    started = folder.getChildFile ("started" + juce::String (attempt));
         feeder = std::make_unique<juce::ChildProcess>();
-        ASSERT_TRUE (feeder->start ({"/usr/bin/python3", "-c", juce::String (readWav24) + jackFeeder,
+        ASSERT_TRUE (feeder->start ({"/usr/bin/python3", "-c", juce::String (readWav24) + jackClientPython + jackFeeder,
                                      feed.getFullPathName(), input, go.getFullPathName(), started.getFullPathName()},
                                     0));
         juce::String connected;
