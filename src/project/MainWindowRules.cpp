@@ -23,7 +23,8 @@ juce::String takesGivenUpNote (const juce::Array<juce::File>& takesSinceSave)
     if (takesSinceSave.isEmpty())
         return {};
 
-    return "Not saved. Your recording stays on disk, outside any project: " + zell::describeRecordings (takesSinceSave) + ".";
+    return "Not saved. Your recording stays on disk, outside any project: " +
+           zell::describeRecordings (takesSinceSave) + ".";
 }
 
 juce::String titleFor (const juce::File& projectFile, bool unsaved, const juce::String& baseTitle)

@@ -59,8 +59,8 @@ MixExportOutcome finishMixExport (const MixExportPlan& plan, bool completed, boo
     if (outcome.ok && outcome.normalised)
         outcome.gainDb = normaliseWavFile (file, -1.0);
 
-    outcome.report = mixExportReport (outcome.ok, file, outcome.normalised, outcome.gainDb, plan.parameters.time.end,
-                                      failureReason);
+    outcome.report =
+        mixExportReport (outcome.ok, file, outcome.normalised, outcome.gainDb, plan.parameters.time.end, failureReason);
     return outcome;
 }
 } // namespace zell

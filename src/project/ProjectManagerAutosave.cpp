@@ -163,8 +163,8 @@ void ProjectManager::recoverUnsavedWork (const juce::ValueTree& state, juce::Com
 void ProjectManager::setAsideUnopenedRecoveryFile (const juce::String& why, juce::Component* parent)
 {
     const auto file = recoveryFile();
-    const auto aside = file.getSiblingFile (juce::String (setAsideName) + zell::projectFileExtension)
-                           .getNonexistentSibling (true);
+    const auto aside =
+        file.getSiblingFile (juce::String (setAsideName) + zell::projectFileExtension).getNonexistentSibling (true);
     const auto kept = file.moveFileTo (aside);
 
     dialogs->showProblem (

@@ -61,7 +61,8 @@ void ProjectManagerDialogs::askToRecoverUnsavedWork (juce::Component* parent, co
                                              { onAnswer (result == 1); }));
 }
 
-void ProjectManagerDialogs::showProblem (juce::Component* parent, const juce::String& title, const juce::String& message)
+void ProjectManagerDialogs::showProblem (juce::Component* parent, const juce::String& title,
+                                         const juce::String& message)
 {
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", parent);
 }

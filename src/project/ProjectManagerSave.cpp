@@ -205,10 +205,10 @@ void ProjectManager::saveAsProjectFile (const juce::File& target, std::function<
         projectFile = previousFile;
         configureRecordingFolder();
         restoreRelocatedSources();
-        written = juce::Result::fail (written.getErrorMessage() + "\n\nThe project stays " +
-                                      (previousFile == juce::File() ? juce::String ("untitled")
-                                                                    : "in " + previousFile.getFullPathName()) +
-                                      ", unsaved.");
+        written = juce::Result::fail (
+            written.getErrorMessage() + "\n\nThe project stays " +
+            (previousFile == juce::File() ? juce::String ("untitled") : "in " + previousFile.getFullPathName()) +
+            ", unsaved.");
     }
 
     finishSave (written, onDone);

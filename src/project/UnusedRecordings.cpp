@@ -18,8 +18,9 @@ void collectSources (const juce::ValueTree& tree, const juce::File& recordingsFo
         const auto source = value->toString().replaceCharacter ('\\', '/');
 
         if (source.isNotEmpty())
-            paths.insert (juce::File::isAbsolutePath (source) ? juce::File (source).getFullPathName()
-                                                              : recordingsFolder.getChildFile (source).getFullPathName());
+            paths.insert (juce::File::isAbsolutePath (source)
+                              ? juce::File (source).getFullPathName()
+                              : recordingsFolder.getChildFile (source).getFullPathName());
     }
 
     for (const auto& child : tree)

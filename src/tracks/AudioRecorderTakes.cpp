@@ -335,8 +335,8 @@ bool AudioRecorder::stopRecordingAndTidy()
 
 void AudioRecorder::tidyStoppedRecording (int number, bool checkQuiet)
 {
-    const auto found = std::find_if (untidied.begin(), untidied.end(),
-                                     [number] (const Snapshot& s) { return s.number == number; });
+    const auto found =
+        std::find_if (untidied.begin(), untidied.end(), [number] (const Snapshot& s) { return s.number == number; });
 
     // Already tidied ahead of its time.
     if (found == untidied.end())

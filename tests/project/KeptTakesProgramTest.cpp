@@ -18,8 +18,8 @@ using namespace programtest;
 
 constexpr double toneHz = 1000.0, toneLevel = 0.25;
 
-/** A JACK client (after engine::test::jackClientPython) that plays a steady sine (argv[2] Hz, argv[3] peak) into each of the
-    comma-separated ports of argv[1], makes the file argv[4] once it is connected, and ends when the file argv[5]
+/** A JACK client (after engine::test::jackClientPython) that plays a steady sine (argv[2] Hz, argv[3] peak) into each
+   of the comma-separated ports of argv[1], makes the file argv[4] once it is connected, and ends when the file argv[5]
     appears or after argv[6] seconds. */
 constexpr const char* toneFeeder = R"(
 import os, sys, time
@@ -392,11 +392,11 @@ struct KeptTakesProgram : public ::testing::Test
         ready.deleteFile();
         feedStop.deleteFile();
         feeder = std::make_unique<juce::ChildProcess>();
-        ASSERT_TRUE (feeder->start (juce::StringArray{ZELLBOX_TEST_PYTHON, "-c",
-                                                      juce::String (engine::test::jackClientPython) + toneFeeder, ports.joinIntoString (","),
-                                                      juce::String (toneHz), juce::String (toneLevel),
-                                                      ready.getFullPathName(), feedStop.getFullPathName(), "180"},
-                                    0));
+        ASSERT_TRUE (feeder->start (
+            juce::StringArray{ZELLBOX_TEST_PYTHON, "-c", juce::String (engine::test::jackClientPython) + toneFeeder,
+                              ports.joinIntoString (","), juce::String (toneHz), juce::String (toneLevel),
+                              ready.getFullPathName(), feedStop.getFullPathName(), "180"},
+            0));
         ASSERT_TRUE (waitFor ([&] { return ready.existsAsFile() || !feeder->isRunning(); }, 20000));
         ASSERT_TRUE (ready.existsAsFile()) << "the tone feeder did not connect to " << ports.joinIntoString (", ");
     }

@@ -30,8 +30,8 @@ struct KeptTakesTest : public engine::test::RecordingFixture
 
         // A saved song whose Vox track has an older clip over the first four seconds.
         old = getSongFolder().getChildFile ("old.wav");
-        engine::test::runTool ({"sox", "-n", "-r", "48000", "-c", "1", "-b", "24", old.getFullPathName(), "synth", "4",
-                                "sine", "220"});
+        engine::test::runTool (
+            {"sox", "-n", "-r", "48000", "-c", "1", "-b", "24", old.getFullPathName(), "synth", "4", "sine", "220"});
         auto vox = projectEdit().insertNewAudioTrack ({});
         vox->setName ("Vox");
         vox->insertWaveClip ("Old", old.getFullPathName(), {{0.0, 4.0}, 0.0});
@@ -150,7 +150,8 @@ TEST_F (KeptTakesTest, TheUnsavedQuestionFindsTheTakeKeptOnItsTakeTrack)
         // clip, is on a take track of its own.
         EXPECT_FALSE (projectEdit().getTransport().isRecording());
         EXPECT_EQ (questions->asked, asked + 1);
-        EXPECT_TRUE (questions->lastMessage.startsWith ("This project has unsaved changes.\n\nSave before continuing?"));
+        EXPECT_TRUE (
+            questions->lastMessage.startsWith ("This project has unsaved changes.\n\nSave before continuing?"));
         EXPECT_TRUE (questions->lastMessage.contains ("\"" + take.getFileName() + "\" in " +
                                                       take.getParentDirectory().getFullPathName()))
             << questions->lastMessage;
@@ -256,8 +257,8 @@ TEST_F (KeptTakesTest, TheAutosaveKeepsATakeInProgressAndTheRecoveryPlaysAllOfIt
     ASSERT_NE (recovered, nullptr);
     EXPECT_EQ (projectEdit().resolveSource (recovered->getSource()), take);
     EXPECT_DOUBLE_EQ (recovered->getStart(), 1.0);
-    EXPECT_NEAR (recovered->getLength(), engine::test::runTool ({"soxi", "-D", take.getFullPathName()}).getDoubleValue(),
-                 1.0e-6);
+    EXPECT_NEAR (recovered->getLength(),
+                 engine::test::runTool ({"soxi", "-D", take.getFullPathName()}).getDoubleValue(), 1.0e-6);
     EXPECT_NEAR (recovered->getLength(), 3.0, 0.02);
     EXPECT_FALSE (recovered->state.hasProperty (zell::IDs::zellRecordingInProgress));
     EXPECT_FALSE (projectEdit().state.hasProperty (zell::IDs::zellRecordingsFolder));

@@ -97,8 +97,8 @@ TEST_F (RecoveryFixture, WithoutARecoveryFileToOfferNothingIsAskedAndTheAutosave
         const auto file = ProjectManager::recoveryFile();
         file.deleteFile();
 
-        for (const auto& aside : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
-                                                                           "recovery (could not*"))
+        for (const auto& aside :
+             file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "recovery (could not*"))
             aside.deleteFile();
 
         if (c.text != nullptr)
@@ -288,7 +288,8 @@ TEST_F (RecoveryFixture, TheQuestionNamesTheRecordingsNoProjectPlays)
         SCOPED_TRACE (c.name);
         const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"0.1.0\" "
                           "zellRecordingsFolder=\"" +
-                          c.folder.getFullPathName() + "\">\n  <TRACK id=\"1001\" name=\"Vox\">\n    <AUDIOCLIP "
+                          c.folder.getFullPathName() +
+                          "\">\n  <TRACK id=\"1001\" name=\"Vox\">\n    <AUDIOCLIP "
                           "id=\"1002\" name=\"Take\" source=\"" +
                           c.folder.getChildFile ("in the recovery.wav").getFullPathName() +
                           "\" start=\"0\" length=\"1\"/>\n  </TRACK>\n</EDIT>\n";

@@ -174,10 +174,10 @@ std::optional<MidiTake> collectTake (const std::vector<InputDeviceInstance::Reco
     if (take.notes.empty() && take.events.empty())
         return std::nullopt;
 
-    take.range = settings.loopRecording ? settings.loopRange
-                                        : TimeRange::between (settings.recordSeconds,
-                                                              std::max (end, take.notes.empty() ? end
-                                                                                                : take.notes.back().end));
+    take.range = settings.loopRecording
+                     ? settings.loopRange
+                     : TimeRange::between (settings.recordSeconds,
+                                           std::max (end, take.notes.empty() ? end : take.notes.back().end));
     return take;
 }
 
@@ -488,9 +488,9 @@ std::vector<std::pair<EditItemID, juce::ValueTree>> EditPlaybackContext::getMidi
 
         if (settings.loopRecording && !messages.empty())
         {
-            const auto latest =
-                std::max_element (messages.begin(), messages.end(),
-                                  [] (const auto& a, const auto& b) { return a.pass < b.pass; })->pass;
+            const auto latest = std::max_element (messages.begin(), messages.end(),
+                                                  [] (const auto& a, const auto& b) { return a.pass < b.pass; })
+                                    ->pass;
             std::erase_if (messages, [latest] (const auto& m) { return m.pass != latest; });
         }
 
@@ -558,8 +558,8 @@ void EditPlaybackContext::createRecordedClips (const RecordingWriter& done)
         if (track == nullptr)
             continue;
 
-        auto clip = track->insertWaveClip (recorded.file.getFileNameWithoutExtension(),
-                                           recorded.file.getFullPathName(), {recorded.time, 0.0});
+        auto clip = track->insertWaveClip (recorded.file.getFileNameWithoutExtension(), recorded.file.getFullPathName(),
+                                           {recorded.time, 0.0});
 
         if (clip == nullptr || recorded.takeFiles.isEmpty())
             continue;

@@ -18,8 +18,8 @@ namespace engine
     take stays aligned. About once a second each file's header is brought up to date and the file flushed, so a
     file cut off by a crash reads up to then. A write error (a full disk) ends that file, keeps what was written and
     is reported (hasFailedToWrite turns true at once). Files are written without a buffer of their own, so a header
-    never counts audio that did not reach the disk. With loop recording every pass's file starts at the loop start, and the next pass's file is opened
-    ahead, before the wrap.
+    never counts audio that did not reach the disk. With loop recording every pass's file starts at the loop start,
+    and the next pass's file is opened ahead, before the wrap.
 
     Threads: the constructor, addSource, start, finish and the getters on the message thread; the rest runs on its
     own thread.
