@@ -102,9 +102,9 @@ for i in range(windows):
 print(windows, recorded, played)
 )";
 
-/** Seconds of audio a WAV file that is still being written holds, from its size and its header's format (the header's
-    own length is brought up to date only now and then); 0 while it has no data chunk yet. */
-double secondsWritten (const juce::File& wav)
+/** Seconds of audio a WAV file that is still being written holds: from its size, or with byHeader from the length its
+    header gives, which the writer brings up to date only now and then; 0 while it has no data chunk yet. */
+double secondsWritten (const juce::File& wav, bool byHeader = false)
 {
     juce::MemoryBlock header;
     {
@@ -131,7 +131,13 @@ double secondsWritten (const juce::File& wav)
         }
 
         if (std::memcmp (bytes + pos, "data", 4) == 0)
-            return rate == 0 || blockAlign == 0 ? 0.0 : (double)((wav.getSize() - pos - 8) / blockAlign) / (double)rate;
+        {
+            if (rate == 0 || blockAlign == 0)
+                return 0.0;
+
+            const auto dataBytes = byHeader ? (juce::int64)chunkSize : wav.getSize() - pos - 8;
+            return (double)(dataBytes / blockAlign) / (double)rate;
+        }
 
         pos += 8 + (juce::int64)chunkSize + (chunkSize & 1);
     }
@@ -679,8 +685,9 @@ TEST_F (KeptTakesProgram, ATakeRecordingWhenTheProgramIsKilledIsRecoveredAndPlay
     EXPECT_TRUE (autosaved->inProgress);
     EXPECT_GT (autosaved->length, 2.0);
 
-    // The take goes on past what the autosave knew of it.
-    ASSERT_TRUE (waitFor ([&] { return secondsWritten (take) > autosaved->length + 2.0; }, 20000));
+    // The take goes on past what the autosave knew of it, as far as its header says (which is what a reader after
+    // the kill finds).
+    ASSERT_TRUE (waitFor ([&] { return secondsWritten (take, true) > autosaved->length + 1.5; }, 20000));
     ::kill (program->pid, SIGKILL);
     program->waitForExit (10000);
     stopFeeding();

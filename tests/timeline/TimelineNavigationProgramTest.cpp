@@ -54,7 +54,9 @@ TEST_F (NavigationProgramFixture, ScrollBarsAndGoToPositionAreSaved)
     const auto log = screen.home.getChildFile ("program.log");
     juce::StringArray testSteps;
 
-    for (int n = 0; n < 2; ++n)
+    constexpr int reports = 6;
+
+    for (int n = 0; n < reports; ++n)
         testSteps.addArray ({"wait-for " + marker (n).getFullPathName(), "timeline"});
 
     Program program (screen, juce::StringArray{project.getFullPathName()}, log,
@@ -119,8 +121,21 @@ TEST_F (NavigationProgramFixture, ScrollBarsAndGoToPositionAreSaved)
     if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
         shot.copyFileTo (juce::File (keep).getChildFile (shot.getFileName()));
 
+    // On a busy machine the program may still be taking in the drags' last moves when a report is asked for: the
+    // view is read once two reports agree.
+    auto dragged = report (1);
+
+    for (int n = 2; n < reports; ++n)
+    {
+        const auto again = report (n);
+
+        if (again == dragged)
+            break;
+
+        dragged = again;
+    }
+
     // The horizontal bar's range is in seconds: a quarter of the bar is a quarter of the song and one view.
-    const auto dragged = report (1);
     ASSERT_EQ (dragged.size(), 4) << log.loadFileAsString();
     const auto visibleSeconds = (panel.getWidth() - 185) / 100.0;
     const auto scrolledSeconds = dragged[1].getDoubleValue() / 100.0;
