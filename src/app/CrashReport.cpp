@@ -1,6 +1,7 @@
 #include "app/CrashReport.h"
 
 #include "app/DataFolder.h"
+#include "app/FailedPlugins.h"
 #include "platform/CodeLocation.h"
 #include "platform/SafeMemoryReader.h"
 #include "platform/SignalContext.h"
@@ -48,6 +49,8 @@ platform::SafeMemoryReader* memoryReader = nullptr;
 
 alignas (64) char alternateStack[128 * 1024];
 char reportStorage[128 * 1024];
+char blameStorage[512];
+char blamedBundle[4096];
 uintptr_t ownFrames[maxNamedFrames];
 uintptr_t crashingFrames[maxCrashingFrames];
 uint64_t stackWords[wordsPerPage];
@@ -148,6 +151,7 @@ void writeReport (int sig, const siginfo_t* info, void* context) noexcept
     text.text ("\n");
 
     const int captured = platform::SignalStackTrace::capture (ownFrames, maxNamedFrames);
+    int crashing = 0;
 
     if (context != nullptr)
     {
@@ -156,8 +160,6 @@ void writeReport (int sig, const siginfo_t* info, void* context) noexcept
             .decimal (static_cast<uint64_t> (threadId))
             .text (threadId == messageThreadId ? " (message thread)" : " (not the message thread)")
             .text ("\nCrashing stack (module+offset):\n");
-
-        int crashing = 0;
 
         if (memoryReader != nullptr)
             crashing = platform::SignalStackTrace::interruptedFrames (ownFrames, captured, ip, sp, *memoryReader,
@@ -173,6 +175,22 @@ void writeReport (int sig, const siginfo_t* info, void* context) noexcept
         text.text ("Zellbox addresses on the crashing stack:\n");
         appendStackScan (text, sp);
     }
+
+    // A plugin's code on the crashing stack is blamed, so the next start loads it turned off.
+    SignalSafeText reason (blameStorage, sizeof (blameStorage));
+    reason.text ("It crashed Zellbox (")
+        .text (signalName (sig))
+        .text (") on ")
+        .localDateTime (static_cast<int64_t> (::time (nullptr)), utcOffsetSeconds)
+        .text (".");
+
+    if (failedplugins::blameCodeAt (crashingFrames, crashing, reason.data(), reason.size(), blamedBundle,
+                                    sizeof (blamedBundle)) ||
+        failedplugins::blameCodeAt (ownFrames, captured, reason.data(), reason.size(), blamedBundle,
+                                    sizeof (blamedBundle)))
+        text.text ("Plugin running when it crashed: ")
+            .text (blamedBundle)
+            .text (" (the next start loads it turned off)\n");
 
     text.text ("Frames (module+offset - decode with addr2line -C -f -e and the cut's Zellbox binary):\n");
 

@@ -1,6 +1,7 @@
 #include "app/EngineBehaviours.h"
 
 #include "app/DataFolder.h"
+#include "app/FailedPlugins.h"
 #include "app/Toast.h"
 #include "engine/model/Edit.h"
 #include "engine/plugins/ExternalPlugin.h"
@@ -45,6 +46,13 @@ private:
 bool ZellEngineBehaviour::shouldLoadPlugin (engine::ExternalPlugin& plugin)
 {
     if (plugin.edit.role == engine::Edit::Role::forExamining)
+        return false;
+
+    // A plugin that crashed or stopped the program stays off until the user turns it on again.
+    if (failedplugins::isFailed (plugin.getPluginDescription().fileOrIdentifier))
+        return false;
+
+    if (const auto known = plugin.findKnownDescription(); known && failedplugins::isFailed (known->fileOrIdentifier))
         return false;
 
     const auto name = plugin.getPluginDescription().name;

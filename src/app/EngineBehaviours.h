@@ -13,8 +13,9 @@ class ExternalPlugin;
 namespace zell
 {
 
-/** The program's engine policy: Band-in-a-Box runs once per edit, the program opens the devices itself, the edit
-    limits, and a beat is a quarter note. shouldLoadPlugin may be called on any thread. */
+/** The program's engine policy: a plugin on the failed list stays off, Band-in-a-Box runs once per edit, the
+    program opens the devices itself, the edit limits, and a beat is a quarter note. shouldLoadPlugin may be called
+    on any thread. */
 class ZellEngineBehaviour : public engine::EngineBehaviour
 {
 public:

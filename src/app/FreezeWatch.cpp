@@ -3,9 +3,12 @@
 #include "app/CrashReport.h"
 #include "app/DataFolder.h"
 #include "app/DiagnosticLog.h"
+#include "app/FailedPlugins.h"
 #include "platform/CodeLocation.h"
+#include "platform/QuitSignals.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -79,11 +82,28 @@ void FreezeWatch::run()
         if (threadShouldExit())
             break;
 
+        juce::int64 signalledAt = 0;
+
+        if (const auto signal = platform::QuitSignals::signalNotTakenYet (signalledAt);
+            signal != 0 && platform::QuitSignals::monotonicMilliseconds() - signalledAt >= options.quitSignalGraceMs)
+        {
+            const auto sample = sampler.sample (options.stackCaptureTimeoutMs);
+            blamePluginIn (sample);
+            DiagnosticLog::appendOrStartOver (
+                logFile,
+                reportText (static_cast<juce::uint32> (juce::Time::getMillisecondCounter() - heartbeat.load()), sample,
+                            juce::Time::getCurrentTime().toString (true, true), crashReportVersion()) +
+                    unansweredQuitText (signal, options.quitSignalGraceMs),
+                startOverBeyondBytes);
+            platform::QuitSignals::endWithSignal (signal);
+        }
+
         const auto outcome = monitor.pass (juce::Time::getMillisecondCounter(), heartbeat);
 
         if (outcome.event == FreezeMonitor::Outcome::Event::stuck)
         {
             const auto sample = sampler.sample (options.stackCaptureTimeoutMs);
+            blamePluginIn (sample);
             DiagnosticLog::appendOrStartOver (logFile,
                                               reportText (outcome.lagMs, sample,
                                                           juce::Time::getCurrentTime().toString (true, true),
@@ -92,9 +112,23 @@ void FreezeWatch::run()
         }
         else if (outcome.event == FreezeMonitor::Outcome::Event::recovered)
         {
+            // Busy, not stuck: nothing to hold against a plugin.
+            failedplugins::forgetBlame();
             DiagnosticLog::append (logFile, recoveryText (outcome.recoveredAfterMs));
         }
     }
+}
+
+void FreezeWatch::blamePluginIn (const std::optional<platform::ThreadStackSampler::Sample>& sample)
+{
+    if (!sample.has_value() || sample->frames.empty())
+        return;
+
+    const auto reason = "It stopped Zellbox responding on " + juce::Time::getCurrentTime().toString (true, true) + ".";
+    char blamed[4096];
+    failedplugins::forgetBlame();
+    failedplugins::blameCodeAt (sample->frames.data(), static_cast<int> (sample->frames.size()), reason.toRawUTF8(),
+                                reason.getNumBytesAsUTF8(), blamed, sizeof (blamed));
 }
 
 int FreezeWatch::testFreezeSeconds (const juce::String& value)
@@ -148,6 +182,16 @@ juce::String FreezeWatch::reportText (juce::uint32 lagMs,
     }
 
     return text;
+}
+
+juce::String FreezeWatch::unansweredQuitText (int signalNumber, int graceMs)
+{
+    const auto name = signalNumber == SIGTERM ? juce::String ("SIGTERM")
+                      : signalNumber == SIGINT ? juce::String ("SIGINT")
+                      : signalNumber == SIGHUP ? juce::String ("SIGHUP")
+                                               : "signal " + juce::String (signalNumber);
+    return "  ...it did not take the quit signal (" + name + ") within " + oneDecimal ((juce::uint32)graceMs) +
+           " s and was ended; its project and recovery file are as they were.\n";
 }
 
 juce::String FreezeWatch::recoveryText (juce::uint32 recoveredAfterMs)

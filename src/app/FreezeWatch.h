@@ -22,7 +22,14 @@ void stopFreezeWatch();
 
     The watched thread's timer stores the millisecond counter as a heartbeat; the watch's own thread looks at it
     every pass. A freeze report holds the stuck thread's frames and the code addresses on its stack, as module
-    name + offset. Make and delete it on a thread with a message loop; nothing else is called from outside.
+    name + offset. A plugin whose code the stuck thread is in is blamed (failedplugins::blameCodeAt) until the
+    thread answers again, so should the program be ended while stuck, the next start loads the plugin turned off.
+
+    A quit signal that the message thread has not taken within quitSignalGraceMs (a program stuck in a plugin
+    cannot ask about unsaved work) ends the process with the signal, after a last report: the project and the
+    recovery file stay as they are, and the next start offers the recovery.
+
+    Make and delete it on a thread with a message loop; nothing else is called from outside.
 */
 class FreezeWatch : public juce::Thread, private juce::Timer
 {
@@ -35,6 +42,7 @@ public:
         FreezeMonitor::Limits limits;
         int stackCaptureTimeoutMs = 2000;
         juce::File logFile; // none: "FreezeLog.txt" in the data folder
+        int quitSignalGraceMs = 10000;
     };
 
     static constexpr juce::int64 startOverBeyondBytes = 2097152;
@@ -57,9 +65,13 @@ public:
     /** The line written when the thread answers again, after about recoveredAfterMs. */
     static juce::String recoveryText (juce::uint32 recoveredAfterMs);
 
+    /** The line written before the process is ended for a quit signal it did not take within the grace. */
+    static juce::String unansweredQuitText (int signalNumber, int graceMs);
+
 private:
     void run() override;
     void timerCallback() override;
+    void blamePluginIn (const std::optional<platform::ThreadStackSampler::Sample>&);
 
     Options options;
     juce::File logFile;

@@ -4,6 +4,7 @@
 
 #include "app/CrashReport.h"
 #include "app/DataFolder.h"
+#include "app/FailedPlugins.h"
 #include "app/FreezeWatch.h"
 #include "app/PluginScanner.h"
 #include "app/SongModelConnection.h"
@@ -159,6 +160,10 @@ void ZellboxApplication::initialise (const juce::String&)
 void ZellboxApplication::startEngineAndMainWindow()
 {
     mainWindow = nullptr;
+
+    // Before any plugin loads: what crashed or stopped the last run stays off in every project opened now.
+    for (const auto& plugin : zell::failedplugins::loadAtStartUp())
+        juce::Logger::writeToLog ("Plugin turned off: " + plugin.file + ": " + plugin.reason);
 
     zell::EngineStartOptions options;
     options.afterDevices = [this] (engine::Engine& e)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <functional>
 
 namespace zell::platform
@@ -19,6 +21,18 @@ public:
 
     /** Whether the handlers and the pipe are in place. */
     bool isActive() const noexcept { return readFd >= 0; }
+
+    /** [any] The first quit signal that has arrived and that the message thread has not taken yet, 0 when there is
+        none; arrivedMs gets when it arrived, on monotonicMilliseconds()' clock. A message thread stuck in a plugin
+        never takes it: a watch can then end the process itself. */
+    static int signalNotTakenYet (juce::int64& arrivedMs) noexcept;
+
+    /** [any] Milliseconds of the monotonic clock. */
+    static juce::int64 monotonicMilliseconds() noexcept;
+
+    /** [any] Ends the process at once as the signal's default action does, so its exit status is the signal's: no
+        destructor, handler or clean-up runs, and every file stays as it is. */
+    [[noreturn]] static void endWithSignal (int signalNumber) noexcept;
 
 private:
     void drain();

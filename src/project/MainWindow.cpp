@@ -11,6 +11,7 @@
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 #include "project/MainWindowRules.h"
+#include "project/TurnedOffPlugins.h"
 #include "riffmill/band/ControllerValues.h"
 #include "riffmill/engine/ConductorEvents.h"
 
@@ -44,6 +45,20 @@ public:
         box->addButton ("Start again", 2);
         box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
         box->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onAnswer)), true);
+    }
+
+    void askAboutTurnedOffPlugins (juce::Component* over, const juce::String& message, int count,
+                                   std::function<void (bool)> onAnswer) override
+    {
+        auto* box = new juce::AlertWindow (count == 1 ? "Plugin turned off" : "Plugins turned off", message,
+                                           juce::MessageBoxIconType::WarningIcon, over);
+        box->addButton (count == 1 ? "Keep it off" : "Keep them off", 0, juce::KeyPress (juce::KeyPress::returnKey),
+                        juce::KeyPress (juce::KeyPress::escapeKey));
+        box->addButton ("Turn on again", 1);
+        box->enterModalState (true,
+                              juce::ModalCallbackFunction::create ([onAnswer = std::move (onAnswer)] (int result)
+                                                                   { onAnswer (result == 1); }),
+                              true);
     }
 };
 
@@ -385,6 +400,35 @@ void MainWindow::confirmDiscardThen (std::function<void()> continuation)
                                                  safeThis->showSaveProblem();
                                          });
                                  });
+}
+
+void MainWindow::tellOfTurnedOffPlugins()
+{
+    auto* edit = projectManager.getEdit();
+
+    if (edit == nullptr)
+        return;
+
+    const auto off = zell::findTurnedOffPlugins (*edit);
+
+    if (off.empty())
+        return;
+
+    const auto message = zell::turnedOffPluginsMessage (off);
+    juce::Logger::writeToLog ("Plugins turned off: " + message.replace ("\n", " | "));
+    questions->askAboutTurnedOffPlugins (this, message, (int)off.size(),
+                                         [safeThis = juce::Component::SafePointer<MainWindow> (this),
+                                          editID = edit->editItemID] (bool turnOn)
+                                         {
+                                             if (safeThis == nullptr || !turnOn)
+                                                 return;
+
+                                             auto* current = safeThis->projectManager.getEdit();
+
+                                             if (current != nullptr && current->editItemID == editID)
+                                                 zell::turnPluginsOnAgain (*current,
+                                                                           zell::findTurnedOffPlugins (*current));
+                                         });
 }
 
 void MainWindow::closeAfterQuitSignal()

@@ -43,6 +43,11 @@ public:
             again" and 0 for Cancel or closing. */
         virtual void askExampleChoice (juce::Component* over, const juce::String& name, const juce::File& copy,
                                        std::function<void (int)> onAnswer) = 0;
+
+        /** Says which plugins of the project just opened are off, and why; onAnswer gets true for "Turn on again",
+            false for "Keep off" or closing. */
+        virtual void askAboutTurnedOffPlugins (juce::Component* over, const juce::String& message, int count,
+                                               std::function<void (bool)> onAnswer) = 0;
     };
 
     /** Null dialogs and questions get the real windows. */
@@ -83,7 +88,8 @@ public:
         the open project stays. */
     void openRecentProject (const juce::String& path);
 
-    /** The Edit menu's item with that id; ids outside 1 to 16 do nothing. */
+    /** The Edit menu's item with that id (17 turns the plugins kept off after a crash or freeze on again); other
+        ids do nothing. */
     void editCommand (int id);
 
     /** Opens an example song through the user's copy of it: copied on first use, else the user is asked whether
@@ -190,6 +196,7 @@ private:
 
     void wireRecorder();
     void keepRecordingInProgress();
+    void tellOfTurnedOffPlugins();
     void bindToEdit (engine::Edit*);
     void bindExportMix();
     void releaseEdit();

@@ -220,6 +220,14 @@ void MainWindow::bindToEdit (engine::Edit* edit)
     recorder.setEdit (edit);
     takesSinceSave.clear();
 
+    // The edit's plugins load from messages posted while it was built, so this one comes after them.
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<MainWindow> (this)]
+        {
+            if (safeThis != nullptr)
+                safeThis->tellOfTurnedOffPlugins();
+        });
+
     if (edit != nullptr)
         recorder.applyInputSettings();
 

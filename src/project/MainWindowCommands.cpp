@@ -7,6 +7,7 @@
 #include "project/ExampleSongs.h"
 #include "project/MainWindowRules.h"
 #include "project/RecentProjects.h"
+#include "project/TurnedOffPlugins.h"
 
 void MainWindow::wireProjectCommands()
 {
@@ -21,6 +22,11 @@ void MainWindow::wireProjectCommands()
     transportBar.getExampleSongs = [this] { return zell::listExampleSongs (examplesSource); };
     transportBar.onOpenExampleSong = [this] (const juce::String& name) { openExampleSong (name); };
     transportBar.onEditCommand = [this] (int id) { editCommand (id); };
+    transportBar.hasTurnedOffPlugins = [this]
+    {
+        auto* edit = projectManager.getEdit();
+        return edit != nullptr && !zell::findTurnedOffPlugins (*edit).empty();
+    };
     transportBar.onTapTempo = [this] { zell::callSlot (timelineCommands.tapTempo, 0.0); };
 
     transportBar.onGoToPosition = [this] { dockingRoot->getTimeline().showGoToDialog(); };
@@ -212,6 +218,10 @@ void MainWindow::editCommand (int id)
         break;
     case 16:
         zell::callSlot (commands.runSectionCommand, 3, -1.0);
+        break;
+    case ZellMenuBarModel::turnPluginsOnAgainId:
+        if (auto* edit = projectManager.getEdit())
+            zell::turnPluginsOnAgain (*edit, zell::findTurnedOffPlugins (*edit));
         break;
     default:
         break;

@@ -64,6 +64,9 @@ juce::PopupMenu ZellMenuBarModel::getMenuForIndex (int topLevelMenuIndex, const 
         menu.addItem (15, "Move section to...");
         menu.addItem (16, "Delete section  (close the gap)");
         menu.addSeparator();
+        menu.addItem (turnPluginsOnAgainId, "Turn plugins on again  (those that crashed or stopped Zellbox)",
+                      ask (transportBar.hasTurnedOffPlugins));
+        menu.addSeparator();
         menu.addItem (99, "Tip: right-click a track or clip for more editing options", false);
         return menu;
 
@@ -211,7 +214,7 @@ void ZellMenuBarModel::menuItemSelected (int id, int topLevelMenuIndex)
         break;
 
     case editMenu:
-        if (id >= 1 && id <= 16)
+        if (id >= 1 && id <= turnPluginsOnAgainId)
             zell::callSlot (tb.onEditCommand, id);
         break;
 

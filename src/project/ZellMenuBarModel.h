@@ -33,6 +33,9 @@ public:
         firstRecentRemove + i, an example firstExample + i. */
     static constexpr int clearRecentId = 19, firstRecentOpen = 20, firstRecentRemove = 40, firstExample = 200;
 
+    /** The Edit menu's item that turns the plugins kept off since they crashed or stopped the program on again. */
+    static constexpr int turnPluginsOnAgainId = 17;
+
 private:
     TransportBar& transportBar;
     juce::StringArray recentProjects; // as fetched when the File menu was last built

@@ -38,6 +38,8 @@ public:
     std::function<void()> onExportMidi;
     std::function<void()> onQuit;
     std::function<void (int)> onEditCommand;
+    /** Whether the project holds plugins kept off because they crashed or stopped the program (Edit menu item 17). */
+    std::function<bool()> hasTurnedOffPlugins;
     std::function<void()> onTempoAndTimeSignature;
     std::function<void()> onZoomToFit;
     std::function<void (int)> onCountInChanged;

@@ -46,8 +46,17 @@ struct AnsweringQuestions : public MainWindow::Questions
         onAnswer (exampleAnswer);
     }
 
+    void askAboutTurnedOffPlugins (juce::Component*, const juce::String& message, int,
+                                   std::function<void (bool)> onAnswer) override
+    {
+        turnedOffMessages.add (message);
+        onAnswer (turnOnAgain);
+    }
+
     int exampleAnswer = 0;
     juce::StringArray exampleQuestions;
+    bool turnOnAgain = false;
+    juce::StringArray turnedOffMessages;
 };
 
 /** The Riffmill panel as the window sees it: one song of JSON text. */

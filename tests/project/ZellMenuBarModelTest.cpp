@@ -73,7 +73,8 @@ struct MenuFixture : protected GuiFirst, public engine::test::EngineFixture
         for (auto* query :
              {&b.isBrowserShown, &b.isMixerShown, &b.isKeyboardShown, &b.isTempoTrackShown, &b.isKeyTrackShown,
               &b.isChordTrackShown, &b.isMasterMeterShown, &b.isMixerFloating, &b.isKeyboardFloating, &b.isGlobalWarpOn,
-              &b.isEdgeFadesOn, &b.isHoverHintsOn, &b.isUpdateCheckOn, &b.isKeyboardFollowingSelection})
+              &b.isEdgeFadesOn, &b.isHoverHintsOn, &b.isUpdateCheckOn, &b.isKeyboardFollowingSelection,
+              &b.hasTurnedOffPlugins})
             *query = yes;
     }
 
@@ -148,6 +149,8 @@ TEST_F (MenuFixture, EveryMenuShowsItsItemsTicksAndStates)
           "14 Copy section to...",
           "15 Move section to...",
           "16 Delete section  (close the gap)",
+          "---",
+          "17 Turn plugins on again  (those that crashed or stopped Zellbox)",
           "---",
           "99 Tip: right-click a track or clip for more editing options (off)"}},
         {2,
@@ -240,7 +243,8 @@ TEST_F (MenuFixture, EveryItemCallsItsCommand)
         {1, 1, "edit 1"},
         {1, 16, "edit 16"},
         {1, 99, ""},
-        {1, 17, ""},
+        {1, 17, "edit 17"},
+        {1, 18, ""},
         {2, 1, "browser on"},
         {2, 6, "key track on"},
         {2, 5, "chord track on"},

@@ -146,6 +146,36 @@ void ExternalPlugin::load()
     changed();
 }
 
+void ExternalPlugin::setDisabled (bool shouldBeDisabled)
+{
+    if (shouldBeDisabled == disabled)
+        return;
+
+    if (shouldBeDisabled)
+    {
+        disabled = true;
+        liveInstance.store (nullptr); // the instance stays alive, so a block still running in it ends safely
+    }
+    else if (instance == nullptr)
+    {
+        // The load asks again, and brings the graph up to date when it makes the instance.
+        disabled = false;
+        load();
+        return;
+    }
+    else
+    {
+        const juce::ScopedLock sl (lifecycleLock);
+        disabled = false;
+
+        if (prepared)
+            liveInstance.store (instance.get());
+    }
+
+    edit.restartPlayback();
+    changed();
+}
+
 int ExternalPlugin::getWidth() const
 {
     return instance != nullptr
@@ -168,7 +198,9 @@ void ExternalPlugin::prepareInstance()
     instance->setRateAndBufferSizeDetails (getSampleRate(), getBlockSize());
     instance->prepareToPlay (getSampleRate(), getBlockSize());
     prepared = true;
-    liveInstance.store (instance.get());
+
+    if (!disabled)
+        liveInstance.store (instance.get());
 }
 
 void ExternalPlugin::initialise (const PluginInitialisationInfo& info)

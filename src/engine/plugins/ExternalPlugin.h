@@ -47,8 +47,13 @@ public:
     /** Not in the known-plugin list, or its instance could not be made. */
     bool isMissing() const override;
 
-    /** Refused by EngineBehaviour::shouldLoadPlugin. */
+    /** Refused by EngineBehaviour::shouldLoadPlugin, or turned off since. */
     bool isDisabled() const { return disabled; }
+
+    /** Turns the plugin off (it plays nothing and the audio passes, as while it loads; an instance already made is
+        kept, with its settings) or on again: on asks EngineBehaviour::shouldLoadPlugin again and loads the instance
+        now when there is none. */
+    void setDisabled (bool shouldBeDisabled);
 
     /** The description stored in the tree. */
     juce::PluginDescription getPluginDescription() const;
