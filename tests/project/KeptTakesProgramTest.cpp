@@ -1,4 +1,4 @@
-#include "ProgramWindowSupport.h"
+#include "ProgramStartSupport.h"
 
 #include "../app/ChildProcessSupport.h"
 #include "../engine/devices/DeviceTestSupport.h"
@@ -171,89 +171,6 @@ std::optional<Clip> clipOf (const juce::File& project, const juce::File& recordi
 
     return std::nullopt;
 }
-
-/** A picture of the window in the test process's home (ZELLBOX_KEEP_TEST_HOME keeps it for a look), taken once it
-    has painted; whether it shows text rather than a blank. */
-bool shootsText (const DisplayWithWindowManager& screen, const juce::String& window, const juce::String& name)
-{
-    const auto shot = juce::File ("~/" + name + ".png");
-    juce::Thread::sleep (500); // let it paint
-    screen.x ({"import", "-window", window, shot.getFullPathName()});
-    return run ({"identify", "-format", "%k", shot.getFullPathName()}).getIntValue() > 20;
-}
-
-/** The names of the visible windows of the display, for failure messages. */
-juce::String windowNames (const DisplayWithWindowManager& screen)
-{
-    juce::StringArray names;
-
-    for (const auto& id :
-         juce::StringArray::fromLines (screen.x ({"xdotool", "search", "--onlyvisible", "--name", "."}).trim()))
-        names.add ("\"" + screen.x ({"xdotool", "getwindowname", id}).trim() + "\"");
-
-    names.removeString ("\"\"");
-    return "windows: " + names.joinIntoString (", ");
-}
-
-/** One start of the real program with a home of its own (settings, data folder and all), its output in a log file
-    there; killed however the test ends. A file size limit in bytes, when given, is set on it through prlimit. */
-struct ProgramStart
-{
-    ProgramStart (const DisplayWithWindowManager& screen, const juce::File& home, const juce::String& logName,
-                  const juce::File& project, const juce::String& steps, juce::int64 fileSizeLimit = 0)
-        : log (home.getChildFile (logName))
-    {
-        home.getChildFile (".config").createDirectory();
-        std::vector<std::string> environment{
-            "DISPLAY=" + screen.display.toStdString(), "HOME=" + home.getFullPathName().toStdString(),
-            "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString()};
-
-        if (steps.isNotEmpty())
-            environment.push_back ("ZELLBOX_TEST_STEPS=" + steps.toStdString());
-
-        std::vector<std::string> arguments;
-
-        if (project != juce::File())
-            arguments.push_back (project.getFullPathName().toStdString());
-
-        if (fileSizeLimit <= 0)
-        {
-            pid =
-                childtest::startProgram (ZELLBOX_APP_PATH, environment, log.getFullPathName().toStdString(), arguments);
-            return;
-        }
-
-        const auto limit = std::to_string (fileSizeLimit);
-        arguments.insert (arguments.begin(), {"--fsize=" + limit + ":" + limit, "--", ZELLBOX_APP_PATH});
-        pid = childtest::startProgram ("/usr/bin/prlimit", environment, log.getFullPathName().toStdString(), arguments);
-    }
-
-    ~ProgramStart()
-    {
-        if (pid > 0)
-            childtest::waitForChild (pid, 0); // kills it
-    }
-
-    /** Whether it has not ended yet; an ended one is left to waitForExit to reap. */
-    bool isRunning() const
-    {
-        siginfo_t info{};
-        return pid > 0 && waitid (P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-    }
-
-    /** Waits for the end; the exit code, or -1 when it was ended by a signal or did not end in time (then killed). */
-    int waitForExit (int timeoutMs)
-    {
-        const auto ending = childtest::waitForChild (pid, timeoutMs);
-        pid = -1;
-        return ending.ended && !ending.bySignal ? ending.exitCode : -1;
-    }
-
-    juce::String logText() const { return log.loadFileAsString(); }
-
-    juce::File log;
-    pid_t pid = -1;
-};
 
 /** A copy of the example song "Night Drive" (one audio track, "Sine", playing "sine.wav") in a home of its own. */
 struct Song
@@ -443,35 +360,9 @@ struct KeptTakesProgram : public ::testing::Test
         EXPECT_TRUE (menuGone()) << windowNames (*screen);
     }
 
-    /** Waits for the box of that title, then gives it the key until it is gone. A close by Alt+F4 leaves the
-        framework thinking Alt is still held (the window manager takes the F4), so a lone Alt goes first. */
     ::testing::AssertionResult answer (const juce::String& title, const juce::String& key)
     {
-        const auto pattern = "^" + title + "$";
-
-        if (waitForWindow (*screen, pattern, 30000).isEmpty())
-            return ::testing::AssertionFailure() << "no \"" << title << "\" box; " << windowNames (*screen) << "\n"
-                                                 << program->logText();
-
-        const auto gone = waitFor (
-            [&]
-            {
-                const auto box = screen->mainWindow (pattern);
-
-                if (box.isEmpty())
-                    return true;
-
-                screen->x ({"xdotool", "windowfocus", "--sync", box});
-                screen->x ({"xdotool", "key", "--window", box, "Alt_L"});
-                screen->x ({"xdotool", "key", "--window", box, key});
-                return false;
-            },
-            20000);
-
-        if (!gone)
-            return ::testing::AssertionFailure() << "the \"" << title << "\" box took no " << key;
-
-        return ::testing::AssertionSuccess();
+        return answerBox (*screen, title, key, program->logText());
     }
 
     /** Ends the program with a quit signal, answering No should it ask about unsaved work; its exit code. */
