@@ -192,18 +192,42 @@ void InputDeviceInstance::updateLiveTargets()
     // fresh (the old list) lets go of its tracks here, on the message thread
 }
 
+void InputDeviceInstance::attachLiveMidiReader (EditItemID target)
+{
+    const auto needsView = [this, target]
+    {
+        for (const auto& t : liveTargets)
+            if (t.id == target)
+                return t.liveView == nullptr;
+
+        return false;
+    };
+
+    {
+        const juce::ScopedLock sl (midiLock);
+
+        if (!needsView())
+            return;
+    }
+
+    // Made outside the lock, so the MIDI thread never waits on the heap.
+    auto view = std::make_unique<LiveMidiRing> (liveViewCapacity);
+    const juce::ScopedLock sl (midiLock);
+
+    if (needsView())
+        for (auto& t : liveTargets)
+            if (t.id == target)
+                t.liveView = std::move (view);
+}
+
 void InputDeviceInstance::readLiveMidi (EditItemID target, juce::Array<TimedMidiMessage>& out)
 {
+    attachLiveMidiReader (target);
     const juce::ScopedLock sl (midiLock);
 
     for (auto& t : liveTargets)
-        if (t.id == target)
-        {
-            for (auto& m : t.liveView)
-                out.add (m);
-
-            t.liveView.clear();
-        }
+        if (t.id == target && t.liveView != nullptr)
+            t.liveView->moveInto (out);
 }
 
 void InputDeviceInstance::startMidiRecording (double fromSeconds, double toSeconds, bool loopRecording, TimeRange loop)
@@ -306,10 +330,8 @@ void InputDeviceInstance::handleIncomingMidiMessage (MidiInputDevice& device, co
         if (monitor)
             t.track->injectLiveMidiMessage (message, {});
 
-        if (t.liveView.size() >= maxLiveViewMessages)
-            t.liveView.erase (t.liveView.begin()); // nobody reads it: keep the newest
-
-        t.liveView.push_back ({message, editTime});
+        if (t.liveView != nullptr)
+            t.liveView->push (message, editTime);
     }
 }
 

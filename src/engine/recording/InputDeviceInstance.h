@@ -4,6 +4,7 @@
 #include "engine/devices/InputDevice.h"
 #include "engine/devices/MidiInputDevice.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/recording/LiveMidiRing.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -15,13 +16,6 @@ class EditPlaybackContext;
 class RecordingFifo;
 class WaveInputDevice;
 
-/** A MIDI message with the edit time it was heard at. */
-struct TimedMidiMessage
-{
-    juce::MidiMessage message;
-    double editTime = 0.0;
-};
-
 /** One input device as an edit sees it: the tracks it feeds and which of them it records onto.
 
     The routing lives in the edit's INPUTDEVICES tree (INPUTDEVICEINSTANCE deviceID > INPUTDEVICEDESTINATION
@@ -30,12 +24,13 @@ struct TimedMidiMessage
     owns the FIFO its audio reaches the "Recording" thread through while it records.
 
     A MIDI instance listens to its device: with monitoring on each message goes into every target track's live
-    FIFO (heard on the next block), into each target's live-view queue, and while recording into the take, stamped
+    FIFO (heard on the next block), into the live view of each target a reader has attached to (the newest 4096
+    short messages, kept in a ring made at attachment), and while recording into the take, stamped
     with the edit time that was audible when it arrived (the playhead's wall-clock pair). A recorded message goes
     through a preallocated FIFO, which the playback context drains every 20 ms into the take's pending messages, so
     the MIDI thread never allocates for a take and the notes are there to see while recording.
 
-    Threads: message thread, except readLiveMidi [any]. Made by EditPlaybackContext::getAllInputs.
+    Threads: message thread, except readLiveMidi and attachLiveMidiReader [any]. Made by EditPlaybackContext::getAllInputs.
 */
 class InputDeviceInstance : private MidiInputDevice::Listener
 {
@@ -84,7 +79,12 @@ public:
     /** This instance's node in INPUTDEVICES, invalid until it is first routed. */
     juce::ValueTree getState() const;
 
-    /** [any] Moves the MIDI that reached a target since the last call into out (each message is given once). */
+    /** [any] From now on keeps the MIDI that reaches a target of this input for readLiveMidi; until a reader
+        attaches, nothing is kept. Does nothing for a track that is not a target. */
+    void attachLiveMidiReader (EditItemID target);
+
+    /** [any] Moves the MIDI that reached a target since the last call into out (each message is given once) and
+        attaches a reader to it, so a first read gives nothing unless one was attached before. */
     void readLiveMidi (EditItemID target, juce::Array<TimedMidiMessage>& out);
 
     /** A recorded MIDI message: its edit time and the loop pass it came in. */
@@ -108,10 +108,10 @@ private:
     {
         EditItemID id;
         AudioTrack::Ptr track;
-        std::vector<TimedMidiMessage> liveView;
+        std::unique_ptr<LiveMidiRing> liveView; // null until a reader attaches
     };
 
-    static constexpr size_t maxLiveViewMessages = 4096;
+    static constexpr int liveViewCapacity = 4096;
 
     /** A channel message as the MIDI thread hands it to the drain. */
     struct CapturedMidi

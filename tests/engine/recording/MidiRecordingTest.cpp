@@ -1,3 +1,4 @@
+#include "engine/AllocationCounter.h"
 #include "engine/devices/VirtualMidiInputDevice.h"
 #include "engine/model/MidiClip.h"
 #include "engine/playback/GraphBuilder.h"
@@ -352,6 +353,8 @@ TEST_F (MidiRecordingTest, MonitoredNotesAreHeardNextBlockAndTheLiveViewGivesEac
     track->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (TestSinePlugin::xmlTypeName, {}), 0);
     context->rebuildGraphNow();
     runBlocks (2);
+    auto* instance = findInput (VirtualMidiInputDevice::makeDeviceID ("Keys"));
+    instance->attachLiveMidiReader (track->itemID);
 
     struct Case
     {
@@ -371,7 +374,6 @@ TEST_F (MidiRecordingTest, MonitoredNotesAreHeardNextBlockAndTheLiveViewGivesEac
     }
 
     juce::Array<TimedMidiMessage> seen;
-    auto* instance = findInput (VirtualMidiInputDevice::makeDeviceID ("Keys"));
     instance->readLiveMidi (track->itemID, seen);
     ASSERT_EQ (seen.size(), 4);
     EXPECT_TRUE (seen[0].message.isNoteOn());
@@ -380,6 +382,56 @@ TEST_F (MidiRecordingTest, MonitoredNotesAreHeardNextBlockAndTheLiveViewGivesEac
     seen.clear();
     instance->readLiveMidi (track->itemID, seen);
     EXPECT_TRUE (seen.isEmpty()) << "reading removes them";
+}
+
+// A flooded input keeps only the newest messages for the live view, and only once a reader is there: pushing one
+// costs the same however many came before, and the MIDI thread neither allocates nor frees for it.
+TEST_F (MidiRecordingTest, TheLiveViewKeepsTheNewestOnlyForAnAttachedReaderWithoutTheHeap)
+{
+    startWithKeyboard (false, false);
+    auto* instance = findInput (VirtualMidiInputDevice::makeDeviceID ("Keys"));
+    const auto stamp = juce::Time::getMillisecondCounterHiRes() * 0.001;
+
+    // Each message says its number: the channel and the pitch-wheel position.
+    const auto numbered = [stamp] (int i)
+    { return juce::MidiMessage::pitchWheel (1 + (i / 16384) % 16, i % 16384).withTimeStamp (stamp); };
+    const auto numberOf = [] (const juce::MidiMessage& m)
+    { return (m.getChannel() - 1) * 16384 + m.getPitchWheelValue(); };
+
+    for (int i = 0; i < 100; ++i)
+        keyboard->injectMidiMessage (numbered (i));
+
+    juce::Array<TimedMidiMessage> seen;
+    instance->readLiveMidi (track->itemID, seen);
+    EXPECT_TRUE (seen.isEmpty()) << "nothing is kept before a reader attaches; this first read attached one";
+
+    constexpr int flood = 100000, kept = 4096;
+    RealtimeCounts pushing;
+    {
+        const ScopedAllocationCounter counter;
+
+        for (int i = 0; i < flood; ++i)
+            keyboard->injectMidiMessage (numbered (i));
+
+        pushing = counter.getCounts();
+    }
+    EXPECT_EQ (pushing.allocations, 0) << pushing.describe();
+    EXPECT_EQ (pushing.frees, 0) << pushing.describe();
+
+    instance->readLiveMidi (track->itemID, seen);
+    ASSERT_EQ (seen.size(), kept);
+
+    for (int i = 0; i < kept; ++i)
+        ASSERT_EQ (numberOf (seen[i].message), flood - kept + i) << "message " << i;
+
+    // Longer messages stay out (they would need the heap); reading leaves the reader attached.
+    seen.clear();
+    const juce::uint8 sysex[]{0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7};
+    keyboard->injectMidiMessage (juce::MidiMessage (sysex, (int)sizeof (sysex), stamp));
+    keyboard->injectMidiMessage (numbered (7));
+    instance->readLiveMidi (track->itemID, seen);
+    ASSERT_EQ (seen.size(), 1);
+    EXPECT_EQ (numberOf (seen[0].message), 7);
 }
 
 // What the autosave keeps of a MIDI take still being recorded is the clip a stop would make then, a held note
