@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timeline/MidiTempoMap.h"
+#include "riffmill/model/MidiTempoMap.h"
 
 #include <juce_core/juce_core.h>
 

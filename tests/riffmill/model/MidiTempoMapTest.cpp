@@ -1,4 +1,4 @@
-#include "timeline/MidiTempoMap.h"
+#include "riffmill/model/MidiTempoMap.h"
 
 #include <gtest/gtest.h>
 
