@@ -35,8 +35,8 @@ juce::MidiMessage numbered (int i)
 
 void setPerMessage (benchmark::State& state)
 {
-    state.counters["per_message"] = benchmark::Counter ((double)state.range (0), benchmark::Counter::kIsIterationInvariantRate
-                                                                                     | benchmark::Counter::kInvert);
+    state.counters["per_message"] = benchmark::Counter (
+        (double)state.range (0), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void liveInputFloodWithReader (benchmark::State& state)

@@ -2,7 +2,6 @@
 
 #include "app/AudioDeviceLog.h"
 #include "app/DefaultOutputFollower.h"
-#include "app/Settings.h"
 #include "app/Toast.h"
 #include "engine/Engine.h"
 #include "engine/devices/DeviceManager.h"
@@ -79,7 +78,7 @@ void AudioOutputWatchdog::reopen (const juce::String& brokenName)
     auto& devices = engine.getDeviceManager().deviceManager;
     auto setup = devices.getAudioDeviceSetup();
 
-    if (settings::getBool ("followDefaultOutput", false) && devices.getCurrentAudioDeviceType() == "Windows Audio")
+    if (isFollowingDefaultOutput (devices))
         if (auto* type = devices.getCurrentDeviceTypeObject())
             if (const auto target = defaultOutputNameFor (*type); target.isNotEmpty())
                 setup.outputDeviceName = target;

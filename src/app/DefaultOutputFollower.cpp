@@ -3,15 +3,13 @@
 #include "app/AudioDeviceLog.h"
 #include "app/Settings.h"
 #include "app/Toast.h"
+#include "platform/AudioDriverNames.h"
 #include "platform/DefaultOutputName.h"
 
 namespace zell
 {
 namespace
 {
-/** The only type whose devices follow the system's default. */
-const char* const followedType = "Windows Audio";
-
 juce::String openOutputName (juce::AudioDeviceManager& deviceManager)
 {
     auto* device = deviceManager.getCurrentAudioDevice();
@@ -30,12 +28,17 @@ juce::String defaultOutputNameFor (juce::AudioIODeviceType& type)
     return juce::isPositiveAndBelow (index, names.size()) ? names[index] : juce::String();
 }
 
+bool isFollowingDefaultOutput (juce::AudioDeviceManager& deviceManager)
+{
+    return settings::getBool ("followDefaultOutput", false) &&
+           deviceManager.getCurrentAudioDeviceType() == platform::audioDriverNames().defaultFollowingType;
+}
+
 bool followDefaultOutput (juce::AudioDeviceManager& deviceManager, bool force)
 {
     auto* type = deviceManager.getCurrentDeviceTypeObject();
 
-    if (!settings::getBool ("followDefaultOutput", false) || type == nullptr ||
-        deviceManager.getCurrentAudioDeviceType() != followedType)
+    if (type == nullptr || !isFollowingDefaultOutput (deviceManager))
         return false;
 
     const auto target = defaultOutputNameFor (*type);

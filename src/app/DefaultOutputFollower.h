@@ -8,9 +8,13 @@ namespace zell
     when the type lists it, "" when it does not; without a system default, the type's own default output device. */
 juce::String defaultOutputNameFor (juce::AudioIODeviceType& type);
 
-/** One step of following the system's default output, when "followDefaultOutput" is on and the current type is
-    exactly "Windows Audio": moves the output to the default device and logs the move. With no device open it opens
-    one only when force is true. Returns true when it moved the output. Message thread. */
+/** Whether "followDefaultOutput" is on and the current type is the one whose devices follow the system's default
+    (the driver table's defaultFollowingType). Message thread. */
+bool isFollowingDefaultOutput (juce::AudioDeviceManager& deviceManager);
+
+/** One step of following the system's default output, when isFollowingDefaultOutput: moves the output to the
+    default device and logs the move. With no device open it opens one only when force is true. Returns true when it
+    moved the output. Message thread. */
 bool followDefaultOutput (juce::AudioDeviceManager& deviceManager, bool force);
 
 /** Keeps the output on the system's default device while the user asks for that: one step at construction (no

@@ -5,6 +5,7 @@
 #include "app/Toast.h"
 #include "engine/model/Edit.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "engine/plugins/OneCopyPlugin.h"
 #include "engine/plugins/PluginCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,11 +14,6 @@ namespace zell
 {
 namespace
 {
-bool namesBandInABox (const juce::String& name)
-{
-    return name.contains ("Band-in-a-Box");
-}
-
 /** Runs a job's steps on its worker while the window's modal loop keeps the message thread alive. */
 class JobProgressWindow : public juce::ThreadWithProgressWindow
 {
@@ -55,9 +51,7 @@ bool ZellEngineBehaviour::shouldLoadPlugin (engine::ExternalPlugin& plugin)
     if (const auto known = plugin.findKnownDescription(); known && failedplugins::isFailed (known->fileOrIdentifier))
         return false;
 
-    const auto name = plugin.getPluginDescription().name;
-
-    if (namesBandInABox (name) && findOtherBandInABox (plugin.edit, plugin) != nullptr)
+    if (engine::isOneCopyPlugin (plugin) && findOtherBandInABox (plugin.edit, plugin) != nullptr)
     {
         const auto shownName = plugin.getName();
         juce::MessageManager::callAsync ([shownName] { Toast::showOnHost (secondBandInABoxText (shownName), 2200); });
@@ -116,8 +110,8 @@ engine::ExternalPlugin* findOtherBandInABox (engine::Edit& edit, const engine::E
 
     for (auto* candidate : plugins)
         if (auto* external = dynamic_cast<engine::ExternalPlugin*> (candidate))
-            if (external != &plugin && namesBandInABox (external->getPluginDescription().name)
-                && external->getAudioPluginInstance() != nullptr)
+            if (external != &plugin && engine::isOneCopyPlugin (*external) &&
+                external->getAudioPluginInstance() != nullptr)
                 return external;
 
     return nullptr;

@@ -45,8 +45,8 @@ public:
     juce::File getAppPrefsFolder() override;
 };
 
-/** Another external plugin of the edit, not `plugin` itself, whose name holds "Band-in-a-Box" (with case) and whose
-    instance is already running; null when there is none. */
+/** Another one-copy plugin of the edit (engine::isOneCopyPlugin), not `plugin` itself, whose instance is already
+    running; null when there is none. */
 engine::ExternalPlugin* findOtherBandInABox (engine::Edit&, const engine::ExternalPlugin& plugin);
 
 /** The toast shown when a second Band-in-a-Box plugin is kept off. */

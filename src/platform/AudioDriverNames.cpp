@@ -4,6 +4,6 @@ namespace zell::platform
 {
 AudioDriverNames audioDriverNames()
 {
-    return {"JACK", "ALSA", {}};
+    return {"JACK", "ALSA", {}, "Windows Audio"};
 }
 } // namespace zell::platform

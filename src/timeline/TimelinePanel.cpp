@@ -3,7 +3,6 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/ChordTrack.h"
 #include "engine/model/Edit.h"
-#include "engine/plugins/ExternalPlugin.h"
 #include "mixer/StripParts.h"
 #include "tracks/TakeTracks.h"
 
@@ -155,10 +154,4 @@ juce::Array<engine::AudioTrack*> zell::getTimelineTracks (const engine::Edit& ed
             tracks.add (track);
 
     return tracks;
-}
-
-bool zell::isOneCopyPlugin (const engine::Plugin& plugin)
-{
-    return dynamic_cast<const engine::ExternalPlugin*> (&plugin) != nullptr &&
-           plugin.getName().contains ("Band-in-a-Box");
 }

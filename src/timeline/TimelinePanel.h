@@ -477,7 +477,4 @@ bool isClipOnAudioTrack (const engine::Edit&, const engine::Clip&);
 /** The song's tracks for the editing commands: every audio track, nested ones included, in track order, except FX
     channels, group buses and hidden tracks (takes). Rows are the top-level ones among them. */
 juce::Array<engine::AudioTrack*> getTimelineTracks (const engine::Edit&);
-
-/** Whether a plugin is one of those the timeline keeps processing only while it sits in the edit. */
-bool isOneCopyPlugin (const engine::Plugin&);
 } // namespace zell

@@ -4,6 +4,7 @@
 #include "engine/Identifiers.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/plugins/OneCopyPlugin.h"
 #include "engine/plugins/PluginCache.h"
 
 void TimelinePanel::refreshAsync()
@@ -115,7 +116,7 @@ void TimelinePanel::oneCopyPluginsMoved (const juce::ValueTree& tree, bool added
 
     auto plugin = edit->getPluginCache().getPluginFor (tree);
 
-    if (plugin == nullptr || !zell::isOneCopyPlugin (*plugin))
+    if (plugin == nullptr || !engine::isOneCopyPlugin (*plugin))
         return;
 
     // After the change that caused it has finished: a moved track is removed and added again at once.

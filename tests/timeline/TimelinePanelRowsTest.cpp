@@ -3,6 +3,7 @@
 #include "engine/Identifiers.h"
 #include "engine/model/Edit.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "engine/plugins/OneCopyPlugin.h"
 #include "timeline/TimelinePanel.h"
 #include "tracks/AudioRecorder.h"
 #include "tracks/TakeTracks.h"
@@ -93,7 +94,7 @@ TEST_F (QueuedTrackChangesFixture, AOneCopyPluginFollowsItsTrackThroughUndoAndRe
 {
     auto plugin = addOneCopyPlugin (*track);
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (zell::isOneCopyPlugin (*plugin));
+    ASSERT_TRUE (engine::isOneCopyPlugin (*plugin));
     edit.getUndoManager().clearUndoHistory();
     ASSERT_TRUE (plugin->isProcessingEnabled());
 

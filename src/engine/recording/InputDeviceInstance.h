@@ -25,12 +25,13 @@ class WaveInputDevice;
 
     A MIDI instance listens to its device: with monitoring on each message goes into every target track's live
     FIFO (heard on the next block), into the live view of each target a reader has attached to (the newest 4096
-    short messages, kept in a ring made at attachment), and while recording into the take, stamped
-    with the edit time that was audible when it arrived (the playhead's wall-clock pair). A recorded message goes
-    through a preallocated FIFO, which the playback context drains every 20 ms into the take's pending messages, so
-    the MIDI thread never allocates for a take and the notes are there to see while recording.
+    short messages, in a ring made at attachment), and while recording into the take, stamped with the edit time
+    that was audible when it arrived (the playhead's wall-clock pair). A recorded message goes through a
+    preallocated FIFO, which the playback context drains every 20 ms into the take's pending messages, so the MIDI
+    thread never allocates for a take or the live view, and the notes are there to see while recording.
 
-    Threads: message thread, except readLiveMidi and attachLiveMidiReader [any]. Made by EditPlaybackContext::getAllInputs.
+    Threads: message thread, except readLiveMidi and attachLiveMidiReader [any]. Made by
+    EditPlaybackContext::getAllInputs.
 */
 class InputDeviceInstance : private MidiInputDevice::Listener
 {

@@ -3,7 +3,8 @@
 namespace engine
 {
 
-LiveMidiRing::LiveMidiRing (int capacity) : slots ((size_t)juce::jmax (1, capacity))
+LiveMidiRing::LiveMidiRing (int capacity)
+    : slots ((size_t)juce::jmax (1, capacity))
 {
 }
 

@@ -38,9 +38,9 @@ juce::StringArray includesOf (const juce::String& folder)
     only way to the disk), and the framework's GUI and device modules. */
 juce::StringArray refusedIncludes (const juce::StringArray& includes)
 {
-    static const juce::StringArray forbiddenFolders{"app/",    "timeline/", "tracks/",      "mixer/",
-                                                    "project/", "platform/", "engine/",      "riffmill/ui/",
-                                                    "riffmill/engine/"};
+    static const juce::StringArray forbiddenFolders{"app/",    "timeline/",    "tracks/",
+                                                    "mixer/",  "project/",     "platform/",
+                                                    "engine/", "riffmill/ui/", "riffmill/engine/"};
     static const juce::StringArray allowedOutsideFiles{"platform/WholeFileWriter.h", "platform/WholeFileReader.h"};
     static const juce::StringArray allowedModules{"juce_core", "juce_events", "juce_data_structures",
                                                   "juce_audio_basics"};
