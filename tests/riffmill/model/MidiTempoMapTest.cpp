@@ -1,37 +1,13 @@
+#include "ChordMidiTestSupport.h"
+
 #include "riffmill/model/MidiTempoMap.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-struct Event
-{
-    int track;
-    double tick;
-    juce::MidiMessage message;
-};
-
-juce::MidiFile fileOf (const std::vector<Event>& events, int ticksPerQuarter = 480)
-{
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (ticksPerQuarter);
-    std::vector<juce::MidiMessageSequence> tracks;
-
-    for (const auto& e : events)
-    {
-        if ((int)tracks.size() <= e.track)
-            tracks.resize ((size_t)e.track + 1);
-
-        auto message = e.message;
-        message.setTimeStamp (e.tick);
-        tracks[(size_t)e.track].addEvent (message);
-    }
-
-    for (const auto& t : tracks)
-        file.addTrack (t);
-
-    return file;
-}
+using chordmiditest::Event;
+using chordmiditest::midiFileOf;
 
 juce::MidiMessage tempo (double bpm)
 {
@@ -90,7 +66,7 @@ TEST (MidiTempoMap, ReadsTheFilesTempoAndMeterAsTheRulesSay)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto map = zell::readMidiTempoMap (fileOf (c.events));
+        const auto map = zell::readMidiTempoMap (midiFileOf (c.events));
 
         ASSERT_EQ ((size_t)map.tempos.size(), c.tempos.size());
         for (size_t i = 0; i < c.tempos.size(); ++i)
@@ -109,11 +85,11 @@ TEST (MidiTempoMap, ReadsTheFilesTempoAndMeterAsTheRulesSay)
 
 TEST (MidiTempoMap, TicksPerQuarterScalesPositionsAndSmpteGivesNothing)
 {
-    const auto map = zell::readMidiTempoMap (fileOf ({{0, 0, tempo (100)}, {0, 240, tempo (80)}}, 960));
+    const auto map = zell::readMidiTempoMap (midiFileOf ({{0, 0, tempo (100)}, {0, 240, tempo (80)}}, 960));
     ASSERT_EQ (map.tempos.size(), 2);
     EXPECT_DOUBLE_EQ (map.tempos[1].quarterNote, 0.25);
 
-    auto smpte = fileOf ({{0, 0, tempo (100)}, {0, 0, meter (3, 4)}});
+    auto smpte = midiFileOf ({{0, 0, tempo (100)}, {0, 0, meter (3, 4)}});
     smpte.setSmpteTimeFormat (25, 40);
     EXPECT_EQ (zell::readMidiTempoMap (smpte), MidiTempoMap());
 }
