@@ -241,9 +241,29 @@ TEST_F (EngineEditLoad, BadValuesAreReportedAndReadAsSafeValues)
              EXPECT_GE (c->getLength(), 0.0);
              EXPECT_GE (c->getEnd(), c->getStart());
          }},
-        {"clip beyond 48 hours", R"(<TRACK id="1"><MIDICLIP id="2" start="1e300" length="1e300"/></TRACK>)",
-         "start \"1e300\" is outside",
-         [] (Edit& e) { EXPECT_LE (e.findClipForID (EditItemID::fromString ("2"))->getEnd(), 172800.0); }},
+        // Held: kept in the tree for the file, never made, so the song does not run to the limit.
+        {"clip beyond 48 hours",
+         R"(<TRACK id="1"><MIDICLIP id="2" start="1e300" length="1e300"/><MIDICLIP id="3" start="1" length="2"/></TRACK>)",
+         "MIDICLIP (id 2): start \"1e300\" lies past the 48-hour limit; the clip is kept in the file but left out",
+         [] (Edit& e)
+         {
+             EXPECT_EQ (e.findClipForID (EditItemID::fromString ("2")), nullptr);
+             EXPECT_EQ (e.getLength(), 3.0);
+
+             // A tempo change moves the clips it can reach; the held one keeps the text it was read with.
+             e.tempoSequence.getTempo (0)->set (0.0, 60.0, 0.0f, true);
+             EXPECT_EQ (e.getLength(), 6.0);
+             EXPECT_TRUE (EditFileOperations::createEditText (e).contains ("start=\"1e300\" length=\"1e300\""));
+         }},
+        {"clip ending past 48 hours", R"(<TRACK id="1"><AUDIOCLIP id="2" start="172000" length="1000"/></TRACK>)",
+         "start \"172000\" and length \"1000\" end past the 48-hour limit",
+         [] (Edit& e)
+         {
+             EXPECT_EQ (e.getAudioTracks()[0]->getNumClips(), 0);
+             EXPECT_EQ (e.getLength(), 0.0);
+         }},
+        {"clip ending at 48 hours", R"(<TRACK id="1"><MIDICLIP id="2" start="172000" length="800"/></TRACK>)", nullptr,
+         [] (Edit& e) { EXPECT_EQ (e.getLength(), 172800.0); }},
         {"absurd tempo",
          R"(<TEMPOSEQUENCE><TEMPO startBeat="0" bpm="100000"/><TIMESIG startBeat="0" numerator="1000000000" denominator="7"/></TEMPOSEQUENCE>)",
          "bpm \"100000\" is outside",

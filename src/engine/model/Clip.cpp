@@ -68,6 +68,23 @@ double Clip::clampTime (double t)
     return std::isfinite (t) ? juce::jlimit (0.0, EditLimits::maxEditTimeSeconds, t) : 0.0;
 }
 
+juce::String Clip::findTimeBeyondLimit (const juce::ValueTree& v)
+{
+    constexpr auto limit = EditLimits::maxEditTimeSeconds;
+    // Only rounding separates a start and length the engine wrote from the limit.
+    constexpr auto endTolerance = 1.0e-6;
+    const auto read = [&v] (const juce::Identifier& property) { return (double)v.getProperty (property, 0.0); };
+
+    for (const auto& property : {IDs::start, IDs::length, IDs::offset})
+        if (read (property) > limit)
+            return property.toString();
+
+    const auto startRead = read (IDs::start), lengthRead = read (IDs::length);
+    const auto clipStart = std::isfinite (startRead) ? std::max (0.0, startRead) : 0.0;
+    const auto clipLength = std::isfinite (lengthRead) ? std::max (0.0, lengthRead) : 0.0;
+    return clipStart + clipLength > limit + endTolerance ? "end" : "";
+}
+
 double Clip::getStart() const
 {
     return clampTime (start.get());

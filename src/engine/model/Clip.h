@@ -23,7 +23,8 @@ enum class ClipType
 
 /** The base of every clip: a thin view over its tree (AUDIOCLIP, MIDICLIP, CHORDCLIP, MARKERCLIP or
     ARRANGERCLIP). Positions are seconds, clamped to 0..48 h by every setter; reads repair values a file got wrong
-    (not finite, negative, too long) without writing them back. A removed clip stays valid, detached, while a Ptr
+    (not finite, negative) without writing them back, and a clip whose file places it past 48 h is never made (see
+    findTimeBeyondLimit). A removed clip stays valid, detached, while a Ptr
     holds it; its mutators then do nothing. Message thread only. */
 class Clip : public juce::ReferenceCountedObject, public Selectable
 {
@@ -101,6 +102,12 @@ public:
 
     /** A time made safe: finite and inside 0..48 h. */
     static double clampTime (double seconds);
+
+    /** Which of a clip tree's times lies past the 48-hour limit ("start", "length", "offset", or "end" for a start
+        and length that add up past it); empty when none does. The engine never writes such a time, so only a
+        damaged file holds one, and such a clip is held: it stays in the tree as read (and is saved as it was) but no
+        clip object is made of it, so it can neither play nor stretch the song to 48 hours. */
+    static juce::String findTimeBeyondLimit (const juce::ValueTree& clipState);
 
 protected:
     juce::CachedValue<juce::String> name, colour;

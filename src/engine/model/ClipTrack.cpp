@@ -25,7 +25,10 @@ struct ClipTrack::ClipList : public ValueTreeObjectList<Clip>
     }
     ~ClipList() override { freeObjects(); }
 
-    bool isSuitableType (const juce::ValueTree& v) const override { return track.clipTypes.contains (v.getType()); }
+    bool isSuitableType (const juce::ValueTree& v) const override
+    {
+        return track.clipTypes.contains (v.getType()) && Clip::findTimeBeyondLimit (v).isEmpty();
+    }
 
     Clip* createNewObject (const juce::ValueTree& v) override
     {

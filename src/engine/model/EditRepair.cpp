@@ -1,6 +1,7 @@
 #include "engine/model/EditRepair.h"
 
 #include "engine/Identifiers.h"
+#include "engine/model/Clip.h"
 #include "engine/model/FolderTrack.h"
 #include "engine/model/PitchSequence.h"
 #include "engine/model/TempoSequence.h"
@@ -201,9 +202,38 @@ const std::vector<ElementRules>& getRangeRules()
     return rules;
 }
 
+bool isClipElement (const juce::ValueTree& v)
+{
+    return v.hasType (IDs::AUDIOCLIP) || v.hasType (IDs::MIDICLIP) || v.hasType (IDs::CHORDCLIP) ||
+           v.hasType (IDs::MARKERCLIP) || v.hasType (IDs::ARRANGERCLIP);
+}
+
+/** The finding for a clip held for lying past the time limit; empty for any other element. */
+juce::String describeHeldClip (const juce::ValueTree& v)
+{
+    if (!isClipElement (v))
+        return {};
+
+    const auto beyond = Clip::findTimeBeyondLimit (v);
+
+    if (beyond.isEmpty())
+        return {};
+
+    const auto hours = juce::String (juce::roundToInt (EditLimits::maxEditTimeSeconds / 3600.0));
+    const auto what = beyond == "end" ? "start \"" + v[IDs::start].toString() + "\" and length \"" +
+                                            v[IDs::length].toString() + "\" end"
+                                      : beyond + " \"" + v[beyond].toString() + "\" lies";
+    return EditRepair::describe (v) + ": " + what + " past the " + hours +
+           "-hour limit; the clip is kept in the file but left out of the song.";
+}
+
 void checkRanges (const juce::ValueTree& v, Messages& messages)
 {
     const auto type = v.getType();
+    const auto held = describeHeldClip (v);
+
+    if (held.isNotEmpty())
+        messages.add (held);
 
     for (const auto& group : getRangeRules())
     {
@@ -215,6 +245,11 @@ void checkRanges (const juce::ValueTree& v, Messages& messages)
             const auto* value = v.getPropertyPointer (rule.property);
 
             if (value == nullptr)
+                continue;
+
+            // A held clip's times are reported once, above.
+            if (held.isNotEmpty() &&
+                (rule.property == IDs::start || rule.property == IDs::length || rule.property == IDs::offset))
                 continue;
 
             const auto number = parseNumber (*value);
@@ -253,12 +288,6 @@ bool isClipTrackElement (const juce::ValueTree& v)
 {
     return v.hasType (IDs::TRACK) || v.hasType (IDs::MARKERTRACK) || v.hasType (IDs::CHORDTRACK) ||
            v.hasType (IDs::ARRANGERTRACK);
-}
-
-bool isClipElement (const juce::ValueTree& v)
-{
-    return v.hasType (IDs::AUDIOCLIP) || v.hasType (IDs::MIDICLIP) || v.hasType (IDs::CHORDCLIP) ||
-           v.hasType (IDs::MARKERCLIP) || v.hasType (IDs::ARRANGERCLIP);
 }
 
 int countChildren (const juce::ValueTree& v, const std::function<bool (const juce::ValueTree&)>& predicate)

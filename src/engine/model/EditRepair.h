@@ -17,8 +17,9 @@ namespace engine
       holder keeps it, so references still find it).
 
     Everything else is only checked: out-of-range numbers (read as the nearest allowed value, the text left alone),
-    unknown elements and plugin types (kept unchanged), folders nested too deep, second marker, chord or arranger
-    tracks and counts over the edit's limits (kept in the tree, not made into objects where noted). Each finding is
+    clips whose times lie past the 48-hour limit (Clip::findTimeBeyondLimit), unknown elements and plugin types (kept
+    unchanged), folders nested too deep, second marker, chord or arranger tracks and counts over the edit's limits
+    (kept in the tree, not made into objects where noted). Each finding is
     one line of the returned messages. Works iteratively, so a deeply nested tree cannot exhaust the stack.
     Message thread only.
 */

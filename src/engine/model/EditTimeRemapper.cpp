@@ -1,6 +1,7 @@
 #include "engine/model/EditTimeRemapper.h"
 
 #include "engine/Identifiers.h"
+#include "engine/model/Clip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,8 @@ void EditTimeRemapper::captureNode (const juce::ValueTree& node, const TempoMap&
         if (child.hasType (IDs::SEQUENCE))
             continue; // notes sit in beats already
 
-        if (isClipOnClipTrack (child, node))
+        // A clip held for lying past the limit stays as the file had it.
+        if (isClipOnClipTrack (child, node) && Clip::findTimeBeyondLimit (child).isEmpty())
         {
             Snapshot::ClipEntry entry;
             entry.clip = child;
