@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -55,6 +56,17 @@ bool isExecutableFile (const juce::File& file)
 juce::String describeFile (const juce::File& file)
 {
     return "\"" + file.getFullPathName() + "\"";
+}
+
+juce::String describeMegabytes (juce::int64 bytes)
+{
+    return juce::String ((double)bytes / (1024.0 * 1024.0), 1) + " MB";
+}
+
+/** The lame format encodes from a 16-bit WAV file it writes in the temporary folder first. */
+bool encodesThroughTemporaryWav (const juce::AudioFormat& format)
+{
+    return dynamic_cast<const juce::LAMEEncoderAudioFormat*> (&format) != nullptr;
 }
 } // namespace
 
@@ -139,6 +151,35 @@ int Renderer::chooseBitDepth (juce::AudioFormat& format, int wantedBitDepth)
         shallowest = std::min (shallowest, depth);
 
     return shallowest;
+}
+
+juce::int64 Renderer::bytesNeededFor (juce::AudioFormat& format, juce::int64 frames, int numChannels, int bitDepth)
+{
+    const auto lossless = !format.isCompressed() || dynamic_cast<const juce::FlacAudioFormat*> (&format) != nullptr;
+    const auto bytesPerSample = lossless ? (juce::int64) (std::max (8, bitDepth) + 7) / 8 : (juce::int64)1;
+    const auto samples = std::max<juce::int64> (0, frames) * std::max (1, numChannels) * bytesPerSample;
+    constexpr juce::int64 fixedMargin = 1 << 20;
+    return samples + samples / 100 + fixedMargin;
+}
+
+juce::String Renderer::describeLackOfSpace (const juce::File& folder, juce::int64 neededBytes, juce::int64 freeBytes)
+{
+    if (freeBytes < 0 || freeBytes >= neededBytes)
+        return {};
+
+    return "The render needs about " + describeMegabytes (neededBytes) + " free, and the disk holding " +
+           describeFile (folder) + " has " + describeMegabytes (freeBytes) +
+           ": free some space there or choose a shorter range, then render again.";
+}
+
+juce::int64 Renderer::freeBytesIn (const juce::File& folder)
+{
+    struct statvfs info;
+
+    if (::statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return -1;
+
+    return (juce::int64)info.f_bavail * (juce::int64)info.f_frsize;
 }
 
 bool Renderer::renderToFile (const Parameters& parameters, juce::String* error)
@@ -307,6 +348,26 @@ void Renderer::RenderTask::prepare()
     if (!folder.isDirectory() && !folder.createDirectory().wasOk())
         return fail ("The folder " + describeFile (folder) + " cannot be made, so nothing can be rendered into it.");
 
+    // Checked before the file exists, so a render that cannot fit never fills the disk on its way to failing. The
+    // part is written beside the file a link leads to, so that file's disk is the one asked.
+    const auto frames = std::llround ((params.time.getLength() + endAllowance) * rate);
+    const auto needed = bytesNeededFor (format, frames, numChannels, bitDepth);
+    const auto writtenIn = zell::platform::PartFile::followLinks (dest).getParentDirectory();
+
+    if (const auto refusal = describeLackOfSpace (writtenIn, needed, freeBytesIn (writtenIn)); refusal.isNotEmpty())
+        return fail (refusal);
+
+    if (encodesThroughTemporaryWav (format))
+    {
+        const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        juce::WavAudioFormat wav;
+        const auto wavBytes = bytesNeededFor (wav, frames, numChannels, 16);
+
+        if (const auto refusal = describeLackOfSpace (temporary, wavBytes, freeBytesIn (temporary));
+            refusal.isNotEmpty())
+            return fail (refusal);
+    }
+
     output = std::make_unique<CheckedAudioFileWriter> (dest);
 
     if (!output->openFile())
@@ -376,7 +437,7 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
     if (finished || output == nullptr)
         return jobHasFinished;
 
-    if (shouldExit())
+    if (shouldExit() || (params.shouldStop != nullptr && params.shouldStop()))
     {
         cancelled = true;
         fail ("The render was cancelled.");

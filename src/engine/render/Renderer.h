@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace engine
@@ -21,7 +22,8 @@ class OfflineGraphRenderer;
 
     A render writes to a hidden temporary sibling of the destination and renames it over the destination only when
     every byte is on disk, so a refused, cancelled or failed render leaves no file behind and any older file at the
-    destination as it was.
+    destination as it was. A render whose file would not fit in the free space of the destination's file system
+    (and, for MP3, of the temporary folder the encoder reads from) is refused before anything is written.
 */
 class Renderer
 {
@@ -45,6 +47,7 @@ public:
         bool usePlugins = true, useMasterPlugins = true, mustRenderInMono = false, canRenderInMono = true,
              checkNodesForAudio = false;
         bool renderInParallel = true; // independent tracks render on the render thread pool, with the same result
+        std::function<bool()> shouldStop; // asked before each step on the render's thread; true cancels the render
         // Accepted for callers that set them; a render always behaves as if they were false.
         bool normalise = false, trimSilenceAtEnds = false, realTimeRender = false, ditheringEnabled = false,
              createMidiFile = false;
@@ -81,6 +84,19 @@ public:
     /** The bit depth a render in this format is written at: the wanted one when the format offers it, else the
         deepest the format offers below it, else its shallowest. */
     static int chooseBitDepth (juce::AudioFormat&, int wantedBitDepth);
+
+    /** The bytes a render of this many frames needs free where it writes: every sample at the bytes it is written
+        with (one byte for the lossy formats, above the highest rate Vorbis or MP3 reach), plus a margin for
+        headers and the file system's own blocks. */
+    static juce::int64 bytesNeededFor (juce::AudioFormat&, juce::int64 frames, int numChannels, int bitDepth);
+
+    /** The refusal of a render that needs more bytes than are free in a folder's file system, naming both; empty
+        when they fit. freeBytes below 0 means the file system did not say, and refuses nothing. */
+    static juce::String describeLackOfSpace (const juce::File& folder, juce::int64 neededBytes, juce::int64 freeBytes);
+
+    /** The bytes an unprivileged writer may still use on the file system holding a folder; -1 when it cannot be
+        asked. Any thread. */
+    static juce::int64 freeBytesIn (const juce::File& folder);
 
     /** Lowest and highest sample rates a render accepts. */
     static constexpr double minSampleRate = 8000.0, maxSampleRate = 384000.0;
