@@ -4,6 +4,7 @@
 #include "engine/devices/NullAudioIODeviceType.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
+#include "project/ProjectFolders.h"
 
 #include <cstdio>
 
@@ -34,7 +35,8 @@ inline juce::XmlElement nullDeviceSetup (double rate, int blockSize)
     return setup;
 }
 
-/** An edit file loaded for an offline render; null with the reason in error. */
+/** An edit file loaded for an offline render, its clips' relative sources resolved as the program resolves them;
+    null with the reason in error. */
 inline std::unique_ptr<engine::Edit> loadEditForRendering (engine::Engine& engine, const juce::File& projectFile,
                                                            juce::String& error)
 {
@@ -48,7 +50,7 @@ inline std::unique_ptr<engine::Edit> loadEditForRendering (engine::Engine& engin
 
     engine::Edit::Options options{engine, state, {}};
     options.role = engine::Edit::Role::forRendering;
-    options.editFileRetriever = [projectFile] { return projectFile; };
+    options.editFileRetriever = [editFile = zell::editFileForProject (projectFile)] { return editFile; };
     auto edit = engine::Edit::createEdit (options, &error);
 
     if (edit == nullptr)

@@ -6,12 +6,25 @@
 
 namespace zell
 {
+namespace
+{
+const char* const recordingsFolderName = "Recordings";
+} // namespace
+
 juce::File defaultRecordingsFolder()
 {
     if (isPortableInstall())
-        return dataFolder().getChildFile ("Recordings");
+        return dataFolder().getChildFile (recordingsFolderName);
 
-    return platform::UserFolders::system().music().getChildFile ("Zellbox").getChildFile ("Recordings");
+    return platform::UserFolders::system().music().getChildFile ("Zellbox").getChildFile (recordingsFolderName);
+}
+
+juce::File editFileForProject (const juce::File& projectFile)
+{
+    const auto folder = projectFile != juce::File()
+                            ? projectFile.getParentDirectory().getChildFile (recordingsFolderName)
+                            : defaultRecordingsFolder();
+    return folder.getChildFile ("project.tracktionedit");
 }
 
 void rememberProjectFolder (const juce::File& projectFile)

@@ -8,6 +8,12 @@ namespace zell
     desktop names none), or the data folder's "Recordings" in a portable install. Not created here. Message thread. */
 juce::File defaultRecordingsFolder();
 
+/** The edit file the engine is told a project has: "project.tracktionedit" in the song folder's "Recordings" (in
+    defaultRecordingsFolder() for an untitled project, an empty file). The program records into that folder and
+    writes every clip source inside it relative to it, so the program and the command-line tools resolve a clip's
+    relative source through this alone. Message thread. */
+juce::File editFileForProject (const juce::File& projectFile);
+
 /** Stores, under "lastProjectDir", the folder that holds the project's song folder (or the song folder itself when
     that has no existing parent), so the project choosers start beside the last song. Nothing for an empty file or a
     folder that does not exist. Message thread. */

@@ -9,8 +9,6 @@
 namespace
 {
 const char* const engineProjectFileName = "Zellbox.tracktion";
-const char* const recordingsFolderName = "Recordings";
-const char* const editFileName = "project.tracktionedit";
 
 /** The item part of a new edit's id. */
 int randomItemNumber()
@@ -68,10 +66,7 @@ void ProjectManager::openEngineProject()
 
 juce::File ProjectManager::editFileForRecordings() const
 {
-    if (projectFile != juce::File())
-        return projectFile.getParentDirectory().getChildFile (recordingsFolderName).getChildFile (editFileName);
-
-    return zell::defaultRecordingsFolder().getChildFile (editFileName);
+    return zell::editFileForProject (projectFile);
 }
 
 void ProjectManager::configureRecordingFolder()

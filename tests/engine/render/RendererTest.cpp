@@ -122,6 +122,17 @@ struct RendererTest : public ::testing::Test
         return parameters;
     }
 
+    /** The edit saved where the render tool finds its tone: the tool, like the program, reads a project's relative
+        sources from the "Recordings" folder beside it. */
+    juce::File saveForTheTool (const juce::String& name)
+    {
+        const auto project = folder.getChildFile (name);
+        EXPECT_TRUE (EditFileOperations::saveEdit (*edit, project).wasOk());
+        EXPECT_TRUE (folder.getChildFile ("Recordings").createDirectory().wasOk());
+        EXPECT_TRUE (tone.copyFileTo (folder.getChildFile ("Recordings").getChildFile (tone.getFileName())));
+        return project;
+    }
+
     /** Every name in the folder, hidden ones too, sorted. */
     juce::StringArray listFolder() const
     {
@@ -591,8 +602,7 @@ TEST (RendererFormatTest, ChoosesByExtensionAndBitDepth)
 #ifdef ZELLBOX_RENDER_EDIT_PATH
 TEST_F (RendererTest, RenderEditProgramReportsLengthOrFailsClearly)
 {
-    const auto project = folder.getChildFile ("song.edit");
-    ASSERT_TRUE (EditFileOperations::saveEdit (*edit, project).wasOk());
+    const auto project = saveForTheTool ("song.edit");
 
     const auto broken = folder.getChildFile ("broken.edit");
     broken.replaceWithText ("<EDIT appVersion=\"1\"><TRACK");
@@ -639,8 +649,7 @@ TEST_F (RendererTest, RenderEditProgramReportsLengthOrFailsClearly)
 
 TEST_F (RendererTest, RenderEditProgramSyncsItsFileBeforeTheRenameAndItsFolderAfterIt)
 {
-    const auto project = folder.getChildFile ("synced.edit");
-    ASSERT_TRUE (EditFileOperations::saveEdit (*edit, project).wasOk());
+    const auto project = saveForTheTool ("synced.edit");
     const auto out = folder.getChildFile ("synced.wav");
     ASSERT_TRUE (out.replaceWithText ("an older render"));
     const auto log = folder.getChildFile ("strace.log");
