@@ -2,7 +2,10 @@
 // export of File > Export > Mix without windows. Every track and the master plugins render into OUT, whose
 // extension picks the format (.wav, .flac, .ogg, .mp3; MP3 at K kbit/s, 320 unless given); R and B default to the
 // export settings' defaults (44100 Hz, 24 bits). Prints "OUT: N frames at R Hz, gain G dB"; a refused or failed
-// export prints the export's own failure text and exits 1. Plugins that could not be made are named on stderr.
+// export prints the export's own failure text and exits 1. Plugins that could not be made are named on stderr, as are
+// clip sources that are missing or no regular file (their clips are left out; with every clip missing the export is
+// refused). SIGTERM, SIGINT or SIGHUP stops the export, leaves nothing behind and exits with 128 plus the signal's
+// number.
 
 #include "ToolSupport.h"
 #include "app/EngineStartup.h"
@@ -107,15 +110,24 @@ int exportMix (const Arguments& args)
     if (edit == nullptr)
         return complain (error);
 
-    const auto plan = zell::planMixExport (*edit, args.out, args.options);
+    benchsupport::printWarnings (programName, edit->getLoadMessages());
+    auto plan = zell::planMixExport (*edit, args.out, args.options);
 
     if (plan.refusal)
         return complain (plan.refusal->title + ": " + plan.refusal->text);
 
     benchsupport::printWarnings (programName, plan.warnings);
 
+    if (!benchsupport::leaveOutMissingSources (*edit, plan.parameters, programName, error))
+        return complain ("cannot export \"" + args.project.getFullPathName() + "\": " + error);
+
+    benchsupport::stopRenderOnSignals (plan.parameters);
     juce::int64 frames = 0;
     const auto completed = zell::renderMixExportHere (plan, frames, error);
+
+    if (!completed && benchsupport::stopSignal.load() != 0)
+        return benchsupport::exitForStopSignal (programName, args.out);
+
     const auto outcome = zell::finishMixExport (plan, completed, args.normalise, error);
 
     if (!outcome.ok)

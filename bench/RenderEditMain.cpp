@@ -1,6 +1,9 @@
 // zellbox-render-edit [--known-plugins FILE] PROJECT OUT.wav: renders a whole edit file offline to a 24-bit, 48 kHz
 // WAV file and says how long the result is and how many times faster than real time the render ran. With
 // --known-plugins, the known-plugin list in FILE is loaded first, so the edit's external plugins can run.
+// Clip sources resolve as in the program; a missing one (or one that is no regular file) is named and its clips left
+// out, and a project whose every clip is missing is refused. SIGTERM, SIGINT or SIGHUP stops the render, leaves
+// nothing behind and exits with 128 plus the signal's number.
 
 #include "app/EngineStartup.h"
 #include "engine/Engine.h"
@@ -21,9 +24,11 @@ namespace
 constexpr double renderSampleRate = 48000.0;
 constexpr int renderBitDepth = 24;
 
+constexpr const char* programName = "zellbox-render-edit";
+
 int complain (const juce::String& message)
 {
-    std::fprintf (stderr, "zellbox-render-edit: %s\n", message.toRawUTF8());
+    std::fprintf (stderr, "%s: %s\n", programName, message.toRawUTF8());
     return 1;
 }
 
@@ -49,6 +54,7 @@ int renderEdit (const juce::File& projectFile, const juce::File& outFile, const 
     if (edit == nullptr)
         return complain (error);
 
+    benchsupport::printWarnings (programName, edit->getLoadMessages());
     const auto length = edit->getLength();
 
     if (length <= 0.0)
@@ -64,14 +70,21 @@ int renderEdit (const juce::File& projectFile, const juce::File& outFile, const 
     parameters.bitDepth = renderBitDepth;
     parameters.sampleRateForAudio = renderSampleRate;
     parameters.time = {0.0, length};
-    benchsupport::printWarnings ("zellbox-render-edit",
-                                 zell::missingPluginWarnings (*edit, parameters.tracksToDo, true));
+    benchsupport::printWarnings (programName, zell::missingPluginWarnings (*edit, parameters.tracksToDo, true));
+
+    if (!benchsupport::leaveOutMissingSources (*edit, parameters, programName, error))
+        return complain ("cannot render \"" + projectFile.getFullPathName() + "\": " + error);
+
+    benchsupport::stopRenderOnSignals (parameters);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto rendered = engine::Renderer::renderToFile (parameters, &error);
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
     edit.reset();
+
+    if (!rendered && benchsupport::stopSignal.load() != 0)
+        return benchsupport::exitForStopSignal (programName, outFile);
 
     if (!rendered)
         return complain ("cannot render \"" + projectFile.getFullPathName() + "\": " + error);

@@ -1,8 +1,10 @@
 // zellbox-thumb AUDIO_FILE DATA_DIR: asks a waveform cache over DATA_DIR's "WaveCache" folder for the file's
 // thumbnail, waits until it is complete and written, and prints the ".thumb" path and "built" (read from the audio)
 // or "loaded" (from an earlier ".thumb"). Exits 1 with a message when the audio cannot be read or the ".thumb"
-// could not be written.
+// could not be written. A path that is no regular file (a FIFO, a device) is refused unread, since reading one may
+// never end.
 
+#include "ToolSupport.h"
 #include "tracks/WaveformCache.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -28,14 +30,17 @@ int main (int argc, char** argv)
     const auto audio = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[1]));
     const auto dataFolder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[2]));
 
+    if (!benchsupport::isRegularFile (audio))
+        return fail ("cannot read " + audio.getFullPathName() + " as audio (" +
+                     benchsupport::describeUnreadable (audio) + ")");
+
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
 
         if (std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (audio));
             reader == nullptr || reader->lengthInSamples <= 0)
-            return fail ("cannot read " + audio.getFullPathName() + " as audio (" +
-                         (audio.existsAsFile() ? "not a format it knows, or empty" : "there is no such file") + ")");
+            return fail ("cannot read " + audio.getFullPathName() + " as audio (not a format it knows, or empty)");
     }
 
     WaveformCache cache (dataFolder.getChildFile ("WaveCache"));

@@ -2,11 +2,18 @@
 
 #include "engine/PropertyStorage.h"
 #include "engine/devices/NullAudioIODeviceType.h"
+#include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
+#include "engine/model/WaveAudioClip.h"
+#include "engine/render/Renderer.h"
 #include "project/ProjectFolders.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 namespace benchsupport
 {
@@ -64,6 +71,99 @@ inline void printWarnings (const char* program, const juce::StringArray& warning
 {
     for (const auto& line : warnings)
         std::fprintf (stderr, "%s: warning: %s\n", program, line.toRawUTF8());
+}
+
+/** Whether a path leads, through any links, to a regular file. A FIFO or a device never is: opening one to read
+    may wait for ever or read without end, so the tools take it for a missing file. */
+inline bool isRegularFile (const juce::File& file)
+{
+    std::error_code error;
+    return file != juce::File() && std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error);
+}
+
+/** Why a file cannot be read as audio, for a message: no such file, a folder, or not a regular file. */
+inline juce::String describeUnreadable (const juce::File& file)
+{
+    if (file == juce::File())
+        return "it names no file on this system";
+
+    if (!file.exists())
+        return "there is no such file";
+
+    return file.isDirectory() ? "it is a folder" : "it is not a regular file";
+}
+
+/** Leaves the audio clips whose source cannot be read (missing, or not a regular file) out of the render, naming
+    each such source once on stderr. False, with every one of them named in error, when that leaves nothing to
+    play: a render of it would be silence. */
+inline bool leaveOutMissingSources (engine::Edit& edit, engine::Renderer::Parameters& parameters, const char* program,
+                                    juce::String& error)
+{
+    juce::Array<engine::Clip*> playable;
+    juce::StringArray missing;
+    bool anyLeftOut = false;
+
+    for (auto* track : edit.getAudioTracks())
+        for (auto* clip : track->getClips())
+        {
+            auto* wave = dynamic_cast<engine::WaveAudioClip*> (clip);
+            const auto file = wave != nullptr ? wave->getOriginalFile() : juce::File();
+
+            if (wave == nullptr || isRegularFile (file))
+            {
+                playable.add (clip);
+                continue;
+            }
+
+            anyLeftOut = true;
+            missing.addIfNotAlreadyThere ("\"" + (file != juce::File() ? file.getFullPathName() : wave->getSource()) +
+                                          "\" (" + describeUnreadable (file) + ")");
+        }
+
+    if (anyLeftOut && playable.isEmpty())
+    {
+        error = "every clip's source is missing, so there is nothing to render: " + missing.joinIntoString (", ");
+        return false;
+    }
+
+    for (const auto& source : missing)
+        std::fprintf (stderr, "%s: warning: the clips playing %s are left out.\n", program, source.toRawUTF8());
+
+    if (anyLeftOut)
+        parameters.allowedClips = playable;
+
+    return true;
+}
+
+/** The signal that asked the tool to stop, 0 while none has come. Only the handler sets it. */
+inline std::atomic<int> stopSignal{0};
+static_assert (std::atomic<int>::is_always_lock_free, "the signal handler must not lock");
+
+/** Makes SIGTERM, SIGINT and SIGHUP stop a render rather than kill the tool: the handler only notes the signal,
+    and the render, asked before each step, cancels, which removes its part file. */
+inline void stopRenderOnSignals (engine::Renderer::Parameters& parameters)
+{
+    struct sigaction action = {};
+    action.sa_handler = [] (int signal) { stopSignal.store (signal); };
+    action.sa_flags = SA_RESTART; // the render's own reads and writes carry on until it looks at the flag
+    sigemptyset (&action.sa_mask);
+
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction (signal, &action, nullptr);
+
+    parameters.shouldStop = [] { return stopSignal.load() != 0; };
+}
+
+/** The exit of a render a signal stopped, after a line saying so: 128 plus the signal's number, as a shell
+    reports a program the signal ended. */
+inline int exitForStopSignal (const char* program, const juce::File& destination)
+{
+    const auto signal = stopSignal.load();
+    const auto* abbreviation = sigabbrev_np (signal);
+    const auto name = abbreviation != nullptr ? "SIG" + juce::String (abbreviation) : "signal " + juce::String (signal);
+    std::fprintf (stderr, "%s: stopped by %s before the render finished; nothing was written to \"%s\".\n", program,
+                  name.toRawUTF8(), destination.getFullPathName().toRawUTF8());
+    return 128 + signal;
 }
 
 } // namespace benchsupport

@@ -120,6 +120,28 @@ inline juce::String fileTextFrom (const juce::File& file, juce::int64 from)
                                    static_cast<int> (static_cast<juce::int64> (bytes.getSize()) - from));
 }
 
+/** How a program run to its end ended, and what it printed on its standard output and error. */
+struct Run
+{
+    Ending ending;
+    juce::String output;
+};
+
+/** Runs a program to its end, its output gathered in outputFile (replaced). One still running after timeoutMs is
+    killed and its run reported as not ended, so a program that hangs fails its test rather than holding it. */
+inline Run runToEnd (const std::string& path, const std::vector<std::string>& arguments, const juce::File& outputFile,
+                     int timeoutMs = 60000)
+{
+    outputFile.deleteFile();
+    Run run;
+
+    if (const auto child = startProgram (path, {}, outputFile.getFullPathName().toStdString(), arguments); child > 0)
+        run.ending = waitForChild (child, timeoutMs);
+
+    run.output = outputFile.loadFileAsString();
+    return run;
+}
+
 /** Whether every line feed of the text follows a carriage return. */
 inline bool hasOnlyCrLfLineEnds (const juce::String& text)
 {

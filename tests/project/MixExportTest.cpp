@@ -11,6 +11,7 @@
 #include "plugins/SoundFontPlugin.h"
 #include "project/ExportRenderTask.h"
 #include "project/MixExport.h"
+#include "project/WavLevelScript.h"
 
 #include <gtest/gtest.h>
 
@@ -38,22 +39,6 @@ juce::String python (const juce::String& script, const juce::File& file)
     runTool ({ZELLBOX_TEST_PYTHON, "-c", script, file.getFullPathName()}, output);
     return output.trim();
 }
-
-/** "peak onset": the peak in dBFS and the first time in seconds where the level passes a tenth of -12 dBFS. */
-const char* const levelScript = R"(
-import sys, wave, numpy as np
-w = wave.open(sys.argv[1])
-width, rate = w.getsampwidth(), w.getframerate()
-raw = np.frombuffer(w.readframes(w.getnframes()), dtype=np.uint8)
-if width == 3:
-    b = raw.reshape(-1, 3).astype(np.int32)
-    x = (b[:, 0] | (b[:, 1] << 8) | (b[:, 2] << 16)); x = np.where(x >= 1 << 23, x - (1 << 24), x) / float(1 << 23)
-else:
-    x = np.frombuffer(raw.tobytes(), dtype=np.int16) / 32768.0
-peak = np.max(np.abs(x)) if x.size else 0.0
-over = np.nonzero(np.abs(x) > 0.025)[0]
-print('%.2f %.4f' % (20 * np.log10(max(peak, 1e-12)), over[0] / w.getnchannels() / rate if over.size else -1))
-)";
 
 /** "kbps rate" of the first MPEG-1 layer III frame after any ID3v2 tag. */
 const char* const mp3HeaderScript = R"(
@@ -234,14 +219,14 @@ TEST_F (MixExportTest, EveryFormatReadsRightInOutsideTools)
             ASSERT_EQ (
                 runTool ({"lame", "--decode", "--quiet", file.getFullPathName(), decoded.getFullPathName()}, output), 0)
                 << output;
-            const auto level = juce::StringArray::fromTokens (python (levelScript, decoded), " ", {});
+            const auto level = juce::StringArray::fromTokens (python (wavLevelScript, decoded), " ", {});
             EXPECT_NEAR (level[1].getDoubleValue(), 0.5, 0.005) << level.joinIntoString (" ");
         }
 
         if (file.hasFileExtension ("wav"))
         {
             // The normalised mix peaks at -1 dB, and the sine still starts at 0.5 s.
-            const auto level = juce::StringArray::fromTokens (python (levelScript, file), " ", {});
+            const auto level = juce::StringArray::fromTokens (python (wavLevelScript, file), " ", {});
             EXPECT_NEAR (level[0].getDoubleValue(), -1.0, 0.1);
             EXPECT_NEAR (level[1].getDoubleValue(), 0.5, 0.002);
         }
@@ -356,7 +341,7 @@ TEST_F (MixExportTest, BothProgramsSoundTheOwnInstrumentsAndNameMissingPlugins)
         ASSERT_EQ (runTool (c.command, output), 0) << output;
         EXPECT_TRUE (output.contains (c.printed)) << output;
         EXPECT_TRUE (output.contains ("warning: Track \"Strange\": a plugin of type \"mysteryVerb\"")) << output;
-        const auto peak = python (levelScript, juce::File (c.command[2])).upToFirstOccurrenceOf (" ", false, false);
+        const auto peak = python (wavLevelScript, juce::File (c.command[2])).upToFirstOccurrenceOf (" ", false, false);
         EXPECT_GT (peak.getDoubleValue(), -30.0) << peak;
     }
 

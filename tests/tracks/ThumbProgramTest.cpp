@@ -1,32 +1,32 @@
 #ifdef ZELLBOX_THUMB_PATH
 
 #include "WaveformTestSupport.h"
+#include "app/ChildProcessSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
+/** A run of the tool that has ended, or exit code -1 and a note when it had to be killed. */
 struct Run
 {
     juce::String output;
-    juce::uint32 exitCode = 255;
+    int exitCode = -1;
 };
 
-Run runThumb (const juce::StringArray& arguments)
+Run runThumb (const std::vector<std::string>& arguments)
 {
-    juce::StringArray command{ZELLBOX_THUMB_PATH};
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    Run run;
+    const auto log = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("thumb-program.log");
+    const auto run = childtest::runToEnd (ZELLBOX_THUMB_PATH, arguments, log);
+    return {run.ending.ended ? run.output : "the tool hung: " + run.output,
+            run.ending.ended ? run.ending.exitCode : -1};
+}
 
-    if (process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        run.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        run.exitCode = process.getExitCode();
-    }
-
-    return run;
+std::vector<std::string> argumentsFor (const juce::File& audio, const juce::File& dataFolder)
+{
+    return {audio.getFullPathName().toStdString(), dataFolder.getFullPathName().toStdString()};
 }
 } // namespace
 
@@ -39,8 +39,8 @@ TEST (ThumbProgram, BuildsOnceThenLoadsAndRefusesWhatIsNotAudio)
     const auto audio = folder.getChildFile ("take.wav");
     ASSERT_TRUE (waveformtest::writeWav (audio, 2, 3.0, waveformtest::loud));
 
-    const auto first = runThumb ({audio.getFullPathName(), folder.getChildFile ("data").getFullPathName()});
-    ASSERT_EQ (first.exitCode, 0u) << first.output;
+    const auto first = runThumb (argumentsFor (audio, folder.getChildFile ("data")));
+    ASSERT_EQ (first.exitCode, 0) << first.output;
     const auto lines = juce::StringArray::fromLines (first.output.trim());
     ASSERT_EQ (lines.size(), 2) << first.output;
     const juce::File thumb (lines[0]);
@@ -50,19 +50,37 @@ TEST (ThumbProgram, BuildsOnceThenLoadsAndRefusesWhatIsNotAudio)
     EXPECT_GT (thumb.getSize(), 52);
     EXPECT_EQ (lines[1], "built");
 
-    const auto second = runThumb ({audio.getFullPathName(), folder.getChildFile ("data").getFullPathName()});
-    EXPECT_EQ (second.exitCode, 0u);
+    const auto second = runThumb (argumentsFor (audio, folder.getChildFile ("data")));
+    EXPECT_EQ (second.exitCode, 0);
     EXPECT_EQ (second.output.trim(), thumb.getFullPathName() + "\nloaded");
 
     const auto text = folder.getChildFile ("notes.wav");
     ASSERT_TRUE (text.replaceWithText ("not audio"));
 
-    for (const auto& bad : {text, folder.getChildFile ("missing.wav")})
+    // Reading a FIFO waits for a writer and a device never ends: both are refused unread.
+    const auto fifo = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    struct Case
     {
-        SCOPED_TRACE (bad.getFileName());
-        const auto refused = runThumb ({bad.getFullPathName(), folder.getChildFile ("data").getFullPathName()});
-        EXPECT_EQ (refused.exitCode, 1u);
-        EXPECT_TRUE (refused.output.startsWith ("zellbox-thumb: cannot read " + bad.getFullPathName()))
+        juce::File file;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        {text, "(not a format it knows, or empty)"},
+        {folder.getChildFile ("missing.wav"), "(there is no such file)"},
+        {fifo, "(it is not a regular file)"},
+        {juce::File ("/dev/zero"), "(it is not a regular file)"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        const auto refused = runThumb (argumentsFor (c.file, folder.getChildFile ("data")));
+        EXPECT_EQ (refused.exitCode, 1) << refused.output;
+        EXPECT_TRUE (refused.output.startsWith ("zellbox-thumb: cannot read " + c.file.getFullPathName() +
+                                                " as audio " + c.reason))
             << refused.output;
     }
 
