@@ -1,11 +1,13 @@
 // zellbox-render-edit [--known-plugins FILE] PROJECT OUT.wav: renders a whole edit file offline to a 24-bit, 48 kHz
 // WAV file and says how long the result is and how many times faster than real time the render ran. With
-// --known-plugins, the known-plugin list in FILE is loaded first, so the edit's external plugins can run.
+// --known-plugins, the known-plugin list in FILE is loaded first, so the edit's external plugins can run, and the
+// failed list beside it ("PluginScanFailed.txt") keeps the plugins on it off, each named on stderr.
 // Clip sources resolve as in the program; a missing one (or one that is no regular file) is named and its clips left
 // out, and a project whose every clip is missing is refused. SIGTERM, SIGINT or SIGHUP stops the render, leaves
 // nothing behind and exits with 128 plus the signal's number.
 
 #include "app/EngineStartup.h"
+#include "app/FailedPlugins.h"
 #include "engine/Engine.h"
 #include "engine/PluginManager.h"
 #include "engine/model/Edit.h"
@@ -47,6 +49,10 @@ int renderEdit (const juce::File& projectFile, const juce::File& outFile, const 
 
     if (knownPlugins != juce::File() && !zell::loadKnownPluginList (engine, knownPlugins))
         return complain ("cannot read the plugin list \"" + knownPlugins.getFullPathName() + "\".");
+
+    // The plugins that crashed or stopped the program stay off here too.
+    if (knownPlugins != juce::File())
+        zell::failedplugins::useList (zell::failedplugins::listFileBeside (knownPlugins));
 
     juce::String error;
     auto edit = benchsupport::loadEditForRendering (engine, projectFile, error);

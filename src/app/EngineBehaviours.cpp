@@ -45,10 +45,7 @@ bool ZellEngineBehaviour::shouldLoadPlugin (engine::ExternalPlugin& plugin)
         return false;
 
     // A plugin that crashed or stopped the program stays off until the user turns it on again.
-    if (failedplugins::isFailed (plugin.getPluginDescription().fileOrIdentifier))
-        return false;
-
-    if (const auto known = plugin.findKnownDescription(); known && failedplugins::isFailed (known->fileOrIdentifier))
+    if (failedplugins::failedFileOf (plugin).isNotEmpty())
         return false;
 
     if (engine::isOneCopyPlugin (plugin) && findOtherBandInABox (plugin.edit, plugin) != nullptr)

@@ -2,6 +2,7 @@
 
 #include "app/DataFolder.h"
 #include "app/EngineBehaviours.h"
+#include "app/FailedPlugins.h"
 #include "app/PluginScanner.h"
 #include "app/Settings.h"
 #include "app/StartupLog.h"
@@ -205,10 +206,14 @@ void stopEngine (engine::Engine& engine)
 
 namespace
 {
-/** An offline engine opens no audio or MIDI device. */
+/** An offline engine opens no audio or MIDI device, and loads no plugin of the failed list. */
 struct OfflineEngineBehaviour : public engine::EngineBehaviour
 {
     bool autoInitialiseDeviceManager() override { return false; }
+    bool shouldLoadPlugin (engine::ExternalPlugin& plugin) override
+    {
+        return failedplugins::failedFileOf (plugin).isEmpty();
+    }
 };
 } // namespace
 

@@ -60,7 +60,8 @@ void stopEngine (engine::Engine&);
 
 /** Makes an engine for offline renders as the program makes its own, without devices, logs or hooks: the
     program's own plugin types before the engine's, and the default SoundFont ("gm.sf2" beside the executable)
-    loaded, so every render sounds the program's instruments as playback does. Message thread. */
+    loaded, so every render sounds the program's instruments as playback does; a plugin on the failed list stays
+    off (failedplugins::useList gives it a user's list). Message thread. */
 std::unique_ptr<engine::Engine> makeOfflineEngine();
 
 } // namespace zell

@@ -2,6 +2,7 @@
 
 #include "app/DataFolder.h"
 #include "app/PluginScanner.h"
+#include "engine/plugins/ExternalPlugin.h"
 #include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 
@@ -166,6 +167,17 @@ std::vector<FailedPlugin> loadAtStartUp()
 
     markerIsThisRuns = !marker.exists();
     return blamed;
+}
+
+juce::String failedFileOf (const engine::ExternalPlugin& plugin)
+{
+    if (const auto stored = plugin.getPluginDescription().fileOrIdentifier; isFailed (stored))
+        return stored;
+
+    if (const auto known = plugin.findKnownDescription(); known && isFailed (known->fileOrIdentifier))
+        return known->fileOrIdentifier;
+
+    return {};
 }
 
 bool isFailed (const juce::String& file)

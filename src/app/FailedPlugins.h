@@ -2,6 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+namespace engine
+{
+class ExternalPlugin;
+}
+
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +48,10 @@ std::vector<FailedPlugin> loadAtStartUp();
 
 /** Makes a list file's entries the scan state's failed list (a tool renders with the user's list). */
 void useList (const juce::File&);
+
+/** The failed list's entry a plugin instance falls under (its stored file, else the file of its known-list entry);
+    empty when it is on the list under neither. */
+juce::String failedFileOf (const engine::ExternalPlugin&);
 
 /** Whether the plugin file is on the failed list, and why (empty reason when it is on it without one). */
 bool isFailed (const juce::String& file);

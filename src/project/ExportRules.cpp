@@ -1,10 +1,12 @@
 #include "project/ExportRules.h"
 
+#include "app/FailedPlugins.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Clip.h"
 #include "engine/model/Edit.h"
 #include "engine/model/PluginList.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/Plugin.h"
 
 namespace zell
@@ -267,10 +269,24 @@ juce::StringArray missingPluginWarnings (engine::Edit& edit, const juce::BigInte
             return;
 
         for (auto* plugin : list->getPlugins())
-            if (plugin != nullptr && plugin->isMissing())
+        {
+            if (plugin == nullptr)
+                continue;
+
+            if (plugin->isMissing())
                 lines.add (owner + ": a plugin of type \"" + plugin->getPluginType() +
                            "\" could not be made, so it is left out of the render.");
+            else if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin);
+                     external != nullptr && external->isDisabled())
+                if (const auto file = failedplugins::failedFileOf (*external); file.isNotEmpty())
+                    lines.add (owner + ": \"" + external->getName() + "\" is off (" +
+                               failedplugins::reasonFor (file).trimCharactersAtEnd (".") +
+                               "), so the sound passes through it.");
+        }
     };
+
+    // Plugins refused by the engine's policy are only known to be off once their loads have run, as the render's do.
+    engine::ExternalPlugin::finishLoadingPlugins (edit);
 
     const auto tracks = edit.getAllTracks();
 

@@ -119,7 +119,8 @@ engine::Renderer::Parameters makeExportParameters (engine::Edit&, const juce::Fi
                                                    engine::TimeRange range, bool useMasterPlugins);
 
 /** One line for each plugin on a track to render (and on the master chain when it is used) that could not be made,
-    naming the track and the stored plugin type. */
+    naming the track and the stored plugin type, and for each that stays off since it crashed or stopped the
+    program, with why. Runs the plugins' pending loads first, as a render would. */
 juce::StringArray missingPluginWarnings (engine::Edit&, const juce::BigInteger& tracksToDo, bool useMasterPlugins);
 
 /** A box for the user: its title and text, and whether it tells of a failure. */

@@ -56,13 +56,9 @@ std::vector<TurnedOffPlugin> findTurnedOffPlugins (engine::Edit& edit)
         if (external == nullptr || !external->isDisabled())
             continue;
 
-        auto file = external->getPluginDescription().fileOrIdentifier;
+        const auto file = failedplugins::failedFileOf (*external);
 
-        if (!failedplugins::isFailed (file))
-            if (const auto known = external->findKnownDescription(); known && failedplugins::isFailed (known->fileOrIdentifier))
-                file = known->fileOrIdentifier;
-
-        if (!failedplugins::isFailed (file))
+        if (file.isEmpty())
             continue;
 
         const auto* track = external->getOwnerTrack();

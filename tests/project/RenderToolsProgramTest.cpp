@@ -2,6 +2,7 @@
 #include "project/MixExport.h"
 #include "project/ProjectManagerTestSupport.h"
 #include "project/WavLevelScript.h"
+#include "engine/plugins/UnmadeTestVst3.h"
 
 #include <sys/stat.h>
 
@@ -342,5 +343,40 @@ TEST_F (RenderToolsProgramTest, AStopSignalEndsTheRenderAndTakesItsPartFileAlong
         EXPECT_EQ (namesIn (folder).joinIntoString (" "), "song.wav");
         EXPECT_EQ (out.loadFileAsString(), "an older render");
     }
+}
+// The plugins on the failed list beside the known-plugin list (they crashed or stopped the program) stay off in a
+// render too: the tool names each with why, and the rest of the song sounds. Were one made, the tool would crash.
+TEST_F (RenderToolsProgramTest, RenderEditLeavesThePluginsOfTheFailedListOffAndNamesThem)
+{
+    const auto crash = engine::test::describeWithoutMaking ("ZellTestCrash");
+    ASSERT_EQ (crash.name, "ZellTestCrash");
+    const auto known = root.getChildFile ("data/known_plugins.xml");
+    juce::KnownPluginList list;
+    list.addType (crash);
+    ASSERT_TRUE (known.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (list.createXml()->writeTo (known));
+    ASSERT_TRUE (known.getSiblingFile ("PluginScanFailed.txt")
+                     .replaceWithText (crash.fileOrIdentifier + "\tIt crashed Zellbox (SIGSEGV) on 4 Jan 2027."));
+
+    const auto plugin = "<PLUGIN type=\"vst\" id=\"9002\" name=\"ZellTestCrash\" manufacturer=\"Zellbox Tests\" "
+                        "format=\"VST3\" fileOrIdentifier=\"" +
+                        crash.fileOrIdentifier + "\" uid=\"" + juce::String::toHexString (crash.uniqueId) +
+                        "\" isInstrument=\"0\"/>";
+    const auto project =
+        writeSong ("Crashing", track (9001, audioClip (9003, "sine.wav")) +
+                                   "<TRACK id=\"9004\" name=\"Trouble\">" + plugin + audioClip (9005, "sine.wav") +
+                                   "</TRACK>");
+    const auto out = root.getChildFile ("crashing.wav");
+    const auto run = childtest::runToEnd (ZELLBOX_RENDER_EDIT_PATH,
+                                          {"--known-plugins", known.getFullPathName().toStdString(),
+                                           project.getFullPathName().toStdString(), out.getFullPathName().toStdString()},
+                                          root.getChildFile ("tool.log"));
+    ASSERT_TRUE (run.ending.ended && !run.ending.bySignal) << run.ending.signal << "\n" << run.output;
+    EXPECT_EQ (run.ending.exitCode, 0) << run.output;
+    EXPECT_EQ (countOf (run.output, "Track \"Trouble\": \"ZellTestCrash\" is off (It crashed Zellbox (SIGSEGV) on 4 "
+                                    "Jan 2027), so the sound passes through it."),
+               1)
+        << run.output;
+    EXPECT_GT (peakOf (out), -12.0) << run.output;
 }
 #endif
