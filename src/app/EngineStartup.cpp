@@ -10,6 +10,7 @@
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/NullAudioIODeviceType.h"
 #include "engine/model/Edit.h"
+#include "engine/model/EditFileOperations.h"
 #include "engine/playback/TransportControl.h"
 #include "plugins/OwnPluginTypes.h"
 #include "plugins/SoundFontPlugin.h"
@@ -46,7 +47,11 @@ std::unique_ptr<engine::Engine> startEngine (const EngineStartOptions& options)
     engine->getTemporaryFileManager().purgeOrphanEditTempFolders();
     startupLog ("temp folders purged");
 
-    loadKnownPluginList (*engine, dataFolder().getChildFile ("known_plugins.xml"));
+    // A first start has no list yet; only a list that is there and unreadable is worth a word.
+    if (const auto list = dataFolder().getChildFile ("known_plugins.xml"); list.exists() || list.isSymbolicLink())
+        if (const auto loaded = loadKnownPluginList (*engine, list); loaded.failed())
+            juce::Logger::writeToLog (loaded.getErrorMessage());
+
     startupLog ("plugin list loaded");
 
     engine->getDeviceManager().initialise (32, 32);
@@ -69,21 +74,23 @@ std::unique_ptr<engine::Engine> startEngine (const EngineStartOptions& options)
     return engine;
 }
 
-bool loadKnownPluginList (engine::Engine& engine, const juce::File& file)
+juce::Result loadKnownPluginList (engine::Engine& engine, const juce::File& file)
 {
     auto& list = engine.getPluginManager().knownPluginList;
     list.clear();
 
-    if (!file.existsAsFile())
-        return false;
+    juce::String reason;
+    const auto xml = engine::EditFileOperations::parseXmlGuarded (file, maxKnownPluginListBytes, reason);
 
-    const auto xml = juce::parseXML (file);
+    if (xml != nullptr && !xml->hasTagName ("KNOWNPLUGINS"))
+        reason = "it is not a plugin list";
 
-    if (xml == nullptr || !xml->hasTagName ("KNOWNPLUGINS"))
-        return false;
+    if (reason.isNotEmpty())
+        return juce::Result::fail ("The plugin list " + file.getFullPathName() + " cannot be read: " + reason +
+                                   ". Plugins are listed again by the next scan.");
 
     list.recreateFromXml (*xml);
-    return true;
+    return juce::Result::ok();
 }
 
 bool isWrapperDriverName (const juce::String& deviceName, const platform::AudioDriverNames& names)

@@ -34,9 +34,13 @@ struct EngineStartOptions
     startLoadingDefaultSoundFont's load to end), writing each start-up log step. Message thread. */
 std::unique_ptr<engine::Engine> startEngine (const EngineStartOptions& options = {});
 
-/** Rebuilds the engine's known-plugin list from a file in the framework's KNOWNPLUGINS form. A missing or
-    unreadable file leaves the list empty. Returns whether the file was read. */
-bool loadKnownPluginList (engine::Engine&, const juce::File&);
+/** The largest plugin list read; thousands of plugins take a few megabytes. */
+inline constexpr juce::int64 maxKnownPluginListBytes = 64 * 1024 * 1024;
+
+/** Rebuilds the engine's known-plugin list from a file in the framework's KNOWNPLUGINS form, read through the
+    guarded XML parse. A missing or unreadable file leaves the list empty, and the failure says which file and
+    why. */
+juce::Result loadKnownPluginList (engine::Engine&, const juce::File&);
 
 /** Whether an output device name is one of a generic wrapper over the system type. */
 bool isWrapperDriverName (const juce::String& deviceName, const platform::AudioDriverNames&);

@@ -1,5 +1,6 @@
 #include "app/FileWork.h"
 
+#include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 
 #include <juce_events/juce_events.h>
@@ -75,6 +76,10 @@ enum class CopyResult
 CopyResult copyOne (const FileCopy& copy, const juce::String& status, juce::int64 totalBytes, juce::int64& bytesSoFar,
                     char* buffer, FileWorkProgress& progress)
 {
+    // A pipe or a device would hold the copy for ever.
+    if (!platform::isRegularFile (copy.source))
+        return CopyResult::failed;
+
     juce::FileInputStream in (copy.source);
 
     if (!in.openedOk())
@@ -210,7 +215,7 @@ bool filesAreIdentical (const juce::File& a, const juce::File& b)
     if (a.getFullPathName().isEmpty() || b.getFullPathName().isEmpty())
         return false;
 
-    if (!a.existsAsFile() || !b.existsAsFile())
+    if (!platform::isRegularFile (a) || !platform::isRegularFile (b))
         return false;
 
     if (a.getSize() != b.getSize())

@@ -2,6 +2,8 @@
 
 #include "app/DataFolder.h"
 #include "app/ZellboxApplication.h"
+#include "engine/model/EditFileOperations.h"
+#include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 
 #include <cerrno>
@@ -128,27 +130,43 @@ bool ZellPluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
         juce::Thread::sleep (pollIntervalMs);
     }
 
-    const auto document = juce::parseXML (resultFile);
-
-    if (document != nullptr && document->hasTagName ("PLUGINS"))
+    if (const auto read = readPluginScanResult (resultFile, results); read.wasOk())
     {
-        for (auto* element : document->getChildIterator())
-        {
-            juce::PluginDescription description;
-
-            if (description.loadFromXml (*element))
-                results.add (new juce::PluginDescription (description));
-        }
-
         scanState.removeFailed (fileOrIdentifier);
     }
     else
     {
+        // An empty result is a child that died before writing, which the failed list tells already.
+        if (!platform::isRegularFile (resultFile) || resultFile.getSize() > 0)
+            juce::Logger::writeToLog ("Plugin scan of " + fileOrIdentifier + ": " + read.getErrorMessage());
+
         scanState.addFailed (fileOrIdentifier);
     }
 
     resultFile.deleteFile();
     return true;
+}
+
+juce::Result readPluginScanResult (const juce::File& resultFile, juce::OwnedArray<juce::PluginDescription>& results)
+{
+    juce::String reason;
+    const auto document = engine::EditFileOperations::parseXmlGuarded (resultFile, maxPluginScanResultBytes, reason);
+
+    if (document != nullptr && !document->hasTagName ("PLUGINS"))
+        reason = "it is not a scan result";
+
+    if (reason.isNotEmpty())
+        return juce::Result::fail ("the result " + resultFile.getFullPathName() + " cannot be read: " + reason + ".");
+
+    for (auto* element : document->getChildIterator())
+    {
+        juce::PluginDescription description;
+
+        if (description.loadFromXml (*element))
+            results.add (new juce::PluginDescription (description));
+    }
+
+    return juce::Result::ok();
 }
 
 //======================================================================================================================

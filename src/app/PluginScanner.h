@@ -55,6 +55,15 @@ private:
     juce::File executable;
 };
 
+/** The largest result document read from a scan child; a bundle of hundreds of plugins writes well under a
+    megabyte. */
+inline constexpr juce::int64 maxPluginScanResultBytes = 32 * 1024 * 1024;
+
+/** Adds the descriptions of a scan child's "PLUGINS" document to results, read through the guarded XML parse: the
+    child runs a plugin's code and may have left anything in the file's place. The failure names the file and why.
+    Any thread. */
+juce::Result readPluginScanResult (const juce::File& resultFile, juce::OwnedArray<juce::PluginDescription>& results);
+
 /** The child's side: examines one plugin with the VST3 format only and writes a "PLUGINS" document of its
     descriptions (declaration, CR LF, wrapped at 60) through a temporary file. Arguments: "--scan-plugin", format
     name, result file, plugin. False when there were too few arguments or the document could not be written. */

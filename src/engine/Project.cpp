@@ -1,6 +1,8 @@
 #include "engine/Project.h"
 
 #include "engine/Identifiers.h"
+#include "engine/model/EditFileOperations.h"
+#include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 
 namespace engine
@@ -8,6 +10,9 @@ namespace engine
 
 namespace
 {
+// A list of file paths; no real one comes near this.
+constexpr juce::int64 maxProjectFileBytes = 64 * 1024 * 1024;
+
 int createRandomProjectID()
 {
     return 1 + juce::Random().nextInt (std::numeric_limits<int>::max() - 1);
@@ -33,18 +38,23 @@ Project::Project (const juce::File& f)
 
 void Project::load()
 {
-    if (!file.existsAsFile())
+    if (!file.exists() && !file.isSymbolicLink())
     {
         projectID = createRandomProjectID();
         return;
     }
 
-    auto xml = juce::parseXML (file);
+    juce::String reason;
+    auto xml = EditFileOperations::parseXmlGuarded (file, maxProjectFileBytes, reason);
 
-    if (xml == nullptr || !xml->hasTagName (IDs::PROJECT.toString()) ||
-        parseID (xml->getStringAttribute (IDs::projectID)) == 0)
+    if (xml != nullptr &&
+        (!xml->hasTagName (IDs::PROJECT.toString()) || parseID (xml->getStringAttribute (IDs::projectID)) == 0))
+        reason = "it is not a project file";
+
+    if (reason.isNotEmpty())
     {
-        loadError = "The project file " + file.getFullPathName() + " could not be read; a new project was started.";
+        loadError = "The project file " + file.getFullPathName() + " could not be read (" + reason +
+                    "); a new project was started.";
         keepUnreadableCopy = true;
         projectID = createRandomProjectID();
         return;
@@ -95,7 +105,8 @@ ProjectItemID Project::addItem (const juce::File& f, const juce::String& type)
 
 bool Project::save()
 {
-    if (keepUnreadableCopy && file.existsAsFile())
+    // A pipe or a device holds nothing to keep, and copying from one would wait for ever.
+    if (keepUnreadableCopy && zell::platform::isRegularFile (file))
     {
         if (!file.copyFileTo (file.withFileExtension (file.getFileExtension() + ".unreadable")))
             return false;

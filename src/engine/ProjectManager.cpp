@@ -12,6 +12,9 @@ Project::Ptr ProjectManager::findOrCreateProject (const juce::File& file)
     const bool isNew = !file.existsAsFile();
     Project::Ptr project = new Project (file);
 
+    if (const auto error = project->getLoadError(); error.isNotEmpty())
+        juce::Logger::writeToLog (error);
+
     if (isNew)
         project->save();
 

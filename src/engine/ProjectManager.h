@@ -12,7 +12,8 @@ class ProjectManager
 public:
     ProjectManager() = default;
 
-    /** The project kept in this file, read once and shared afterwards. A new project is saved at once. */
+    /** The project kept in this file, read once and shared afterwards. A new project is saved at once; why a file
+        could not be read goes to the log. */
     Project::Ptr findOrCreateProject (const juce::File&);
 
     /** An open project by id, or null. */

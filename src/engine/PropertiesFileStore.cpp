@@ -1,27 +1,12 @@
 #include "engine/PropertiesFileStore.h"
 
 #include "engine/model/EditFileOperations.h"
-#include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 
 #include <map>
 
 namespace engine
 {
-namespace
-{
-/** XML text parsed with the edit loader's guards; null when it is refused or is no element. */
-std::unique_ptr<juce::XmlElement> parseGuarded (const juce::String& text)
-{
-    if (EditFileOperations::hasInternalDtd (text) ||
-        EditFileOperations::measureNestingDepth (text) > EditFileOperations::maxNestingDepth)
-        return nullptr;
-
-    juce::XmlDocument document (EditFileOperations::sanitiseForParser (text));
-    return document.getDocumentElement();
-}
-} // namespace
-
 bool PropertiesFileStore::load (const juce::File& file, juce::PropertySet& values, juce::String& error)
 {
     values.clear();
@@ -30,19 +15,16 @@ bool PropertiesFileStore::load (const juce::File& file, juce::PropertySet& value
     if (!file.exists() && !file.isSymbolicLink())
         return true;
 
-    juce::MemoryBlock bytes;
+    juce::String reason;
+    const auto xml = EditFileOperations::parseXmlGuarded (file, maxFileSize, reason);
 
-    if (const auto read = zell::platform::readWholeFile (file, maxFileSize, bytes); read.failed())
+    if (xml == nullptr)
     {
-        error = "\"" + file.getFullPathName() + "\" cannot be read: " + read.getErrorMessage() + ".";
+        error = "\"" + file.getFullPathName() + "\" cannot be read: " + reason + ".";
         return false;
     }
 
-    int replaced = 0;
-    const auto text = EditFileOperations::decodeUtf8 (bytes.getData(), bytes.getSize(), replaced);
-    const auto xml = parseGuarded (text);
-
-    if (xml == nullptr || !xml->hasTagName ("PROPERTIES"))
+    if (!xml->hasTagName ("PROPERTIES"))
     {
         error = "\"" + file.getFullPathName() + "\" is not a settings file.";
         return false;
@@ -92,6 +74,7 @@ bool PropertiesFileStore::save (const juce::File& file, const juce::StringPairAr
 
 std::unique_ptr<juce::XmlElement> PropertiesFileStore::parseXmlValue (const juce::String& value)
 {
-    return parseGuarded (value);
+    juce::String reason;
+    return EditFileOperations::parseXmlGuarded (value, reason);
 }
 } // namespace engine

@@ -1,5 +1,7 @@
 #include "platform/LinuxUserFolders.h"
 
+#include "platform/WholeFileReader.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -121,7 +123,10 @@ juce::File LinuxUserFolders::userDir (const char* key) const
 
     if (config != juce::File())
     {
-        const auto named = parseUserDir (config.getChildFile ("user-dirs.dirs").loadFileAsString(), key, homeFolder);
+        // Anything but a small regular file reads as no entries.
+        juce::String userDirs;
+        readWholeTextFile (config.getChildFile ("user-dirs.dirs"), 1024 * 1024, userDirs);
+        const auto named = parseUserDir (userDirs, key, homeFolder);
 
         if (named != juce::File() && named.isDirectory())
             return named;

@@ -27,7 +27,40 @@ juce::String describeSize (juce::int64 bytes)
 {
     return bytes >= 1024 * 1024 ? juce::String (bytes / (1024 * 1024)) + " MB" : juce::String (bytes) + " bytes";
 }
+
+juce::String describeOpenError (int error)
+{
+    return error == ENOENT ? juce::String ("there is no such file")
+                           : "it cannot be opened (" + juce::String (std::strerror (error)) + ")";
+}
+
+juce::Result checkKind (const struct stat& info)
+{
+    return S_ISREG (info.st_mode)
+               ? juce::Result::ok()
+               : juce::Result::fail ("it is " + describeKind (info.st_mode) + ", not a regular file");
+}
 } // namespace
+
+juce::Result checkRegularFile (const juce::File& file)
+{
+    if (file == juce::File())
+        return juce::Result::fail ("no file was named");
+
+    struct stat info
+    {
+    };
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return juce::Result::fail (describeOpenError (errno));
+
+    return checkKind (info);
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    return checkRegularFile (file).wasOk();
+}
 
 juce::Result readWholeFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents)
 {
@@ -40,12 +73,7 @@ juce::Result readWholeFile (const juce::File& file, juce::int64 maxBytes, juce::
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 
     if (fd < 0)
-    {
-        const int error = errno;
-        if (error == ENOENT)
-            return juce::Result::fail ("there is no such file");
-        return juce::Result::fail ("it cannot be opened (" + juce::String (std::strerror (error)) + ")");
-    }
+        return juce::Result::fail (describeOpenError (errno));
 
     struct stat info
     {
@@ -54,9 +82,10 @@ juce::Result readWholeFile (const juce::File& file, juce::int64 maxBytes, juce::
 
     if (::fstat (fd, &info) != 0)
         result = juce::Result::fail ("it cannot be read (" + juce::String (std::strerror (errno)) + ")");
-    else if (!S_ISREG (info.st_mode))
-        result = juce::Result::fail ("it is " + describeKind (info.st_mode) + ", not a regular file");
-    else if ((juce::int64)info.st_size > maxBytes)
+    else
+        result = checkKind (info);
+
+    if (result.wasOk() && (juce::int64)info.st_size > maxBytes)
         result = juce::Result::fail ("it is " + describeSize ((juce::int64)info.st_size) + ", more than the " +
                                      describeSize (maxBytes) + " read from such a file");
 

@@ -13,4 +13,12 @@ juce::Result readWholeFile (const juce::File& file, juce::int64 maxBytes, juce::
 
 /** The same, as text (UTF-8, or UTF-16 with its byte-order mark, as juce::String::createStringFromData reads it). */
 juce::Result readWholeTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text);
+
+/** Whether the file is a regular file (symbolic links followed), the only kind a reader may open: a pipe or a
+    device would hold the open or the read for ever. Looks without opening. The failure's message is worded as
+    readWholeFile's. Any thread. */
+juce::Result checkRegularFile (const juce::File& file);
+
+/** checkRegularFile's answer as a plain yes or no. */
+bool isRegularFile (const juce::File& file);
 } // namespace zell::platform

@@ -1,6 +1,7 @@
 #include "plugins/SoundFontCache.h"
 
 #include "plugins/SoundFontSynth.h"
+#include "platform/WholeFileReader.h"
 
 #include <fluidsynth.h>
 
@@ -104,7 +105,8 @@ SharedSoundFontPtr SoundFontCache::loadFile (const juce::File& file)
     auto font = std::make_shared<SharedSoundFont>();
     font->path = file.getFullPathName();
 
-    if (!file.existsAsFile() || !file.loadFileAsData (font->data) || font->data.getSize() < 12 || !library.get())
+    if (zell::platform::readWholeFile (file, maxSoundFontBytes, font->data).failed() || font->data.getSize() < 12 ||
+        !library.get())
         return {};
 
     registerForLoading (font, font->loaderName);

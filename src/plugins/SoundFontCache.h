@@ -51,7 +51,11 @@ public:
     /** The font for a path, or the default font for an empty or unusable path. */
     SharedSoundFontPtr load (const juce::String& path);
 
-    /** Reads a SoundFont file into memory and checks that FluidSynth accepts it; null when it does not. */
+    /** A SoundFont's chunk sizes are 32-bit, so no font is larger. */
+    static constexpr juce::int64 maxSoundFontBytes = 0xffffffffLL;
+
+    /** Reads a SoundFont file into memory through the whole-file reader (a regular file within maxSoundFontBytes;
+        a pipe or a device is refused at once) and checks that FluidSynth accepts it; null when it does not. */
     static SharedSoundFontPtr loadFile (const juce::File&);
 
     /** The font a synthesiser is loading under its loader name, or null. Used by the synthesiser's file

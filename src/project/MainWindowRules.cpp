@@ -1,5 +1,6 @@
 #include "project/MainWindowRules.h"
 
+#include "platform/WholeFileReader.h"
 #include "project/UnusedRecordings.h"
 
 #include "riffmill/engine/ConductorEvents.h"
@@ -52,7 +53,7 @@ namespace
 {
 bool shouldCopy (const juce::File& source, const juce::File& target)
 {
-    return source.existsAsFile() && !target.isDirectory();
+    return zell::platform::isRegularFile (source) && !target.isDirectory();
 }
 } // namespace
 

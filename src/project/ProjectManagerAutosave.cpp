@@ -4,6 +4,7 @@
 #include "engine/Identifiers.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/playback/EditPlaybackContext.h"
+#include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 #include "project/ProjectFolders.h"
 #include "project/ProjectIdentifiers.h"
@@ -59,6 +60,9 @@ juce::XmlElement* findTrackElement (juce::XmlElement& element, const juce::Strin
 /** Seconds of audio a file holds, 0 when it cannot be read. */
 double readableSeconds (const juce::File& file)
 {
+    if (!zell::platform::isRegularFile (file))
+        return 0.0;
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));

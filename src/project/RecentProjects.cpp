@@ -1,16 +1,54 @@
 #include "project/RecentProjects.h"
 
 #include "app/DataFolder.h"
+#include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 
 namespace zell
 {
 namespace
 {
+// Eight paths; a file far beyond this is no list of ours.
+constexpr juce::int64 maxRecentProjectsBytes = 1024 * 1024;
+
+/** The lines of the list, or why it cannot be read; a missing list is an empty one. */
+juce::Result readRecentProjects (juce::StringArray& lines)
+{
+    const auto file = recentProjectsFile();
+
+    if (!file.exists() && !file.isSymbolicLink())
+        return juce::Result::ok();
+
+    juce::String text;
+
+    if (const auto read = platform::readWholeTextFile (file, maxRecentProjectsBytes, text); read.failed())
+        return juce::Result::fail ("The list of recent projects " + file.getFullPathName() +
+                                   " cannot be read: " + read.getErrorMessage() + ".");
+
+    lines.addLines (text);
+    return juce::Result::ok();
+}
+
+/** Logs a refusal once, not at every look at the menu. */
+void tellOnce (const juce::Result& result)
+{
+    static juce::String lastTold;
+
+    if (result.failed() && result.getErrorMessage() != lastTold)
+        juce::Logger::writeToLog (result.getErrorMessage());
+
+    lastTold = result.getErrorMessage();
+}
+
 void writeRecentProjects (const juce::StringArray& paths)
 {
     const auto file = recentProjectsFile();
     file.getParentDirectory().createDirectory();
+
+    // A list that is there but cannot be read is moved aside rather than replaced, so nothing of it is lost.
+    if (juce::StringArray unused; readRecentProjects (unused).failed())
+        if (!file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable")))
+            return;
 
     const auto text = paths.joinIntoString ("\r\n");
     zell::platform::writeWholeFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -25,9 +63,7 @@ juce::File recentProjectsFile()
 juce::StringArray recentProjects()
 {
     juce::StringArray paths;
-
-    if (const auto file = recentProjectsFile(); file.existsAsFile())
-        paths.addLines (file.loadFileAsString());
+    tellOnce (readRecentProjects (paths));
 
     for (int i = paths.size(); --i >= 0;)
     {

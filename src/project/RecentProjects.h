@@ -8,7 +8,8 @@ namespace zell
     "recent_projects.txt" in the data folder: UTF-8 text, one path a line, lines separated by CR LF with none after
     the last. Read, lines may end in CR LF, LF or CR, and blank lines are dropped. Paths are compared exactly, so two
     that differ only in letter case are two entries. A failed write keeps the old file whole and is not reported.
-    Message thread. */
+    A list that cannot be read (no regular file, or over a megabyte) reads as empty and says why in the log, once;
+    the next write moves it aside to "recent_projects.txt.unreadable" first. Message thread. */
 inline constexpr int maxRecentProjects = 8;
 
 /** The list, without the entries whose file is gone (the file itself is not rewritten). */

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "engine/model/Edit.h"
 #include "engine/model/WaveAudioClip.h"
+#include "platform/WholeFileReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,6 +43,9 @@ std::optional<float> peakLevelDbOfFiles (const juce::Array<juce::File>& files)
 
     for (const auto& file : files)
     {
+        if (!zell::platform::isRegularFile (file))
+            continue;
+
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
         if (reader == nullptr || reader->lengthInSamples <= 0)

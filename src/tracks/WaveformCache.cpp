@@ -90,7 +90,7 @@ juce::AudioThumbnail* WaveformCache::getThumbnail (const juce::File& audioFile)
     {
         entry->loadedFromCache = true;
     }
-    else
+    else if (zell::platform::isRegularFile (audioFile))
     {
         entry->thumbnail->setSource (new juce::FileInputSource (audioFile));
         entry->thumbnail->addChangeListener (this);

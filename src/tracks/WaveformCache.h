@@ -30,7 +30,8 @@ public:
 
     /** The thumbnail of a file, owned by the cache: loaded from its ".thumb" file when that is whole, else read
         from the audio in the background (and written out once complete). A file keeps its first thumbnail for the
-        cache's life, even when it changes on disk. */
+        cache's life, even when it changes on disk. What is no regular file (a pipe, a device) is never opened: its
+        thumbnail stays empty. */
     juce::AudioThumbnail* getThumbnail (const juce::File& audioFile);
 
     /** Where the thumbnail of a file is stored, from the file as it is now. */

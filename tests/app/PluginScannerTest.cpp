@@ -2,6 +2,9 @@
 #include "app/PluginScanner.h"
 #include "engine/EngineTestSupport.h"
 
+#include "CollectingLogger.h"
+#include "TestWatchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -231,6 +234,46 @@ TEST_F (PluginScannerTest, ResultDocumentsAreReadInOrderSkippingBadElementsHowev
     EXPECT_TRUE (scanner.findPluginTypesFor (format, found, broken.getFullPathName()));
     EXPECT_EQ (found.size(), 2);
     EXPECT_EQ (zell::pluginScanState().getFailed(), juce::StringArray (broken.getFullPathName()));
+    EXPECT_TRUE (resultFilesLeft().isEmpty());
+    folder.deleteRecursively();
+}
+
+// The child runs a plugin's code, which may leave anything in place of the result: a pipe or a link to a device
+// fails the plugin at once, with the result file named in the log, and the scan goes on.
+TEST_F (PluginScannerTest, AResultSwappedForAPipeOrADeviceFailsThePluginAtOnce)
+{
+    const auto folder = juce::File::createTempFile ("-scan-swaps");
+    folder.createDirectory();
+    const auto child = folder.getChildFile ("child.sh");
+    child.replaceWithText ("#!/bin/sh\n"
+                           "rm -f \"$3\"\n"
+                           "case \"$4\" in\n"
+                           "*pipe) mkfifo \"$3\" ;;\n"
+                           "*device) ln -s /dev/zero \"$3\" ;;\n"
+                           "esac\n",
+                           false, false, "\n");
+    ASSERT_EQ (::chmod (child.getFullPathName().toRawUTF8(), 0700), 0);
+    zell::ZellPluginScanner scanner (20000, child);
+
+    for (const juce::String plugin : {"/plugins/pipe", "/plugins/device"})
+    {
+        SCOPED_TRACE (plugin);
+        const CollectingLogger log;
+        juce::OwnedArray<juce::PluginDescription> found;
+        {
+            const TestWatchdog watchdog ("the scan of a swapped result", std::chrono::seconds (20));
+            EXPECT_TRUE (scanner.findPluginTypesFor (format, found, plugin));
+        }
+        EXPECT_TRUE (found.isEmpty());
+        EXPECT_TRUE (zell::pluginScanState().getFailed().contains (plugin));
+        ASSERT_EQ (log.lines.size(), 1);
+        EXPECT_TRUE (log.lines[0].startsWith ("Plugin scan of " + plugin + ": the result " +
+                                              zell::tempFolder().getFullPathName()))
+            << log.lines[0];
+        EXPECT_TRUE (log.lines[0].contains (plugin.endsWith ("pipe") ? "it is a pipe" : "it is a device"))
+            << log.lines[0];
+    }
+
     EXPECT_TRUE (resultFilesLeft().isEmpty());
     folder.deleteRecursively();
 }

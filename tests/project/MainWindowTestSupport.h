@@ -15,6 +15,7 @@
 #include "riffmill/model/Song.h"
 #include "riffmill/model/SongJson.h"
 
+#include "CollectingLogger.h"
 #include "../platform/X11TestDisplay.h"
 
 namespace mainwindowtest
@@ -84,14 +85,7 @@ struct TestSketchPanel : public RiffmillSketchPanel
     }
 };
 
-/** Collects the log lines written while it is the current logger. */
-struct CollectingLogger : public juce::Logger
-{
-    CollectingLogger() { juce::Logger::setCurrentLogger (this); }
-    ~CollectingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
-    juce::StringArray lines;
-};
+using ::CollectingLogger;
 
 /** A window on the engine whose choosers and questions answer as the test sets them, reached through dialogs and
     questions. */

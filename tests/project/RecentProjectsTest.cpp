@@ -3,6 +3,8 @@
 #include "engine/model/EditFileOperations.h"
 #include "project/RecentProjects.h"
 
+#include <sys/stat.h>
+
 using projecttest::ProjectManagerFixture;
 
 namespace
@@ -151,6 +153,49 @@ TEST_F (RecentProjectsTest, NewestFirstOnceEachAtMostEightAndGoneFilesLeaveAtThe
     zell::clearRecentProjects();
     EXPECT_FALSE (zell::recentProjectsFile().exists());
     EXPECT_TRUE (zell::recentProjects().isEmpty());
+}
+
+// A list that cannot be read is kept beside the new one, whatever it is; the next write starts afresh.
+TEST_F (RecentProjectsTest, AListThatCannotBeReadIsMovedAsideByTheNextWrite)
+{
+    const auto list = zell::recentProjectsFile();
+    const auto aside = list.getSiblingFile ("recent_projects.txt.unreadable");
+    const auto a = project ("Night Drive");
+    const auto oversized = juce::String::repeatedString ("x", 2 * 1024 * 1024);
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> make;
+        std::function<bool()> keptAside;
+    };
+    const Case cases[] = {
+        {"a pipe", [&] { return ::mkfifo (list.getFullPathName().toRawUTF8(), 0600) == 0; },
+         [&]
+         {
+             struct stat info
+             {
+             };
+             return ::lstat (aside.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+         }},
+        {"over a megabyte", [&] { return list.replaceWithText (oversized); },
+         [&] { return aside.loadFileAsString() == oversized; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        zell::clearRecentProjects();
+        aside.deleteFile();
+        ASSERT_TRUE (c.make());
+
+        EXPECT_TRUE (zell::recentProjects().isEmpty());
+        zell::addRecentProject (a);
+        EXPECT_TRUE (c.keptAside());
+        EXPECT_EQ (zell::recentProjects(), juce::StringArray (a.getFullPathName()));
+    }
+
+    aside.deleteFile();
 }
 
 TEST_F (ProjectManagerFixture, OpensAndSavesPutTheProjectAtTheFrontOfTheRecentList)

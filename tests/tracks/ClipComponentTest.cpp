@@ -1,8 +1,16 @@
 #include "ClipComponentTestSupport.h"
 
 #include "engine/Identifiers.h"
+#include "engine/audio/AudioFileManager.h"
+#include "engine/audio/ClipStreamReader.h"
 #include "engine/model/MidiClip.h"
 #include "plugins/MonoPlugin.h"
+
+#include "CollectingLogger.h"
+#include "TestWatchdog.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using cliptest::inkIn;
 using cliptest::inkRows;
@@ -538,4 +546,52 @@ TEST_F (ClipComponentFixture, TransientsTickAtTheirWarpTimesInWarpEditModeOnly)
 
     component.setWarpEditMode (false);
     EXPECT_EQ (ticks (paintOf (component)), 0);
+}
+
+// A clip whose source is a pipe or a device is a missing source: nothing opens it (which would wait for ever), its
+// clip shows and measures as one without audio, and the log names it once however often it is asked for. A large
+// file that is no audio is simply not audio.
+TEST_F (ClipComponentFixture, APipeOrADeviceAsSourceIsAMissingSourceNamedOnce)
+{
+    const auto pipe = audioFile ("pipe.wav"), zeroLink = audioFile ("zero.wav"), huge = audioFile ("huge.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zeroLink, true));
+    ASSERT_TRUE (huge.create().wasOk());
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), 100 * 1024 * 1024), 0);
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        const char* missingBecause; // nullptr: not missing, only no audio
+    };
+    const Case cases[] = {{"FIFO", pipe, "it is a pipe, not a regular file"},
+                          {"link to /dev/zero", zeroLink, "it is a device, not a regular file"},
+                          {"/dev/zero", juce::File ("/dev/zero"), "it is a device, not a regular file"},
+                          {"100 MB of zeros", huge, nullptr}};
+    auto& files = engine.getAudioFileManager();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const CollectingLogger log;
+        {
+            const TestWatchdog watchdog (c.name, std::chrono::seconds (2));
+            auto& clip = waveClip (c.file);
+            auto& component = componentFor (clip, 400, 100);
+            ASSERT_NE (component.getThumbnail(), nullptr);
+            EXPECT_EQ (component.getThumbnail()->getTotalLength(), 0.0);
+            EXPECT_TRUE (paintOf (component).isValid());
+            EXPECT_EQ (clip.getSourceLength(), 0.0);
+            EXPECT_FALSE (files.getInfo (c.file).isValid());
+            EXPECT_EQ (files.createReaderFor (c.file), nullptr);
+            EXPECT_FALSE (engine::ClipStreamReader (files, c.file, false).isValid());
+        }
+
+        if (c.missingBecause == nullptr)
+            EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+        else
+            EXPECT_EQ (log.lines, juce::StringArray ("Missing audio source " + c.file.getFullPathName() + ": " +
+                                                     c.missingBecause + "."));
+    }
 }

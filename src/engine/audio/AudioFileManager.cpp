@@ -1,6 +1,7 @@
 #include "engine/audio/AudioFileManager.h"
 
 #include "engine/audio/ClipStreamReader.h"
+#include "platform/WholeFileReader.h"
 
 #include <condition_variable>
 #include <limits>
@@ -138,9 +139,29 @@ AudioFileManager::~AudioFileManager()
         munmap (block, poolBlockBytes);
 }
 
+bool AudioFileManager::mayOpen (const juce::File& file)
+{
+    const auto regular = zell::platform::checkRegularFile (file);
+
+    if (regular.wasOk())
+        return true;
+
+    // Named once per path: a clip of it asks again at every graph build and repaint.
+    if (file != juce::File())
+    {
+        const std::lock_guard<std::mutex> lock (namedLock);
+
+        if (namedMissing.insert (file.getFullPathName()).second)
+            juce::Logger::writeToLog ("Missing audio source " + file.getFullPathName() + ": " +
+                                      regular.getErrorMessage() + ".");
+    }
+
+    return false;
+}
+
 AudioFileInfo AudioFileManager::getInfo (const juce::File& file)
 {
-    if (!file.existsAsFile())
+    if (!mayOpen (file))
         return {};
 
     const auto key = file.getFullPathName();
@@ -168,7 +189,7 @@ AudioFileInfo AudioFileManager::getInfo (const juce::File& file)
 
 std::unique_ptr<juce::AudioFormatReader> AudioFileManager::createReaderFor (const juce::File& file)
 {
-    if (!file.existsAsFile())
+    if (!mayOpen (file))
         return {};
 
     const juce::ScopedLock lock (formatLock);
@@ -177,7 +198,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileManager::createReaderFor (cons
 
 std::shared_ptr<SharedAudioFile> AudioFileManager::getSharedFile (const juce::File& file)
 {
-    if (!file.existsAsFile())
+    if (!mayOpen (file))
         return {};
 
     const auto key = file.getFullPathName();

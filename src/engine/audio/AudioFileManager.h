@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace engine
@@ -22,8 +23,12 @@ class ClipStreamReader;
     as they are first needed, up to a bound, and given back (their memory returned to the system) when no reader
     wants them; the audio thread only copies from blocks already published.
 
+    Only a regular file is opened as audio (mayOpen): a pipe or a device named as a clip's source would hold the
+    open or the read for ever, so it is a missing source like a file that is not there, and the log names each
+    such path once.
+
     getInfo, getSharedFile, forceFileUpdate and the setters run on the message thread (getSharedFile on a render
-    thread too); createReaderFor and the counters on any thread.
+    thread too); createReaderFor, mayOpen and the counters on any thread.
 */
 class AudioFileManager
 {
@@ -37,7 +42,11 @@ public:
     /** The header of a file, cached by path, size and modification time. */
     AudioFileInfo getInfo (const juce::File&);
 
-    /** A reader for the file, or null when no format can read it. [any] */
+    /** Whether the file may be opened as audio: a regular file (links followed). Anything else, missing or not, is
+        a missing source; the first refusal of a path is logged. [any] */
+    bool mayOpen (const juce::File&);
+
+    /** A reader for the file, or null when it may not be opened or no format can read it. [any] */
     std::unique_ptr<juce::AudioFormatReader> createReaderFor (const juce::File&);
 
     /** The one shared decoder of a file, made on first use (and again once the file changed on disk); null when no
@@ -97,6 +106,10 @@ private:
 
     std::map<juce::String, CacheEntry> cache;
     juce::CriticalSection formatLock;
+
+    // The paths mayOpen has named as missing.
+    std::mutex namedLock;
+    std::set<juce::String> namedMissing;
 
     // Shared decoders by path; the readers own them.
     std::mutex sharedLock;

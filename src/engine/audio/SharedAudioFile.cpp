@@ -141,7 +141,9 @@ bool SharedAudioFile::readPcm (float* const* dest, int numDestChannels, juce::in
     if (first >= last || numChannels <= 0)
         return true;
 
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe put in the file's place since it was opened reads as nothing instead of holding the
+    // reader thread.
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 
     if (fd < 0)
         return false;

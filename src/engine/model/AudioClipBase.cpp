@@ -1,9 +1,9 @@
 #include "engine/model/AudioClipBase.h"
 
+#include "engine/Engine.h"
 #include "engine/Identifiers.h"
+#include "engine/audio/AudioFileManager.h"
 #include "engine/model/Edit.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace engine
 {
@@ -13,18 +13,6 @@ namespace
 double finiteOr (double value, double fallback)
 {
     return std::isfinite (value) ? value : fallback;
-}
-
-juce::AudioFormatManager& getFormatManager()
-{
-    static const auto manager = []
-    {
-        auto m = std::make_unique<juce::AudioFormatManager>();
-        m->registerBasicFormats();
-        return m;
-    }();
-
-    return *manager;
 }
 } // namespace
 
@@ -84,8 +72,9 @@ AudioFile AudioClipBase::getAudioFile() const
 double AudioClipBase::getSourceLength() const
 {
     const auto file = getOriginalFile();
+    auto& files = edit.engine.getAudioFileManager();
 
-    if (!file.existsAsFile())
+    if (!files.mayOpen (file))
         return 0.0;
 
     const auto modified = file.getLastModificationTime();
@@ -97,7 +86,7 @@ double AudioClipBase::getSourceLength() const
     cachedLengthFileTime = modified;
     cachedSourceLength = 0.0;
 
-    if (std::unique_ptr<juce::AudioFormatReader> reader (getFormatManager().createReaderFor (file)); reader != nullptr)
+    if (const auto reader = files.createReaderFor (file); reader != nullptr)
         if (reader->sampleRate > 0.0 && reader->lengthInSamples > 0)
             cachedSourceLength = (double)reader->lengthInSamples / reader->sampleRate;
 

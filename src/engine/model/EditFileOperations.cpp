@@ -231,18 +231,20 @@ bool EditFileOperations::hasInternalDtd (const juce::String& text)
     return bracket >= 0 && (close < 0 || bracket < close);
 }
 
-juce::ValueTree EditFileOperations::loadEditStateFromText (const juce::String& text, juce::String& errorMessage)
+std::unique_ptr<juce::XmlElement> EditFileOperations::parseXmlGuarded (const juce::String& text, juce::String& error)
 {
+    error = {};
+
     if (hasInternalDtd (text))
     {
-        errorMessage = "This file is not a Zellbox project: it defines its own document type.";
+        error = "it defines its own document type";
         return {};
     }
 
+    // The framework's parser recurses once per level, so a deep file would overflow the stack.
     if (measureNestingDepth (text) > maxNestingDepth)
     {
-        errorMessage = "This file is not a Zellbox project: its elements are nested more than " +
-                       juce::String (maxNestingDepth) + " deep.";
+        error = "its elements are nested more than " + juce::String (maxNestingDepth) + " deep";
         return {};
     }
 
@@ -250,10 +252,35 @@ juce::ValueTree EditFileOperations::loadEditStateFromText (const juce::String& t
     auto xml = document.getDocumentElement();
 
     if (xml == nullptr)
+        error = document.getLastParseError().isNotEmpty() ? "it is not XML (" + document.getLastParseError() + ")"
+                                                          : juce::String ("it holds no XML element");
+
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> EditFileOperations::parseXmlGuarded (const juce::File& file, juce::int64 maxBytes,
+                                                                       juce::String& error)
+{
+    juce::MemoryBlock bytes;
+
+    if (const auto read = zell::platform::readWholeFile (file, maxBytes, bytes); read.failed())
     {
-        const auto parseError = document.getLastParseError();
-        errorMessage =
-            "This file is not a Zellbox project" + (parseError.isNotEmpty() ? ": " + parseError : juce::String()) + ".";
+        error = read.getErrorMessage();
+        return {};
+    }
+
+    int numReplaced = 0;
+    return parseXmlGuarded (decodeUtf8 (bytes.getData(), bytes.getSize(), numReplaced), error);
+}
+
+juce::ValueTree EditFileOperations::loadEditStateFromText (const juce::String& text, juce::String& errorMessage)
+{
+    juce::String reason;
+    const auto xml = parseXmlGuarded (text, reason);
+
+    if (xml == nullptr)
+    {
+        errorMessage = "This file is not a Zellbox project: " + reason + ".";
         return {};
     }
 

@@ -10,7 +10,8 @@ class Edit;
 
     Reading refuses, with a message, what could make the parser run away: files over maxFileSize, element nesting
     deeper than maxNestingDepth and documents with their own DTD (entity definitions). The file is parsed as text,
-    so nothing outside it is ever read. Message thread only.
+    so nothing outside it is ever read. Every XML file the program reads goes through parseXmlGuarded, which applies
+    the same guards. Message thread only, but for parseXmlGuarded and the text functions, which any thread may call.
 */
 struct EditFileOperations
 {
@@ -28,6 +29,18 @@ struct EditFileOperations
 
     /** The same, from XML text (which must be valid UTF-8 already). */
     static juce::ValueTree loadEditStateFromText (const juce::String& xmlText, juce::String& errorMessage);
+
+    /** The element tree of XML text, parsed only once it passed the guards (no internal DTD, nesting no deeper than
+        maxNestingDepth) and through sanitiseForParser. Null when refused or when the text holds no element, with
+        the reason in error, worded to follow "<file>: " ("its elements are nested more than 256 deep", "it is not
+        XML (unmatched tags)" ...). */
+    static std::unique_ptr<juce::XmlElement> parseXmlGuarded (const juce::String& xmlText, juce::String& error);
+
+    /** The same for a file a user or another program may have put there: read through the whole-file reader (a
+        regular file of at most maxBytes), decoded with decodeUtf8, then parsed as above; a reason the reader gives
+        is worded alike ("it is a pipe, not a regular file" ...). */
+    static std::unique_ptr<juce::XmlElement> parseXmlGuarded (const juce::File& file, juce::int64 maxBytes,
+                                                              juce::String& error);
 
     /** Text from bytes that should be UTF-8: every byte that does not belong to a valid sequence, and every NUL,
         becomes U+FFFD. The framework's parser reads past the end of malformed text, so nothing reaches it

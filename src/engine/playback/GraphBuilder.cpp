@@ -70,7 +70,7 @@ std::unique_ptr<WaveClipNode> makeWaveNode (Edit& edit, WaveAudioClip& clip, con
 {
     const auto file = clip.getOriginalFile();
 
-    if (file == juce::File() || !file.existsAsFile())
+    if (!edit.engine.getAudioFileManager().mayOpen (file))
         return {};
 
     auto reader = findOrMakeReader (edit, clip.itemID, file, options);
@@ -104,7 +104,7 @@ std::unique_ptr<WaveClipNode> makeFreezeNode (Edit& edit, AudioTrack& track, con
 {
     const auto file = TrackFreezer::getFreezeFile (track);
 
-    if (!file.existsAsFile())
+    if (!edit.engine.getAudioFileManager().mayOpen (file))
         return {};
 
     auto reader = findOrMakeReader (edit, track.itemID, file, options);

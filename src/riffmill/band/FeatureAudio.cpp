@@ -20,7 +20,7 @@ std::unique_ptr<FeatureSource> FeatureSource::open (engine::AudioFileManager& fi
 {
     const juce::File file (path);
 
-    if (!juce::File::isAbsolutePath (path) || !file.existsAsFile())
+    if (!juce::File::isAbsolutePath (path) || !files.mayOpen (file))
         return {};
 
     auto fileReader = files.createReaderFor (file);

@@ -510,17 +510,29 @@ MidiChordInfo readChordsFromMidi (const juce::MidiFile& midiFile, const juce::St
     return info;
 }
 
+juce::Result readMidiFile (const juce::File& file, juce::MidiFile& midiFile, bool createMatchingNoteOffs)
+{
+    midiFile.clear();
+    juce::MemoryBlock bytes;
+    auto result = zell::platform::readWholeFile (file, maxMidiFileBytes, bytes);
+    juce::MemoryInputStream in (bytes, false);
+
+    if (result.wasOk() && !midiFile.readFrom (in, createMatchingNoteOffs))
+    {
+        midiFile.clear();
+        result = juce::Result::fail ("it is not a MIDI file");
+    }
+
+    return result.wasOk() ? result
+                          : juce::Result::fail ("\"" + file.getFileName() +
+                                                "\" cannot be read: " + result.getErrorMessage() + ".");
+}
+
 MidiChordInfo readChordsFromMidiFile (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-
-    if (zell::platform::readWholeFile (file, maxChordMidiFileBytes, bytes).failed())
-        return {};
-
-    juce::MemoryInputStream in (bytes, false);
     juce::MidiFile midiFile;
 
-    if (!midiFile.readFrom (in))
+    if (readMidiFile (file, midiFile, true).failed())
         return {};
 
     return readChordsFromMidi (midiFile, file.getFileNameWithoutExtension());

@@ -31,11 +31,15 @@ juce::Result saveChordMarkerMidi (const juce::File& target, const juce::MemoryBl
     name is the file's name without folder and extension. An empty record when the file holds none of these. */
 MidiChordInfo readChordsFromMidi (const juce::MidiFile& midiFile, const juce::String& name);
 
-/** The largest MIDI file searched for chords. */
-constexpr juce::int64 maxChordMidiFileBytes = 16 * 1024 * 1024;
+/** The largest MIDI file read from disk. */
+constexpr juce::int64 maxMidiFileBytes = 16 * 1024 * 1024;
 
-/** readChordsFromMidi of a file on disk; an empty record when it is not a regular file within
-    maxChordMidiFileBytes or cannot be read as MIDI. */
+/** Reads a Standard MIDI File from disk (timestamps in ticks) through the whole-file reader: only a regular file
+    of at most maxMidiFileBytes, so a pipe or a device gives a message at once. The message is a sentence that
+    names the file and says why ("\"a.mid\" cannot be read: it is a pipe, not a regular file."). Any thread. */
+juce::Result readMidiFile (const juce::File& file, juce::MidiFile& midiFile, bool createMatchingNoteOffs);
+
+/** readChordsFromMidi of a file on disk; an empty record when readMidiFile cannot read it. */
 MidiChordInfo readChordsFromMidiFile (const juce::File& file);
 
 /** The chord information of the Band-in-a-Box MIDI file that belongs to a recording of lengthSeconds: the file of

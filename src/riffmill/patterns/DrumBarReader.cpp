@@ -1,6 +1,7 @@
 #include "riffmill/patterns/DrumBarReader.h"
 
 #include "riffmill/engine/GeneralMidiTables.h"
+#include "riffmill/model/ChordMidi.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -57,18 +58,18 @@ int sixteenthsPerBar (int numerator, int denominator)
     return juce::jlimit (1, 24, (int)std::lround (numerator * 16.0 / denominator));
 }
 
-bool readDrumBarFromMidi (const juce::File& file, DrumBar& bar)
+bool readDrumBarFromMidi (const juce::File& file, DrumBar& bar, juce::String* unreadable)
 {
     bar = {};
-    juce::FileInputStream stream (file);
-
-    if (!stream.openedOk())
-        return false;
-
     juce::MidiFile midi;
 
-    if (!midi.readFrom (stream, false))
+    if (const auto read = readMidiFile (file, midi, false); read.failed())
+    {
+        if (unreadable != nullptr)
+            *unreadable = read.getErrorMessage();
+
         return false;
+    }
 
     const auto ticksPerQuarter = midi.getTimeFormat();
 

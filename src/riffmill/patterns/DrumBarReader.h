@@ -28,8 +28,9 @@ bool readDrumBarFromMidi (const juce::File& file, std::vector<int>& kick, std::v
                           std::vector<int>& sideStick, std::vector<int>& rideBell, int& hits, int& outside,
                           std::map<int, std::vector<int>>* percussion);
 
-/** The same reading into one record; false as above. */
-bool readDrumBarFromMidi (const juce::File& file, DrumBar& bar);
+/** The same reading into one record; false as above. When the file could not be read at all (no regular file,
+    too large, no MIDI), unreadable, when given, receives a sentence that names it and says why. */
+bool readDrumBarFromMidi (const juce::File& file, DrumBar& bar, juce::String* unreadable = nullptr);
 
 /** Sixteenths in a bar of the given time signature, limited to 1..24. */
 int sixteenthsPerBar (int numerator, int denominator);

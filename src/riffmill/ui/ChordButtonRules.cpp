@@ -1,6 +1,7 @@
 #include "riffmill/ui/ChordButtonRules.h"
 
 #include "app/PrettifyName.h"
+#include "riffmill/model/ChordMidi.h"
 #include "riffmill/model/ChordNames.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -144,16 +145,19 @@ std::vector<ChordMenuItem> chordMenuItems (int clipboardCount, bool lastInSectio
             {chordMenuDeleteToEnd, "Delete from here to end", !lastInSection}};
 }
 
-std::optional<UserFillPattern> readFillFromMidi (const juce::File& file)
+std::optional<UserFillPattern> readFillFromMidi (const juce::File& file, juce::String* unreadable)
 {
-    juce::FileInputStream stream (file);
-
-    if (!stream.openedOk())
-        return std::nullopt;
-
     juce::MidiFile midi;
 
-    if (!midi.readFrom (stream, false) || midi.getTimeFormat() <= 0)
+    if (const auto read = readMidiFile (file, midi, false); read.failed())
+    {
+        if (unreadable != nullptr)
+            *unreadable = read.getErrorMessage();
+
+        return std::nullopt;
+    }
+
+    if (midi.getTimeFormat() <= 0)
         return std::nullopt;
 
     const auto ticksPerQuarter = (double)midi.getTimeFormat();

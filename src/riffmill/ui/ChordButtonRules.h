@@ -59,6 +59,7 @@ std::vector<ChordMenuItem> chordMenuItems (int clipboardCount, bool lastInSectio
 
 /** The fill in the first four quarter notes of a Standard MIDI File: every note-on above velocity 0 on the nearest
     sixteenth, sorted into the fill's rows by its General MIDI note. None when the file cannot be read, uses SMPTE
-    time or holds no fill drum there. The name is left empty. */
-std::optional<UserFillPattern> readFillFromMidi (const juce::File& file);
+    time or holds no fill drum there. The name is left empty. When the file could not be read at all (no regular
+    file, too large, no MIDI), unreadable, when given, receives a sentence that names it and says why. */
+std::optional<UserFillPattern> readFillFromMidi (const juce::File& file, juce::String* unreadable = nullptr);
 } // namespace riffmill

@@ -383,13 +383,16 @@ void RiffmillNativePanel::endChordDrag (SectionRow& row)
 //==============================================================================
 bool RiffmillNativePanel::importChordFill (SectionRow& row, int chordIndex, const juce::File& file)
 {
-    auto fill = riffmill::readFillFromMidi (file);
+    juce::String unreadable;
+    auto fill = riffmill::readFillFromMidi (file, &unreadable);
 
     if (!fill.has_value())
     {
         if (showInfoAlert)
             showInfoAlert ("Import drum fill",
-                           "No fill drums (snare / toms / crash) found in that MIDI file's first bar.");
+                           unreadable.isNotEmpty()
+                               ? unreadable
+                               : "No fill drums (snare / toms / crash) found in that MIDI file's first bar.");
 
         return false;
     }

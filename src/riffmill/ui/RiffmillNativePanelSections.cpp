@@ -402,12 +402,15 @@ void RiffmillNativePanel::endRowDrag()
 bool RiffmillNativePanel::importDrumGroove (SectionRow& row, const juce::File& file)
 {
     riffmill::DrumBar bar;
+    juce::String unreadable;
 
-    if (!riffmill::readDrumBarFromMidi (file, bar))
+    if (!riffmill::readDrumBarFromMidi (file, bar, &unreadable))
     {
         if (showInfoAlert)
             showInfoAlert ("Import drum groove",
-                           "No drums found in that MIDI file (its first bar has no GM drum notes).");
+                           unreadable.isNotEmpty()
+                               ? unreadable
+                               : "No drums found in that MIDI file (its first bar has no GM drum notes).");
         return false;
     }
 

@@ -327,9 +327,10 @@ TEST_F (ChordFillDropTest, NoFillDrumsOrAFailedWriteLeaveTheChord)
 
     row (0).chordButtons[0]->filesDropped ({plainFile.getFullPathName()}, 0, 0);
     row (0).chordButtons[1]->filesDropped ({folder.getChildFile ("missing.mid").getFullPathName()}, 0, 0);
-    const juce::String alert =
-        "Import drum fill: No fill drums (snare / toms / crash) found in that MIDI file's first bar.";
-    EXPECT_EQ (alerts, juce::StringArray (alert, alert));
+    EXPECT_EQ (alerts,
+               juce::StringArray ("Import drum fill: No fill drums (snare / toms / crash) found in that MIDI file's "
+                                  "first bar.",
+                                  "Import drum fill: \"missing.mid\" cannot be read: there is no such file."));
 
     // The library cannot be written past a file-size limit: the chord keeps its fill.
     rlimit old{};
