@@ -1,6 +1,8 @@
 #include "tracks/ClipComponent.h"
 
 #include "app/Settings.h"
+#include "engine/Engine.h"
+#include "engine/audio/AudioFileManager.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/MidiClip.h"
@@ -46,7 +48,8 @@ ClipComponent::ClipComponent (engine::Clip& clipToShow, WaveformCache& cacheToUs
         // The reversed and warped views draw the unprocessed file and turn it themselves.
         const auto file = reversedView || warpedView ? wave->getOriginalFile() : wave->getAudioFile().getFile();
 
-        if (file.getFullPathName().isNotEmpty() && !file.isDirectory())
+        // The engine's rule: what is no regular file is a missing source, named once in the log, and is not read.
+        if (wave->edit.engine.getAudioFileManager().mayOpen (file))
             thumbnail = cache.getThumbnail (file);
     }
 }

@@ -38,7 +38,8 @@ public:
     /** True when the clip no longer belongs to a track of the edit. */
     bool isClipGone() const;
 
-    /** The thumbnail the component draws from; null for MIDI clips and clips without a readable file path. */
+    /** The thumbnail the component draws from; null for MIDI clips and clips whose source is missing or no
+        regular file. */
     juce::AudioThumbnail* getThumbnail() const noexcept { return thumbnail; }
     bool isReversedView() const noexcept { return reversedView; }
     bool isWarpedView() const noexcept { return warpedView; }

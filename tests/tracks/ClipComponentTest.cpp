@@ -579,9 +579,10 @@ TEST_F (ClipComponentFixture, APipeOrADeviceAsSourceIsAMissingSourceNamedOnce)
             const TestWatchdog watchdog (c.name, std::chrono::seconds (2));
             auto& clip = waveClip (c.file);
             auto& component = componentFor (clip, 400, 100);
-            ASSERT_NE (component.getThumbnail(), nullptr);
-            EXPECT_EQ (component.getThumbnail()->getTotalLength(), 0.0);
+            EXPECT_EQ (component.getThumbnail() == nullptr, c.missingBecause != nullptr);
+            EXPECT_TRUE (component.getThumbnail() == nullptr || component.getThumbnail()->getTotalLength() == 0.0);
             EXPECT_TRUE (paintOf (component).isValid());
+            EXPECT_EQ (cache->getThumbnail (c.file)->getTotalLength(), 0.0);
             EXPECT_EQ (clip.getSourceLength(), 0.0);
             EXPECT_FALSE (files.getInfo (c.file).isValid());
             EXPECT_EQ (files.createReaderFor (c.file), nullptr);

@@ -2,9 +2,13 @@
 
 #include "OwnDisplayProgram.h"
 
+#include "../app/ChildProcessSupport.h"
+
 #include "engine/Identifiers.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/MidiClip.h"
+
+#include <sys/stat.h>
 
 // The real program on an X server of its own opens a project from its command line and shows its clips in their
 // rows; the waveform files it writes beside the project carry the names an outside hash gives.
@@ -182,4 +186,39 @@ TEST_F (ClipsProgramFixture, TheProgramShowsEachKindOfClipInItsRow)
 
     if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
         shot.copyFileTo (juce::File (keep).getChildFile (shot.getFileName()));
+}
+
+// A clip whose source is a pipe that nothing writes to: the project opens from the command line, the window shows,
+// the log names the source as missing once, and the program still ends at once on Ctrl+C.
+TEST_F (ClipsProgramFixture, AClipOfAPipeOpensAsAMissingSourceAndTheProgramStaysResponsive)
+{
+    OwnDisplay screen;
+    ASSERT_TRUE (screen.display.isNotEmpty()) << "no X server";
+    const auto home = folder.getChildFile ("home");
+    const auto project = folder.getChildFile ("song").getChildFile ("piped.zellbox");
+    ASSERT_TRUE (home.getChildFile (".config").createDirectory() && project.getParentDirectory().createDirectory());
+    const auto pipe = project.getParentDirectory().getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_NE (track->insertWaveClip ("Pipe", pipe.getFullPathName(), {{1.0, 5.0}}), nullptr);
+    ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit, project).wasOk());
+
+    const auto log = folder.getChildFile ("program.log");
+    const auto pid = childtest::startProgram (
+        ZELLBOX_APP_PATH,
+        {"DISPLAY=" + screen.display.toStdString(), "HOME=" + home.getFullPathName().toStdString(),
+         "XDG_CONFIG_HOME=" + home.getFullPathName().toStdString() + "/.config"},
+        log.getFullPathName().toStdString(), {project.getFullPathName().toStdString()});
+    ASSERT_GT (pid, 0);
+    EXPECT_TRUE (screen.waitForWindow ("^piped  -  Zellbox [0-9.]+$").isNotEmpty()) << log.loadFileAsString();
+
+    const auto named = "Missing audio source " + pipe.getFullPathName() + ": it is a pipe, not a regular file.";
+    EXPECT_TRUE (waveformtest::pumpUntil ([&] { return log.loadFileAsString().contains (named); }, 10000))
+        << log.loadFileAsString();
+
+    ::kill (pid, SIGINT);
+    const auto ending = childtest::waitForChild (pid, 5000);
+    EXPECT_TRUE (ending.ended) << "the program did not end on Ctrl+C\n" << log.loadFileAsString();
+    EXPECT_EQ (ending.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines (log.loadFileAsString());
+    EXPECT_EQ (std::count (lines.begin(), lines.end(), named), 1) << lines.joinIntoString ("\n");
 }
