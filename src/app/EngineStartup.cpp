@@ -49,8 +49,7 @@ std::unique_ptr<engine::Engine> startEngine (const EngineStartOptions& options)
 
     // A first start has no list yet; only a list that is there and unreadable is worth a word.
     if (const auto list = dataFolder().getChildFile ("known_plugins.xml"); list.exists() || list.isSymbolicLink())
-        if (const auto loaded = loadKnownPluginList (*engine, list); loaded.failed())
-            juce::Logger::writeToLog (loaded.getErrorMessage());
+        loadKnownPluginList (*engine, list);
 
     startupLog ("plugin list loaded");
 
@@ -86,8 +85,11 @@ juce::Result loadKnownPluginList (engine::Engine& engine, const juce::File& file
         reason = "it is not a plugin list";
 
     if (reason.isNotEmpty())
-        return juce::Result::fail ("The plugin list " + file.getFullPathName() + " cannot be read: " + reason +
-                                   ". Plugins are listed again by the next scan.");
+    {
+        const auto refusal = "The plugin list " + file.getFullPathName() + " cannot be read: " + reason + ".";
+        juce::Logger::writeToLog (refusal);
+        return juce::Result::fail (refusal);
+    }
 
     list.recreateFromXml (*xml);
     return juce::Result::ok();

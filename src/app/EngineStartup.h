@@ -38,8 +38,8 @@ std::unique_ptr<engine::Engine> startEngine (const EngineStartOptions& options =
 inline constexpr juce::int64 maxKnownPluginListBytes = 64 * 1024 * 1024;
 
 /** Rebuilds the engine's known-plugin list from a file in the framework's KNOWNPLUGINS form, read through the
-    guarded XML parse. A missing or unreadable file leaves the list empty, and the failure says which file and
-    why. */
+    guarded XML parse. A missing or unreadable file leaves the list empty; the failure, which says which file and
+    why, is also written to the log. */
 juce::Result loadKnownPluginList (engine::Engine&, const juce::File&);
 
 /** Whether an output device name is one of a generic wrapper over the system type. */
