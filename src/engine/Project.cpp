@@ -2,7 +2,6 @@
 
 #include "engine/Identifiers.h"
 #include "engine/model/EditFileOperations.h"
-#include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 
 namespace engine
@@ -105,10 +104,9 @@ ProjectItemID Project::addItem (const juce::File& f, const juce::String& type)
 
 bool Project::save()
 {
-    // A pipe or a device holds nothing to keep, and copying from one would wait for ever.
-    if (keepUnreadableCopy && zell::platform::isRegularFile (file))
+    if (keepUnreadableCopy && (file.exists() || file.isSymbolicLink()))
     {
-        if (!file.copyFileTo (file.withFileExtension (file.getFileExtension() + ".unreadable")))
+        if (!zell::platform::keepAside (file, file.withFileExtension (file.getFileExtension() + ".unreadable")))
             return false;
     }
 

@@ -15,8 +15,8 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<Project>;
 
     /** Reads the file, or starts a new project with a random id when there is none. A file that cannot be read
-        is kept: the project starts anew and getLoadError() says why, and the first save() copies the unreadable
-        file to "<name>.unreadable" before replacing it. */
+        is kept: the project starts anew and getLoadError() says why, and the first save() keeps the unreadable
+        file as "<name>.unreadable" (platform::keepAside) before replacing it. */
     explicit Project (const juce::File&);
 
     int getProjectID() const noexcept { return projectID; }

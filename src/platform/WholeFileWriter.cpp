@@ -1,5 +1,7 @@
 #include "platform/WholeFileWriter.h"
 
+#include "platform/WholeFileReader.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +96,11 @@ juce::Result moveFileIntoPlace (const juce::File& temporary, const juce::File& t
         juce::Logger::writeToLog ("Could not sync the folder of " + target.getFullPathName() + " to the disk.");
 
     return juce::Result::ok();
+}
+
+bool keepAside (const juce::File& file, const juce::File& aside)
+{
+    return isRegularFile (file) ? file.copyFileTo (aside) : file.moveFileTo (aside);
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)

@@ -23,6 +23,11 @@ bool syncFolderToDisk (const juce::File& folder);
     target as it was, when the sync or the rename fails. Any thread. */
 juce::Result moveFileIntoPlace (const juce::File& temporary, const juce::File& target);
 
+/** Keeps what stands at a path that cannot be read under another name, before the path is written anew: a regular
+    file is copied (so a failed write still leaves it whole), anything else (a pipe, a device, a link to one) is
+    moved, since copying from it would wait for ever. False when nothing could be kept. Any thread. */
+bool keepAside (const juce::File& file, const juce::File& aside);
+
 /** Whether two paths lead to the same existing file (symbolic and hard links followed). */
 bool isSameFile (const juce::File& a, const juce::File& b);
 

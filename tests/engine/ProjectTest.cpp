@@ -1,5 +1,9 @@
 #include "EngineTestSupport.h"
 
+#include "TestWatchdog.h"
+
+#include <sys/stat.h>
+
 using namespace engine;
 
 TEST (EngineProjectItemIDText, ParsesOnlyTwoPositiveNumbers)
@@ -104,4 +108,15 @@ TEST_F (EngineProject, AnUnreadableProjectFileIsKeptAside)
     EXPECT_EQ (file.withFileExtension (".project.unreadable").loadFileAsString(),
                "<PROJECT projectID=\"not a number\">");
     EXPECT_EQ (ProjectManager().findOrCreateProject (file)->getProjectID(), project->getProjectID());
+
+    // A pipe in the file's place is moved aside rather than copied, which would wait for ever.
+    const auto piped = folder.getChildFile ("Piped.project");
+    ASSERT_EQ (::mkfifo (piped.getFullPathName().toRawUTF8(), 0600), 0);
+    const TestWatchdog watchdog ("a pipe as the project file", std::chrono::seconds (10));
+    auto pipedProject = manager.findOrCreateProject (piped);
+    EXPECT_TRUE (pipedProject->getLoadError().contains ("it is a pipe, not a regular file"))
+        << pipedProject->getLoadError();
+    ASSERT_TRUE (pipedProject->save());
+    EXPECT_TRUE (piped.withFileExtension (".project.unreadable").exists());
+    EXPECT_EQ (ProjectManager().findOrCreateProject (piped)->getProjectID(), pipedProject->getProjectID());
 }

@@ -1,6 +1,7 @@
 #include "riffmill/patterns/LibraryFiles.h"
 
 #include "platform/WholeFileReader.h"
+#include "platform/WholeFileWriter.h"
 #include "riffmill/model/JsonNesting.h"
 #include "riffmill/model/WholeTextFile.h"
 
@@ -147,7 +148,7 @@ juce::Result LibraryFolder::write (const juce::String& name, const juce::var& va
         if (aside.exists())
             aside = aside.getNonexistentSibling (false);
 
-        if (!target.copyFileTo (aside))
+        if (!zell::platform::keepAside (target, aside))
             return fail ("the file there could not be read and no copy of it could be kept, so it was left as it is");
 
         unreadable.removeString (name);

@@ -6,7 +6,10 @@
 
 #include "app/ChildProcessSupport.h"
 
+#include "TestWatchdog.h"
+
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using librarytest::LibraryTest;
@@ -220,6 +223,25 @@ TEST_F (LibraryTest, AnUnreadableFileIsKeptAsideOnceBeforeItIsRewritten)
     EXPECT_TRUE (riffmill::saveUserFillPatterns (folder, fills).wasOk());
     EXPECT_TRUE (folder.takeNotices().isEmpty());
     EXPECT_EQ (data.getNumberOfChildFiles (juce::File::findFiles), 2);
+
+    // A pipe in a library's place is moved aside whole: copying from it would wait for ever.
+    const auto target = file ("drum_patterns.json");
+    ASSERT_TRUE (target.deleteFile());
+    ASSERT_EQ (::mkfifo (target.getFullPathName().toRawUTF8(), 0600), 0);
+    {
+        const TestWatchdog watchdog ("saving over a pipe", std::chrono::seconds (10));
+        juce::Array<riffmill::UserDrumPattern> drums;
+        riffmill::loadUserDrumPatterns (folder, drums);
+        drums.add (drumPattern ("New"));
+        EXPECT_TRUE (riffmill::saveUserDrumPatterns (folder, drums).wasOk());
+    }
+    struct stat aside
+    {
+    };
+    EXPECT_EQ (::lstat (file ("drum_patterns.json.unreadable-20260309-070503").getFullPathName().toRawUTF8(), &aside),
+               0);
+    EXPECT_TRUE (S_ISFIFO (aside.st_mode));
+    EXPECT_TRUE (target.loadFileAsString().contains ("\"New\""));
 }
 
 // A write into a folder the program may not write to fails for every library, the styles and the rig, says which
