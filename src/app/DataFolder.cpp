@@ -2,6 +2,7 @@
 
 #include "app/FileWork.h"
 #include "platform/UserFolders.h"
+#include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 
 #include <sys/stat.h>
@@ -61,16 +62,10 @@ public:
     void report (double, const juce::String&) override {}
 };
 
-bool isRegularFile (const juce::File& f)
-{
-    struct stat info = {};
-    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-
 bool copyRegularFile (const juce::File& source, const juce::File& target)
 {
     // A pipe or device is not library data, and opening a pipe would wait for a writer for ever.
-    if (!isRegularFile (source))
+    if (!platform::isRegularFile (source))
         return false;
 
     std::vector<FileCopy> copy{FileCopy{source, target}};

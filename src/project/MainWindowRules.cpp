@@ -97,7 +97,7 @@ std::vector<zell::FileCopy> featureCopiesForSave (const riffmill::Song& song, co
             continue;
 
         // The same length is not enough: a take recorded again for as long must still reach the song folder.
-        if (target.existsAsFile() && target.hasIdenticalContentTo (source))
+        if (zell::platform::isRegularFile (target) && target.hasIdenticalContentTo (source))
             continue;
 
         copies.push_back ({source, target});
