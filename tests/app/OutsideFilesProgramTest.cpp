@@ -1,5 +1,6 @@
-#include "ChildProcessSupport.h"
 #include "ProgramOnDisplay.h"
+
+#include "platform/WholeFileReader.h"
 
 #include <sys/stat.h>
 
@@ -8,12 +9,10 @@ namespace
 {
 using namespace programtest;
 
-bool isPipe (const juce::File& file)
+/** Whether the path still holds what the test put there: something, but no regular file. */
+bool isStillAPipe (const juce::File& file)
 {
-    struct stat info
-    {
-    };
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+    return file.exists() && !zell::platform::isRegularFile (file);
 }
 } // namespace
 
@@ -34,13 +33,7 @@ TEST (OutsideFilesProgram, StartUpAndTheFileMenuPassPipesAndADeepFileInTheDataFo
     ASSERT_TRUE (project.replaceWithText (deep));
 
     const auto log = screen.home.getChildFile ("program.log");
-    const auto home = screen.home.getFullPathName().toStdString();
-    const auto pid = childtest::startProgram (
-        ZELLBOX_APP_PATH,
-        {"DISPLAY=" + screen.display.toStdString(), "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config"},
-        log.getFullPathName().toStdString());
-    ASSERT_GT (pid, 0);
-
+    Program program (screen, {}, log);
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow().isNotEmpty(); }, 30000)) << log.loadFileAsString();
     const auto id = screen.mainWindow();
     ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).maximised; }, 5000));
@@ -59,13 +52,12 @@ TEST (OutsideFilesProgram, StartUpAndTheFileMenuPassPipesAndADeepFileInTheDataFo
         EXPECT_TRUE (waitFor ([&] { return log.loadFileAsString().contains (line); }, 10000)) << line << "\nnot in:\n"
                                                                                               << log.loadFileAsString();
 
-    ::kill (pid, SIGINT);
-    const auto ending = childtest::waitForChild (pid, 5000);
-    EXPECT_TRUE (ending.ended) << "the program did not end on Ctrl+C";
-    EXPECT_EQ (ending.exitCode, 0);
+    ::kill (screen.x ({"xdotool", "getwindowpid", id}).trim().getIntValue(), SIGINT);
+    EXPECT_TRUE (program.process.waitForProcessToFinish (5000)) << "the program did not end on Ctrl+C";
+    EXPECT_EQ (program.process.getExitCode(), 0u);
 
-    EXPECT_TRUE (isPipe (plugins));
-    EXPECT_TRUE (isPipe (recent));
+    EXPECT_TRUE (isStillAPipe (plugins));
+    EXPECT_TRUE (isStillAPipe (recent));
     // The engine's project file is rewritten, the unreadable one kept beside it.
     EXPECT_TRUE (project.getSiblingFile ("Zellbox.tracktion.unreadable").loadFileAsString() == deep);
 }

@@ -80,6 +80,18 @@ struct PluginScannerTest : public ::testing::Test
             state.removeFailed (f);
     }
 
+    /** A stand-in for the scan child: a shell script of that body in a folder of its own (deleted by the caller),
+        started as the child is, so "$3" is the result file and "$4" the plugin. */
+    static juce::File standInChild (const juce::String& folderSuffix, const juce::String& body)
+    {
+        const auto folder = juce::File::createTempFile (folderSuffix);
+        folder.createDirectory();
+        const auto child = folder.getChildFile ("child.sh");
+        child.replaceWithText ("#!/bin/sh\n" + body, false, false, "\n");
+        EXPECT_EQ (::chmod (child.getFullPathName().toRawUTF8(), 0700), 0);
+        return child;
+    }
+
     /** A known list with the scanner of the built program. */
     std::unique_ptr<juce::KnownPluginList> makeList (int limitMs)
     {
@@ -204,16 +216,11 @@ TEST_F (PluginScannerTest, FormerlyFailedPluginThatScansCleanlyLeavesTheFailedLi
 
 TEST_F (PluginScannerTest, ResultDocumentsAreReadInOrderSkippingBadElementsHoweverMuchTheChildPrints)
 {
-    // A stand-in child: the fourth argument names what it writes into the result file (its third argument).
-    const auto folder = juce::File::createTempFile ("-scan-children");
-    folder.createDirectory();
-    const auto child = folder.getChildFile ("child.sh");
-    child.replaceWithText ("#!/bin/sh\n"
-                           "head -c 4000000 /dev/zero\n"
-                           "head -c 4000000 /dev/zero >&2\n"
-                           "cat \"$4\" > \"$3\"\n",
-                           false, false, "\n");
-    ASSERT_EQ (::chmod (child.getFullPathName().toRawUTF8(), 0700), 0);
+    // The plugin names the document the stand-in child copies into the result file.
+    const auto child = standInChild ("-scan-children", "head -c 4000000 /dev/zero\n"
+                                                       "head -c 4000000 /dev/zero >&2\n"
+                                                       "cat \"$4\" > \"$3\"\n");
+    const auto folder = child.getParentDirectory();
 
     const auto document = folder.getChildFile ("two.xml");
     document.replaceWithText ("<?xml version=\"1.0\"?>\r\n<PLUGINS><PLUGIN name=\"First\" format=\"VST3\" "
@@ -242,17 +249,11 @@ TEST_F (PluginScannerTest, ResultDocumentsAreReadInOrderSkippingBadElementsHowev
 // fails the plugin at once, with the result file named in the log, and the scan goes on.
 TEST_F (PluginScannerTest, AResultSwappedForAPipeOrADeviceFailsThePluginAtOnce)
 {
-    const auto folder = juce::File::createTempFile ("-scan-swaps");
-    folder.createDirectory();
-    const auto child = folder.getChildFile ("child.sh");
-    child.replaceWithText ("#!/bin/sh\n"
-                           "rm -f \"$3\"\n"
-                           "case \"$4\" in\n"
-                           "*pipe) mkfifo \"$3\" ;;\n"
-                           "*device) ln -s /dev/zero \"$3\" ;;\n"
-                           "esac\n",
-                           false, false, "\n");
-    ASSERT_EQ (::chmod (child.getFullPathName().toRawUTF8(), 0700), 0);
+    const auto child = standInChild ("-scan-swaps", "rm -f \"$3\"\n"
+                                                    "case \"$4\" in\n"
+                                                    "*pipe) mkfifo \"$3\" ;;\n"
+                                                    "*device) ln -s /dev/zero \"$3\" ;;\n"
+                                                    "esac\n");
     zell::ZellPluginScanner scanner (20000, child);
 
     for (const juce::String plugin : {"/plugins/pipe", "/plugins/device"})
@@ -275,7 +276,7 @@ TEST_F (PluginScannerTest, AResultSwappedForAPipeOrADeviceFailsThePluginAtOnce)
     }
 
     EXPECT_TRUE (resultFilesLeft().isEmpty());
-    folder.deleteRecursively();
+    child.getParentDirectory().deleteRecursively();
 }
 
 TEST_F (PluginScannerTest, ResultFilesAreFreshPrivateAndNeverShared)

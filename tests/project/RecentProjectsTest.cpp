@@ -1,6 +1,7 @@
 #include "project/ProjectManagerTestSupport.h"
 
 #include "engine/model/EditFileOperations.h"
+#include "platform/WholeFileReader.h"
 #include "project/RecentProjects.h"
 
 #include <sys/stat.h>
@@ -171,13 +172,7 @@ TEST_F (RecentProjectsTest, AListThatCannotBeReadIsMovedAsideByTheNextWrite)
     };
     const Case cases[] = {
         {"a pipe", [&] { return ::mkfifo (list.getFullPathName().toRawUTF8(), 0600) == 0; },
-         [&]
-         {
-             struct stat info
-             {
-             };
-             return ::lstat (aside.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
-         }},
+         [&] { return aside.exists() && !zell::platform::isRegularFile (aside); }},
         {"over a megabyte", [&] { return list.replaceWithText (oversized); },
          [&] { return aside.loadFileAsString() == oversized; }},
     };

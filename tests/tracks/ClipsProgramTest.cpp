@@ -2,8 +2,6 @@
 
 #include "OwnDisplayProgram.h"
 
-#include "../app/ChildProcessSupport.h"
-
 #include "engine/Identifiers.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/MidiClip.h"
@@ -202,23 +200,20 @@ TEST_F (ClipsProgramFixture, AClipOfAPipeOpensAsAMissingSourceAndTheProgramStays
     ASSERT_NE (track->insertWaveClip ("Pipe", pipe.getFullPathName(), {{1.0, 5.0}}), nullptr);
     ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit, project).wasOk());
 
-    const auto log = folder.getChildFile ("program.log");
-    const auto pid = childtest::startProgram (
-        ZELLBOX_APP_PATH,
-        {"DISPLAY=" + screen.display.toStdString(), "HOME=" + home.getFullPathName().toStdString(),
-         "XDG_CONFIG_HOME=" + home.getFullPathName().toStdString() + "/.config"},
-        log.getFullPathName().toStdString(), {project.getFullPathName().toStdString()});
-    ASSERT_GT (pid, 0);
-    EXPECT_TRUE (screen.waitForWindow ("^piped  -  Zellbox [0-9.]+$").isNotEmpty()) << log.loadFileAsString();
+    programtest::ProgramOnDisplay program (screen, home, project);
+    ASSERT_TRUE (program.started);
+    const auto& log = program.log;
+    const auto window = screen.waitForWindow ("^piped  -  Zellbox [0-9.]+$");
+    ASSERT_TRUE (window.isNotEmpty()) << log.loadFileAsString();
 
     const auto named = "Missing audio source " + pipe.getFullPathName() + ": it is a pipe, not a regular file.";
     EXPECT_TRUE (waveformtest::pumpUntil ([&] { return log.loadFileAsString().contains (named); }, 10000))
         << log.loadFileAsString();
 
-    ::kill (pid, SIGINT);
-    const auto ending = childtest::waitForChild (pid, 5000);
-    EXPECT_TRUE (ending.ended) << "the program did not end on Ctrl+C\n" << log.loadFileAsString();
-    EXPECT_EQ (ending.exitCode, 0);
+    ::kill (screen.x ({"xdotool", "getwindowpid", window}).trim().getIntValue(), SIGINT);
+    EXPECT_TRUE (program.waitForProcessToFinish (5000)) << "the program did not end on Ctrl+C\n"
+                                                        << log.loadFileAsString();
+    EXPECT_EQ (program.getExitCode(), 0u);
     const auto lines = juce::StringArray::fromLines (log.loadFileAsString());
     EXPECT_EQ (std::count (lines.begin(), lines.end(), named), 1) << lines.joinIntoString ("\n");
 }

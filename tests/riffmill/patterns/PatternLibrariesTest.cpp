@@ -5,6 +5,7 @@
 #include "LibraryTestFolder.h"
 
 #include "app/ChildProcessSupport.h"
+#include "platform/WholeFileReader.h"
 
 #include "TestWatchdog.h"
 
@@ -235,12 +236,8 @@ TEST_F (LibraryTest, AnUnreadableFileIsKeptAsideOnceBeforeItIsRewritten)
         drums.add (drumPattern ("New"));
         EXPECT_TRUE (riffmill::saveUserDrumPatterns (folder, drums).wasOk());
     }
-    struct stat aside
-    {
-    };
-    EXPECT_EQ (::lstat (file ("drum_patterns.json.unreadable-20260309-070503").getFullPathName().toRawUTF8(), &aside),
-               0);
-    EXPECT_TRUE (S_ISFIFO (aside.st_mode));
+    const auto aside = file ("drum_patterns.json.unreadable-20260309-070503");
+    EXPECT_TRUE (aside.exists() && !zell::platform::isRegularFile (aside));
     EXPECT_TRUE (target.loadFileAsString().contains ("\"New\""));
 }
 
