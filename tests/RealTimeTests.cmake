@@ -30,3 +30,11 @@ foreach(test IN LISTS zellbox_tests_TESTS)
         set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK zellscan)
     endif()
 endforeach()
+
+# The other tests that use the JACK server take its lock inside the test; as a resource of their own they also wait
+# for each other outside their time limit, however many of them CTest has ready at once.
+foreach(test IN LISTS zellbox_tests_TESTS)
+    if(test MATCHES "^(KeptTakesProgram|PluginTroubleProgram|ChordButtonProgram|RiffmillHeaderProgram|TimelinePaintProgramFixture|DeviceHub|DeviceProbe)\\.")
+        set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK zellbox_jack)
+    endif()
+endforeach()

@@ -365,27 +365,7 @@ struct KeptTakesProgram : public ::testing::Test
         return answerBox (*screen, title, key, program->logText());
     }
 
-    /** Ends the program with a quit signal, answering No should it ask about unsaved work; its exit code. */
-    int quit()
-    {
-        ::kill (program->pid, SIGTERM);
-        waitFor (
-            [&]
-            {
-                if (!program->isRunning())
-                    return true;
-
-                if (const auto box = screen->mainWindow ("^Unsaved changes$"); box.isNotEmpty())
-                {
-                    screen->x ({"xdotool", "windowfocus", "--sync", box});
-                    screen->x ({"xdotool", "key", "--window", box, "n"});
-                }
-
-                return false;
-            },
-            30000);
-        return program->waitForExit (5000);
-    }
+    int quit() { return quitAnsweringNo (*screen, *program); }
 
     /** Leaves the project the way given while the take is being recorded. */
     void leave (Way way)

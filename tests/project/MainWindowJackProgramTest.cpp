@@ -1,4 +1,4 @@
-#include "ProgramWindowSupport.h"
+#include "ProgramStartSupport.h"
 
 #include "../engine/devices/DeviceTestSupport.h"
 #include "../engine/playback/PlaybackTestSupport.h"
@@ -10,19 +10,6 @@ using namespace programtest;
 
 namespace
 {
-/** Prints the left channel's peak between 0.2 s and 0.9 s of a WAV that jack_rec wrote, and its strongest
-    frequency. */
-const char* const peakAndPitch = R"(
-import sys, wave
-import numpy as np
-w = wave.open(sys.argv[1], 'rb')
-assert w.getsampwidth() == 2
-rate, channels = w.getframerate(), w.getnchannels()
-a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, channels)[:, 0] / 32768.0
-seg = a[int(0.2 * rate):int(0.9 * rate)]
-spectrum = np.abs(np.fft.rfft(seg * np.hanning(len(seg))))
-print(np.max(np.abs(seg)), np.argmax(spectrum) * rate / len(seg))
-)";
 
 /** The real program against the test JACK server, with the example song "Night Drive" copied into its home. */
 struct JackProgramFixture : public ::testing::Test
@@ -127,7 +114,7 @@ struct JackProgramFixture : public ::testing::Test
             recording.deleteFile();
             engine::test::runTool (
                 {"jack_rec", "-f", recording.getFullPathName(), "-d", "1", "-b", "16", outputs[0], outputs[1]});
-            output = run ({ZELLBOX_TEST_PYTHON, "-c", peakAndPitch, recording.getFullPathName()}).trim();
+            output = run ({ZELLBOX_TEST_PYTHON, "-c", peakAndPitchScript, recording.getFullPathName()}).trim();
 
             if (output.getFloatValue() > 0.5f * expectedPeak)
                 break;

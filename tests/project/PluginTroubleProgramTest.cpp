@@ -12,18 +12,6 @@ namespace
 {
 using namespace programtest;
 
-/** The peak of the left channel of a 16-bit WAV between 0.2 s and 0.9 s, and its strongest frequency. */
-constexpr const char* peakAndPitch = R"(
-import sys, wave
-import numpy as np
-w = wave.open(sys.argv[1], 'rb')
-rate, channels = w.getframerate(), w.getnchannels()
-a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, channels)[:, 0] / 32768.0
-seg = a[int(0.2 * rate):int(0.9 * rate)]
-spectrum = np.abs(np.fft.rfft(seg * np.hanning(len(seg))))
-print(np.max(np.abs(seg)), np.argmax(spectrum) * rate / len(seg))
-)";
-
 struct Song
 {
     juce::File home, project, recovery, failedList, marker;
@@ -138,27 +126,7 @@ struct PluginTroubleProgram : public ::testing::Test
         hearTheSine (portsBefore);
     }
 
-    /** Ends the program with a quit signal, answering No should it ask about unsaved work; whether it ended with 0. */
-    bool quit()
-    {
-        ::kill (program->pid, SIGTERM);
-        waitFor (
-            [&]
-            {
-                if (!program->isRunning())
-                    return true;
-
-                if (const auto box = screen->mainWindow ("^Unsaved changes$"); box.isNotEmpty())
-                {
-                    screen->x ({"xdotool", "windowfocus", "--sync", box});
-                    screen->x ({"xdotool", "key", "--window", box, "n"});
-                }
-
-                return false;
-            },
-            30000);
-        return program->waitForExit (5000) == 0;
-    }
+    bool quit() { return quitAnsweringNo (*screen, *program) == 0; }
 
     /** Plays with Space and records the program's outputs for a second: the song's sine, at its level. */
     void hearTheSine (const juce::StringArray& portsBefore)
@@ -178,7 +146,7 @@ struct PluginTroubleProgram : public ::testing::Test
             engine::test::runTool (
                 {"jack_rec", "-f", recording.getFullPathName(), "-d", "1", "-b", "16", outputs[0], outputs[1]});
 
-            if (engine::test::runPython (peakAndPitch, {recording.getFullPathName()}, output) == 0 &&
+            if (engine::test::runPython (peakAndPitchScript, {recording.getFullPathName()}, output) == 0 &&
                 output.getFloatValue() > 0.2f)
                 break;
         }

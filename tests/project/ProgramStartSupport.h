@@ -129,4 +129,40 @@ inline ::testing::AssertionResult answerBox (const DisplayWithWindowManager& scr
 
     return ::testing::AssertionSuccess();
 }
+/** Ends the program with a quit signal, answering No should it ask about unsaved work; its exit code, -1 when it
+    was ended by a signal or did not end in time. */
+inline int quitAnsweringNo (const DisplayWithWindowManager& screen, ProgramStart& program)
+{
+    ::kill (program.pid, SIGTERM);
+    waitFor (
+        [&]
+        {
+            if (!program.isRunning())
+                return true;
+
+            if (const auto box = screen.mainWindow ("^Unsaved changes$"); box.isNotEmpty())
+            {
+                screen.x ({"xdotool", "windowfocus", "--sync", box});
+                screen.x ({"xdotool", "key", "--window", box, "n"});
+            }
+
+            return false;
+        },
+        30000);
+    return program.waitForExit (5000);
+}
+
+/** numpy: the peak of the left channel of a 16-bit WAV (as jack_rec writes) between 0.2 s and 0.9 s, and its
+    strongest frequency, as "PEAK HZ". */
+inline constexpr const char* peakAndPitchScript = R"(
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[1], 'rb')
+assert w.getsampwidth() == 2
+rate, channels = w.getframerate(), w.getnchannels()
+a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, channels)[:, 0] / 32768.0
+seg = a[int(0.2 * rate):int(0.9 * rate)]
+spectrum = np.abs(np.fft.rfft(seg * np.hanning(len(seg))))
+print(np.max(np.abs(seg)), np.argmax(spectrum) * rate / len(seg))
+)";
 } // namespace programtest
