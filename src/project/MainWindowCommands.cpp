@@ -3,7 +3,7 @@
 #include "app/Settings.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
-#include "project/CallSlot.h"
+#include "platform/CallSlot.h"
 #include "project/ExampleSongs.h"
 #include "project/MainWindowRules.h"
 #include "project/RecentProjects.h"

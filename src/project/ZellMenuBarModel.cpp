@@ -1,7 +1,7 @@
 #include "project/ZellMenuBarModel.h"
 
 #include "app/Settings.h"
-#include "project/CallSlot.h"
+#include "platform/CallSlot.h"
 #include "tracks/TransportBar.h"
 
 namespace

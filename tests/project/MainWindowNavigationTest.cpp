@@ -5,7 +5,7 @@
 #include "engine/model/AudioClipBase.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/MarkerManager.h"
-#include "project/CallSlot.h"
+#include "platform/CallSlot.h"
 #include "timeline/TimelineGeometry.h"
 
 // The X headers the window tests use name an event KeyPress.

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <utility>
+
+namespace zell
+{
+/** Calls a command slot or hook (a std::function member another part fills) with the arguments; an empty slot is
+    skipped. This is the one way the program calls its slots. */
+template <typename Slot, typename... Args>
+void callSlot (const Slot& slot, Args&&... args)
+{
+    if (slot)
+        slot (std::forward<Args> (args)...);
+}
+
+/** Asks a query slot (a std::function member that answers something) with the arguments; an empty slot answers
+    the fallback. */
+template <typename Result, typename Slot, typename... Args>
+Result askSlot (const Slot& slot, Result fallback, Args&&... args)
+{
+    if (slot)
+        return slot (std::forward<Args> (args)...);
+
+    return fallback;
+}
+} // namespace zell
