@@ -40,12 +40,24 @@ struct DisplayWithWindowManager
         if (display.isEmpty())
             return;
 
-        wm.start (juce::StringArray{"/bin/sh", "-c", "DISPLAY=" + display + " exec openbox >/dev/null 2>&1"}, 0);
-        ready = waitFor (
-            [this] {
-                return x ({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).contains ("window id");
+        ready = startWindowManager (wm, display);
+    }
+
+    /** Starts openbox on the display and waits until it manages the screen. On a loaded machine a window manager
+        can give up while the server is still busy with other clients, so one that has ended is started again. */
+    static bool startWindowManager (juce::ChildProcess& manager, const juce::String& onDisplay)
+    {
+        const auto command = juce::StringArray{"/bin/sh", "-c", "DISPLAY=" + onDisplay + " exec openbox >/dev/null 2>&1"};
+        return waitFor (
+            [&]
+            {
+                if (!manager.isRunning())
+                    manager.start (command, 0);
+
+                return run ({"/usr/bin/env", "DISPLAY=" + onDisplay, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"})
+                    .contains ("window id");
             },
-            30000);
+            60000);
     }
 
     ~DisplayWithWindowManager()

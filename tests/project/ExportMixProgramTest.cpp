@@ -4,7 +4,7 @@
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/WaveAudioClip.h"
 
-#include "../app/ProgramTestSupport.h"
+#include "../app/ProgramOnDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,28 +13,8 @@
 // and the report, driven by keys on an X server of the test's own with a window manager.
 namespace
 {
-bool waitFor (const std::function<bool()>& condition, int timeoutMs)
-{
-    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-         juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (50))
-        if (condition())
-            return true;
-
-    return condition();
-}
-
-/** Runs a command to its end; its standard output. */
-juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return {};
-
-    auto out = process.readAllProcessOutput();
-    process.waitForProcessToFinish (20000);
-    return out;
-}
+using programtest::run;
+using programtest::waitFor;
 
 struct ExportMixProgramTest : public ::testing::Test
 {
@@ -46,15 +26,8 @@ struct ExportMixProgramTest : public ::testing::Test
 
         display = programtest::startXvfb (xvfb);
 
-        if (display.isEmpty())
-            return;
-
-        wm.start ({"/bin/sh", "-c", "DISPLAY=" + display + " exec openbox >/dev/null 2>&1"}, 0);
-        ready = waitFor (
-            [this] {
-                return x ({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).contains ("window id");
-            },
-            30000);
+        if (display.isNotEmpty())
+            ready = programtest::DisplayWithWindowManager::startWindowManager (wm, display);
     }
 
     ~ExportMixProgramTest() override

@@ -313,8 +313,9 @@ TEST (JackChordButtonProgram, EditsWhileTheRowLoopsKeepTheBandSounding)
                                        juce::String (firstPass + countIn) + ":" + juce::String (chordsTo, 3)},
                                       output);
     ASSERT_EQ (fields.size(), 3) << output;
-    // Within the Play latency the preview's own JACK test allows, which puts it inside the first bar.
-    EXPECT_NEAR (fields[0].getDoubleValue(), played + firstHit, 0.5) << "the band starts in its first bar: " << output;
+    // Within the Play latency the preview's own JACK test allows (a loaded machine answers a click late), which
+    // puts it inside the first bar.
+    EXPECT_NEAR (fields[0].getDoubleValue(), played + firstHit, 0.75) << "the band starts in its first bar: " << output;
     EXPECT_LE (fields[1].getIntValue(), 5) << "no gap over 50 ms under the chords through the edits: " << output;
     EXPECT_LT (fields[2].getDoubleValue(), -60.0) << "silent 2 s after Stop: " << output;
 

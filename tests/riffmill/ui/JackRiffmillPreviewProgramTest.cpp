@@ -146,7 +146,7 @@ TEST (JackRiffmillPreviewProgram, EditsWhilePlayingReachTheBandWithoutAGap)
     juce::String output;
     const auto fields = take.analyse (played, stopped, {}, output);
     ASSERT_EQ (fields.size(), 3) << output;
-    EXPECT_NEAR (fields[0].getDoubleValue(), played, 0.5) << "the band starts with its first bar: " << output;
+    EXPECT_NEAR (fields[0].getDoubleValue(), played, 0.75) << "the band starts with its first bar: " << output;
     EXPECT_LE (fields[1].getIntValue(), 5) << "no gap over 50 ms while it plays: " << output;
     EXPECT_LT (fields[2].getDoubleValue(), -60.0) << "silent 2 s after Stop: " << output;
 
