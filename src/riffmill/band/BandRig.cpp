@@ -111,3 +111,19 @@ juce::var BandRig::toVar() const
     object->setProperty ("lanes", laneList);
     return juce::var (object);
 }
+
+int bandLaneIndex (const juce::String& name)
+{
+    static const juce::StringArray laneNames{"Pad", "Bass", "Piano", "Guitar", "Melody", "Drums"};
+    const auto trimmed = name.trim();
+
+    for (int lane = 0; lane < laneNames.size(); ++lane)
+    {
+        const auto& laneName = laneNames[lane];
+
+        if (trimmed == laneName || trimmed.startsWith (laneName + " ") || trimmed.startsWith (laneName + "("))
+            return lane;
+    }
+
+    return -1;
+}

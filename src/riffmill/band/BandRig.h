@@ -43,3 +43,8 @@ struct BandRig
     /** The rig as a JSON object with every key written, lanes in lane order; see fromVar. */
     juce::var toVar() const;
 };
+
+/** The lane index 0..5 (Pad, Bass, Piano, Guitar, Melody, Drums) of a track or lane name: the trimmed name equals a
+    lane name, or starts with it followed by a blank or "(", case included ("Bass (Acoustic Bass)" is 1, "Bassline"
+    and "bass" are -1). */
+int bandLaneIndex (const juce::String& name);
