@@ -1,0 +1,56 @@
+#include "timeline/ChordTrackEdits.h"
+
+#include "engine/model/ChordTrack.h"
+
+void zell::setChordClipName (engine::ChordClip& clip, const juce::String& name)
+{
+    clip.setName (name);
+    auto* generator = clip.getPatternGenerator();
+
+    if (generator == nullptr)
+        return;
+
+    auto* undo = &clip.edit.getUndoManager();
+
+    if (const auto items = generator->getProgressionItems(); !items.isEmpty())
+        items.getFirst()->setChordName (name, undo);
+    else
+        generator->insertItem (0, name, undo);
+}
+
+int zell::placeChordsOnChordTrack (engine::Edit& edit, const juce::var& chords)
+{
+    const auto* list = chords.getArray();
+
+    if (list == nullptr || list->isEmpty())
+        return 0;
+
+    auto& track = edit.ensureChordTrack();
+
+    for (auto* clip : track.getClips())
+        clip->removeFromParent();
+
+    int made = 0;
+    const auto& tempo = edit.tempoSequence;
+
+    for (const auto& chord : *list)
+    {
+        const auto name = chord.getProperty ("name", {}).toString();
+
+        if (name.isEmpty())
+            continue;
+
+        const auto beat = (double)chord.getProperty ("beat", 0.0);
+        const auto beats = juce::jmax ((double)chord.getProperty ("beats", 4.0), 0.25);
+        const auto clip =
+            track.insertNewClip (engine::ClipType::chord, name, {tempo.toTime (beat), tempo.toTime (beat + beats)});
+
+        if (auto* chordClip = dynamic_cast<engine::ChordClip*> (clip.get()))
+        {
+            setChordClipName (*chordClip, name);
+            ++made;
+        }
+    }
+
+    return made;
+}
