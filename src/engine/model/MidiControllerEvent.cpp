@@ -73,4 +73,20 @@ juce::ValueTree MidiControllerEvent::createState (double beat, int type, int val
     return event;
 }
 
+std::optional<MidiControllerEvent::Kept> MidiControllerEvent::fromMessage (const juce::MidiMessage& message)
+{
+    if (message.isController())
+        return Kept{message.getControllerNumber(), message.getControllerValue() << 7};
+    if (message.isPitchWheel())
+        return Kept{pitchWheelType, message.getPitchWheelValue()};
+    if (message.isChannelPressure())
+        return Kept{channelPressureType, message.getChannelPressureValue() << 7};
+    if (message.isAftertouch())
+        return Kept{aftertouchType, message.getAfterTouchValue() << 7, message.getNoteNumber()};
+    if (message.isProgramChange())
+        return Kept{programChangeType, message.getProgramChangeNumber() << 7};
+
+    return std::nullopt;
+}
+
 } // namespace engine

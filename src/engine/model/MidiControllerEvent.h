@@ -1,6 +1,9 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <optional>
 
 namespace engine
 {
@@ -38,6 +41,16 @@ public:
     static int clampValue (int type, int value);
     /** noteNumber is kept for a poly pressure event only. */
     static juce::ValueTree createState (double beat, int type, int value, int noteNumber = -1);
+
+    /** What a sequence keeps of a channel message: its type, 14-bit value and (poly pressure) note. */
+    struct Kept
+    {
+        int type = 0, value = 0, noteNumber = -1;
+    };
+
+    /** The event a MIDI message becomes in a sequence: controllers, programs, the pitch wheel and pressure; none
+        for notes and every other message. */
+    static std::optional<Kept> fromMessage (const juce::MidiMessage&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiControllerEvent)
 };

@@ -86,31 +86,15 @@ std::vector<RecordedEvent> collectEvents (const std::vector<InputDeviceInstance:
     std::vector<RecordedEvent> events;
 
     for (const auto& m : messages)
-    {
-        const auto& msg = m.message;
-
-        if (msg.isController())
-            events.push_back ({msg.getControllerNumber(), msg.getControllerValue() << 7, m.pass, m.editTime});
-        else if (msg.isPitchWheel())
-            events.push_back ({MidiControllerEvent::pitchWheelType, msg.getPitchWheelValue(), m.pass, m.editTime});
-        else if (msg.isChannelPressure())
-            events.push_back (
-                {MidiControllerEvent::channelPressureType, msg.getChannelPressureValue() << 7, m.pass, m.editTime});
-        else if (msg.isAftertouch())
-            events.push_back ({MidiControllerEvent::aftertouchType, msg.getAfterTouchValue() << 7, m.pass, m.editTime,
-                               msg.getNoteNumber()});
-        else if (msg.isProgramChange())
-            events.push_back (
-                {MidiControllerEvent::programChangeType, msg.getProgramChangeNumber() << 7, m.pass, m.editTime});
-    }
+        if (const auto kept = MidiControllerEvent::fromMessage (m.message))
+            events.push_back ({kept->type, kept->value, m.pass, m.editTime, kept->noteNumber});
 
     return events;
 }
 
 bool isRecordedEvent (const juce::MidiMessage& msg)
 {
-    return msg.isController() || msg.isPitchWheel() || msg.isChannelPressure() || msg.isAftertouch() ||
-           msg.isProgramChange();
+    return MidiControllerEvent::fromMessage (msg).has_value();
 }
 
 void addRecorded (MidiClip& clip, const TempoMap& map, const std::vector<RecordedNote>& notes,
