@@ -1,6 +1,7 @@
 #include "app/MidiMonitor.h"
 
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 
 namespace zell
 {
@@ -223,7 +224,6 @@ void MidiMonitorWindow::showPanel()
 
 void MidiMonitorWindow::closeButtonPressed()
 {
-    if (onClose)
-        onClose();
+    zell::callSlot (onClose);
 }
 } // namespace zell

@@ -108,7 +108,7 @@ void ZellboxApplication::initialise (const juce::String&)
     // The channel is claimed before anything else is made, so a second start moments later always hands over.
     claimHandOverChannel();
 
-    if (auto runningInstance = findRunningInstanceWindow())
+    if (auto runningInstance = connectToRunningInstance())
     {
         // Connecting asks the running instance to come to the front; paths, when there are any, follow.
         const auto paths = filesFromCommandLine (arguments);
@@ -353,7 +353,7 @@ void ZellboxApplication::claimHandOverChannel()
         juce::File (ownExecutablePath()), [this] (const juce::StringArray& message) { handOverReceived (message); });
 }
 
-std::unique_ptr<zell::platform::InstanceChannel::Connection> ZellboxApplication::findRunningInstanceWindow()
+std::unique_ptr<zell::platform::InstanceChannel::Connection> ZellboxApplication::connectToRunningInstance()
 {
     if (handOverListener == nullptr || !handOverListener->isClaimedElsewhere())
         return nullptr;

@@ -57,8 +57,8 @@ public:
 private:
     /** Claims the single-instance channel and listens on it, unless another process holds it. */
     void claimHandOverChannel();
-    /** The running instance of this executable, when another process has claimed the channel. */
-    std::unique_ptr<zell::platform::InstanceChannel::Connection> findRunningInstanceWindow();
+    /** A connection to the running instance of this executable, when another process has claimed the channel. */
+    std::unique_ptr<zell::platform::InstanceChannel::Connection> connectToRunningInstance();
 
     /** A plain request to come to the front. */
     void actionListenerCallback (const juce::String& message) override;

@@ -2,6 +2,7 @@
 
 #include "app/WindowFunctions.h"
 #include "engine/model/Edit.h"
+#include "platform/CallSlot.h"
 #include "project/DockingLayout.h"
 
 DockingRoot::DockingRoot (engine::Engine& engineToUse, AudioRecorder& recorderToUse)
@@ -118,8 +119,7 @@ void DockingRoot::setMixerVisible (bool show)
     mixerShown = show;
     showOrHide (*mixerWindow, mixerFloating, {mixerPanel.get(), masterPanel.get()}, show);
 
-    if (onMixerVisibilityChanged)
-        onMixerVisibilityChanged (show);
+    zell::callSlot (onMixerVisibilityChanged, show);
 }
 
 void DockingRoot::setKeyboardVisible (bool show)
@@ -127,8 +127,7 @@ void DockingRoot::setKeyboardVisible (bool show)
     keyboardShown = show;
     showOrHide (*keyboardWindow, keyboardFloating, {keyboardPanel.get()}, show);
 
-    if (onKeyboardVisibilityChanged)
-        onKeyboardVisibilityChanged (show);
+    zell::callSlot (onKeyboardVisibilityChanged, show);
 }
 
 void DockingRoot::setBrowserVisible (bool show)

@@ -91,6 +91,15 @@ MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
     menuBarModel = std::make_unique<ZellMenuBarModel> (dockingRoot->getTransportBar());
     setMenuBar (menuBarModel.get());
 
+    auto& transportBar = dockingRoot->getTransportBar();
+    editBinder = std::make_unique<EditBinder> (engine, *dockingRoot, projectManager, recorder, declicker,
+                                               transportStopper, timelineCommands, editWindows);
+    recorderBinder = std::make_unique<RecorderBinder> (*this, *dockingRoot, projectManager, recorder, takesSinceSave);
+    exportBinder = std::make_unique<ExportBinder> (transportBar, projectManager, timelineCommands);
+    tempoWindowBinder = std::make_unique<TempoWindowBinder> (engine, transportBar, projectManager, editWindows);
+    riffmillBinder = std::make_unique<RiffmillBinder> (engine, *this, transportBar,
+                                                       [this] (bool asNewFile) { saveFromMenu (asNewFile); });
+
     wireCallbacks();
     zell::startupLog ("  main window: callbacks wired");
 
@@ -173,8 +182,8 @@ MainWindow::~MainWindow()
     clearContentComponent();
     dockingRoot = nullptr;
 
-    if (listenedEdit != nullptr)
-        listenedEdit->getTransport().removeChangeListener (this);
+    // The edit binder stops watching the edit's transport as it goes.
+    editBinder = nullptr;
 }
 
 void MainWindow::wireCallbacks()
@@ -197,27 +206,12 @@ void MainWindow::wireCallbacks()
     transportBar.onSave = [this] { saveFromMenu (false); };
     transportBar.onSaveAs = [this] { saveFromMenu (true); };
     transportBar.onQuit = [this] { closeButtonPressed(); };
-    bindRiffmill();
 
-    dockingRoot->getTimeline().onTracksChanged = [this]
-    {
-        auto* edit = dockingRoot->getTimeline().getEdit();
-
-        if (edit == nullptr)
-            return;
-
-        dockingRoot->getMixerPanel().setEdit (edit);
-        auto& bar = dockingRoot->getTransportBar();
-        bar.chordTrackButton.setToggleState (edit->getChordTrack() != nullptr && bar.isChordTrackShown &&
-                                                 bar.isChordTrackShown(),
-                                             juce::dontSendNotification);
-    };
-
-    // One track selection: picked on the timeline's headers or on a mixer strip, shown in both.
-    dockingRoot->getTimeline().onSelectedTrackChanged = [this] (engine::AudioTrack* current)
-    { handOverTrackSelection (current, dockingRoot->getTimeline().getSelectedTracks()); };
-    dockingRoot->getMixerPanel().onStripClicked = [this] (engine::AudioTrack* track, juce::ModifierKeys modifiers)
-    { dockingRoot->getTimeline().selectTrack (track, modifiers); };
+    editBinder->fillSlots();
+    riffmillBinder->fillSlots();
+    recorderBinder->fillSlots();
+    exportBinder->fillSlots();
+    tempoWindowBinder->fillSlots();
 
     transportBar.getUiScale = [] { return zell::settings::uiScale(); };
     transportBar.onUiScale = [this] (float value)
@@ -232,7 +226,6 @@ void MainWindow::wireCallbacks()
         dockingRoot->repaint();
     };
 
-    wireRecorder();
     wireProjectCommands();
 }
 
@@ -454,14 +447,6 @@ void MainWindow::closeButtonPressed()
 void MainWindow::updateTitle()
 {
     setName (mainwindow::titleFor (projectManager.getProjectFile(), projectManager.isUnsaved(), baseTitle));
-}
-
-void MainWindow::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    const auto* edit = projectManager.getEdit();
-
-    if (edit != nullptr && !edit->getTransport().isRecording())
-        dockingRoot->getTimeline().refreshAsync();
 }
 
 engine::MPESourceID MainWindow::panicSourceID()

@@ -1,15 +1,36 @@
 #pragma once
 
+// Who fills which slot. The window owns one binder per part it wires; each fills its slots in its fillSlots():
+// - EditBinder: the transport bar's onLoopChanged, onPunchChanged, onGoToPosition, onZoomToFit, onGoToEnd,
+//   onShowChordTrack, isChordTrackShown, isGlobalWarpOn and onToggleGlobalWarp; the timeline's onTracksChanged and
+//   onSelectedTrackChanged; the mixer's onStripClicked; the timeline commands' jumpToMarker and toggleZoomToFit.
+//   It also hands each edit to the panels and takes it back (bindToEdit, releaseEdit).
+// - RiffmillBinder: the transport bar's onOpenRiffmill; on opening, the Riffmill window's onClose and its panel's
+//   onSaveProject, onSaveProjectAs and band hooks (onPlayBandMidi, onStopAllPlayback, isBandPlaying, onLaneMute,
+//   onLaneLevel, onSetBandLooping, onQueueBandMidi, onSwapSongMidi). It owns the window and the band player.
+// - RecorderBinder: the transport bar's onRecord, onStop, isMidiRecordReplace, onMidiRecordReplace,
+//   isKeyboardFollowingSelection, onToggleKeyboardFollowsSelection and onMonitorAllInputs; the mixer's
+//   onArmChanged, isTrackArmed and onTracksReordered; the recorder's onRecordingProcessed and onAudioTakesKept.
+// - ExportBinder: the transport bar's onExportMix and onExportMidi.
+// - TempoWindowBinder: the transport bar's onTempoAndTimeSignature.
+// - The window itself (wireCallbacks, wireProjectCommands): the project manager's hooks; the transport bar's
+//   file, recent-project, example-song, save, quit, edit-menu, turned-off-plugin, tap-tempo and UI-size commands;
+//   the chord input's onNoteOnTime.
+
 #include "app/KeepAwake.h"
 #include "engine/plugins/MidiMessageArray.h"
 #include "project/DockingRoot.h"
+#include "project/EditBinder.h"
+#include "project/ExportBinder.h"
 #include "project/ProjectManager.h"
+#include "project/RecorderBinder.h"
+#include "project/RiffmillBinder.h"
 #include "project/RiffmillSketchPanel.h"
+#include "project/TempoWindowBinder.h"
 #include "project/TimelineCommands.h"
 #include "project/ZellMenuBarModel.h"
 #include "riffmill/band/ChordFollowWatcher.h"
 #include "riffmill/band/ChordInputListener.h"
-#include "riffmill/band/SongPreviewPlayer.h"
 #include "tracks/AudioRecorder.h"
 #include "tracks/ClipDeclicker.h"
 #include "tracks/TransportStopper.h"
@@ -21,8 +42,8 @@
 /** The application window and the glue between its parts: it owns the project manager, the recorder and, through
     the docking root, every panel, keeps them all bound to the one edit, shows the project's name and a star while
     it is unsaved, asks before unsaved work is lost and opens the files handed to the program from outside. The
-    panels never call each other; the window fills their callbacks. Message thread only. */
-class MainWindow : public juce::DocumentWindow, private juce::ChangeListener
+    panels never call each other; the window and its binders fill their callbacks. Message thread only. */
+class MainWindow : public juce::DocumentWindow
 {
 public:
     /** How the window asks the user and tells of a failure. Each question answers once, later. */
@@ -127,7 +148,7 @@ public:
     ProjectManager& getProjectManager() noexcept { return projectManager; }
     DockingRoot& getDockingRoot() noexcept { return *dockingRoot; }
     AudioRecorder& getRecorder() noexcept { return recorder; }
-    juce::DocumentWindow* getRiffmillWindow() noexcept { return riffmill.get(); }
+    juce::DocumentWindow* getRiffmillWindow() noexcept { return riffmillBinder->getWindow(); }
     ChordInputListener& getChordInput() noexcept { return chordInput; }
 
     /** The song JSON of the loaded edit still waiting for the Riffmill window, and whether a fresh song waits. */
@@ -160,12 +181,12 @@ private:
     zell::TransportStopper transportStopper;
     std::unique_ptr<DockingRoot> dockingRoot;
     std::unique_ptr<ZellMenuBarModel> menuBarModel;
-    RiffmillSketchPanel* riffmillWindow = nullptr;
+    RiffmillSketchPanel* sketchPanel = nullptr;
     juce::String pendingSketchJson;
     juce::uint32 sketchGeneration = 0;
     juce::int64 sketchOwnerGeneration = -1;
     bool pendingFreshSketch = false, wantsFreshSketch = false;
-    juce::OwnedArray<juce::DocumentWindow> floatingWindows;
+    juce::OwnedArray<juce::DocumentWindow> editWindows; // windows of the open edit, closed with it
     zell::ClipDeclicker declicker;
     bool edgeFadesOn = true;
     bool syncPlayOn = false, liveChordsOn = false, liveBandRunning = false;
@@ -179,26 +200,23 @@ private:
     zell::KeepAwake keepAwake;
     std::unique_ptr<Questions> questions;
     juce::Array<juce::File> takesSinceSave; // audio files recorded since the project was last saved or loaded
-    engine::Edit* listenedEdit = nullptr;
-    // The open Riffmill window, and one whose close button was pressed until its posted deletion runs.
-    std::unique_ptr<juce::DocumentWindow> riffmill, closedRiffmill;
-    // The Riffmill band's player, made when the Riffmill window first opens.
-    std::unique_ptr<SongPreviewPlayer> bandPlayer;
+    std::unique_ptr<EditBinder> editBinder;
+    std::unique_ptr<RecorderBinder> recorderBinder;
+    std::unique_ptr<ExportBinder> exportBinder;
+    std::unique_ptr<TempoWindowBinder> tempoWindowBinder;
+    // Goes right after the maximiser, before every other member: first the band player, then the Riffmill windows.
+    std::unique_ptr<RiffmillBinder> riffmillBinder;
 
     void wireCallbacks();
-    void bindRiffmill();
-    void openRiffmill();
-    void closeRiffmill();
     void applyViewSettings();
     void showWindow();
     void showSaveProblem();
     void saveFromMenu (bool asNewFile);
 
-    void wireRecorder();
     void keepRecordingInProgress();
     void tellOfTurnedOffPlugins();
     void bindToEdit (engine::Edit*);
-    void bindExportMix();
+    void showSketchOf (engine::Edit*);
     void releaseEdit();
     void storeStateBeforeSave();
     void copyFeatureAudioOnOpen (const juce::String& sketchJson);
@@ -210,8 +228,6 @@ private:
     void showOpenProblem (const juce::Result&);
     void undoOrRedo (bool redo);
     void exampleProblem (const juce::String& message);
-
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     /** Maximises a first start once the window manager has placed the window, then watches for a while that the
         framework's idea of the window's area stays the window manager's. */

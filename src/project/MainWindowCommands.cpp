@@ -1,6 +1,5 @@
 #include "project/MainWindow.h"
 
-#include "app/Settings.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 #include "platform/CallSlot.h"
@@ -18,7 +17,6 @@ void MainWindow::wireProjectCommands()
     transportBar.onOpenRecentProject = [this] (const juce::String& path) { openRecentProject (path); };
     transportBar.onRemoveRecentProject = [] (const juce::String& path) { zell::removeRecentProject (path); };
     transportBar.onClearRecentProjects = [] { zell::clearRecentProjects(); };
-    transportBar.onExportMidi = [this] { zell::callSlot (timelineCommands.exportSongAsMidiFile); };
     transportBar.getExampleSongs = [this] { return zell::listExampleSongs (examplesSource); };
     transportBar.onOpenExampleSong = [this] (const juce::String& name) { openExampleSong (name); };
     transportBar.onEditCommand = [this] (int id) { editCommand (id); };
@@ -28,28 +26,6 @@ void MainWindow::wireProjectCommands()
         return edit != nullptr && !zell::findTurnedOffPlugins (*edit).empty();
     };
     transportBar.onTapTempo = [this] { zell::callSlot (timelineCommands.tapTempo, 0.0); };
-
-    transportBar.onGoToPosition = [this] { dockingRoot->getTimeline().showGoToDialog(); };
-    transportBar.onZoomToFit = [this] { dockingRoot->getTimeline().toggleZoomToFit(); };
-    transportBar.onGoToEnd = [this]
-    {
-        if (auto* edit = projectManager.getEdit())
-            edit->getTransport().setPosition (dockingRoot->getTimeline().getSongEndTime());
-
-        dockingRoot->getTimeline().scrollToSongEnd();
-    };
-    transportBar.onShowChordTrack = [this] (bool on) { dockingRoot->getTimeline().setShowChordTrack (on); };
-    transportBar.isChordTrackShown = [this]
-    { return dockingRoot->getTimeline().getEdit() != nullptr && dockingRoot->getTimeline().getChordLaneHeight() > 0; };
-    transportBar.isGlobalWarpOn = [] { return zell::settings::getBool ("globalWarpAudio", false); };
-    transportBar.onToggleGlobalWarp = [this]
-    {
-        const auto on = !zell::settings::getBool ("globalWarpAudio", false);
-        zell::settings::setBool ("globalWarpAudio", on);
-        dockingRoot->getTimeline().setGlobalWarp (on);
-    };
-    timelineCommands.jumpToMarker = [this] (bool next) { dockingRoot->getTimeline().jumpToMarker (next); };
-    timelineCommands.toggleZoomToFit = [this] { dockingRoot->getTimeline().toggleZoomToFit(); };
 
     // Called on the MIDI thread: only posts. The safe pointer is made here, on the message thread.
     chordInput.onNoteOnTime = [safeThis = juce::Component::SafePointer<MainWindow> (this)] (double noteOnMs)
@@ -80,7 +56,7 @@ bool MainWindow::keyPressed (const juce::KeyPress& key)
     auto& transportBar = dockingRoot->getTransportBar();
     auto& timeline = dockingRoot->getTimeline();
     auto* edit = projectManager.getEdit();
-    const auto regionMarked = timelineCommands.hasMarkedRegion && timelineCommands.hasMarkedRegion();
+    const auto regionMarked = zell::askSlot (timelineCommands.hasMarkedRegion, false);
 
     switch (mainwindow::shortcutFor (key, edit != nullptr, regionMarked))
     {

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
+#include "platform/CallSlot.h"
 #include "project/ExportRenderTask.h"
 
 namespace
@@ -41,12 +42,12 @@ void MixExportCommand::showMenu()
     state.normalise = normaliseMixExport;
     state.rangeChoice = renderRangeChoice;
     state.edit = edit;
-    state.selection = hooks.getSelection ? hooks.getSelection() : std::nullopt;
+    state.selection = zell::askSlot (hooks.getSelection, std::optional<engine::TimeRange>());
 
     std::weak_ptr<bool> weakAlive = alive;
     auto options = juce::PopupMenu::Options();
 
-    if (auto* target = hooks.getMenuTarget ? hooks.getMenuTarget() : nullptr)
+    if (auto* target = zell::askSlot (hooks.getMenuTarget, static_cast<juce::Component*> (nullptr)))
         options = options.withTargetComponent (target);
 
     zell::buildExportMixMenu (state).showMenuAsync (options,
@@ -100,8 +101,7 @@ void MixExportCommand::handleMenuResult (int result)
     }
     }
 
-    if (hooks.showMenuAgain)
-        hooks.showMenuAgain();
+    zell::callSlot (hooks.showMenuAgain);
 }
 
 void MixExportCommand::exportToFile (const juce::File& chosen, const juce::String& extension, int kbps)
@@ -149,8 +149,8 @@ void MixExportCommand::render (juce::File destination, int kbps)
     options.sampleRate = exportSampleRateSetting();
     options.bitDepth = exportBitDepthSetting();
     options.kbps = kbps;
-    options.range =
-        zell::renderRangeFor (renderRangeChoice, edit, hooks.getSelection ? hooks.getSelection() : std::nullopt);
+    options.range = zell::renderRangeFor (renderRangeChoice, edit,
+                                          zell::askSlot (hooks.getSelection, std::optional<engine::TimeRange>()));
     auto plan = std::make_shared<zell::MixExportPlan> (zell::planMixExport (*edit, destination, options));
 
     if (plan->refusal)

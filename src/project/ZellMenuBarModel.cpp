@@ -7,12 +7,6 @@
 namespace
 {
 
-/** A tick from a query slot; an empty one is off. */
-bool ask (const std::function<bool()>& query)
-{
-    return query ? query() : false;
-}
-
 bool near (double value, double target)
 {
     return std::abs (value - target) <= 0.01;
@@ -65,7 +59,7 @@ juce::PopupMenu ZellMenuBarModel::getMenuForIndex (int topLevelMenuIndex, const 
         menu.addItem (16, "Delete section  (close the gap)");
         menu.addSeparator();
         menu.addItem (turnPluginsOnAgainId, "Turn plugins on again  (those that crashed or stopped Zellbox)",
-                      ask (transportBar.hasTurnedOffPlugins));
+                      zell::askSlot (transportBar.hasTurnedOffPlugins, false));
         menu.addSeparator();
         menu.addItem (99, "Tip: right-click a track or clip for more editing options", false);
         return menu;
@@ -96,8 +90,8 @@ juce::PopupMenu ZellMenuBarModel::getMenuForIndex (int topLevelMenuIndex, const 
 
 juce::PopupMenu ZellMenuBarModel::fileMenuItems()
 {
-    recentProjects = transportBar.getRecentProjects ? transportBar.getRecentProjects() : juce::StringArray();
-    exampleSongs = transportBar.getExampleSongs ? transportBar.getExampleSongs() : juce::StringArray();
+    recentProjects = zell::askSlot (transportBar.getRecentProjects, juce::StringArray());
+    exampleSongs = zell::askSlot (transportBar.getExampleSongs, juce::StringArray());
 
     juce::PopupMenu recent;
 
@@ -144,18 +138,19 @@ juce::PopupMenu ZellMenuBarModel::viewMenuItems() const
 {
     const auto& tb = transportBar;
     juce::PopupMenu menu;
-    menu.addItem (1, "Browser", true, ask (tb.isBrowserShown));
-    menu.addItem (2, "Mixer", true, ask (tb.isMixerShown));
-    menu.addItem (3, "Keyboard", true, ask (tb.isKeyboardShown));
-    menu.addItem (4, "Tempo track", true, ask (tb.isTempoTrackShown));
-    menu.addItem (6, "Key track", true, ask (tb.isKeyTrackShown));
-    menu.addItem (5, "Chord track", true, ask (tb.isChordTrackShown));
+    menu.addItem (1, "Browser", true, zell::askSlot (tb.isBrowserShown, false));
+    menu.addItem (2, "Mixer", true, zell::askSlot (tb.isMixerShown, false));
+    menu.addItem (3, "Keyboard", true, zell::askSlot (tb.isKeyboardShown, false));
+    menu.addItem (4, "Tempo track", true, zell::askSlot (tb.isTempoTrackShown, false));
+    menu.addItem (6, "Key track", true, zell::askSlot (tb.isKeyTrackShown, false));
+    menu.addItem (5, "Chord track", true, zell::askSlot (tb.isChordTrackShown, false));
     menu.addSeparator();
-    menu.addItem (12, "Floating master (meter, volume, mono check)", true, ask (tb.isMasterMeterShown));
+    menu.addItem (12, "Floating master (meter, volume, mono check)", true,
+                  zell::askSlot (tb.isMasterMeterShown, false));
     menu.addSeparator();
     menu.addItem (20, "Zoom to fit (show all)   F");
 
-    const auto zoom = tb.getWaveformZoom ? (double)tb.getWaveformZoom() : 1.0;
+    const auto zoom = (double)zell::askSlot (tb.getWaveformZoom, 1.0f);
     juce::PopupMenu waveform;
     waveform.addItem (waveformFirstId, "Normal (true size)", true, near (zoom, 1.0));
     waveform.addItem (waveformFirstId + 1, "2x taller", true, near (zoom, 2.0));
@@ -163,8 +158,8 @@ juce::PopupMenu ZellMenuBarModel::viewMenuItems() const
     waveform.addItem (waveformFirstId + 3, "8x taller", true, near (zoom, 8.0));
     menu.addSubMenu ("Waveform size (display only)", waveform);
     menu.addSeparator();
-    menu.addItem (10, "Float mixer", true, ask (tb.isMixerFloating));
-    menu.addItem (11, "Float keyboard", true, ask (tb.isKeyboardFloating));
+    menu.addItem (10, "Float mixer", true, zell::askSlot (tb.isMixerFloating, false));
+    menu.addItem (11, "Float keyboard", true, zell::askSlot (tb.isKeyboardFloating, false));
     return menu;
 }
 
@@ -176,7 +171,7 @@ juce::PopupMenu ZellMenuBarModel::preferencesMenuItems() const
     menu.addItem (3, "MIDI monitor (diagnostic)...");
     menu.addSeparator();
 
-    const auto scale = tb.getUiScale ? (double)tb.getUiScale() : 1.0;
+    const auto scale = (double)zell::askSlot (tb.getUiScale, 1.0f);
     juce::PopupMenu sizes;
 
     for (int k = 0; k < 4; ++k)
@@ -188,14 +183,15 @@ juce::PopupMenu ZellMenuBarModel::preferencesMenuItems() const
     menu.addSubMenu ("UI size (accessibility)", sizes);
     menu.addSeparator();
     menu.addItem (returnToStartId, "On Stop, go back to where play started", true, tb.isReturningToStart());
-    menu.addItem (5, "Warp audio to project tempo (all clips)", true, ask (tb.isGlobalWarpOn));
-    menu.addItem (6, "Short fades at cut edges (stops clicks)", true, ask (tb.isEdgeFadesOn));
-    menu.addItem (7, "Show hover hints", true, ask (tb.isHoverHintsOn));
-    menu.addItem (8, "Check for updates (once a week)", true, ask (tb.isUpdateCheckOn));
-    menu.addItem (9, "Selected track plays from your MIDI keyboard", true, ask (tb.isKeyboardFollowingSelection));
+    menu.addItem (5, "Warp audio to project tempo (all clips)", true, zell::askSlot (tb.isGlobalWarpOn, false));
+    menu.addItem (6, "Short fades at cut edges (stops clicks)", true, zell::askSlot (tb.isEdgeFadesOn, false));
+    menu.addItem (7, "Show hover hints", true, zell::askSlot (tb.isHoverHintsOn, false));
+    menu.addItem (8, "Check for updates (once a week)", true, zell::askSlot (tb.isUpdateCheckOn, false));
+    menu.addItem (9, "Selected track plays from your MIDI keyboard", true,
+                  zell::askSlot (tb.isKeyboardFollowingSelection, false));
     menu.addSeparator();
 
-    const auto replace = ask (tb.isMidiRecordReplace);
+    const auto replace = zell::askSlot (tb.isMidiRecordReplace, false);
     juce::PopupMenu midiMode;
     midiMode.addItem (overdubId, "Overdub - a new pass merges into the clip", true, !replace);
     midiMode.addItem (replaceId, "Replace - a new pass overwrites what was there", true, replace);
@@ -317,7 +313,7 @@ void ZellMenuBarModel::viewItemSelected (int id)
 
     // A switch is set to the opposite of its tick; the opposite of an empty query is on.
     const auto flip = [] (const std::function<bool()>& query, const std::function<void (bool)>& action)
-    { zell::callSlot (action, !ask (query)); };
+    { zell::callSlot (action, !zell::askSlot (query, false)); };
 
     if (id >= waveformFirstId && id < waveformFirstId + 4)
     {
@@ -344,7 +340,7 @@ void ZellMenuBarModel::viewItemSelected (int id)
         break;
     case 5:
     {
-        const auto show = !ask (tb.isChordTrackShown);
+        const auto show = !zell::askSlot (tb.isChordTrackShown, false);
         tb.chordTrackButton.setToggleState (show, juce::dontSendNotification);
         zell::callSlot (tb.onShowChordTrack, show);
         break;

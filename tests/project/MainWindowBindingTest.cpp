@@ -99,3 +99,49 @@ TEST_F (MainWindowTransportSlots, LoopNeedsARegionAndPunchIsTheEditsSwitch)
     bar().onPunchChanged (false);
     EXPECT_FALSE (transport.isPunchEnabled());
 }
+
+// An empty slot is skipped without a word, so one the binders stop filling would only show as a dead control.
+TEST_F (MainWindowTransportSlots, EverySlotTheWindowWiresIsFilled)
+{
+    struct Slot
+    {
+        const char* name;
+        bool filled;
+    };
+    // clang-format off
+#define ZELL_SLOT(slot) Slot{#slot, static_cast<bool> (slot)}
+    // clang-format on
+    auto& b = bar();
+    auto& root = window->getDockingRoot();
+    auto& timeline = root.getTimeline();
+    auto& mixer = root.getMixerPanel();
+    auto& recorder = window->getRecorder();
+    auto& commands = window->getTimelineCommands();
+    auto& manager = window->getProjectManager();
+    const Slot slots[] = {
+        // The edit binder.
+        ZELL_SLOT (b.onLoopChanged), ZELL_SLOT (b.onPunchChanged), ZELL_SLOT (b.onGoToPosition),
+        ZELL_SLOT (b.onZoomToFit), ZELL_SLOT (b.onGoToEnd), ZELL_SLOT (b.onShowChordTrack),
+        ZELL_SLOT (b.isChordTrackShown), ZELL_SLOT (b.isGlobalWarpOn), ZELL_SLOT (b.onToggleGlobalWarp),
+        ZELL_SLOT (timeline.onTracksChanged), ZELL_SLOT (timeline.onSelectedTrackChanged),
+        ZELL_SLOT (mixer.onStripClicked), ZELL_SLOT (commands.jumpToMarker), ZELL_SLOT (commands.toggleZoomToFit),
+        // The Riffmill, recorder, export and tempo window binders.
+        ZELL_SLOT (b.onOpenRiffmill), ZELL_SLOT (b.onRecord), ZELL_SLOT (b.onStop), ZELL_SLOT (b.isMidiRecordReplace),
+        ZELL_SLOT (b.onMidiRecordReplace), ZELL_SLOT (b.isKeyboardFollowingSelection),
+        ZELL_SLOT (b.onToggleKeyboardFollowsSelection), ZELL_SLOT (b.onMonitorAllInputs),
+        ZELL_SLOT (mixer.onArmChanged), ZELL_SLOT (mixer.isTrackArmed), ZELL_SLOT (mixer.onTracksReordered),
+        ZELL_SLOT (recorder.onRecordingProcessed), ZELL_SLOT (recorder.onAudioTakesKept), ZELL_SLOT (b.onExportMix),
+        ZELL_SLOT (b.onExportMidi), ZELL_SLOT (b.onTempoAndTimeSignature),
+        // The window's own.
+        ZELL_SLOT (manager.onEditLoaded), ZELL_SLOT (manager.onUnsavedChanged), ZELL_SLOT (manager.onBeforeSave),
+        ZELL_SLOT (manager.onEditClosing), ZELL_SLOT (b.onSave), ZELL_SLOT (b.onSaveAs), ZELL_SLOT (b.onQuit),
+        ZELL_SLOT (b.getUiScale), ZELL_SLOT (b.onUiScale), ZELL_SLOT (b.onNewProject), ZELL_SLOT (b.onOpenProject),
+        ZELL_SLOT (b.getRecentProjects), ZELL_SLOT (b.onOpenRecentProject), ZELL_SLOT (b.onRemoveRecentProject),
+        ZELL_SLOT (b.onClearRecentProjects), ZELL_SLOT (b.getExampleSongs), ZELL_SLOT (b.onOpenExampleSong),
+        ZELL_SLOT (b.onEditCommand), ZELL_SLOT (b.hasTurnedOffPlugins), ZELL_SLOT (b.onTapTempo),
+        ZELL_SLOT (window->getChordInput().onNoteOnTime)};
+#undef ZELL_SLOT
+
+    for (const auto& slot : slots)
+        EXPECT_TRUE (slot.filled) << slot.name;
+}

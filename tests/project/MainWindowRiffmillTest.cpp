@@ -62,6 +62,37 @@ TEST_F (MainWindowRiffmillTest, TheRiffmillCommandMakesOneOwnedWindowAndLaterSho
     EXPECT_TRUE (riffmill->isVisible());
 }
 
+// The panel skips an empty hook without a word: a band hook left empty would only show as a silent band.
+TEST_F (MainWindowRiffmillTest, EveryWindowGetsTheSaveCommandsAndTheBandHooks)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "the first window" : "a window made after a close");
+        auto* riffmill = openRiffmill();
+        ASSERT_NE (riffmill, nullptr);
+        const auto& panel = riffmill->getPanel();
+        const std::pair<const char*, bool> hooks[] = {
+            {"onClose", static_cast<bool> (riffmill->onClose)},
+            {"onSaveProject", static_cast<bool> (panel.onSaveProject)},
+            {"onSaveProjectAs", static_cast<bool> (panel.onSaveProjectAs)},
+            {"onPlayBandMidi", static_cast<bool> (panel.onPlayBandMidi)},
+            {"onStopAllPlayback", static_cast<bool> (panel.onStopAllPlayback)},
+            {"isBandPlaying", static_cast<bool> (panel.isBandPlaying)},
+            {"onLaneMute", static_cast<bool> (panel.onLaneMute)},
+            {"onLaneLevel", static_cast<bool> (panel.onLaneLevel)},
+            {"onSetBandLooping", static_cast<bool> (panel.onSetBandLooping)},
+            {"onQueueBandMidi", static_cast<bool> (panel.onQueueBandMidi)},
+            {"onSwapSongMidi", static_cast<bool> (panel.onSwapSongMidi)},
+        };
+
+        for (const auto& [name, filled] : hooks)
+            EXPECT_TRUE (filled) << name;
+
+        riffmill->closeButtonPressed();
+        settle();
+    }
+}
+
 TEST_F (MainWindowRiffmillTest, TheCloseButtonLeavesTheDeletionToTheMessageLoop)
 {
     auto* riffmill = openRiffmill();

@@ -1,0 +1,127 @@
+#include "project/RiffmillBinder.h"
+
+#include "app/Settings.h"
+#include "app/WindowFunctions.h"
+#include "riffmill/band/SongPreviewPlayer.h"
+#include "riffmill/ui/RiffmillWindow.h"
+#include "tracks/TransportBar.h"
+
+RiffmillBinder::RiffmillBinder (engine::Engine& engineToUse, juce::DocumentWindow& window, TransportBar& bar,
+                                std::function<void (bool asNewFile)> saveProject)
+    : engine (engineToUse)
+    , mainWindow (window)
+    , transportBar (bar)
+    , save (std::move (saveProject))
+{
+}
+
+RiffmillBinder::~RiffmillBinder() = default;
+
+void RiffmillBinder::fillSlots()
+{
+    transportBar.onOpenRiffmill = [this] { openWindow(); };
+}
+
+void RiffmillBinder::openWindow()
+{
+    if (riffmillWindow != nullptr)
+    {
+        riffmillWindow->setVisible (true);
+        riffmillWindow->toFront (true);
+        return;
+    }
+
+    // A closed window still waiting for its deletion goes first, so its sketch is saved before the new panel reads it.
+    closedWindow = nullptr;
+
+    // The band's player first: its synthesisers load before the window shows.
+    if (bandPlayer == nullptr)
+    {
+        bandPlayer = std::make_unique<SongPreviewPlayer> (engine);
+        bandPlayer->ensureStarted();
+    }
+
+    auto window = std::make_unique<RiffmillWindow>();
+    zell::setOwnerWindow (*window, mainWindow);
+    window->onClose = [this] (RiffmillWindow*) { closeWindow(); };
+    fillPanelSlots (window->getPanel());
+
+    riffmillWindow = std::move (window);
+    riffmillWindow->toFront (true);
+}
+
+void RiffmillBinder::fillPanelSlots (RiffmillNativePanel& panel)
+{
+    panel.onSaveProject = [this] { save (false); };
+    panel.onSaveProjectAs = [this] { save (true); };
+
+    bandPlayer->setMasterGain ((float)juce::jlimit (0.0, 1.0, zell::settings::getDouble ("rmMasterGain", 0.75)));
+    // The player goes before the window when the main window closes: the hooks look for it each time.
+    // The preview loops at the band's own length, not at whole bars of its first tempo, which a section of another
+    // tempo would leave: the playhead and a band queued for the next pass count on that length.
+    panel.onPlayBandMidi = [this] (const juce::MemoryBlock& midi)
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->playLoop (midi, 0.0);
+    };
+    panel.onStopAllPlayback = [this]
+    {
+        if (bandPlayer != nullptr)
+        {
+            bandPlayer->stopSynced();
+            bandPlayer->stopBand();
+        }
+    };
+    panel.isBandPlaying = [this] { return bandPlayer != nullptr && bandPlayer->isPlaying(); };
+    panel.onLaneMute = [this] (int channel, bool muted)
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->setChannelMuted (channel, muted);
+    };
+    panel.onLaneLevel = [this] (int channel, int level)
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->setChannelVolume (channel, level);
+    };
+    panel.onSetBandLooping = [this] (bool looping)
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->setLooping (looping);
+    };
+    panel.onQueueBandMidi = [this] (const juce::MemoryBlock& midi)
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->queueLoop (midi);
+    };
+    // Same timing, new notes: the playing band takes them over at its next bar line without stopping.
+    panel.onSwapSongMidi = [this] (const juce::MemoryBlock& midi, const std::vector<double>& barTimes)
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->replaceAtBoundary (midi, barTimes);
+    };
+}
+
+void RiffmillBinder::closeWindow()
+{
+    // The window's own close callback is still running: it is hidden now and deleted once that has returned.
+    closedWindow = std::move (riffmillWindow);
+
+    if (closedWindow == nullptr)
+        return;
+
+    if (bandPlayer != nullptr)
+    {
+        bandPlayer->stopSynced();
+        bandPlayer->stopBand();
+    }
+
+    closedWindow->setVisible (false);
+    mainWindow.toFront (true);
+
+    juce::MessageManager::callAsync (
+        [this, safeWindow = juce::Component::SafePointer<juce::Component> (&mainWindow)]
+        {
+            if (safeWindow != nullptr)
+                closedWindow = nullptr;
+        });
+}

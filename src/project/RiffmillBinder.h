@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class RiffmillNativePanel;
+class SongPreviewPlayer;
+class TransportBar;
+
+namespace engine
+{
+class Engine;
+} // namespace engine
+
+/** Song > Riffmill: fills the transport bar's onOpenRiffmill, which shows the Riffmill window over the main
+    window, made on first use and again after a close, and fills the slots of each new window. It owns the window
+    and the band player the panel plays through, made with the first window and kept for the later ones. The
+    window's close button hides it at once and deletes it on the next message-loop step. Message thread only. */
+class RiffmillBinder
+{
+public:
+    /** save saves the project, as a new file when asked. */
+    RiffmillBinder (engine::Engine&, juce::DocumentWindow& mainWindow, TransportBar&,
+                    std::function<void (bool asNewFile)> save);
+    ~RiffmillBinder();
+
+    /** Fills the transport bar's onOpenRiffmill. */
+    void fillSlots();
+
+    /** The open Riffmill window, or null; one whose close button was pressed counts as gone. */
+    juce::DocumentWindow* getWindow() noexcept { return riffmillWindow.get(); }
+
+private:
+    engine::Engine& engine;
+    juce::DocumentWindow& mainWindow;
+    TransportBar& transportBar;
+    std::function<void (bool asNewFile)> save;
+    // The open window, and one whose close button was pressed until its posted deletion runs. The player is
+    // declared after them, so it goes first: the panel's hooks look for it each time.
+    std::unique_ptr<juce::DocumentWindow> riffmillWindow, closedWindow;
+    std::unique_ptr<SongPreviewPlayer> bandPlayer;
+
+    void openWindow();
+    void closeWindow();
+
+    /** The panel's save commands and its band hooks, which play through the band player. */
+    void fillPanelSlots (RiffmillNativePanel&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffmillBinder)
+};
