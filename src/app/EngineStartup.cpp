@@ -12,6 +12,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/playback/TransportControl.h"
+#include "platform/CallSlot.h"
 #include "plugins/OwnPluginTypes.h"
 #include "plugins/SoundFontPlugin.h"
 
@@ -62,8 +63,7 @@ std::unique_ptr<engine::Engine> startEngine (const EngineStartOptions& options)
     engine->getDeviceManager().rescanDeviceLists();
     startupLog ("inputs enabled");
 
-    if (options.afterDevices)
-        options.afterDevices (*engine);
+    zell::callSlot (options.afterDevices, *engine);
 
     // Loaded once for the whole run, mostly by now in the background; a missing font leaves the default empty and the
     // program still starts.

@@ -1,5 +1,6 @@
 #include "app/KeepAwake.h"
 
+#include "platform/CallSlot.h"
 #include "platform/IdleTimers.h"
 
 namespace zell
@@ -16,7 +17,7 @@ KeepAwake::~KeepAwake()
 
 void KeepAwake::timerCallback()
 {
-    if (predicate && predicate() && resetIdleTimers)
-        resetIdleTimers();
+    if (zell::askSlot (predicate, false))
+        zell::callSlot (resetIdleTimers);
 }
 } // namespace zell

@@ -3,6 +3,7 @@
 #include "app/Palette.h"
 #include "app/Settings.h"
 #include "app/UpdateCheck.h"
+#include "platform/CallSlot.h"
 #include "platform/WebBrowser.h"
 
 namespace zell::updates
@@ -91,8 +92,7 @@ void Notice::openLink (const juce::String& address)
 {
     // The content already holds only offerable links; check again right where the address leaves the program.
     if (isOfferableLink (address))
-        if (auto& opener = linkOpener())
-            opener (address);
+        zell::callSlot (linkOpener(), address);
 }
 
 void Notice::paint (juce::Graphics& g)
