@@ -43,6 +43,21 @@ bool isPercussionNote (int note)
     return false;
 }
 
+/** The row of the bar that a General MIDI note sounds in, or null for a note with no drum of the bar's own. */
+std::vector<int>* drumRowFor (DrumBar& bar, int note)
+{
+    static const std::pair<int, std::vector<int> DrumBar::*> rows[]{
+        {35, &DrumBar::kick}, {36, &DrumBar::kick},      {38, &DrumBar::snare},   {40, &DrumBar::snare},
+        {42, &DrumBar::hat},  {44, &DrumBar::hat},       {46, &DrumBar::openHat}, {51, &DrumBar::ride},
+        {59, &DrumBar::ride}, {37, &DrumBar::sideStick}, {53, &DrumBar::rideBell}};
+
+    for (const auto& [rowNote, row] : rows)
+        if (rowNote == note)
+            return &(bar.*row);
+
+    return nullptr;
+}
+
 void sortUnique (std::vector<int>& steps)
 {
     std::sort (steps.begin(), steps.end());
@@ -106,38 +121,7 @@ bool readDrumBarFromMidi (const juce::File& file, DrumBar& bar, juce::String* un
             continue;
         }
 
-        std::vector<int>* row = nullptr;
-
-        switch (note)
-        {
-        case 35:
-        case 36:
-            row = &bar.kick;
-            break;
-        case 38:
-        case 40:
-            row = &bar.snare;
-            break;
-        case 42:
-        case 44:
-            row = &bar.hat;
-            break;
-        case 46:
-            row = &bar.openHat;
-            break;
-        case 51:
-        case 59:
-            row = &bar.ride;
-            break;
-        case 37:
-            row = &bar.sideStick;
-            break;
-        case 53:
-            row = &bar.rideBell;
-            break;
-        default:
-            break;
-        }
+        auto* row = drumRowFor (bar, note);
 
         if (row == nullptr && isPercussionNote (note))
         {

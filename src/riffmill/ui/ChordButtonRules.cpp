@@ -25,6 +25,22 @@ void addStep (StepList& row, int step)
     if (!row.contains (step))
         row.addSorted (byValue, step);
 }
+/** The row of a fill that a General MIDI note sounds in, or null for a note with no fill drum. */
+StepList* fillRowFor (UserFillPattern& fill, int note)
+{
+    static const std::pair<int, StepList UserFillPattern::*> rows[]{
+        {38, &UserFillPattern::snare},     {40, &UserFillPattern::snare},    {48, &UserFillPattern::tomHi},
+        {50, &UserFillPattern::tomHi},     {45, &UserFillPattern::tomMid},   {47, &UserFillPattern::tomMid},
+        {41, &UserFillPattern::tomLo},     {43, &UserFillPattern::tomLo},    {49, &UserFillPattern::crash},
+        {52, &UserFillPattern::crash},     {55, &UserFillPattern::crash},    {57, &UserFillPattern::crash},
+        {37, &UserFillPattern::sideStick}, {53, &UserFillPattern::crashBell}};
+
+    for (const auto& [rowNote, row] : rows)
+        if (rowNote == note)
+            return &(fill.*row);
+
+    return nullptr;
+}
 } // namespace
 
 juce::String chordLengthMark (const Chord& chord)
@@ -156,43 +172,7 @@ std::optional<UserFillPattern> readFillFromMidi (const juce::File& file, juce::S
         if (step < 0 || step > 15)
             continue;
 
-        StepList* row = nullptr;
-
-        switch (note)
-        {
-        case 38:
-        case 40:
-            row = &fill.snare;
-            break;
-        case 48:
-        case 50:
-            row = &fill.tomHi;
-            break;
-        case 45:
-        case 47:
-            row = &fill.tomMid;
-            break;
-        case 41:
-        case 43:
-            row = &fill.tomLo;
-            break;
-        case 49:
-        case 52:
-        case 55:
-        case 57:
-            row = &fill.crash;
-            break;
-        case 37:
-            row = &fill.sideStick;
-            break;
-        case 53:
-            row = &fill.crashBell;
-            break;
-        default:
-            break;
-        }
-
-        if (row != nullptr)
+        if (auto* row = fillRowFor (fill, note))
         {
             addStep (*row, step);
             taken = true;
