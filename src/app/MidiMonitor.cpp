@@ -8,8 +8,8 @@ namespace zell
 namespace
 {
 // The two signal colours are the monitor's own; everything else paints in the palette.
-const juce::Colour lightFailed { 0xffc9534f };
-const juce::Colour lightActive { 0xff4caf50 };
+const juce::Colour lightFailed{0xffc9534f};
+const juce::Colour lightActive{0xff4caf50};
 
 juce::Font plainFont (float height)
 {
@@ -23,7 +23,10 @@ std::unique_ptr<juce::MidiInput> openSystemInput (const juce::MidiDeviceInfo& de
 } // namespace
 
 //==============================================================================
-MidiMonitorPanel::MidiMonitorPanel() : MidiMonitorPanel (juce::MidiInput::getAvailableDevices(), openSystemInput) {}
+MidiMonitorPanel::MidiMonitorPanel()
+    : MidiMonitorPanel (juce::MidiInput::getAvailableDevices(), openSystemInput)
+{
+}
 
 MidiMonitorPanel::MidiMonitorPanel (const juce::Array<juce::MidiDeviceInfo>& devices, const InputOpener& opener)
 {
@@ -33,8 +36,7 @@ MidiMonitorPanel::MidiMonitorPanel (const juce::Array<juce::MidiDeviceInfo>& dev
         row->name = device.name;
         row->identifier = device.identifier;
 
-        if (opener)
-            row->input = opener (device, *this);
+        row->input = zell::askSlot (opener, std::unique_ptr<juce::MidiInput>(), device, *this);
 
         row->opened = row->input != nullptr;
     }
@@ -115,18 +117,24 @@ juce::String MidiMonitorPanel::lastMessageText (const InputRow& row)
 
     switch (row.kind.load())
     {
-        case noteOn:       return "Note " + data1 + " on  ch" + channel;
-        case noteOff:      return "Note " + data1 + " off ch" + channel;
-        case controller:   return "CC " + data1 + " ch" + channel;
-        case pitchBend:    return "Pitch ch" + channel;
-        case otherMessage: return "ch" + channel;
-        default:           return "-";
+    case noteOn:
+        return "Note " + data1 + " on  ch" + channel;
+    case noteOff:
+        return "Note " + data1 + " off ch" + channel;
+    case controller:
+        return "CC " + data1 + " ch" + channel;
+    case pitchBend:
+        return "Pitch ch" + channel;
+    case otherMessage:
+        return "ch" + channel;
+    default:
+        return "-";
     }
 }
 
 juce::String MidiMonitorPanel::statusText (const InputRow& row)
 {
-    if (! row.opened)
+    if (!row.opened)
         return "could not open (in use / driver?)";
 
     return "msgs " + juce::String (row.count.load()) + "   " + lastMessageText (row);
@@ -134,7 +142,7 @@ juce::String MidiMonitorPanel::statusText (const InputRow& row)
 
 juce::Colour MidiMonitorPanel::lightColour (const InputRow& row, double nowMs)
 {
-    if (! row.opened)
+    if (!row.opened)
         return lightFailed;
 
     if (row.count.load() > 0 && nowMs - row.lastMs.load() < lightHoldMs)
@@ -146,10 +154,10 @@ juce::Colour MidiMonitorPanel::lightColour (const InputRow& row, double nowMs)
 void MidiMonitorPanel::paintRow (juce::Graphics& g, const InputRow& row, int y, int width, double nowMs)
 {
     g.setColour (palette::panel);
-    g.fillRoundedRectangle (14.0f, (float) y, (float) (width - 28), 36.0f, 5.0f);
+    g.fillRoundedRectangle (14.0f, (float)y, (float)(width - 28), 36.0f, 5.0f);
 
     g.setColour (lightColour (row, nowMs));
-    g.fillEllipse (26.0f, (float) (y + 12), 12.0f, 12.0f);
+    g.fillEllipse (26.0f, (float)(y + 12), 12.0f, 12.0f);
 
     g.setColour (palette::text);
     g.setFont (plainFont (13.5f));

@@ -2,6 +2,7 @@
 
 #include "engine/EngineAssert.h"
 #include "engine/UIBehaviour.h"
+#include "platform/CallSlot.h"
 
 namespace engine
 {
@@ -215,8 +216,7 @@ void BackgroundJobManager::timerCallback()
 
 void BackgroundJobManager::finishEntry (std::unique_ptr<Entry> entry, bool forceCancelled)
 {
-    if (entry->onFinished)
-        entry->onFinished (*entry->runner->job, entry->cancelled || forceCancelled);
+    zell::callSlot (entry->onFinished, *entry->runner->job, entry->cancelled || forceCancelled);
 }
 
 void BackgroundJobManager::report()

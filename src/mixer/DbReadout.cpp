@@ -1,5 +1,7 @@
 #include "mixer/DbReadout.h"
 
+#include "platform/CallSlot.h"
+
 zell::DbReadout::DbReadout()
 {
     setColour (juce::Label::textColourId, juce::Colour (0xffeceef2));
@@ -16,8 +18,8 @@ zell::DbReadout::DbReadout()
     {
         lastShown = 1e9;
 
-        if (auto db = parseTyped (getText()); db.has_value() && onValueTyped != nullptr)
-            onValueTyped (*db);
+        if (auto db = parseTyped (getText()); db.has_value())
+            zell::callSlot (onValueTyped, *db);
     };
 }
 

@@ -1,5 +1,7 @@
 #include "mixer/LevelMeter.h"
 
+#include "platform/CallSlot.h"
+
 #include <cmath>
 
 namespace
@@ -24,7 +26,7 @@ void LevelMeter::setLevels (float leftDb, float rightDb)
     leftLevel = leftDb;
     rightLevel = rightDb;
 
-    const auto now = (float)(clock != nullptr ? clock() : juce::Time::getMillisecondCounterHiRes());
+    const auto now = (float)zell::askSlot (clock, juce::Time::getMillisecondCounterHiRes());
     holdPeak (leftDb, now, leftPeak, leftPeakTime);
     holdPeak (rightDb, now, rightPeak, rightPeakTime);
 

@@ -5,12 +5,12 @@
 #include "engine/model/Edit.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
-#include "engine/plugins/PluginCache.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "mixer/MixerIdentifiers.h"
 #include "mixer/MixerStripRules.h"
 #include "mixer/StripParts.h"
 #include "mixer/TrackColour.h"
+#include "platform/CallSlot.h"
 #include "tracks/TakeTracks.h"
 
 namespace
@@ -119,31 +119,20 @@ MixerPanel::ChannelStrip::ChannelStrip (engine::AudioTrack& trackToShow)
         if (!isLive())
             return;
 
-        const auto mute = muteButton.getToggleState();
-        track->setMute (mute);
-        zell::setTakeTracksMuted (track->edit, *track, mute);
+        zell::setTrackMutedWithTakes (*track, muteButton.getToggleState());
     };
     soloButton.onClick = [this]
     {
         if (!isLive())
             return;
 
-        const auto solo = soloButton.getToggleState();
-        track->setSolo (solo);
-
-        // Soloing a muted track means wanting to hear it.
-        if (solo && track->isMuted (false))
-        {
-            track->setMute (false);
+        if (zell::setTrackSoloedWithTakes (*track, soloButton.getToggleState()))
             muteButton.setToggleState (false, juce::dontSendNotification);
-        }
-
-        zell::setTakeTracksSoloed (track->edit, *track, solo);
     };
     armButton.onClick = [this]
     {
-        if (onArmChanged != nullptr && isLive())
-            onArmChanged (*track, armButton.getToggleState());
+        if (isLive())
+            zell::callSlot (onArmChanged, *track, armButton.getToggleState());
     };
 
     autoButton.setTooltip ("Automation mode - click to cycle Read -> Touch -> Latch -> Write.\nRead: the fader follows "
@@ -215,10 +204,7 @@ void MixerPanel::ChannelStrip::attachLevelSource()
         return;
 
     // Loaded projects give every track a level plugin, but a new track may have none and a user may remove it.
-    // Showing the strip is no edit of the user's, so it is added without an undo step.
-    if (track->getLevelMeterPlugin() == nullptr)
-        if (auto plugin = track->edit.getPluginCache().createNewPlugin (engine::LevelMeterPlugin::xmlTypeName, {}))
-            track->state.appendChild (plugin->state, nullptr);
+    zell::addMissingLevelMeter (*track);
 
     if (auto* level = track->getLevelMeterPlugin())
     {
@@ -303,7 +289,7 @@ void MixerPanel::ChannelStrip::refresh()
     };
     follow (muteButton, track->isMuted (false));
     follow (soloButton, track->isSolo (false));
-    follow (armButton, isTrackArmed != nullptr && isTrackArmed (*track));
+    follow (armButton, zell::askSlot (isTrackArmed, false, *track));
 
     const auto colour = zell::trackColour (*track).getARGB();
 
@@ -507,8 +493,8 @@ void MixerPanel::ChannelStrip::mouseDrag (const juce::MouseEvent& e)
     if (!dragging && std::abs (e.x - mouseDownX) >= 5)
         dragging = true;
 
-    if (dragging && onDragMoved != nullptr)
-        onDragMoved (getX() + e.x);
+    if (dragging)
+        zell::callSlot (onDragMoved, getX() + e.x);
 }
 
 void MixerPanel::ChannelStrip::mouseUp (const juce::MouseEvent& e)
@@ -519,15 +505,12 @@ void MixerPanel::ChannelStrip::mouseUp (const juce::MouseEvent& e)
     if (dragging)
     {
         dragging = false;
-
-        if (onDropped != nullptr)
-            onDropped (getX() + e.x);
-
+        zell::callSlot (onDropped, getX() + e.x);
         return;
     }
 
-    if (!e.mods.isRightButtonDown() && onClicked != nullptr)
-        onClicked (e.mods);
+    if (!e.mods.isRightButtonDown())
+        zell::callSlot (onClicked, e.mods);
 }
 
 void MixerPanel::ChannelStrip::mouseDoubleClick (const juce::MouseEvent& e)

@@ -5,6 +5,7 @@
 #include "mixer/MixerIdentifiers.h"
 #include "mixer/MixerStripRules.h"
 #include "mixer/StripParts.h"
+#include "platform/CallSlot.h"
 
 void MixerPanel::StripHolder::setDividerX (int x)
 {
@@ -17,8 +18,7 @@ void MixerPanel::StripHolder::setDividerX (int x)
 
 void MixerPanel::StripHolder::mouseDown (const juce::MouseEvent& e)
 {
-    if (onMouseDown != nullptr)
-        onMouseDown (e);
+    zell::callSlot (onMouseDown, e);
 }
 
 void MixerPanel::StripHolder::paint (juce::Graphics& g)
@@ -70,17 +70,10 @@ void MixerPanel::rebuildStrips()
             strip->onOpenChannelStrip = onOpenChannelStrip;
             strip->onResetAllPeaks = [this] { resetAllPeaks(); };
             strip->onArmChanged = [this] (engine::AudioTrack& t, bool armed)
-            {
-                if (onArmChanged != nullptr)
-                    onArmChanged (t, armed);
-            };
-            strip->isTrackArmed = [this] (engine::AudioTrack& t)
-            { return isTrackArmed != nullptr && isTrackArmed (t); };
+            { zell::callSlot (onArmChanged, t, armed); };
+            strip->isTrackArmed = [this] (engine::AudioTrack& t) { return zell::askSlot (isTrackArmed, false, t); };
             strip->onClicked = [this, kept] (juce::ModifierKeys mods)
-            {
-                if (onStripClicked != nullptr)
-                    onStripClicked (kept.get(), mods);
-            };
+            { zell::callSlot (onStripClicked, kept.get(), mods); };
             strip->onDragMoved = [this] (int x) { holder.setDividerX (x); };
             strip->onDropped = [this, kept] (int x)
             {
@@ -152,8 +145,7 @@ void MixerPanel::moveTrackToX (engine::AudioTrack* track, int x)
     const auto preceding = zell::mixer::precedingIndexForDrop (row.size(), row.indexOf (track), x);
     edit->moveTrack (track, {nullptr, preceding >= 0 ? row[preceding] : nullptr});
 
-    if (onTracksReordered != nullptr)
-        onTracksReordered();
+    zell::callSlot (onTracksReordered);
 }
 
 void MixerPanel::resetAllPeaks()

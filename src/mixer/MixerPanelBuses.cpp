@@ -5,6 +5,7 @@
 #include "engine/plugins/PluginCache.h"
 #include "mixer/MixerIdentifiers.h"
 #include "mixer/StripParts.h"
+#include "platform/CallSlot.h"
 
 namespace
 {
@@ -76,8 +77,7 @@ void MixerPanel::newGroupBus()
 
     createGroupBus (*edit);
 
-    if (onTracksReordered != nullptr)
-        onTracksReordered();
+    zell::callSlot (onTracksReordered);
 
     rebuildStrips();
 }
@@ -100,8 +100,7 @@ void MixerPanel::newGroupBusFromSelection()
         edit->restartPlayback();
     }
 
-    if (onTracksReordered != nullptr)
-        onTracksReordered();
+    zell::callSlot (onTracksReordered);
 
     rebuildStrips();
 }

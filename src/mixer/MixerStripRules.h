@@ -11,7 +11,8 @@ namespace zell::mixer
 /** A strip is 116 px wide and strips stand 120 px apart. */
 constexpr int stripWidth = 116, stripPitch = 120;
 
-/** Pan within +-0.005 of the centre is the centre; the rest is held to -1..+1. */
+/** Pan within +-0.005 of the centre is the centre; the rest is held to -1..+1. The strip's and the track header's
+    pan sliders both write through it. */
 float snapPan (float pan) noexcept;
 
 /** The routing line: "MONO" before the group bus the track feeds ("→ " and its name); buses and returns show only

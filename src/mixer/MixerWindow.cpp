@@ -1,5 +1,7 @@
 #include "mixer/MixerWindow.h"
 
+#include "platform/CallSlot.h"
+
 namespace
 {
 const juce::Colour background (0xff15171c);
@@ -68,6 +70,5 @@ MixerWindow::~MixerWindow()
 
 void MixerWindow::closeButtonPressed()
 {
-    if (onClose)
-        onClose();
+    zell::callSlot (onClose);
 }

@@ -1,5 +1,7 @@
 #include "mixer/VDragBar.h"
 
+#include "platform/CallSlot.h"
+
 namespace
 {
 const juce::Colour lineColour (0xff121317);
@@ -35,12 +37,10 @@ void VDragBar::paint (juce::Graphics& g)
 
 void VDragBar::mouseDown (const juce::MouseEvent&)
 {
-    if (onPress)
-        onPress();
+    zell::callSlot (onPress);
 }
 
 void VDragBar::mouseDrag (const juce::MouseEvent& e)
 {
-    if (onDrag)
-        onDrag (juce::roundToInt (e.position.y - e.mouseDownPosition.y));
+    zell::callSlot (onDrag, juce::roundToInt (e.position.y - e.mouseDownPosition.y));
 }

@@ -1,5 +1,7 @@
 #include "platform/DefaultOutputName.h"
 
+#include "platform/CallSlot.h"
+
 namespace zell
 {
 namespace
@@ -13,10 +15,7 @@ std::function<juce::String()>& replacedSource()
 
 juce::String windowsDefaultOutputName()
 {
-    if (const auto& source = replacedSource())
-        return source();
-
-    return {};
+    return zell::askSlot (replacedSource(), juce::String());
 }
 
 void platform::setDefaultOutputNameSource (std::function<juce::String()> source)

@@ -1,5 +1,7 @@
 #include "platform/InstanceChannel.h"
 
+#include "platform/CallSlot.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
@@ -22,7 +24,9 @@ const char* const messageTag = "ZellboxHandOver";
 
 bool isPrivateFolder (const char* path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (lstat (path, &info) != 0)
         return false;
     return S_ISDIR (info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
@@ -49,8 +53,8 @@ bool fillAddress (const juce::File& socketFile, sockaddr_un& address)
 
 int connectTo (const juce::File& socketFile)
 {
-    sockaddr_un address {};
-    if (! fillAddress (socketFile, address))
+    sockaddr_un address{};
+    if (!fillAddress (socketFile, address))
         return -1;
 
     const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -67,7 +71,7 @@ int connectTo (const juce::File& socketFile)
 
 bool peerIsSameUser (int fd)
 {
-    ucred credentials {};
+    ucred credentials{};
     socklen_t size = sizeof (credentials);
     if (getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
         return false;
@@ -118,7 +122,10 @@ juce::File InstanceChannel::socketFileFor (const juce::File& executable)
 }
 
 //==============================================================================
-InstanceChannel::Connection::Connection (int socketFd) : fd (socketFd) {}
+InstanceChannel::Connection::Connection (int socketFd)
+    : fd (socketFd)
+{
+}
 
 InstanceChannel::Connection::~Connection()
 {
@@ -251,8 +258,8 @@ InstanceChannel::Listener::Listener (const juce::File& executable, Callback call
     , onMessage (std::move (callback))
     , alive (std::make_shared<std::atomic<bool>> (true))
 {
-    sockaddr_un address {};
-    if (! fillAddress (socketFile, address))
+    sockaddr_un address{};
+    if (!fillAddress (socketFile, address))
         return;
 
     // The lock decides which of two starts is the instance; it goes when its process does, however that ends.
@@ -278,8 +285,8 @@ InstanceChannel::Listener::Listener (const juce::File& executable, Callback call
 
     const bool bound = bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
 
-    if (! bound || chmod (socketFile.getFullPathName().toRawUTF8(), 0600) != 0 || listen (fd, 8) != 0
-        || pipe2 (wakeFds, O_CLOEXEC) != 0)
+    if (!bound || chmod (socketFile.getFullPathName().toRawUTF8(), 0600) != 0 || listen (fd, 8) != 0 ||
+        pipe2 (wakeFds, O_CLOEXEC) != 0)
     {
         if (bound)
             unlink (socketFile.getFullPathName().toRawUTF8());
@@ -317,9 +324,9 @@ InstanceChannel::Listener::~Listener()
 
 void InstanceChannel::Listener::run()
 {
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
-        pollfd fds[2] { { listenFd, POLLIN, 0 }, { wakeFds[0], POLLIN, 0 } };
+        pollfd fds[2]{{listenFd, POLLIN, 0}, {wakeFds[0], POLLIN, 0}};
         if (poll (fds, 2, -1) < 0)
         {
             if (errno == EINTR)
@@ -355,7 +362,7 @@ void InstanceChannel::Listener::handleConnection (int clientFd)
         if (now >= deadline || threadShouldExit())
             break;
 
-        pollfd fds[2] { { clientFd, POLLIN, 0 }, { wakeFds[0], POLLIN, 0 } };
+        pollfd fds[2]{{clientFd, POLLIN, 0}, {wakeFds[0], POLLIN, 0}};
         if (poll (fds, 2, static_cast<int> (deadline - now)) <= 0 || (fds[1].revents & POLLIN) != 0)
             break;
 
@@ -387,8 +394,8 @@ void InstanceChannel::Listener::handleConnection (int clientFd)
     juce::MessageManager::callAsync (
         [flag = alive, callback = onMessage, fields]
         {
-            if (flag->load() && callback)
-                callback (fields);
+            if (flag->load())
+                zell::callSlot (callback, fields);
         });
 }
 } // namespace zell::platform

@@ -1,5 +1,7 @@
 #include "platform/QuitSignals.h"
 
+#include "platform/CallSlot.h"
+
 #include <juce_events/juce_events.h>
 
 #include <array>
@@ -100,8 +102,7 @@ void QuitSignals::drain()
         untakenSignal.store (0);
 
         for (ssize_t i = 0; i < count; ++i)
-            if (onSignal)
-                onSignal (signals[i]);
+            zell::callSlot (onSignal, signals[i]);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/DataFolder.h"
 #include "engine/model/EditFileOperations.h"
+#include "platform/CallSlot.h"
 #include "project/ProjectFolders.h"
 #include "project/ProjectManagerDialogs.h"
 #include "project/RecentProjects.h"
@@ -83,8 +84,7 @@ juce::Result ProjectManager::buildEdit (const juce::ValueTree& state)
     {
         edit->state.removeListener (this);
 
-        if (onEditClosing)
-            onEditClosing();
+        zell::callSlot (onEditClosing);
     }
 
     buildingEdit = true;
@@ -145,8 +145,8 @@ void ProjectManager::newProject()
 
     buildEdit (engine::Edit::createEmptyEditState (newProjectAppVersion));
 
-    if (edit != nullptr && onEditLoaded)
-        onEditLoaded (edit.get());
+    if (edit != nullptr)
+        zell::callSlot (onEditLoaded, edit.get());
 }
 
 void ProjectManager::openProjectWithDialog (std::function<void (const juce::Result&)> onOpened)
@@ -163,8 +163,7 @@ void ProjectManager::openProjectWithDialog (std::function<void (const juce::Resu
 
                                       const auto result = manager->openProject (chosen);
 
-                                      if (onOpened)
-                                          onOpened (result);
+                                      zell::callSlot (onOpened, result);
                                   });
 }
 
@@ -192,8 +191,7 @@ juce::Result ProjectManager::openProject (const juce::File& file)
                                    " A new, empty project was made in its place.");
     }
 
-    if (onEditLoaded)
-        onEditLoaded (edit.get());
+    zell::callSlot (onEditLoaded, edit.get());
 
     projectFileUsed (file);
     return juce::Result::ok();
@@ -230,8 +228,7 @@ void ProjectManager::noteChange()
 
     unsaved = true;
 
-    if (onUnsavedChanged)
-        onUnsavedChanged();
+    zell::callSlot (onUnsavedChanged);
 }
 
 void ProjectManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

@@ -7,7 +7,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace juce
@@ -186,7 +188,6 @@ private:
     juce::File editFileForRecordings() const;
     void rememberResolvedSources();
     void copyRecordingsIntoSongFolder();
-    void relocateSources (juce::ValueTree& tree);
     void restoreRelocatedSources();
     void openEngineProject();
 
@@ -202,8 +203,18 @@ private:
         the recovery file's own properties gone. */
     static juce::ValueTree withRecordingsFinished (const juce::ValueTree& recovered);
 
-    /** The takes being recorded now, added to the recovery XML as clips of their tracks. */
-    void addRecordingsInProgress (juce::XmlElement& editXml) const;
+    /** The takes being recorded now, added to a copy of the edit's tree as clips of their tracks. */
+    void addRecordingsInProgress (juce::ValueTree& editState) const;
+
+    /** The value a clip or take source is to have instead, or none to leave it. */
+    using SourceRewrite = std::function<std::optional<juce::String> (const juce::String& source)>;
+
+    /** Gives every "source" property of the tree, at any depth, the value newSourceFor answers for it; a source it
+        answers nothing or the same for stays as it is. The save relocates the edit's own sources through it, the
+        autosave writes full paths into its copy. Each change goes into changed, when given: the tree and the value it
+        had. */
+    static void rewriteSources (juce::ValueTree& tree, const SourceRewrite& newSourceFor,
+                                std::vector<std::pair<juce::ValueTree, juce::var>>* changed = nullptr);
 
     /** The text the autosave writes: the edit's tree as XML, each clip source whose file exists as its full path
         (the edit's own sources stay as they are); empty when no XML can be made. */

@@ -4,6 +4,7 @@
 #include "engine/Identifiers.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/playback/EditPlaybackContext.h"
+#include "platform/CallSlot.h"
 #include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 #include "project/ProjectFolders.h"
@@ -16,45 +17,19 @@
 
 namespace
 {
-/** Sets every "source" attribute, at any depth, whose value names an existing file of the edit to that file's full
-    path: clip and take sources alike. */
-void writeSourcesAsFullPaths (juce::XmlElement& element, const engine::Edit& edit,
-                              std::map<juce::String, juce::String>& resolved)
+/** The track of that id, at any depth below the tree, or an invalid tree. */
+juce::ValueTree findTrackState (const juce::ValueTree& tree, const juce::String& id)
 {
-    const auto sourceName = engine::IDs::source.toString();
-
-    if (element.hasAttribute (sourceName))
+    for (const auto& child : tree)
     {
-        const auto source = element.getStringAttribute (sourceName);
-        auto found = resolved.find (source);
-
-        if (found == resolved.end())
-        {
-            const auto file = edit.resolveSource (source);
-            found = resolved.emplace (source, file.existsAsFile() ? file.getFullPathName() : source).first;
-        }
-
-        element.setAttribute (sourceName, found->second);
-    }
-
-    for (auto* child : element.getChildIterator())
-        writeSourcesAsFullPaths (*child, edit, resolved);
-}
-
-/** The track element of that id, at any depth, or null. */
-juce::XmlElement* findTrackElement (juce::XmlElement& element, const juce::String& id)
-{
-    for (auto* child : element.getChildIterator())
-    {
-        if (child->hasTagName (engine::IDs::TRACK.toString()) &&
-            child->getStringAttribute (engine::IDs::id.toString()) == id)
+        if (child.hasType (engine::IDs::TRACK) && child[engine::IDs::id].toString() == id)
             return child;
 
-        if (auto* found = findTrackElement (*child, id))
+        if (auto found = findTrackState (child, id); found.isValid())
             return found;
     }
 
-    return nullptr;
+    return {};
 }
 
 /** Seconds of audio a file holds, 0 when it cannot be read. */
@@ -160,8 +135,7 @@ void ProjectManager::recoverUnsavedWork (const juce::ValueTree& state, juce::Com
         return;
     }
 
-    if (onEditLoaded)
-        onEditLoaded (edit.get());
+    zell::callSlot (onEditLoaded, edit.get());
 }
 
 void ProjectManager::setAsideUnopenedRecoveryFile (const juce::String& why, juce::Component* parent)
@@ -207,8 +181,7 @@ void ProjectManager::markUnsaved()
 
     unsaved = true;
 
-    if (onUnsavedChanged)
-        onUnsavedChanged();
+    zell::callSlot (onUnsavedChanged);
 }
 
 juce::String ProjectManager::createRecoveryText()
@@ -219,22 +192,33 @@ juce::String ProjectManager::createRecoveryText()
     if (findNameThatIsNoXmlName (edit->state).isNotEmpty())
         return {};
 
-    auto xml = edit->state.createXml();
-
-    if (xml == nullptr)
-        return {};
-
-    addRecordingsInProgress (*xml);
+    auto state = edit->state.createCopy();
+    addRecordingsInProgress (state);
 
     // A recovered project is untitled and resolves from the default recordings folder, so sources relative to a
-    // song folder would find nothing there.
+    // song folder would find nothing there: every source whose file exists is written as its full path.
     std::map<juce::String, juce::String> resolved;
-    writeSourcesAsFullPaths (*xml, *edit, resolved);
-    xml->setAttribute (zell::IDs::zellRecordingsFolder, edit->getRecordingsFolder().getFullPathName());
-    return xml->toString();
+    rewriteSources (state,
+                    [this, &resolved] (const juce::String& source)
+                    {
+                        auto found = resolved.find (source);
+
+                        if (found == resolved.end())
+                        {
+                            const auto file = edit->resolveSource (source);
+                            found =
+                                resolved.emplace (source, file.existsAsFile() ? file.getFullPathName() : source).first;
+                        }
+
+                        return std::optional<juce::String> (found->second);
+                    });
+    state.setProperty (zell::IDs::zellRecordingsFolder, edit->getRecordingsFolder().getFullPathName(), nullptr);
+
+    const auto xml = state.createXml();
+    return xml != nullptr ? xml->toString() : juce::String();
 }
 
-void ProjectManager::addRecordingsInProgress (juce::XmlElement& editXml) const
+void ProjectManager::addRecordingsInProgress (juce::ValueTree& editState) const
 {
     auto* context = edit->getCurrentPlaybackContext();
 
@@ -243,9 +227,9 @@ void ProjectManager::addRecordingsInProgress (juce::XmlElement& editXml) const
 
     for (const auto& recorded : context->getClipsRecordedSoFar())
     {
-        auto* track = findTrackElement (editXml, recorded.trackID.toString());
+        auto track = findTrackState (editState, recorded.trackID.toString());
 
-        if (track == nullptr)
+        if (!track.isValid())
             continue;
 
         auto clip = engine::WaveAudioClip::createState (*edit, recorded.file.getFileNameWithoutExtension(),
@@ -262,12 +246,10 @@ void ProjectManager::addRecordingsInProgress (juce::XmlElement& editXml) const
             clip.appendChild (engine::WaveAudioClip::createTakesState (*edit, sources), nullptr);
         }
 
-        if (auto element = clip.createXml())
-            track->addChildElement (element.release());
+        track.appendChild (clip, nullptr);
     }
 
     for (const auto& [trackID, clip] : context->getMidiClipsRecordedSoFar())
-        if (auto* track = findTrackElement (editXml, trackID.toString()))
-            if (auto element = clip.createXml())
-                track->addChildElement (element.release());
+        if (auto track = findTrackState (editState, trackID.toString()); track.isValid())
+            track.appendChild (clip.createCopy(), nullptr);
 }

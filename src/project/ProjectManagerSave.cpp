@@ -2,6 +2,7 @@
 
 #include "app/FileWork.h"
 #include "engine/Identifiers.h"
+#include "platform/CallSlot.h"
 #include "platform/WholeFileWriter.h"
 #include "engine/audio/AudioFile.h"
 #include "engine/model/EditFileOperations.h"
@@ -36,8 +37,7 @@ void ProjectManager::failSave (const juce::String& reason, const std::function<v
 {
     lastSaveError = reason;
 
-    if (onDone)
-        onDone (false);
+    zell::callSlot (onDone, false);
 }
 
 void ProjectManager::saveProject (std::function<void (bool)> onDone)
@@ -65,8 +65,7 @@ void ProjectManager::finishSave (const juce::Result& written, const std::functio
     {
         unsaved = false;
 
-        if (onUnsavedChanged)
-            onUnsavedChanged();
+        zell::callSlot (onUnsavedChanged);
 
         projectFileUsed (projectFile);
     }
@@ -76,8 +75,8 @@ void ProjectManager::finishSave (const juce::Result& written, const std::functio
 
     if (written.failed())
         failSave (written.getErrorMessage(), onDone);
-    else if (onDone)
-        onDone (true);
+    else
+        zell::callSlot (onDone, true);
 }
 
 juce::Result ProjectManager::writeProjectFile()
@@ -86,8 +85,7 @@ juce::Result ProjectManager::writeProjectFile()
 
     edit->flushState();
 
-    if (onBeforeSave)
-        onBeforeSave();
+    zell::callSlot (onBeforeSave);
 
     const auto unchanged = " Nothing was written, so " + projectFile.getFullPathName() + " is as it was.";
 
@@ -341,27 +339,38 @@ void ProjectManager::copyRecordingsIntoSongFolder()
     // part of the save, not a change of its own.
     relocatedSources.clear();
     edit->state.removeListener (this);
-    relocateSources (edit->state);
+    rewriteSources (
+        edit->state,
+        [this] (const juce::String& source)
+        {
+            const auto relocation = sourceRelocations.find (source);
+            return relocation != sourceRelocations.end() ? std::optional<juce::String> (relocation->second)
+                                                         : std::nullopt;
+        },
+        &relocatedSources);
     edit->state.addListener (this);
 
     rememberedSources.clear();
 }
 
-void ProjectManager::relocateSources (juce::ValueTree& tree)
+void ProjectManager::rewriteSources (juce::ValueTree& tree, const SourceRewrite& newSourceFor,
+                                     std::vector<std::pair<juce::ValueTree, juce::var>>* changed)
 {
     if (const auto* value = tree.getPropertyPointer (engine::IDs::source))
     {
-        const auto relocation = sourceRelocations.find (value->toString());
+        const auto source = value->toString();
 
-        if (relocation != sourceRelocations.end() && relocation->second != relocation->first)
+        if (const auto newSource = newSourceFor (source); newSource.has_value() && *newSource != source)
         {
-            relocatedSources.push_back ({tree, *value});
-            tree.setProperty (engine::IDs::source, relocation->second, nullptr);
+            if (changed != nullptr)
+                changed->push_back ({tree, *value});
+
+            tree.setProperty (engine::IDs::source, *newSource, nullptr);
         }
     }
 
     for (auto child : tree)
-        relocateSources (child);
+        rewriteSources (child, newSourceFor, changed);
 }
 
 void ProjectManager::restoreRelocatedSources()

@@ -8,6 +8,7 @@
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/recording/InputDeviceInstance.h"
+#include "platform/CallSlot.h"
 #include "tracks/RecordedNotes.h"
 #include "tracks/TakeTracks.h"
 
@@ -309,8 +310,8 @@ void AudioRecorder::stopRecording (bool keepPlaying)
             if (const auto file = edit->resolveSource (wave->getSource()); file != juce::File())
                 audioTakes.addIfNotAlreadyThere (file);
 
-    if (!audioTakes.isEmpty() && onAudioTakesKept)
-        onAudioTakesKept (audioTakes);
+    if (!audioTakes.isEmpty())
+        zell::callSlot (onAudioTakesKept, audioTakes);
 
     untidied.push_back (recording);
     juce::WeakReference<AudioRecorder> weakThis (this);
@@ -370,6 +371,5 @@ void AudioRecorder::finishRecording (const Snapshot& snapshot, bool checkQuiet)
     if (checkQuiet)
         checkQuietTakes (snapshot);
 
-    if (onRecordingProcessed)
-        onRecordingProcessed();
+    zell::callSlot (onRecordingProcessed);
 }

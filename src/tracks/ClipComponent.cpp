@@ -8,7 +8,8 @@
 #include "engine/model/MidiClip.h"
 #include "engine/model/WaveAudioClip.h"
 #include "mixer/TrackColour.h"
-#include "plugins/MonoPlugin.h"
+#include "platform/CallSlot.h"
+#include "tracks/TakeTracks.h"
 #include "tracks/WaveformCache.h"
 
 #include <cmath>
@@ -229,18 +230,17 @@ void ClipComponent::mouseDown (const juce::MouseEvent& e)
     if (isClipGone())
         return;
 
-    if (onSelect)
-        onSelect (e.mods);
+    zell::callSlot (onSelect, e.mods);
 }
 
 void ClipComponent::mouseDoubleClick (const juce::MouseEvent& e)
 {
     // In warp editing a double-click belongs to the markers.
-    if (isClipGone() || !e.mods.isLeftButtonDown() || warpEditMode || !onDoubleClick)
+    if (isClipGone() || !e.mods.isLeftButtonDown() || warpEditMode)
         return;
 
     const auto width = getWidth() < 2 ? 1.0 : (double)getWidth();
-    onDoubleClick (juce::jlimit (0.0, 1.0, e.position.x / width));
+    zell::callSlot (onDoubleClick, juce::jlimit (0.0, 1.0, e.position.x / width));
 }
 
 bool ClipComponent::isEdgeDragging() const
@@ -354,7 +354,8 @@ void ClipComponent::paintNotes (juce::Graphics& g, engine::MidiClip& midi)
         const auto y = (innerH + 2.0) - (note->getNoteNumber() - lo + 1) / (double)(range + 1) * innerH;
         const auto height = juce::jmax (innerH / (range + 1), 1.0);
 
-        g.setColour (isNoteSelected && isNoteSelected (note) ? selectedColour : juce::Colours::white.withAlpha (0.85f));
+        g.setColour (zell::askSlot (isNoteSelected, false, note) ? selectedColour
+                                                                 : juce::Colours::white.withAlpha (0.85f));
         g.fillRect (juce::Rectangle<double> (x, y, width, height).toFloat());
     }
 }
@@ -422,8 +423,7 @@ void ClipComponent::paintWaveform (juce::Graphics& g, engine::AudioClipBase& aud
     }
 
     auto* track = dynamic_cast<engine::AudioTrack*> (clip->getClipTrack());
-    const auto summedToMono =
-        track != nullptr && track->getPluginList()->findFirstPluginOfType<zell::MonoPlugin>() != nullptr;
+    const auto summedToMono = track != nullptr && zell::hasMonoPlugin (*track);
 
     if (thumbnail->getNumChannels() > 1 && summedToMono)
     {

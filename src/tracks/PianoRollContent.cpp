@@ -1,5 +1,7 @@
 #include "tracks/PianoRollContent.h"
 
+#include "platform/CallSlot.h"
+
 namespace
 {
 constexpr int toolbarHeight = 32;
@@ -15,9 +17,10 @@ PianoRollContent::PianoRollContent (engine::MidiClip& clip)
     dockButton.setTooltip ("Dock the piano roll at the bottom, or float it back out.");
     dockButton.onClick = [this]
     {
-        // The owner may delete this content in the call, so nothing of it is touched afterwards.
-        if (auto toggle = onToggleDock)
-            toggle();
+        // The owner may delete this content in the call, so the call runs on a copy and nothing of it is touched
+        // afterwards.
+        const auto toggle = onToggleDock;
+        zell::callSlot (toggle);
     };
     addAndMakeVisible (dockButton);
 }

@@ -2,7 +2,9 @@
 
 #include "engine/Identifiers.h"
 #include "engine/model/Edit.h"
+#include "engine/model/PluginList.h"
 #include "engine/plugins/AutomatableParameter.h"
+#include "engine/plugins/LevelMeterPlugin.h"
 #include "plugins/MonoPlugin.h"
 #include "tracks/TrackIdentifiers.h"
 
@@ -91,6 +93,24 @@ void setTakeTracksSoloed (const engine::Edit& edit, const engine::AudioTrack& so
     }
 }
 
+void setTrackMutedWithTakes (engine::AudioTrack& track, bool mute)
+{
+    track.setMute (mute);
+    setTakeTracksMuted (track.edit, track, mute);
+}
+
+bool setTrackSoloedWithTakes (engine::AudioTrack& track, bool solo)
+{
+    track.setSolo (solo);
+    const auto unmuted = solo && track.isMuted (false);
+
+    if (unmuted)
+        track.setMute (false);
+
+    setTakeTracksSoloed (track.edit, track, solo);
+    return unmuted;
+}
+
 bool releaseOrphanTakeTracks (engine::Edit& edit)
 {
     const auto tracks = edit.getAudioTracks();
@@ -154,5 +174,26 @@ bool hasMonoPlugin (const engine::AudioTrack& track)
             return true;
 
     return false;
+}
+
+void addMissingLevelMeter (engine::AudioTrack& track)
+{
+    auto* list = track.getPluginList();
+
+    if (track.getLevelMeterPlugin() != nullptr || list == nullptr || !list->canInsertPlugin())
+        return;
+
+    juce::ValueTree state (engine::IDs::PLUGIN);
+    state.setProperty (engine::IDs::type, engine::LevelMeterPlugin::xmlTypeName, nullptr);
+    track.edit.assignIDsForInsertion (state);
+
+    auto parent = list->getParentState();
+    int lastPlugin = -1;
+
+    for (int i = 0; i < parent.getNumChildren(); ++i)
+        if (parent.getChild (i).hasType (engine::IDs::PLUGIN))
+            lastPlugin = i;
+
+    parent.addChild (state, lastPlugin + 1, nullptr);
 }
 } // namespace zell

@@ -12,7 +12,7 @@ class Edit;
 /** Take tracks: an audio track under its source track holding one alternative take of it. A track is a take of T
     when its zellTakeOf holds T's item ID, or, with no zellTakeOf, when its name begins with T's name + " (take "
     (older projects). The take properties are written without undo, so undo never takes the mark off a track it
-    leaves in place. Message thread only. */
+    leaves in place. The small track rules the timeline and the mixer share stand here too. Message thread only. */
 namespace zell
 {
 /** The name prefix of T's take tracks: T's name + " (take ". */
@@ -39,6 +39,15 @@ void setTakeTracksMuted (const engine::Edit&, const engine::AudioTrack& source, 
 /** Carries the source's solo to its takes; a soloed take is unmuted too (and stays so after the un-solo). */
 void setTakeTracksSoloed (const engine::Edit&, const engine::AudioTrack& source, bool solo);
 
+/** A mute button's click, the same from the track header and the mixer: sets the track's own mute and carries it to
+    the track's takes. */
+void setTrackMutedWithTakes (engine::AudioTrack&, bool mute);
+
+/** A solo button's click, the same from the track header and the mixer: sets the track's own solo, unmutes the track
+    when soloing it (soloing a muted track means wanting to hear it) and carries the solo to its takes. True when the
+    track was unmuted, so the button shows it. */
+bool setTrackSoloedWithTakes (engine::AudioTrack&, bool solo);
+
 /** Turns take tracks whose source is gone into ordinary, visible tracks; true when it changed any. */
 bool releaseOrphanTakeTracks (engine::Edit&);
 
@@ -48,4 +57,9 @@ void clearAutomationKeepValue (engine::AutomatableParameter&, engine::Edit&, boo
 
 /** Whether the track holds the program's mono plugin, enabled or not. */
 bool hasMonoPlugin (const engine::AudioTrack&);
+
+/** Gives a track without a level meter plugin one at the end of its plugin list, unless the list is full. Showing a
+    track's meter is no step of the user's, so it adds no undo step (and an undo does not take the meter away). The
+    track header and the mixer strip call it before they read the track's levels. */
+void addMissingLevelMeter (engine::AudioTrack&);
 } // namespace zell

@@ -1,13 +1,12 @@
 #include "tracks/TrackHeaderComponent.h"
 
-#include "engine/Identifiers.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
-#include "engine/model/PluginList.h"
 #include "engine/plugins/AutomatableParameter.h"
-#include "mixer/LevelMeter.h"
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "platform/CallSlot.h"
+#include "mixer/MixerStripRules.h"
 #include "mixer/TrackColour.h"
 #include "tracks/TakeTracks.h"
 #include "tracks/TrackHeaderRules.h"
@@ -38,20 +37,17 @@ void TrackHeaderComponent::LaneResizeGrip::mouseDown (const juce::MouseEvent& e)
 {
     pressScreenY = e.getScreenY();
 
-    if (onDragStart)
-        onDragStart();
+    zell::callSlot (onDragStart);
 }
 
 void TrackHeaderComponent::LaneResizeGrip::mouseDrag (const juce::MouseEvent& e)
 {
-    if (onDrag)
-        onDrag (e.getScreenY() - pressScreenY);
+    zell::callSlot (onDrag, e.getScreenY() - pressScreenY);
 }
 
 void TrackHeaderComponent::LaneResizeGrip::mouseDoubleClick (const juce::MouseEvent&)
 {
-    if (onDoubleClick)
-        onDoubleClick();
+    zell::callSlot (onDoubleClick);
 }
 
 void TrackHeaderComponent::LaneResizeGrip::paint (juce::Graphics& g)
@@ -87,22 +83,14 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
     : trackHold (&trackToShow)
     , track (trackToShow)
 {
-    addMissingLevelMeter();
+    zell::addMissingLevelMeter (track);
 
     if (auto* levelMeter = track.getLevelMeterPlugin())
         outputClient.attachTo (&levelMeter->measurer);
 
     grip.onDragStart = [this] { dragStartHeight = getHeight(); };
-    grip.onDrag = [this] (int dy)
-    {
-        if (onHeightChanged)
-            onHeightChanged (juce::jmax (dragStartHeight + dy, 1));
-    };
-    grip.onDoubleClick = [this]
-    {
-        if (onHeightChanged)
-            onHeightChanged (0);
-    };
+    grip.onDrag = [this] (int dy) { zell::callSlot (onHeightChanged, juce::jmax (dragStartHeight + dy, 1)); };
+    grip.onDoubleClick = [this] { zell::callSlot (onHeightChanged, 0); };
 
     nameLabel.setText (track.getName(), juce::dontSendNotification);
     nameLabel.setColour (juce::Label::textColourId, juce::Colours::white);
@@ -132,10 +120,8 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
             return;
 
         const auto on = muteButton.getToggleState();
-        track.setMute (on);
-
-        if (onMuteChanged)
-            onMuteChanged (on);
+        zell::setTrackMutedWithTakes (track, on);
+        zell::callSlot (onMuteChanged, on);
     };
     soloButton.onClick = [this]
     {
@@ -143,42 +129,17 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
             return;
 
         const auto on = soloButton.getToggleState();
-        track.setSolo (on);
 
-        if (on && track.isMuted (false))
-        {
-            track.setMute (false);
+        if (zell::setTrackSoloedWithTakes (track, on))
             muteButton.setToggleState (false, juce::dontSendNotification);
-        }
 
-        if (onSoloChanged)
-            onSoloChanged (on);
+        zell::callSlot (onSoloChanged, on);
     };
-    armButton.onClick = [this]
-    {
-        if (onArmChanged)
-            onArmChanged (armButton.getToggleState());
-    };
-    monitorButton.onClick = [this]
-    {
-        if (onMonitorChanged)
-            onMonitorChanged (monitorButton.getToggleState());
-    };
-    inputButton.onClick = [this]
-    {
-        if (onInputClicked)
-            onInputClicked (this);
-    };
-    effectsButton.onClick = [this]
-    {
-        if (onEffectsClicked)
-            onEffectsClicked (this);
-    };
-    takesButton.onClick = [this]
-    {
-        if (onToggleTakeLanes)
-            onToggleTakeLanes();
-    };
+    armButton.onClick = [this] { zell::callSlot (onArmChanged, armButton.getToggleState()); };
+    monitorButton.onClick = [this] { zell::callSlot (onMonitorChanged, monitorButton.getToggleState()); };
+    inputButton.onClick = [this] { zell::callSlot (onInputClicked, this); };
+    effectsButton.onClick = [this] { zell::callSlot (onEffectsClicked, this); };
+    takesButton.onClick = [this] { zell::callSlot (onToggleTakeLanes); };
 
     monoTag.setText ("MONO", juce::dontSendNotification);
     monoTag.setFont (juce::Font (10.0f, juce::Font::bold));
@@ -221,7 +182,7 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
     panSlider.onValueChange = [this]
     {
         if (auto* v = volumePlugin(); v != nullptr && v->panParam != nullptr)
-            v->panParam->setParameter (zell::snapPan ((float)panSlider.getValue()), juce::sendNotification);
+            v->panParam->setParameter (zell::mixer::snapPan ((float)panSlider.getValue()), juce::sendNotification);
     };
 
     for (juce::Component* c :
@@ -251,29 +212,6 @@ bool TrackHeaderComponent::isTrackGone() const
 engine::VolumeAndPanPlugin* TrackHeaderComponent::volumePlugin() const
 {
     return isTrackGone() ? nullptr : track.getVolumePlugin();
-}
-
-void TrackHeaderComponent::addMissingLevelMeter()
-{
-    auto* list = track.getPluginList();
-
-    if (track.getLevelMeterPlugin() != nullptr || list == nullptr || !list->canInsertPlugin())
-        return;
-
-    // Added straight to the track's tree without the undo manager: showing a header is not a user's step, and
-    // an undo must not take the meter away again.
-    juce::ValueTree state (engine::IDs::PLUGIN);
-    state.setProperty (engine::IDs::type, engine::LevelMeterPlugin::xmlTypeName, nullptr);
-    track.edit.assignIDsForInsertion (state);
-
-    auto parent = list->getParentState();
-    int lastPlugin = -1;
-
-    for (int i = 0; i < parent.getNumChildren(); ++i)
-        if (parent.getChild (i).hasType (engine::IDs::PLUGIN))
-            lastPlugin = i;
-
-    parent.addChild (state, lastPlugin + 1, nullptr);
 }
 
 void TrackHeaderComponent::setTakeLanes (int count, bool lanesHidden)
@@ -327,7 +265,7 @@ void TrackHeaderComponent::refreshFromTrack()
             top->repaint();
     }
 
-    const auto armed = isArmed && isArmed();
+    const auto armed = zell::askSlot (isArmed, false);
 
     if (isArmed && armed != armButton.getToggleState())
         armButton.setToggleState (armed, juce::dontSendNotification);
@@ -353,7 +291,8 @@ void TrackHeaderComponent::refreshFromTrack()
             panSlider.setValue (volume->getPan(), juce::dontSendNotification);
     }
 
-    engine::LevelMeasurer* wanted = getInputLevelMeasurer && armed ? getInputLevelMeasurer() : nullptr;
+    auto* wanted =
+        armed ? zell::askSlot (getInputLevelMeasurer, static_cast<engine::LevelMeasurer*> (nullptr)) : nullptr;
 
     if (wanted != inputClient.measurer.get())
         inputClient.attachTo (wanted);
@@ -430,8 +369,7 @@ void TrackHeaderComponent::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isPopupMenu())
         return; // the header's menu
 
-    if (onSelect)
-        onSelect (e.mods);
+    zell::callSlot (onSelect, e.mods);
 }
 
 void TrackHeaderComponent::mouseDrag (const juce::MouseEvent& e)
@@ -446,8 +384,7 @@ void TrackHeaderComponent::mouseDrag (const juce::MouseEvent& e)
 
     reorderDragging = true;
 
-    if (onReorderDrag)
-        onReorderDrag (e.getEventRelativeTo (parent).y);
+    zell::callSlot (onReorderDrag, e.getEventRelativeTo (parent).y);
 }
 
 void TrackHeaderComponent::mouseUp (const juce::MouseEvent& e)
@@ -457,15 +394,11 @@ void TrackHeaderComponent::mouseUp (const juce::MouseEvent& e)
 
     auto* parent = getParentComponent();
 
-    if (onReorderDrop)
-        onReorderDrop (parent != nullptr ? e.getEventRelativeTo (parent).y : 0);
+    zell::callSlot (onReorderDrop, parent != nullptr ? e.getEventRelativeTo (parent).y : 0);
 }
 
 void TrackHeaderComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     const auto delta = std::abs (wheel.deltaY) >= std::abs (wheel.deltaX) ? wheel.deltaY : wheel.deltaX;
-    const auto& hook = e.mods.isCtrlDown() ? onWheelResize : onWheelScroll;
-
-    if (hook)
-        hook (delta);
+    zell::callSlot (e.mods.isCtrlDown() ? onWheelResize : onWheelScroll, delta);
 }

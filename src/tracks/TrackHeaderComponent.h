@@ -25,9 +25,9 @@ public:
 
 /** The header of one timeline row: the track's name, mute, solo, record-arm, effects, monitor and input buttons,
     volume and pan, a level meter, the MONO tag, the take-lanes button and a grip for the row's height. It changes
-    the track's name, mute, solo, volume and pan itself; everything else leaves through the callbacks, which the
-    timeline fills when it builds its rows and which are tested for emptiness before each call. Building and
-    refreshing a header never adds an undo step. Message thread only. */
+    the track's name, mute and solo (carried to its takes as the mixer does), volume and pan itself; everything else
+    leaves through the callbacks, which the timeline fills when it builds its rows and which may stay empty. Building
+   and refreshing a header never adds an undo step. Message thread only. */
 class TrackHeaderComponent : public juce::Component
 {
 public:
@@ -126,7 +126,6 @@ private:
 
     engine::VolumeAndPanPlugin* volumePlugin() const;
     bool isTrackGone() const;
-    void addMissingLevelMeter();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackHeaderComponent)
 };

@@ -95,14 +95,6 @@ TrackHeaderLayout layoutTrackHeader (int w, int h, bool takesShown, bool monoSho
     return layout;
 }
 
-float snapPan (float pan) noexcept
-{
-    if (pan >= -0.005f && pan <= 0.005f)
-        return 0.0f;
-
-    return juce::jlimit (-1.0f, 1.0f, pan);
-}
-
 void setTrackMono (engine::AudioTrack& track, bool on)
 {
     auto* list = track.getPluginList();

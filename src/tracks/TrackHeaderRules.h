@@ -7,8 +7,8 @@ namespace engine
 class AudioTrack;
 }
 
-/** The track header's rules, as plain functions: where its controls go, the pan's centre snap, the mono sum and
-    the colours a track may be given. Message thread only. */
+/** The track header's rules, as plain functions: where its controls go, the mono sum and the colours a track may be
+    given (the pan's centre snap is the mixer strip's, zell::mixer::snapPan). Message thread only. */
 namespace zell
 {
 /** Where the header's controls go; an empty rectangle for a hidden one. */
@@ -20,9 +20,6 @@ struct TrackHeaderLayout
 
 /** The header's layout for a size, with or without the takes button and the MONO tag. */
 TrackHeaderLayout layoutTrackHeader (int width, int height, bool takesShown, bool monoShown);
-
-/** A pan within 0.005 of the centre is the centre; anything else is held to -1..1. */
-float snapPan (float pan) noexcept;
 
 /** Sums the track to mono (a "zellMono" plugin after its last instrument, or at the top without one; never a
     second one) or stops it (every mono plugin removed). A full plugin list, or a plugin that cannot be made,

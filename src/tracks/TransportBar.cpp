@@ -8,6 +8,7 @@
 #include "engine/model/Edit.h"
 #include "engine/playback/AutomationRecordManager.h"
 #include "engine/playback/TransportControl.h"
+#include "platform/CallSlot.h"
 #include "riffmill/band/ControllerValues.h"
 
 namespace
@@ -16,18 +17,6 @@ namespace palette = zell::palette;
 
 const juce::Colour recordingButtonColour{0xff5a2326};
 const juce::Colour chordTrackOnColour{0xff9370db};
-
-void callIfSet (const std::function<void()>& slot)
-{
-    if (slot)
-        slot();
-}
-
-void callIfSet (const std::function<void (bool)>& slot, bool value)
-{
-    if (slot)
-        slot (value);
-}
 
 /** The program's look with a smaller button font. */
 struct CompactLookAndFeel : public ZellLookAndFeel
@@ -63,16 +52,16 @@ TransportBar::TransportBar (engine::Engine& engineToUse)
     };
 
     button (toStartButton, "Rewind to the start", [this] { rewindToStart(); });
-    button (toEndButton, "Go to the end of the song", [this] { callIfSet (onGoToEnd); });
+    button (toEndButton, "Go to the end of the song", [this] { zell::callSlot (onGoToEnd); });
     button (playButton, "Play / pause", [this] { togglePlayback(); });
     button (stopButton, "Stop", [this] { stopClicked(); });
     button (recordButton,
             "Record (arm a track first with its red R button). Press while playing to punch IN on the fly; press "
             "again to punch OUT and keep playing (Stop ends the take). To record only between two set points, turn "
             "on Punch and drag the punch region in the ruler. Right-click: Overdub / Replace MIDI mode",
-            [this] { callIfSet (onRecord); });
+            [this] { zell::callSlot (onRecord); });
     recordButton.setColour (juce::TextButton::buttonColourId, palette::controlFill);
-    recordButton.onRightClick = [this] { callIfSet (onRecordMenu); };
+    recordButton.onRightClick = [this] { zell::callSlot (onRecordMenu); };
 
     toggle (loopButton, "Loop playback/recording over the loop region (drag in the ruler to set the region)",
             [this]
@@ -80,7 +69,7 @@ TransportBar::TransportBar (engine::Engine& engineToUse)
                 if (loopButton.getToggleState())
                     switchPunchOff();
 
-                callIfSet (onLoopChanged, loopButton.getToggleState());
+                zell::callSlot (onLoopChanged, loopButton.getToggleState());
             });
     toggle (punchButton,
             "Punch recording: only record within the in/out region (drag in the ruler to set it), leaving audio "
@@ -90,22 +79,22 @@ TransportBar::TransportBar (engine::Engine& engineToUse)
                 if (punchButton.getToggleState() && loopButton.getToggleState())
                 {
                     loopButton.setToggleState (false, juce::dontSendNotification);
-                    callIfSet (onLoopChanged, false);
+                    zell::callSlot (onLoopChanged, false);
                 }
 
-                callIfSet (onPunchChanged, punchButton.getToggleState());
+                zell::callSlot (onPunchChanged, punchButton.getToggleState());
             });
     button (addTrackButton,
             "Add a track. To add several at once, right-click empty space below the tracks > Add tracks...",
-            [this] { callIfSet (onAddTrack); });
+            [this] { zell::callSlot (onAddTrack); });
 
     toggle (chordTrackButton, "Show/hide the chord track (a lane for chord symbols along the timeline)",
-            [this] { callIfSet (onShowChordTrack, chordTrackButton.getToggleState()); });
+            [this] { zell::callSlot (onShowChordTrack, chordTrackButton.getToggleState()); });
     chordTrackButton.setColour (juce::TextButton::buttonOnColourId, chordTrackOnColour);
     toggle (snapButton,
             "Snap clip moves, trims and loop ends to the grid.  Hold Shift while dragging to bypass it.  Right-click: "
             "choose the resolution (1/4, 1/8, 1/16).",
-            [this] { callIfSet (onSnapChanged, snapButton.getToggleState()); });
+            [this] { zell::callSlot (onSnapChanged, snapButton.getToggleState()); });
     snapButton.onRightClick = [this] { showGridMenu(); };
     button (automationButton, {}, [this] { showAutomationMenu(); });
 
@@ -117,15 +106,15 @@ TransportBar::TransportBar (engine::Engine& engineToUse)
             "Tap-tempo map: press Play, tap this (or the T key) on each bar's downbeat, then Stop. Zellbox builds a "
             "tempo map that follows the song (the audio is not stretched). Start with the first downbeat near the "
             "top.",
-            [this] { callIfSet (onTapTempo); });
+            [this] { zell::callSlot (onTapTempo); });
 
     toggle (metronomeButton,
             "Metronome - click while playing/recording, with a count-in before recording. Right-click to set the "
             "count-in length.",
-            [this] { callIfSet (onMetronomeChanged, metronomeButton.getToggleState()); });
+            [this] { zell::callSlot (onMetronomeChanged, metronomeButton.getToggleState()); });
     metronomeButton.onRightClick = [this] { showCountInMenu(); };
     button (riffmillButton, "Open Riffmill - build a chord/song bed and send its MIDI to Zellbox",
-            [this] { callIfSet (onOpenRiffmill); });
+            [this] { zell::callSlot (onOpenRiffmill); });
     button (overflowButton, "More tools that don't fit", [this] { showOverflowMenu(); });
     overflowButton.setVisible (false);
 
@@ -210,7 +199,7 @@ TransportBar::~TransportBar()
 void TransportBar::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (e.eventComponent == &counter)
-        callIfSet (onGoToPosition);
+        zell::callSlot (onGoToPosition);
 }
 
 void TransportBar::paint (juce::Graphics& g)
@@ -376,7 +365,7 @@ void TransportBar::togglePlayback()
     {
         transport.setLooping (false);
         loopButton.setToggleState (false, juce::dontSendNotification);
-        callIfSet (onLoopChanged, false);
+        zell::callSlot (onLoopChanged, false);
     }
 
     transport.play();
@@ -408,7 +397,7 @@ void TransportBar::toggleLoop()
     if (on)
         switchPunchOff();
 
-    callIfSet (onLoopChanged, on);
+    zell::callSlot (onLoopChanged, on);
 }
 
 void TransportBar::switchPunchOff()
@@ -417,7 +406,7 @@ void TransportBar::switchPunchOff()
         return;
 
     punchButton.setToggleState (false, juce::dontSendNotification);
-    callIfSet (onPunchChanged, false);
+    zell::callSlot (onPunchChanged, false);
 }
 
 void TransportBar::rewindToStart()
@@ -428,7 +417,7 @@ void TransportBar::rewindToStart()
         controllerValuesAt (*edit, 0.0);
     }
 
-    callIfSet (onRewound);
+    zell::callSlot (onRewound);
 }
 
 void TransportBar::setReturnToStart (bool shouldReturn)

@@ -6,6 +6,7 @@
 #include "engine/model/Edit.h"
 #include "engine/playback/AutomationRecordManager.h"
 #include "engine/playback/TransportControl.h"
+#include "platform/CallSlot.h"
 
 namespace
 {
@@ -100,22 +101,20 @@ void TransportBar::countInMenuResult (int result)
 
     if (result == addClickTrackId)
     {
-        if (onAddClickTrack)
-            onAddClickTrack();
+        zell::callSlot (onAddClickTrack);
 
         return;
     }
 
     zell::settings::setDouble ("countInBars", result - 1);
 
-    if (onCountInChanged)
-        onCountInChanged (result - 1);
+    zell::callSlot (onCountInChanged, result - 1);
 }
 
 //======================================================================================================================
 juce::PopupMenu TransportBar::makeGridMenu() const
 {
-    const auto beats = getGridBeats ? getGridBeats() : 1.0;
+    const auto beats = zell::askSlot (getGridBeats, 1.0);
     juce::PopupMenu menu;
     menu.addItem (1, "1/4 note", true, std::abs (beats - 1.0) < 0.001);
     menu.addItem (2, "1/8 note", true, std::abs (beats - 0.5) < 0.001);
@@ -130,10 +129,8 @@ void TransportBar::showGridMenu()
 
 void TransportBar::gridMenuResult (int result)
 {
-    if (result < 1 || !onGridChanged)
-        return;
-
-    onGridChanged (result == 1 ? 1.0 : result == 2 ? 0.5 : 0.25);
+    if (result >= 1)
+        zell::callSlot (onGridChanged, result == 1 ? 1.0 : result == 2 ? 0.5 : 0.25);
 }
 
 //======================================================================================================================
@@ -172,22 +169,19 @@ void TransportBar::automationMenuResult (int result)
     {
         const auto on = flip (automationButton);
 
-        if (onAutomationEditChanged)
-            onAutomationEditChanged (on);
+        zell::callSlot (onAutomationEditChanged, on);
     }
     else if (result == 2)
     {
         const auto on = flip (drawButton);
 
-        if (onAutomationDrawChanged)
-            onAutomationDrawChanged (on);
+        zell::callSlot (onAutomationDrawChanged, on);
     }
     else if (result == 3 || result == 4)
     {
         volButton.setButtonText (result == 4 ? "Pan" : "Vol");
 
-        if (onAutomationLanesShowPan)
-            onAutomationLanesShowPan (result == 4);
+        zell::callSlot (onAutomationLanesShowPan, result == 4);
     }
     else if (result == 5)
     {

@@ -64,6 +64,8 @@ TEST (MixerStripRules, RoutingSendsAutomationAndRenameTexts)
     for (const auto pan : {0.005f, -0.005f, 0.004f})
         EXPECT_EQ (zell::mixer::snapPan (pan), 0.0f) << pan;
     EXPECT_FLOAT_EQ (zell::mixer::snapPan (0.0051f), 0.0051f);
+    EXPECT_EQ (zell::mixer::snapPan (1.5f), 1.0f);
+    EXPECT_EQ (zell::mixer::snapPan (-1.5f), -1.0f);
 }
 
 /** Outlives the engine, whose timers stop in its destructor. */

@@ -1,6 +1,9 @@
 #include "engine/EngineTestSupport.h"
+#include "engine/plugins/LevelMeterPlugin.h"
+#include "mixer/MixerChannelStrip.h"
 #include "plugins/MonoPlugin.h"
 #include "tracks/TakeTracks.h"
+#include "tracks/TrackHeaderComponent.h"
 #include "tracks/TrackIdentifiers.h"
 
 namespace
@@ -118,6 +121,100 @@ TEST_F (TakeTracksTest, MuteAndSoloCarryOverAndGiveTheTakesTheirOwnBack)
     zell::setTakeTracksSoloed (edit, vox, true);
     zell::setTakeTracksSoloed (edit, vox, false);
     EXPECT_TRUE (loud.isSolo (false));
+}
+
+/** Outlives the engine, whose timers stop in its destructor. */
+struct GuiFirst
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
+struct TakeTrackButtonsTest : public GuiFirst, public TakeTracksTest
+{
+    /** Flips a toggling button and runs its click handler, as a user's click does. */
+    static void click (juce::Button& button)
+    {
+        button.setToggleState (!button.getToggleState(), juce::sendNotificationSync);
+    }
+};
+
+// The header and the mixer strip apply one rule: the same clicks leave the track and its takes the same.
+TEST_F (TakeTrackButtonsTest, TheHeaderAndTheMixerMuteAndSoloTheTakesAlike)
+{
+    struct Step
+    {
+        const char* what;
+        bool soloButton; // else the mute button
+        bool sourceMuted, sourceSoloed, quietMuted, loudMuted, takesSoloed, muteShown;
+    };
+
+    // "quiet" is a take muted on its own, "loud" one that is not.
+    const Step steps[]{
+        {"mute", false, true, false, true, true, false, true},
+        {"unmute gives each take its own mute back", false, false, false, true, false, false, false},
+        {"mute again", false, true, false, true, true, false, true},
+        {"solo unmutes the track and its takes", true, false, true, false, false, true, false},
+        {"un-solo", true, false, false, false, false, false, false},
+    };
+
+    for (const auto* face : {"header", "mixer"})
+    {
+        SCOPED_TRACE (face);
+        auto& vox = addTrack ("Vox");
+        auto& quiet = addTrack ("First");
+        auto& loud = addTrack ("Second");
+        zell::markAsTakeOf (quiet, vox);
+        zell::markAsTakeOf (loud, vox);
+        quiet.setMute (true);
+
+        TrackHeaderComponent header (vox);
+        MixerPanel::ChannelStrip strip (vox);
+        const auto isHeader = juce::String (face) == "header";
+        auto& muteButton = isHeader ? header.muteButton : strip.muteButton;
+        auto& soloButton = isHeader ? header.soloButton : strip.soloButton;
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.what);
+            click (step.soloButton ? soloButton : muteButton);
+            EXPECT_EQ (vox.isMuted (false), step.sourceMuted);
+            EXPECT_EQ (vox.isSolo (false), step.sourceSoloed);
+            EXPECT_EQ (quiet.isMuted (false), step.quietMuted);
+            EXPECT_EQ (loud.isMuted (false), step.loudMuted);
+            EXPECT_EQ (quiet.isSolo (false), step.takesSoloed);
+            EXPECT_EQ (loud.isSolo (false), step.takesSoloed);
+            EXPECT_EQ (muteButton.getToggleState(), step.muteShown);
+        }
+
+        for (auto* track : {&vox, &quiet, &loud})
+            edit.deleteTrack (track);
+    }
+}
+
+TEST_F (TakeTracksTest, AMissingLevelMeterComesLastWithoutAnUndoStepUnlessTheListIsFull)
+{
+    auto& track = addTrack ("Keys");
+    auto& um = edit.getUndoManager();
+    track.pluginList.insertPlugin (edit.getPluginCache().createNewPlugin ("volume", {}), -1);
+    um.clearUndoHistory();
+    ASSERT_EQ (track.getLevelMeterPlugin(), nullptr);
+
+    zell::addMissingLevelMeter (track);
+    auto* meter = track.getLevelMeterPlugin();
+    ASSERT_NE (meter, nullptr);
+    EXPECT_EQ (track.pluginList.indexOf (meter), track.pluginList.size() - 1);
+    EXPECT_FALSE (um.canUndo());
+
+    zell::addMissingLevelMeter (track);
+    EXPECT_EQ (track.pluginList.size(), 2) << "a track with a meter gets no second one";
+
+    meter->deleteFromParent();
+
+    while (track.pluginList.canInsertPlugin())
+        track.pluginList.insertPlugin (edit.getPluginCache().createNewPlugin ("volume", {}), -1);
+
+    zell::addMissingLevelMeter (track);
+    EXPECT_EQ (track.getLevelMeterPlugin(), nullptr) << "a full list takes no plugin beyond its limit";
 }
 
 TEST_F (TakeTracksTest, TakesWhoseSourceIsGoneBecomeVisibleOrdinaryTracks)

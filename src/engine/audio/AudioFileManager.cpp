@@ -1,6 +1,7 @@
 #include "engine/audio/AudioFileManager.h"
 
 #include "engine/audio/ClipStreamReader.h"
+#include "platform/CallSlot.h"
 #include "platform/WholeFileReader.h"
 
 #include <condition_variable>
@@ -233,8 +234,7 @@ void AudioFileManager::forceFileUpdate (const juce::File& file)
         sharedFiles.erase (file.getFullPathName());
     }
 
-    if (onFileChanged != nullptr)
-        onFileChanged (file);
+    zell::callSlot (onFileChanged, file);
 }
 
 void AudioFileManager::addReader (ClipStreamReader& r)

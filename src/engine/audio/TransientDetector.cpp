@@ -1,5 +1,7 @@
 #include "engine/audio/TransientDetector.h"
 
+#include "platform/CallSlot.h"
+
 #include <aubio/aubio.h>
 #include <dlfcn.h>
 
@@ -96,7 +98,7 @@ juce::Array<double> detectTransients (juce::AudioFormatReader& reader, const std
 
     for (juce::int64 start = 0; start < reader.lengthInSamples; start += block.getNumSamples())
     {
-        if (shouldStop && shouldStop())
+        if (zell::askSlot (shouldStop, false))
             break;
 
         const auto frames = (int)juce::jmin ((juce::int64)block.getNumSamples(), reader.lengthInSamples - start);

@@ -13,6 +13,7 @@
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "platform/CallSlot.h"
 
 namespace engine
 {
@@ -187,7 +188,7 @@ void Edit::flushState()
 
 juce::File Edit::getEditFile() const
 {
-    return editFileRetriever != nullptr ? editFileRetriever() : juce::File();
+    return zell::askSlot (editFileRetriever, juce::File());
 }
 
 void Edit::setEditFileRetriever (std::function<juce::File()> retriever)

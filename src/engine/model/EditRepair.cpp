@@ -5,6 +5,7 @@
 #include "engine/model/FolderTrack.h"
 #include "engine/model/PitchSequence.h"
 #include "engine/model/TempoSequence.h"
+#include "platform/CallSlot.h"
 
 #include <map>
 
@@ -449,7 +450,7 @@ struct Walker
         {
             const auto type = v[IDs::type].toString();
 
-            if (context.isKnownPluginType != nullptr && !context.isKnownPluginType (type))
+            if (!zell::askSlot (context.isKnownPluginType, true, type))
                 ++unknownPluginTypes[type];
         }
 

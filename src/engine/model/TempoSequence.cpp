@@ -2,6 +2,7 @@
 
 #include "engine/Identifiers.h"
 #include "engine/model/EditTimeRemapper.h"
+#include "platform/CallSlot.h"
 
 #include <cmath>
 #include <limits>
@@ -408,8 +409,7 @@ void TempoSequence::performTempoChange (bool remapEdit, juce::UndoManager* um, c
         change();
     }
 
-    if (putContentBack)
-        putContentBack (um);
+    zell::callSlot (putContentBack, um);
 }
 
 //======================================================================================================================

@@ -7,6 +7,7 @@
 #include "engine/model/Edit.h"
 #include "engine/playback/OfflineGraphRenderer.h"
 #include "engine/render/CheckedAudioFileWriter.h"
+#include "platform/CallSlot.h"
 
 namespace engine
 {
@@ -159,8 +160,7 @@ juce::Result TrackFreezer::start (AudioTrack& track, Callback onDone, Background
             if (wasCancelled)
                 result = juce::Result::fail ("The freeze of \"" + name + "\" was cancelled.");
 
-            if (onDone)
-                onDone (result, wasCancelled);
+            zell::callSlot (onDone, result, wasCancelled);
         },
         {&edit, true});
 

@@ -4,6 +4,7 @@
 #include "engine/model/Edit.h"
 #include "engine/playback/AutomationRecordManager.h"
 #include "engine/plugins/Plugin.h"
+#include "platform/CallSlot.h"
 
 namespace engine
 {
@@ -119,10 +120,7 @@ void AutomatableParameter::parameterChangeGestureEnd()
 
 juce::String AutomatableParameter::valueToString (float value) const
 {
-    if (valueToStringFunction != nullptr)
-        return valueToStringFunction (value);
-
-    return juce::String (value, 2);
+    return zell::askSlot (valueToStringFunction, juce::String (value, 2), value);
 }
 
 float AutomatableParameter::stringToValue (const juce::String& text) const

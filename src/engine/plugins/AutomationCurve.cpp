@@ -2,6 +2,7 @@
 
 #include "engine/EngineBehaviour.h"
 #include "engine/Identifiers.h"
+#include "platform/CallSlot.h"
 
 namespace engine
 {
@@ -181,7 +182,7 @@ float AutomationCurve::getValueAt (double time) const
     const auto points = getSortedPoints();
 
     if (points.empty())
-        return currentValue != nullptr ? currentValue() : range.start;
+        return zell::askSlot (currentValue, range.start);
 
     return valueAt (points.data(), points.size(), time);
 }

@@ -5,6 +5,7 @@
 #include "engine/model/Edit.h"
 #include "engine/playback/OfflineGraphRenderer.h"
 #include "engine/render/CheckedAudioFileWriter.h"
+#include "platform/CallSlot.h"
 
 #include <juce_events/juce_events.h>
 
@@ -437,7 +438,7 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
     if (finished || output == nullptr)
         return jobHasFinished;
 
-    if (shouldExit() || (params.shouldStop != nullptr && params.shouldStop()))
+    if (shouldExit() || zell::askSlot (params.shouldStop, false))
     {
         cancelled = true;
         fail ("The render was cancelled.");

@@ -1,5 +1,7 @@
 #include "ChordFollowWatcher.h"
 
+#include "platform/CallSlot.h"
+
 void ChordFollowWatcher::watch (juce::ValueTree tree)
 {
     detach();
@@ -35,6 +37,5 @@ void ChordFollowWatcher::timerCallback()
 
     stopTimer();
 
-    if (onChange)
-        onChange();
+    zell::callSlot (onChange);
 }

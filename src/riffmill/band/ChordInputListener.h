@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CallSlot.h"
+
 #include <juce_events/juce_events.h>
 
 #include <array>
@@ -41,11 +43,7 @@ public:
     void stopListening() { tapFlag.store (false); }
 
 private:
-    void handleAsyncUpdate() override
-    {
-        if (onHeldNotesChanged)
-            onHeldNotesChanged();
-    }
+    void handleAsyncUpdate() override { zell::callSlot (onHeldNotesChanged); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordInputListener)
 };

@@ -1,6 +1,7 @@
 #include "riffmill/band/SongPreviewPlayer.h"
 
 #include "engine/Engine.h"
+#include "platform/CallSlot.h"
 
 // Feature audio: opening and retiring recordings (message thread), and playing them on the feature channels (audio
 // thread: fixed buffers sized when a channel was set up, no lock, no allocation, no file).
@@ -25,7 +26,7 @@ void SongPreviewPlayer::setMillisecondClock (std::function<juce::uint32()> clock
 
 juce::uint32 SongPreviewPlayer::nowMilliseconds() const noexcept
 {
-    return millisecondClock != nullptr ? millisecondClock() : juce::Time::getMillisecondCounter();
+    return zell::askSlot (millisecondClock, juce::Time::getMillisecondCounter());
 }
 
 int SongPreviewPlayer::getNumFeatureSources() const

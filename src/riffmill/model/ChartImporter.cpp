@@ -1,5 +1,6 @@
 #include "riffmill/model/ChartImporter.h"
 
+#include "platform/CallSlot.h"
 #include "riffmill/model/ChordNames.h"
 #include "riffmill/model/ChordText.h"
 
@@ -37,18 +38,13 @@ juce::String ChartImporter::importChart (const juce::String& text)
 
     if (countChords (read.sections) == 0 && songHasChords (hooks.takeCurrentSong (state)))
     {
-        if (askLyricsWithoutChords)
-        {
-            juce::WeakReference<ChartImporter> self (this);
-            const auto sections = read.sections;
-
-            askLyricsWithoutChords (
-                [self, sections] (int answer)
-                {
-                    if (auto* importer = self.get())
-                        importer->answerLyricsQuestion (answer, sections);
-                });
-        }
+        juce::WeakReference<ChartImporter> self (this);
+        zell::callSlot (askLyricsWithoutChords,
+                        [self, sections = read.sections] (int answer)
+                        {
+                            if (auto* importer = self.get())
+                                importer->answerLyricsQuestion (answer, sections);
+                        });
 
         return importText::lyricsWithoutChordsWaiting;
     }
@@ -67,24 +63,23 @@ void ChartImporter::answerLyricsQuestion (int answer, const juce::Array<Section>
     else
         return;
 
-    if (showChartStatus)
-        showChartStatus (status);
+    zell::callSlot (showChartStatus, status);
 }
 
 juce::String ChartImporter::applyChartImport (const juce::Array<Section>& sections, const juce::StringArray& log)
 {
     const int chordCount = countChords (sections);
 
-    PanelHooks::call (hooks.recordUndoStep);
+    zell::callSlot (hooks.recordUndoStep);
     state.song = hooks.takeCurrentSong (state);
     state.song.chart = {};
     state.song.sections = sections;
 
     const auto key = detectKeyForChart (allChords (sections));
 
-    PanelHooks::call (hooks.rebuildFromSong);
+    zell::callSlot (hooks.rebuildFromSong);
     hooks.rePreviewIfPlaying();
-    PanelHooks::call (hooks.saveSketch);
+    zell::callSlot (hooks.saveSketch);
 
     juce::String status;
     status << "Imported " << sections.size() << " section" << pluralS (sections.size()) << ", " << chordCount
@@ -94,7 +89,7 @@ juce::String ChartImporter::applyChartImport (const juce::Array<Section>& sectio
 
 juce::String ChartImporter::applyLyricsToSections (const juce::Array<Section>& sections)
 {
-    PanelHooks::call (hooks.recordUndoStep);
+    zell::callSlot (hooks.recordUndoStep);
     state.song = hooks.takeCurrentSong (state);
 
     juce::Array<bool> matched;
@@ -120,9 +115,9 @@ juce::String ChartImporter::applyLyricsToSections (const juce::Array<Section>& s
 
     state.song.chart = {};
 
-    PanelHooks::call (hooks.rebuildFromSong);
+    zell::callSlot (hooks.rebuildFromSong);
     hooks.rePreviewIfPlaying();
-    PanelHooks::call (hooks.saveSketch);
+    zell::callSlot (hooks.saveSketch);
 
     juce::String status;
     status << "Added lyrics to " << count << " section" << pluralS (count) << "; your chords are unchanged.";
@@ -141,13 +136,13 @@ juce::String ChartImporter::importChordsWholeSong (const juce::String& text)
     if (read.sections.isEmpty())
         return read.headings > 0 ? importText::headingsButNoChords : importText::noSectionsFound;
 
-    PanelHooks::call (hooks.recordUndoStep);
+    zell::callSlot (hooks.recordUndoStep);
     state.song = hooks.takeCurrentSong (state);
     state.song.sections = read.sections;
 
     const auto key = detectKeyForChart (allChords (read.sections));
 
-    PanelHooks::call (hooks.rebuildFromSong);
+    zell::callSlot (hooks.rebuildFromSong);
     hooks.rePreviewIfPlaying();
 
     const int chordCount = countChords (read.sections);
@@ -169,15 +164,15 @@ juce::String ChartImporter::importChordsIntoSection (const juce::String& text, i
         return importText::noChordsRecognised;
 
     // Like the other imports, the replaced chords can be brought back with Undo.
-    PanelHooks::call (hooks.recordUndoStep);
+    zell::callSlot (hooks.recordUndoStep);
     setRowChords (index, chords);
     state.song = hooks.takeCurrentSong (state);
 
     const auto key = detectKeyForChart (allChords (state.song.sections));
 
-    PanelHooks::call (hooks.syncControlsFromSong);
-    PanelHooks::call (hooks.refreshPartChooser);
-    PanelHooks::call (hooks.layoutSections);
+    zell::callSlot (hooks.syncControlsFromSong);
+    zell::callSlot (hooks.refreshPartChooser);
+    zell::callSlot (hooks.layoutSections);
     hooks.rePreviewIfPlaying();
 
     juce::String status;
@@ -213,16 +208,16 @@ int ChartImporter::startBarOfSection (const juce::String& name) const
 //==============================================================================
 int ChartImporter::rowCount() const
 {
-    return hooks.sectionRowCount ? hooks.sectionRowCount() : state.song.sections.size();
+    return zell::askSlot (hooks.sectionRowCount, state.song.sections.size());
 }
 
 juce::String ChartImporter::rowName (int row) const
 {
-    if (hooks.sectionRowName)
-        return hooks.sectionRowName (row);
-
-    return juce::isPositiveAndBelow (row, state.song.sections.size()) ? state.song.sections.getReference (row).id
-                                                                      : juce::String();
+    return zell::askSlot (hooks.sectionRowName,
+                          juce::isPositiveAndBelow (row, state.song.sections.size())
+                              ? state.song.sections.getReference (row).id
+                              : juce::String(),
+                          row);
 }
 
 void ChartImporter::setRowChords (int row, const juce::Array<Chord>& chords)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CallSlot.h"
 #include "riffmill/model/Song.h"
 
 #include <juce_core/juce_core.h>
@@ -96,20 +97,13 @@ struct PanelHooks
 
     //==============================================================================
     /** currentSong when set, else a copy of the state's song. */
-    Song takeCurrentSong (const PanelState& state) const { return currentSong ? currentSong() : state.song; }
-
-    /** Calls a hook without arguments when it is set. */
-    static void call (const std::function<void()>& hook)
-    {
-        if (hook)
-            hook();
-    }
+    Song takeCurrentSong (const PanelState& state) const { return zell::askSlot (currentSong, state.song); }
 
     /** Re-renders the preview when it is playing. */
     void rePreviewIfPlaying() const
     {
-        if (isPreviewPlaying && scheduleRePreview && isPreviewPlaying())
-            scheduleRePreview();
+        if (zell::askSlot (isPreviewPlaying, false))
+            zell::callSlot (scheduleRePreview);
     }
 };
 } // namespace riffmill

@@ -1,5 +1,6 @@
 #include "riffmill/model/SketchSession.h"
 
+#include "platform/CallSlot.h"
 #include "riffmill/model/ChordNames.h"
 #include "riffmill/model/ModelHost.h"
 
@@ -148,10 +149,9 @@ juce::String SketchSession::titleLine() const
 
 void SketchSession::updateWindowTitle()
 {
-    if (hooks.setTitleLine)
-        hooks.setTitleLine (titleLine());
+    zell::callSlot (hooks.setTitleLine, titleLine());
 
-    PanelHooks::call (hooks.updateUnsavedHint);
+    zell::callSlot (hooks.updateUnsavedHint);
 }
 
 juce::String SketchSession::transposedKeyName (int semitones) const
@@ -161,8 +161,7 @@ juce::String SketchSession::transposedKeyName (int semitones) const
 
 void SketchSession::showSavedNotice (bool saved, const juce::String& name)
 {
-    if (hooks.showNotice)
-        hooks.showNotice (saved ? savedNoticeText (name) : saveFailedText (name), savedNoticeMs);
+    zell::callSlot (hooks.showNotice, saved ? savedNoticeText (name) : saveFailedText (name), savedNoticeMs);
 }
 
 juce::String SketchSession::savedNoticeText (const juce::String& name)
@@ -190,7 +189,7 @@ juce::String SketchSession::deleteMessage (const juce::String& name)
 //==============================================================================
 void SketchSession::startNewSketch()
 {
-    PanelHooks::call (hooks.onBeforeSongReplaced);
+    zell::callSlot (hooks.onBeforeSongReplaced);
 
     // The shown sketch is replaced next; it must be on disk first.
     if (!saveSketch())
@@ -202,8 +201,8 @@ void SketchSession::startNewSketch()
     resetToDefaultSong();
     state.sketchName = {};
     state.scratchHasWork = false;
-    PanelHooks::call (hooks.rebuildFromSong);
-    PanelHooks::call (hooks.clearUndoHistory);
+    zell::callSlot (hooks.rebuildFromSong);
+    zell::callSlot (hooks.clearUndoHistory);
     updateWindowTitle();
     saveSketch();
 }
@@ -217,11 +216,11 @@ void SketchSession::saveSketchAs (const juce::String& typed, std::function<void(
         state.scratchHasWork = false;
         const bool saved = saveSketch();
         updateWindowTitle();
-        PanelHooks::call (hooks.onSketchChanged);
+        zell::callSlot (hooks.onSketchChanged);
         showSavedNotice (saved, state.sketchName);
 
-        if (saved && afterStored)
-            afterStored();
+        if (saved)
+            zell::callSlot (afterStored);
 
         return;
     }
@@ -262,11 +261,10 @@ void SketchSession::adoptSketchName (const juce::String& name, std::function<voi
     }
 
     updateWindowTitle();
-    PanelHooks::call (hooks.onSketchChanged);
+    zell::callSlot (hooks.onSketchChanged);
     showSavedNotice (true, name);
 
-    if (afterStored)
-        afterStored();
+    zell::callSlot (afterStored);
 }
 
 void SketchSession::promptForName (const juce::String& title, const juce::String& initialText,
@@ -277,8 +275,8 @@ void SketchSession::promptForName (const juce::String& title, const juce::String
                           {
                               const auto name = typed.trim();
 
-                              if (name.isNotEmpty() && onName)
-                                  onName (name);
+                              if (name.isNotEmpty())
+                                  zell::callSlot (onName, name);
                           });
 }
 
@@ -286,8 +284,7 @@ void SketchSession::maybeKeepScratchThen (std::function<void()> continuation, co
 {
     if (state.sketchName.isNotEmpty() || !state.scratchHasWork)
     {
-        if (continuation)
-            continuation();
+        zell::callSlot (continuation);
 
         return;
     }
@@ -311,9 +308,9 @@ void SketchSession::maybeKeepScratchThen (std::function<void()> continuation, co
                                                                       s->saveSketchAs (name, continuation);
                                                               });
                                   }
-                                  else if (answer == 2 && continuation)
+                                  else if (answer == 2)
                                   {
-                                      continuation();
+                                      zell::callSlot (continuation);
                                   }
                               });
 }
@@ -357,8 +354,8 @@ void SketchSession::deleteSketch (const juce::String& name)
     }
 
     state.scratchHasWork = false;
-    PanelHooks::call (hooks.rebuildFromSong);
-    PanelHooks::call (hooks.clearUndoHistory);
+    zell::callSlot (hooks.rebuildFromSong);
+    zell::callSlot (hooks.clearUndoHistory);
     updateWindowTitle();
     saveSketch();
 }
@@ -392,9 +389,9 @@ void SketchSession::restoreLastSketch()
     }
 
     updateWindowTitle();
-    PanelHooks::call (hooks.syncControlsFromSong);
-    PanelHooks::call (hooks.rebuildFromSong);
-    PanelHooks::call (hooks.refreshPartChooser);
+    zell::callSlot (hooks.syncControlsFromSong);
+    zell::callSlot (hooks.rebuildFromSong);
+    zell::callSlot (hooks.refreshPartChooser);
     saveSketch();
 }
 
@@ -427,7 +424,7 @@ void SketchSession::cmdOpenSketch (const juce::String& name)
 
 void SketchSession::openSketch (const juce::String& name)
 {
-    PanelHooks::call (hooks.onBeforeSongReplaced);
+    zell::callSlot (hooks.onBeforeSongReplaced);
 
     // The shown sketch is replaced next; it must be on disk first.
     if (!saveSketch())
@@ -438,20 +435,20 @@ void SketchSession::openSketch (const juce::String& name)
 
     if (!loadSketchFile (sketchFileFor (name)))
     {
-        if (hooks.showNotice)
-            hooks.showNotice ("Couldn't open \"" + name +
-                                  "\" - its file is missing, damaged or holds no sections. "
-                                  "The sketch showing stays as it was.",
-                              savedNoticeMs);
+        zell::callSlot (hooks.showNotice,
+                        "Couldn't open \"" + name +
+                            "\" - its file is missing, damaged or holds no sections. The sketch showing stays as it "
+                            "was.",
+                        savedNoticeMs);
         return;
     }
 
     state.sketchName = name;
-    PanelHooks::call (hooks.rebuildFromSong);
-    PanelHooks::call (hooks.clearUndoHistory);
+    zell::callSlot (hooks.rebuildFromSong);
+    zell::callSlot (hooks.clearUndoHistory);
     updateWindowTitle();
     modelHost().setSetting (lastSketchKey, name);
-    PanelHooks::call (hooks.onSketchChanged);
+    zell::callSlot (hooks.onSketchChanged);
 }
 
 void SketchSession::cmdSaveSketch()
@@ -544,7 +541,6 @@ void SketchSession::cmdOpenSongsFolder()
     sketchesFolder().createDirectory();
     saveSketch();
 
-    if (revealFolder)
-        revealFolder (sketchesFolder());
+    zell::callSlot (revealFolder, sketchesFolder());
 }
 } // namespace riffmill

@@ -1,5 +1,7 @@
 #include "riffmill/model/SongPatternLookups.h"
 
+#include "platform/CallSlot.h"
+
 namespace riffmill
 {
 namespace
@@ -19,13 +21,11 @@ SongPatternLookups setSongPatternLookups (SongPatternLookups lookups)
 
 bool isMelodyPatternName (const juce::String& name)
 {
-    const auto& ask = installedLookups().isMelodyPatternName;
-    return ask != nullptr && ask (name);
+    return zell::askSlot (installedLookups().isMelodyPatternName, false, name);
 }
 
 bool isUserDrumPatternName (const juce::String& name)
 {
-    const auto& ask = installedLookups().isUserDrumPatternName;
-    return ask != nullptr && ask (name);
+    return zell::askSlot (installedLookups().isUserDrumPatternName, false, name);
 }
 } // namespace riffmill

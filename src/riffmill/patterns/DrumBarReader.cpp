@@ -43,6 +43,21 @@ bool isPercussionNote (int note)
     return false;
 }
 
+/** The row of the bar that a General MIDI note sounds in, or null for a note with no drum of the bar's own. */
+std::vector<int>* drumRowFor (DrumBar& bar, int note)
+{
+    static const std::pair<int, std::vector<int> DrumBar::*> rows[]{
+        {35, &DrumBar::kick}, {36, &DrumBar::kick},      {38, &DrumBar::snare},   {40, &DrumBar::snare},
+        {42, &DrumBar::hat},  {44, &DrumBar::hat},       {46, &DrumBar::openHat}, {51, &DrumBar::ride},
+        {59, &DrumBar::ride}, {37, &DrumBar::sideStick}, {53, &DrumBar::rideBell}};
+
+    for (const auto& [rowNote, row] : rows)
+        if (rowNote == note)
+            return &(bar.*row);
+
+    return nullptr;
+}
+
 void sortUnique (std::vector<int>& steps)
 {
     std::sort (steps.begin(), steps.end());
@@ -58,9 +73,8 @@ int sixteenthsPerBar (int numerator, int denominator)
     return juce::jlimit (1, 24, (int)std::lround (numerator * 16.0 / denominator));
 }
 
-bool readDrumBarFromMidi (const juce::File& file, DrumBar& bar, juce::String* unreadable)
+std::optional<MidiNoteSteps> readMidiNoteSteps (const juce::File& file, juce::String* unreadable)
 {
-    bar = {};
     juce::MidiFile midi;
 
     if (const auto read = readMidiFile (file, midi, false); read.failed())
@@ -68,80 +82,62 @@ bool readDrumBarFromMidi (const juce::File& file, DrumBar& bar, juce::String* un
         if (unreadable != nullptr)
             *unreadable = read.getErrorMessage();
 
-        return false;
+        return std::nullopt;
     }
 
-    const auto ticksPerQuarter = midi.getTimeFormat();
+    // A negative format is SMPTE time, which has no quarter notes to count in.
+    const auto ticksPerQuarter = (double)midi.getTimeFormat();
 
     if (ticksPerQuarter <= 0)
-        return false;
+        return std::nullopt;
 
-    bar.steps = firstBarSteps (midi);
+    MidiNoteSteps steps;
+    steps.firstBarSteps = firstBarSteps (midi);
 
     for (int t = 0; t < midi.getNumTracks(); ++t)
         for (const auto* holder : *midi.getTrack (t))
+            if (const auto& message = holder->message; message.isNoteOn()) // velocity 0 is a note-off here
+                steps.notes.push_back (
+                    {message.getNoteNumber(), (int)std::lround (message.getTimeStamp() / ticksPerQuarter * 4.0)});
+
+    return steps;
+}
+
+bool readDrumBarFromMidi (const juce::File& file, DrumBar& bar, juce::String* unreadable)
+{
+    bar = {};
+    const auto read = readMidiNoteSteps (file, unreadable);
+
+    if (!read.has_value())
+        return false;
+
+    bar.steps = read->firstBarSteps;
+
+    for (const auto& [note, step] : read->notes)
+    {
+        if (step < 0 || step >= bar.steps)
         {
-            const auto& message = holder->message;
-
-            if (!message.isNoteOn())
-                continue;
-
-            const auto step = (int)std::lround (message.getTimeStamp() / ticksPerQuarter * 4.0);
-
-            if (step < 0 || step >= bar.steps)
-            {
-                ++bar.outside;
-                continue;
-            }
-
-            std::vector<int>* row = nullptr;
-
-            switch (message.getNoteNumber())
-            {
-            case 35:
-            case 36:
-                row = &bar.kick;
-                break;
-            case 38:
-            case 40:
-                row = &bar.snare;
-                break;
-            case 42:
-            case 44:
-                row = &bar.hat;
-                break;
-            case 46:
-                row = &bar.openHat;
-                break;
-            case 51:
-            case 59:
-                row = &bar.ride;
-                break;
-            case 37:
-                row = &bar.sideStick;
-                break;
-            case 53:
-                row = &bar.rideBell;
-                break;
-            default:
-                break;
-            }
-
-            if (row == nullptr && isPercussionNote (message.getNoteNumber()))
-            {
-                row = &bar.percussion[message.getNoteNumber()];
-                ++bar.percussionHits;
-            }
-
-            if (row == nullptr)
-            {
-                ++bar.outside;
-                continue;
-            }
-
-            row->push_back (step);
-            ++bar.hits;
+            ++bar.outside;
+            continue;
         }
+
+        auto* row = drumRowFor (bar, note);
+
+        if (row == nullptr && isPercussionNote (note))
+        {
+            row = &bar.percussion[note];
+            ++bar.percussionHits;
+        }
+
+        if (row == nullptr)
+        {
+            ++bar.outside;
+            continue;
+        }
+
+        row->push_back (step);
+        ++bar.hits;
+    }
 
     for (auto* row : {&bar.kick, &bar.snare, &bar.hat, &bar.openHat, &bar.ride, &bar.sideStick, &bar.rideBell})
         sortUnique (*row);

@@ -3,10 +3,32 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <optional>
 #include <vector>
+
+/*  The drum MIDI readers: the first bar of a drum file and, for the fills, every note-on of a file as a sixteenth
+    step. Any thread. */
 
 namespace riffmill
 {
+/** One note-on of a MIDI file: its General MIDI note and the nearest sixteenth from the file's start. */
+struct NoteStep
+{
+    int note = 0, step = 0;
+};
+
+/** What readMidiNoteSteps takes from a file. */
+struct MidiNoteSteps
+{
+    std::vector<NoteStep> notes; ///< every note-on with a velocity above 0, on any track and channel, track by track
+    int firstBarSteps = 16;      ///< sixteenths in the first bar, from the time signature at the file's start
+};
+
+/** Opens a Standard MIDI File and takes its note-ons as sixteenth steps, any step, before or past any bar. None when
+    the file cannot be read or uses SMPTE time. When the file could not be read at all (no regular file, too large,
+    no MIDI), unreadable, when given, receives a sentence that names it and says why. */
+std::optional<MidiNoteSteps> readMidiNoteSteps (const juce::File& file, juce::String* unreadable = nullptr);
+
 /** The first bar of a drum MIDI file, as sixteenth steps per drum. */
 struct DrumBar
 {

@@ -1,5 +1,6 @@
 #include "riffmill/patterns/LibraryFiles.h"
 
+#include "platform/CallSlot.h"
 #include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 #include "riffmill/model/JsonNesting.h"
@@ -143,7 +144,7 @@ juce::Result LibraryFolder::write (const juce::String& name, const juce::var& va
 
     if (unreadable.contains (name) && target.existsAsFile())
     {
-        auto aside = asideFileFor (target, clock ? clock() : juce::Time::getCurrentTime());
+        auto aside = asideFileFor (target, zell::askSlot (clock, juce::Time::getCurrentTime()));
 
         if (aside.exists())
             aside = aside.getNonexistentSibling (false);

@@ -1,12 +1,8 @@
 #include "riffmill/ui/ChordButtonRules.h"
 
 #include "app/PrettifyName.h"
-#include "riffmill/model/ChordMidi.h"
 #include "riffmill/model/ChordNames.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
-
-#include <cmath>
+#include "riffmill/patterns/DrumBarReader.h"
 
 namespace riffmill
 {
@@ -28,6 +24,22 @@ void addStep (StepList& row, int step)
 
     if (!row.contains (step))
         row.addSorted (byValue, step);
+}
+/** The row of a fill that a General MIDI note sounds in, or null for a note with no fill drum. */
+StepList* fillRowFor (UserFillPattern& fill, int note)
+{
+    static const std::pair<int, StepList UserFillPattern::*> rows[]{
+        {38, &UserFillPattern::snare},     {40, &UserFillPattern::snare},    {48, &UserFillPattern::tomHi},
+        {50, &UserFillPattern::tomHi},     {45, &UserFillPattern::tomMid},   {47, &UserFillPattern::tomMid},
+        {41, &UserFillPattern::tomLo},     {43, &UserFillPattern::tomLo},    {49, &UserFillPattern::crash},
+        {52, &UserFillPattern::crash},     {55, &UserFillPattern::crash},    {57, &UserFillPattern::crash},
+        {37, &UserFillPattern::sideStick}, {53, &UserFillPattern::crashBell}};
+
+    for (const auto& [rowNote, row] : rows)
+        if (rowNote == note)
+            return &(fill.*row);
+
+    return nullptr;
 }
 } // namespace
 
@@ -147,78 +159,25 @@ std::vector<ChordMenuItem> chordMenuItems (int clipboardCount, bool lastInSectio
 
 std::optional<UserFillPattern> readFillFromMidi (const juce::File& file, juce::String* unreadable)
 {
-    juce::MidiFile midi;
+    const auto read = readMidiNoteSteps (file, unreadable);
 
-    if (const auto read = readMidiFile (file, midi, false); read.failed())
-    {
-        if (unreadable != nullptr)
-            *unreadable = read.getErrorMessage();
-
-        return std::nullopt;
-    }
-
-    if (midi.getTimeFormat() <= 0)
+    if (!read.has_value())
         return std::nullopt;
 
-    const auto ticksPerQuarter = (double)midi.getTimeFormat();
     UserFillPattern fill;
     auto taken = false;
 
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-        for (const auto* holder : *midi.getTrack (t))
+    for (const auto& [note, step] : read->notes)
+    {
+        if (step < 0 || step > 15)
+            continue;
+
+        if (auto* row = fillRowFor (fill, note))
         {
-            const auto& message = holder->message;
-
-            if (!message.isNoteOn()) // a note-on of velocity 0 is a note-off here
-                continue;
-
-            const auto step = (int)std::lround (message.getTimeStamp() / ticksPerQuarter * 4.0);
-
-            if (step < 0 || step > 15)
-                continue;
-
-            StepList* row = nullptr;
-
-            switch (message.getNoteNumber())
-            {
-            case 38:
-            case 40:
-                row = &fill.snare;
-                break;
-            case 48:
-            case 50:
-                row = &fill.tomHi;
-                break;
-            case 45:
-            case 47:
-                row = &fill.tomMid;
-                break;
-            case 41:
-            case 43:
-                row = &fill.tomLo;
-                break;
-            case 49:
-            case 52:
-            case 55:
-            case 57:
-                row = &fill.crash;
-                break;
-            case 37:
-                row = &fill.sideStick;
-                break;
-            case 53:
-                row = &fill.crashBell;
-                break;
-            default:
-                break;
-            }
-
-            if (row != nullptr)
-            {
-                addStep (*row, step);
-                taken = true;
-            }
+            addStep (*row, step);
+            taken = true;
         }
+    }
 
     if (!taken)
         return std::nullopt;

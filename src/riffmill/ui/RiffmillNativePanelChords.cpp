@@ -93,7 +93,7 @@ void RiffmillNativePanel::editChord (SectionRow& row, int index, juce::Component
     {
         if (safePanel != nullptr &&
             (safePanel->previewPlaying || (safePanel->isSongModePlaying && safePanel->isSongModePlaying())))
-            riffmill::PanelHooks::call (safePanel->sketchHooks.scheduleRePreview);
+            zell::callSlot (safePanel->sketchHooks.scheduleRePreview);
     };
 
     const auto relayout = [safePanel, rePreview]

@@ -104,3 +104,41 @@ TEST_F (DrumBarReaderTest, FailsOnFilesWithoutDrums)
     EXPECT_FALSE (riffmill::readDrumBarFromMidi (temp.getFile(), bar));
     EXPECT_EQ (bar.outside, 2);
 }
+
+// The reader the drum bar and the fills share: every note-on at its step, note-offs of either kind left out.
+TEST_F (DrumBarReaderTest, TheStepReaderTakesEveryNoteOnAtItsSixteenthAndRefusesSmpteTime)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (3, 4), 0.0);
+    track.addEvent (juce::MidiMessage::noteOn (10, 38, (juce::uint8)100), 130.0); // nearer the second sixteenth
+    track.addEvent (juce::MidiMessage::noteOn (10, 42, (juce::uint8)0), 240.0);
+    track.addEvent (juce::MidiMessage::noteOff (10, 38), 360.0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 90, (juce::uint8)1), 4800.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        ASSERT_TRUE (midi.writeTo (out));
+    }
+
+    const auto read = riffmill::readMidiNoteSteps (temp.getFile());
+    ASSERT_TRUE (read.has_value());
+    EXPECT_EQ (read->firstBarSteps, 12);
+    ASSERT_EQ (read->notes.size(), 2u);
+    EXPECT_EQ (read->notes[0].note, 38);
+    EXPECT_EQ (read->notes[0].step, 1);
+    EXPECT_EQ (read->notes[1].note, 90);
+    EXPECT_EQ (read->notes[1].step, 40) << "a note past any bar is still taken";
+
+    midi.setSmpteTimeFormat (25, 40);
+    temp.getFile().deleteFile();
+    {
+        juce::FileOutputStream out (temp.getFile());
+        ASSERT_TRUE (midi.writeTo (out));
+    }
+
+    juce::String why;
+    EXPECT_FALSE (riffmill::readMidiNoteSteps (temp.getFile(), &why).has_value());
+    EXPECT_TRUE (why.isEmpty()) << "the file was read; its time is what does not count";
+}
