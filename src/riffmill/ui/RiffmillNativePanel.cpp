@@ -4,6 +4,7 @@
 #include "app/RiffmillLookAndFeel.h"
 #include "app/Settings.h"
 #include "app/Toast.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/GeneralMidiTables.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/model/ModelHost.h"
@@ -36,14 +37,12 @@ void RiffmillNativePanel::DragOutButton::mouseDrag (const juce::MouseEvent& even
     firedThisPress = true;
     setState (juce::Button::buttonNormal);
 
-    if (onDragOut)
-        onDragOut();
+    zell::callSlot (onDragOut);
 }
 
 void RiffmillNativePanel::BandPoll::timerCallback()
 {
-    if (onTick)
-        onTick();
+    zell::callSlot (onTick);
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "app/RiffmillLookAndFeel.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/model/SongJson.h"
@@ -91,9 +92,8 @@ void RiffmillNativePanel::editChord (SectionRow& row, int index, juce::Component
 
     const auto rePreview = [safePanel]
     {
-        if (safePanel != nullptr &&
-            (safePanel->previewPlaying || (safePanel->isSongModePlaying && safePanel->isSongModePlaying())))
-            riffmill::PanelHooks::call (safePanel->sketchHooks.scheduleRePreview);
+        if (safePanel != nullptr && (safePanel->previewPlaying || zell::askSlot (safePanel->isSongModePlaying, false)))
+            zell::callSlot (safePanel->sketchHooks.scheduleRePreview);
     };
 
     const auto relayout = [safePanel, rePreview]
@@ -388,11 +388,10 @@ bool RiffmillNativePanel::importChordFill (SectionRow& row, int chordIndex, cons
 
     if (!fill.has_value())
     {
-        if (showInfoAlert)
-            showInfoAlert ("Import drum fill",
-                           unreadable.isNotEmpty()
-                               ? unreadable
-                               : "No fill drums (snare / toms / crash) found in that MIDI file's first bar.");
+        zell::callSlot (showInfoAlert, "Import drum fill",
+                        unreadable.isNotEmpty()
+                            ? unreadable
+                            : "No fill drums (snare / toms / crash) found in that MIDI file's first bar.");
 
         return false;
     }

@@ -1,5 +1,6 @@
 #include "app/Palette.h"
 #include "app/Settings.h"
+#include "platform/CallSlot.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 
 #include "riffmill/engine/SongRenderer.h"
@@ -310,8 +311,7 @@ void RiffmillNativePanel::wireHeader()
         auto& song = state.song;
         riffmill::applyMeterItem (song, meterBox.getSelectedId());
 
-        if (onPatternEditorMeter)
-            onPatternEditorMeter (song.beatsPerBar, song.compound);
+        zell::callSlot (onPatternEditorMeter, song.beatsPerBar, song.compound);
 
         for (auto* row : sectionRows)
             row->showMeter();
@@ -400,8 +400,7 @@ void RiffmillNativePanel::wireLaneRows()
             const auto level = (int)laneLevelSliders[lane]->getValue();
             riffmill::laneLevelOf (state.song, lane) = level;
 
-            if (onLaneLevel)
-                onLaneLevel (laneChannel (lane), level);
+            zell::callSlot (onLaneLevel, laneChannel (lane), level);
 
             rePreviewIfPlaying();
         };

@@ -1,6 +1,7 @@
 #include "riffmill/ui/RiffmillNativePanel.h"
 
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/GeneralMidiTables.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/ui/HeaderRules.h"
@@ -20,8 +21,7 @@ void RiffmillNativePanel::refreshPlayingBand()
 {
     rePreviewIfPlaying();
 
-    if (onLiveSongChanged)
-        onLiveSongChanged();
+    zell::callSlot (onLiveSongChanged);
 }
 
 void RiffmillNativePanel::applyStyleSound()
@@ -160,14 +160,13 @@ void RiffmillNativePanel::setLaneMuted (int lane, bool muted)
             refreshAutoLaneLabels();
     }
 
-    if (onLaneMute)
-        onLaneMute (laneChannel (lane), muted);
+    zell::callSlot (onLaneMute, laneChannel (lane), muted);
 
     refreshLaneMuteLook (lane);
     rePreviewIfPlaying();
 
-    if (restored && onLiveSongChanged)
-        onLiveSongChanged();
+    if (restored)
+        zell::callSlot (onLiveSongChanged);
 }
 
 void RiffmillNativePanel::chooseLanePattern (int lane)
@@ -188,8 +187,7 @@ void RiffmillNativePanel::chooseLanePattern (int lane)
         if (lanePatternRef (lane).isEmpty())
             refreshAutoLaneLabels();
 
-        if (openPatternEditor)
-            openPatternEditor (id);
+        zell::callSlot (openPatternEditor, id);
         return;
     }
 
@@ -199,8 +197,7 @@ void RiffmillNativePanel::chooseLanePattern (int lane)
     {
         laneMutedRef (lane) = false;
 
-        if (onLaneMute)
-            onLaneMute (laneChannel (lane), false);
+        zell::callSlot (onLaneMute, laneChannel (lane), false);
     }
 
     if (id != "off")
@@ -280,24 +277,18 @@ void RiffmillNativePanel::applyInstrumentChoice (int lane, int itemId)
     if (itemId <= 0 || !juce::isPositiveAndBelow (lane, instrumentButtons.size()))
         return;
 
-    const auto call = [lane] (const std::function<void (int)>& hook)
-    {
-        if (hook)
-            hook (lane);
-    };
-
     auto& sound = bandRig.lanes[lane];
 
     switch (itemId)
     {
     case chooseVstItem:
-        call (onChooseLaneVst);
+        zell::callSlot (onChooseLaneVst, lane);
         return;
     case vstPatchItem:
-        call (onShowLaneVst);
+        zell::callSlot (onShowLaneVst, lane);
         return;
     case effectsItem:
-        call (onEditLaneEffects);
+        zell::callSlot (onEditLaneEffects, lane);
         return;
     case backToGmItem:
         sound.kind = 0;
@@ -321,6 +312,5 @@ void RiffmillNativePanel::applyInstrumentChoice (int lane, int itemId)
     saveBandRig();
     rePreviewIfPlaying();
 
-    if (onLiveSongChanged)
-        onLiveSongChanged();
+    zell::callSlot (onLiveSongChanged);
 }

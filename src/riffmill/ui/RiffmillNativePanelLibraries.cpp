@@ -1,5 +1,6 @@
 #include "riffmill/ui/RiffmillNativePanel.h"
 
+#include "platform/CallSlot.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/patterns/BandRigFile.h"
 #include "riffmill/patterns/PatternLibraries.h"
@@ -132,8 +133,7 @@ juce::Result RiffmillNativePanel::saveBandRig()
 {
     const auto outcome = toldOutcome (riffmill::saveBandRig (libraryFolder, bandRig));
 
-    if (onBandRigChanged)
-        onBandRigChanged();
+    zell::callSlot (onBandRigChanged);
 
     return outcome;
 }

@@ -1,4 +1,5 @@
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/SongRenderer.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
@@ -22,20 +23,15 @@ void RiffmillNativePanel::wirePreview()
     {
         previewPlaying = false;
 
-        if (onStopAllPlayback)
-            onStopAllPlayback();
+        zell::callSlot (onStopAllPlayback);
 
         stopPlayhead();
         updatePlayButtons();
     };
-    loopButton.onClick = [this]
-    {
-        if (onSetBandLooping)
-            onSetBandLooping (loopButton.getToggleState());
-    };
+    loopButton.onClick = [this] { zell::callSlot (onSetBandLooping, loopButton.getToggleState()); };
 
     bandPoll.onTick = [this] { bandPollTick(); };
-    sketchHooks.isPreviewPlaying = [this] { return previewPlaying || (isSongModePlaying && isSongModePlaying()); };
+    sketchHooks.isPreviewPlaying = [this] { return previewPlaying || zell::askSlot (isSongModePlaying, false); };
     sketchHooks.scheduleRePreview = [this] { scheduleRePreview(); };
 }
 
@@ -59,11 +55,9 @@ void RiffmillNativePanel::startPreview()
     statusLabel.setText (bed.summary, juce::dontSendNotification);
     saveSketch();
 
-    if (onSetBandLooping)
-        onSetBandLooping (loopButton.getToggleState());
+    zell::callSlot (onSetBandLooping, loopButton.getToggleState());
 
-    if (onPlayBandMidi)
-        onPlayBandMidi (bed.midiData);
+    zell::callSlot (onPlayBandMidi, bed.midiData);
 
     previewPlaying = true;
     previewStartMs = previewClock();
@@ -89,16 +83,14 @@ void RiffmillNativePanel::stopPreview (const juce::MemoryBlock& midi)
     stopPlayhead();
     updatePlayButtons();
 
-    if (onSetBandLooping)
-        onSetBandLooping (true);
+    zell::callSlot (onSetBandLooping, true);
 
-    if (onPlayBandMidi)
-        onPlayBandMidi (midi);
+    zell::callSlot (onPlayBandMidi, midi);
 }
 
 void RiffmillNativePanel::updatePlayButtons()
 {
-    playButtonsLit = previewPlaying || (isBandPlaying && isBandPlaying());
+    playButtonsLit = previewPlaying || zell::askSlot (isBandPlaying, false);
     playButton.setColour (juce::TextButton::buttonColourId, playButtonsLit ? playingFace : idleFace);
     stopButton.setColour (juce::TextButton::buttonColourId, playButtonsLit ? idleFace : playingFace);
     playButton.repaint();
@@ -132,8 +124,7 @@ void RiffmillNativePanel::scheduleRePreview()
 
                           if (times == panel.previewBarTimes)
                           {
-                              if (panel.onSwapSongMidi)
-                                  panel.onSwapSongMidi (bed.midiData, times);
+                              zell::callSlot (panel.onSwapSongMidi, bed.midiData, times);
 
                               panel.previewMidi = bed.midiData;
                               panel.previewBarTimes = std::move (times);
@@ -143,8 +134,7 @@ void RiffmillNativePanel::scheduleRePreview()
                           }
                           else if (panel.loopButton.getToggleState())
                           {
-                              if (panel.onQueueBandMidi)
-                                  panel.onQueueBandMidi (bed.midiData);
+                              zell::callSlot (panel.onQueueBandMidi, bed.midiData);
 
                               panel.previewMidi = bed.midiData;
                               panel.previewBarTimes = std::move (times);
@@ -252,13 +242,12 @@ void RiffmillNativePanel::playheadTick()
             sectionsViewport.setViewPosition (view.x, top);
     }
 
-    if (onRefreshPerform)
-        onRefreshPerform();
+    zell::callSlot (onRefreshPerform);
 }
 
 void RiffmillNativePanel::bandPollTick()
 {
-    const auto bandPlays = isBandPlaying && isBandPlaying();
+    const auto bandPlays = zell::askSlot (isBandPlaying, false);
 
     // A band that has not started sounding yet is given its first second.
     if (previewPlaying && !bandPlays && msSince (previewStartMs, previewClock()) > silentBandGraceMs)

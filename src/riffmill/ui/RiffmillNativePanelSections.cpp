@@ -1,5 +1,6 @@
 #include "app/Palette.h"
 #include "app/Toast.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/engine/UserPatternRegistry.h"
 #include "riffmill/model/ModelHost.h"
@@ -51,8 +52,7 @@ void RiffmillNativePanel::noteSketchEdited()
     if (state.sketchName.isEmpty())
         state.scratchHasWork = true;
 
-    if (onSketchJoinsProject)
-        onSketchJoinsProject();
+    zell::callSlot (onSketchJoinsProject);
 
     updateUnsavedHint();
 }
@@ -151,8 +151,7 @@ void RiffmillNativePanel::closeSectionCallOuts()
 
 void RiffmillNativePanel::rebuildFromSong()
 {
-    if (onBandMixChanged)
-        onBandMixChanged();
+    zell::callSlot (onBandMixChanged);
 
     closeSectionCallOuts();
 
@@ -317,8 +316,7 @@ void RiffmillNativePanel::setCurrentPartRow (SectionRow* row)
     for (auto* each : sectionRows)
         each->repaint();
 
-    if (onLivePartChanged)
-        onLivePartChanged();
+    zell::callSlot (onLivePartChanged);
 }
 
 void RiffmillNativePanel::removeSectionRow (SectionRow& row)
@@ -406,11 +404,10 @@ bool RiffmillNativePanel::importDrumGroove (SectionRow& row, const juce::File& f
 
     if (!riffmill::readDrumBarFromMidi (file, bar, &unreadable))
     {
-        if (showInfoAlert)
-            showInfoAlert ("Import drum groove",
-                           unreadable.isNotEmpty()
-                               ? unreadable
-                               : "No drums found in that MIDI file (its first bar has no GM drum notes).");
+        zell::callSlot (showInfoAlert, "Import drum groove",
+                        unreadable.isNotEmpty()
+                            ? unreadable
+                            : "No drums found in that MIDI file (its first bar has no GM drum notes).");
         return false;
     }
 

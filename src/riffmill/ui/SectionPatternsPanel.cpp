@@ -3,6 +3,7 @@
 #include "app/Palette.h"
 #include "app/PrettifyName.h"
 #include "app/RiffmillLookAndFeel.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/GeneralMidiTables.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/ui/HeaderRules.h"
@@ -178,8 +179,7 @@ void RiffmillNativePanel::SectionPatternsPanel::chooserChanged (int r)
     {
         box.setSelectedId (lastFillChoice[(size_t)r], juce::dontSendNotification);
 
-        if (onEditFills)
-            onEditFills();
+        zell::callSlot (onEditFills);
         return;
     }
 
@@ -193,8 +193,7 @@ void RiffmillNativePanel::SectionPatternsPanel::chooserChanged (int r)
 
     *choice = choiceValues[(size_t)r][item - 1];
 
-    if (onPatternsChanged)
-        onPatternsChanged();
+    zell::callSlot (onPatternsChanged);
 }
 
 void RiffmillNativePanel::SectionPatternsPanel::updateInstrumentButton (int lane)
@@ -258,8 +257,7 @@ void RiffmillNativePanel::SectionPatternsPanel::applyInstrumentChoice (int lane,
 
     updateInstrumentButton (lane);
 
-    if (onPatternsChanged)
-        onPatternsChanged();
+    zell::callSlot (onPatternsChanged);
 }
 
 void RiffmillNativePanel::SectionPatternsPanel::resized()

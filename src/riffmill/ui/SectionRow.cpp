@@ -1,6 +1,7 @@
 #include "riffmill/ui/SectionRow.h"
 
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 #include "riffmill/ui/ChordButtonRules.h"
 
 namespace
@@ -40,20 +41,17 @@ void setUpLabel (juce::Label& label, const juce::String& text, juce::Colour colo
 //==============================================================================
 void RiffmillNativePanel::DragHandle::mouseDown (const juce::MouseEvent& event)
 {
-    if (onMouseDown)
-        onMouseDown (event);
+    zell::callSlot (onMouseDown, event);
 }
 
 void RiffmillNativePanel::DragHandle::mouseDrag (const juce::MouseEvent& event)
 {
-    if (onMouseDrag)
-        onMouseDrag (event);
+    zell::callSlot (onMouseDrag, event);
 }
 
 void RiffmillNativePanel::DragHandle::mouseUp (const juce::MouseEvent& event)
 {
-    if (onMouseUp)
-        onMouseUp (event);
+    zell::callSlot (onMouseUp, event);
 }
 
 void RiffmillNativePanel::DragHandle::paint (juce::Graphics& g)
