@@ -49,7 +49,7 @@ void RiffmillNativePanel::BandPoll::timerCallback()
 RiffmillNativePanel::RiffmillNativePanel()
     : libraryFolder (riffmill::modelDataFolder())
 {
-    countInLevel = (int)zell::settings::getDouble ("rmCountInLevel", 70.0);
+    songState.countInLevel = (int)zell::settings::getDouble ("rmCountInLevel", 70.0);
 
     setLookAndFeel (&riffmill::lookAndFeel());
     noteNames = riffmill::noteNameList();
@@ -63,7 +63,7 @@ RiffmillNativePanel::RiffmillNativePanel()
     loadUserBassPatterns();
     loadUserPianoPatterns();
     loadUserMelodies();
-    genreNames = riffmill::genreNames();
+    libraryState.genreNames = riffmill::genreNames();
 
     buildHeader();
     setWantsKeyboardFocus (true);
@@ -127,7 +127,7 @@ void RiffmillNativePanel::saveSketch()
 
 void RiffmillNativePanel::updateUnsavedHint()
 {
-    const auto show = state.sketchName.isEmpty() && !state.scratchHasWork;
+    const auto show = riffmill::offersSongStarter (state);
 
     if (starterButton.isVisible() == show)
         return;

@@ -95,7 +95,7 @@ void RiffmillNativePanel::buildHeader()
     addAndMakeVisible (statusLabel);
 
     setUpBox (*this, genreBox, "Genre");
-    genreBox.addItemList (genreNames, 1);
+    genreBox.addItemList (libraryState.genreNames, 1);
     setUpBox (*this, variationBox, "Variation");
     setUpBox (*this, keyBox, "Key");
     addItems (keyBox, {"C", "C#/Db", "D", "D#/Eb", "E", "F", "F#/Gb", "G", "G#/Ab", "A", "A#/Bb", "B"});
@@ -196,7 +196,6 @@ void RiffmillNativePanel::buildLaneRows()
         label->setInterceptsMouseClicks (true, false);
         addAndMakeVisible (label);
 
-        lastAudiblePattern.add ({});
         setUpBox (*this, *lanePatternBoxes.add (new juce::ComboBox()), name + " lane pattern");
 
         auto* solo = soloButtons.add (new juce::TextButton ("S"));
@@ -232,11 +231,11 @@ void RiffmillNativePanel::wireHeader()
     {
         const auto index = genreBox.getSelectedItemIndex();
 
-        if (!juce::isPositiveAndBelow (index, genreNames.size()))
+        if (!juce::isPositiveAndBelow (index, libraryState.genreNames.size()))
             return;
 
         auto& song = state.song;
-        song.genre = genreNames[index];
+        song.genre = libraryState.genreNames[index];
         song.variation = 0;
         refreshVariations();
 
@@ -276,13 +275,13 @@ void RiffmillNativePanel::wireHeader()
         if (!juce::isPositiveAndBelow (chosen, noteNames.size()))
             return;
 
-        const auto shift = riffmill::keyShiftSemitones (chosen, noteNames.indexOf (lastKey));
+        const auto shift = riffmill::keyShiftSemitones (chosen, noteNames.indexOf (songState.lastKey));
 
         // The step holds the song as it was, so one Undo brings back the key and its chords together.
         if (shift != 0)
             recordUndoStep();
 
-        state.song.key = lastKey = noteNames[chosen];
+        state.song.key = songState.lastKey = noteNames[chosen];
         state.keyChosen = true;
 
         if (shift != 0)

@@ -31,7 +31,8 @@ void RiffmillNativePanel::applyStyleSound()
     if (preset == nullptr)
         return;
 
-    const auto change = riffmill::applyStyleSound (*preset, state.song, bandRig, introStyle, introChosen);
+    const auto change = riffmill::applyStyleSound (*preset, state.song, libraryState.bandRig, songState.introStyle,
+                                                   songState.introChosen);
 
     if (change.tempo)
         tempoSlider.setValue (state.song.bpm, juce::dontSendNotification);
@@ -130,7 +131,7 @@ void RiffmillNativePanel::refreshAutoLaneLabels()
 
 bool RiffmillNativePanel::isLaneSilent (int lane)
 {
-    return lanePatternRef (lane) == "off" || laneMutedRef (lane);
+    return riffmill::isLaneSilent (state.song, lane);
 }
 
 void RiffmillNativePanel::refreshLaneMuteLook (int lane)
@@ -146,17 +147,13 @@ void RiffmillNativePanel::refreshLaneMuteLook (int lane)
 
 void RiffmillNativePanel::setLaneMuted (int lane, bool muted)
 {
-    laneMutedRef (lane) = muted;
-
-    auto& pattern = lanePatternRef (lane);
-    const auto restored = pattern == "off" && !muted;
+    const auto restored = riffmill::setLaneMuted (state.song, songState, lane, muted);
 
     if (restored)
     {
-        pattern = lastAudiblePattern[juce::jlimit (0, BandRig::numLanes - 1, lane)];
         selectLanePattern (lane);
 
-        if (pattern.isEmpty())
+        if (lanePatternRef (lane).isEmpty())
             refreshAutoLaneLabels();
     }
 
@@ -191,17 +188,8 @@ void RiffmillNativePanel::chooseLanePattern (int lane)
         return;
     }
 
-    lanePatternRef (lane) = id;
-
-    if (laneMutedRef (lane))
-    {
-        laneMutedRef (lane) = false;
-
+    if (riffmill::chooseLanePattern (state.song, songState, lane, id))
         zell::callSlot (onLaneMute, laneChannel (lane), false);
-    }
-
-    if (id != "off")
-        lastAudiblePattern.set (lane, id);
 
     if (id.isEmpty())
         refreshAutoLaneLabels();
@@ -216,7 +204,7 @@ juce::PopupMenu RiffmillNativePanel::buildInstrumentMenu (int lane)
     if (!juce::isPositiveAndBelow (lane, instrumentButtons.size()))
         return {};
 
-    const auto& sound = bandRig.lanes[lane];
+    const auto& sound = libraryState.bandRig.lanes[lane];
     const auto inVstUse = sound.kind == vstKind;
     const auto program = laneProgramRef (lane);
     const auto programs = riffmill::gmProgramNames();
@@ -277,8 +265,6 @@ void RiffmillNativePanel::applyInstrumentChoice (int lane, int itemId)
     if (itemId <= 0 || !juce::isPositiveAndBelow (lane, instrumentButtons.size()))
         return;
 
-    auto& sound = bandRig.lanes[lane];
-
     switch (itemId)
     {
     case chooseVstItem:
@@ -291,9 +277,7 @@ void RiffmillNativePanel::applyInstrumentChoice (int lane, int itemId)
         zell::callSlot (onEditLaneEffects, lane);
         return;
     case backToGmItem:
-        sound.kind = 0;
-        sound.pluginId = sound.pluginState = sound.pluginName = {};
-        sound.pluginProgram = -1;
+        riffmill::backToGeneralMidi (libraryState.bandRig.lanes[lane]);
         refreshInstrumentButton (lane);
         saveBandRig();
         rePreviewIfPlaying();
@@ -305,9 +289,7 @@ void RiffmillNativePanel::applyInstrumentChoice (int lane, int itemId)
     if (itemId > 128)
         return;
 
-    laneProgramRef (lane) = itemId - 1;
-    sound.kind = 0;
-    sound.gmProgram = itemId - 1;
+    riffmill::chooseGeneralMidiProgram (state.song, libraryState.bandRig, lane, itemId - 1);
     refreshInstrumentButton (lane);
     saveBandRig();
     rePreviewIfPlaying();

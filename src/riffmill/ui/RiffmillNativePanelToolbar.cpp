@@ -71,33 +71,33 @@ void RiffmillNativePanel::wireToolbar()
 
 void RiffmillNativePanel::choosePartFromBox()
 {
-    currentPart = riffmill::partForChoice (partBox.getSelectedId(), partBox.getText());
+    songState.currentPart = riffmill::partForChoice (partBox.getSelectedId(), partBox.getText());
 
     juce::StringArray names;
 
     for (auto* row : sectionRows)
         names.add (row->section.id);
 
-    currentPartRow = sectionRows[riffmill::firstIndexNamed (names, currentPart)];
+    currentPartRow = sectionRows[riffmill::firstIndexNamed (names, songState.currentPart)];
 
     for (auto* row : sectionRows)
         row->repaint();
 
-    if (previewPlaying)
+    if (previewState.playing)
         startPreview();
 }
 
 //==============================================================================
 void RiffmillNativePanel::onSendClicked()
 {
-    if (currentPart.isEmpty())
+    if (songState.currentPart.isEmpty())
     {
         sendWholeSong();
         return;
     }
 
     juce::PopupMenu menu;
-    const auto texts = riffmill::sendMenuTexts (currentPart);
+    const auto texts = riffmill::sendMenuTexts (songState.currentPart);
 
     for (int i = 0; i < texts.size(); ++i)
         menu.addItem (i + 1, texts[i]);
@@ -128,7 +128,7 @@ riffmill::Bed RiffmillNativePanel::renderForSend (bool partOnly)
     zell::callSlot (commitPendingPatternBlocks);
 
     const auto song = currentSong();
-    return partOnly ? riffmill::renderPartAlone (song, currentPart) : riffmill::renderSong (song);
+    return partOnly ? riffmill::renderPartAlone (song, songState.currentPart) : riffmill::renderSong (song);
 }
 
 void RiffmillNativePanel::sendBed (riffmill::Bed bed)

@@ -294,7 +294,7 @@ void RiffmillNativePanel::SectionPatternsPanel::resized()
 void RiffmillNativePanel::SectionRow::showPatternsCallOut()
 {
     std::array<bool, 6> silenced{};
-    auto& song = panel.state.song;
+    auto& song = panel.getState().song;
 
     for (int lane = 0; lane < (int)silenced.size(); ++lane)
         silenced[(size_t)lane] = riffmill::lanePatternOf (song, lane) == "off" || riffmill::laneMutedOf (song, lane);
@@ -303,7 +303,7 @@ void RiffmillNativePanel::SectionRow::showPatternsCallOut()
     const juce::Component::SafePointer<RiffmillNativePanel> safePanel (&panel);
 
     auto content = std::make_unique<SectionPatternsPanel> (
-        *this, silenced, panel.sectionRows.indexOf (this) > 0,
+        *this, silenced, panel.getSectionRows().indexOf (this) > 0,
         [safeRow]
         {
             if (safeRow == nullptr)

@@ -51,7 +51,7 @@ protected:
 
     juce::String songJson() { return juce::JSON::toString (riffmill::songToVar (panel->currentSong()), true); }
 
-    RiffmillNativePanel::SectionRow& row (int index) { return *panel->sectionRows[index]; }
+    RiffmillNativePanel::SectionRow& row (int index) { return *panel->getSectionRows()[index]; }
 
     riffmill::test::ModelTestHost host;
     juce::ScopedJuceInitialiser_GUI gui;
@@ -63,7 +63,7 @@ protected:
 void edit (RiffmillNativePanel& panel, const juce::String& name)
 {
     panel.recordUndoStep();
-    panel.sectionRows[0]->section.id = name;
+    panel.getSectionRows()[0]->section.id = name;
 }
 } // namespace
 
@@ -81,20 +81,20 @@ TEST_F (PanelSongStateTest, HistoryKeepsSixtyStepsAndUndoesToTheSongBeforeTheSec
     }
 
     EXPECT_EQ (joins, 61);
-    EXPECT_EQ (panel->history.undoCount(), 60);
-    EXPECT_TRUE (panel->undoButton.isEnabled());
-    EXPECT_FALSE (panel->redoButton.isEnabled());
+    EXPECT_EQ (panel->getSongState().history.undoCount(), 60);
+    EXPECT_TRUE (panel->getUndoButton().isEnabled());
+    EXPECT_FALSE (panel->getRedoButton().isEnabled());
 
     for (int i = 0; i < 60; ++i)
         panel->undo();
 
     EXPECT_EQ (songJson(), beforeSecond);
-    EXPECT_FALSE (panel->undoButton.isEnabled());
-    EXPECT_TRUE (panel->redoButton.isEnabled());
+    EXPECT_FALSE (panel->getUndoButton().isEnabled());
+    EXPECT_TRUE (panel->getRedoButton().isEnabled());
 
     panel->undo();
     EXPECT_EQ (songJson(), beforeSecond);
-    EXPECT_EQ (panel->history.redoCount(), 60);
+    EXPECT_EQ (panel->getSongState().history.redoCount(), 60);
 }
 
 TEST_F (PanelSongStateTest, UndoRedoReturnsTheSameSongAndANewEditEmptiesRedo)
@@ -106,18 +106,18 @@ TEST_F (PanelSongStateTest, UndoRedoReturnsTheSameSongAndANewEditEmptiesRedo)
 
     panel->undo();
     EXPECT_EQ (row (0).section.id, "Chorus");
-    EXPECT_TRUE (panel->undoButton.isEnabled());
-    EXPECT_TRUE (panel->redoButton.isEnabled());
+    EXPECT_TRUE (panel->getUndoButton().isEnabled());
+    EXPECT_TRUE (panel->getRedoButton().isEnabled());
 
     panel->redo();
     EXPECT_EQ (songJson(), edited);
-    EXPECT_TRUE (panel->undoButton.isEnabled());
-    EXPECT_FALSE (panel->redoButton.isEnabled());
+    EXPECT_TRUE (panel->getUndoButton().isEnabled());
+    EXPECT_FALSE (panel->getRedoButton().isEnabled());
 
     panel->undo();
     edit (*panel, "Outro");
-    EXPECT_EQ (panel->history.redoCount(), 0);
-    EXPECT_FALSE (panel->redoButton.isEnabled());
+    EXPECT_EQ (panel->getSongState().history.redoCount(), 0);
+    EXPECT_FALSE (panel->getRedoButton().isEnabled());
     panel->redo();
     EXPECT_EQ (row (0).section.id, "Outro");
 }
@@ -131,7 +131,7 @@ TEST_F (PanelSongStateTest, AnUnreadableSnapshotLeavesTheSong)
     panel->restoreUndoSnapshot ({});
 
     EXPECT_EQ (songJson(), before);
-    EXPECT_EQ (panel->sectionRows.size(), 2);
+    EXPECT_EQ (panel->getSectionRows().size(), 2);
 }
 
 TEST_F (PanelSongStateTest, TheStarterButtonHidesAtTheFirstStepOnTheUntouchedScratchSketch)
@@ -140,18 +140,18 @@ TEST_F (PanelSongStateTest, TheStarterButtonHidesAtTheFirstStepOnTheUntouchedScr
     state.sketchName = {};
     state.scratchHasWork = false;
     panel->updateUnsavedHint();
-    ASSERT_TRUE (panel->starterButton.isVisible());
+    ASSERT_TRUE (panel->getStarterButton().isVisible());
 
     panel->recordUndoStep();
     EXPECT_TRUE (state.scratchHasWork);
-    EXPECT_FALSE (panel->starterButton.isVisible());
+    EXPECT_FALSE (panel->getStarterButton().isVisible());
 
     state.sketchName = "Demo";
     state.scratchHasWork = false;
     panel->updateUnsavedHint();
     panel->recordUndoStep();
     EXPECT_FALSE (state.scratchHasWork);
-    EXPECT_FALSE (panel->starterButton.isVisible());
+    EXPECT_FALSE (panel->getStarterButton().isVisible());
 }
 
 TEST_F (PanelSongStateTest, TheMeterGuardCorrectsOnlyUnplayableMetersWithOneNotice)
@@ -198,7 +198,7 @@ TEST_F (PanelSongStateTest, TheMeterGuardCorrectsOnlyUnplayableMetersWithOneNoti
     }
 
     zell::Toast::deleteAllLiveToasts();
-    panel->meterNoticeMuted = true;
+    panel->getSongState().meterNoticeMuted = true;
     riffmill::Song odd;
     odd.beatsPerBar = 5;
     showSong (odd);
@@ -219,8 +219,8 @@ TEST_F (PanelSongStateTest, SyncControlsShowsTheSongsValues)
         SCOPED_TRACE (c.swing);
         panel->getState().song.swing = c.swing;
         panel->syncControlsFromSong();
-        EXPECT_EQ (panel->feelBox.getSelectedId(), c.feelItem);
-        EXPECT_EQ (panel->feelBox.getText(), panel->feelBox.getItemText (c.feelItem - 1));
+        EXPECT_EQ (panel->getFeelBox().getSelectedId(), c.feelItem);
+        EXPECT_EQ (panel->getFeelBox().getText(), panel->getFeelBox().getItemText (c.feelItem - 1));
     }
 
     struct Meter
@@ -239,7 +239,7 @@ TEST_F (PanelSongStateTest, SyncControlsShowsTheSongsValues)
         song.compound = m.compound;
         song.cutTime = m.cutTime;
         panel->syncControlsFromSong();
-        EXPECT_EQ (panel->meterBox.getText(), m.shown);
+        EXPECT_EQ (panel->getMeterBox().getText(), m.shown);
     }
 
     auto& song = panel->getState().song;
@@ -249,13 +249,13 @@ TEST_F (PanelSongStateTest, SyncControlsShowsTheSongsValues)
     song.songLanePatterns.bass = "off";
     panel->syncControlsFromSong();
 
-    EXPECT_EQ (panel->genreBox.getSelectedId(), 1);
-    EXPECT_EQ (panel->keyBox.getText(), "C");
-    EXPECT_EQ (panel->loosenessSlider.getValue(), 100.0);
-    EXPECT_EQ (panel->laneLabels[1]->findColour (juce::Label::textColourId), juce::Colour (0xffc97a72u));
-    EXPECT_TRUE (panel->muteButtons[1]->getToggleState());
-    EXPECT_FALSE (panel->muteButtons[0]->getToggleState());
-    EXPECT_EQ (panel->laneLabels[0]->findColour (juce::Label::textColourId), juce::Colour (0xff97a0abu));
+    EXPECT_EQ (panel->getGenreBox().getSelectedId(), 1);
+    EXPECT_EQ (panel->getKeyBox().getText(), "C");
+    EXPECT_EQ (panel->getLoosenessSlider().getValue(), 100.0);
+    EXPECT_EQ (panel->getLaneLabels()[1]->findColour (juce::Label::textColourId), juce::Colour (0xffc97a72u));
+    EXPECT_TRUE (panel->getMuteButtons()[1]->getToggleState());
+    EXPECT_FALSE (panel->getMuteButtons()[0]->getToggleState());
+    EXPECT_EQ (panel->getLaneLabels()[0]->findColour (juce::Label::textColourId), juce::Colour (0xff97a0abu));
 }
 
 TEST (SectionNaming, UniqueAndBaseNames)
@@ -286,7 +286,7 @@ TEST_F (PanelSongStateTest, DuplicateNamesTheCopyAfterTheHighestNumberAndPlacesI
 
     panel->duplicateSectionRow (row (4));
     EXPECT_EQ (row (5).section.id, "Bridge 2");
-    EXPECT_EQ (panel->history.undoCount(), 2);
+    EXPECT_EQ (panel->getSongState().history.undoCount(), 2);
 
     panel->undo();
     panel->undo();
@@ -297,7 +297,7 @@ TEST_F (PanelSongStateTest, AddingGoesAfterTheCurrentPartWithAUniqueName)
 {
     show ({"Intro", "Verse", "Chorus"});
     panel->setCurrentPartRow (&row (1));
-    EXPECT_EQ (panel->partBox.getText(), "Verse");
+    EXPECT_EQ (panel->getPartBox().getText(), "Verse");
 
     panel->addSection ("verse");
     EXPECT_EQ (panel->sectionRowNames(), juce::StringArray ({"Intro", "Verse", "verse 2", "Chorus"}));
@@ -317,8 +317,8 @@ TEST_F (PanelSongStateTest, RebuildingClosesOpenCallOutsBeforeTheRowsGo)
     auto& box = juce::CallOutBox::launchAsynchronously (std::make_unique<juce::Label> ("editor", "C"), {10, 10, 40, 20},
                                                         nullptr);
     juce::Component::SafePointer<juce::Component> open (&box);
-    panel->chordEditor = box.getChildComponent (0);
-    const auto ticket = panel->chordMenuTicket;
+    panel->getChordEditorCallOut() = box.getChildComponent (0);
+    const auto ticket = panel->getSongState().chordMenuTicket;
     ASSERT_TRUE (box.isCurrentlyModal());
 
     panel->rebuildFromSong();
@@ -327,8 +327,8 @@ TEST_F (PanelSongStateTest, RebuildingClosesOpenCallOutsBeforeTheRowsGo)
     ASSERT_NE (open.getComponent(), nullptr);
     EXPECT_FALSE (open->isCurrentlyModal());
     EXPECT_FALSE (open->isVisible());
-    EXPECT_EQ (panel->chordEditor.getComponent(), nullptr);
-    EXPECT_NE (panel->chordMenuTicket, ticket);
+    EXPECT_EQ (panel->getChordEditorCallOut().getComponent(), nullptr);
+    EXPECT_NE (panel->getSongState().chordMenuTicket, ticket);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     panel->removeFromDesktop();
 }
