@@ -1,10 +1,12 @@
 #include "app/Toast.h"
 #include "riffmill/model/ChordNames.h"
 #include "riffmill/model/SongJson.h"
+#include "riffmill/ui/ChordButtonRules.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
 
 #include "../model/ModelTestHost.h"
+#include "ChordPanelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -331,4 +333,132 @@ TEST_F (PanelSongStateTest, RebuildingClosesOpenCallOutsBeforeTheRowsGo)
     EXPECT_NE (panel->getSongState().chordMenuTicket, ticket);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     panel->removeFromDesktop();
+}
+
+//==============================================================================
+namespace
+{
+juce::Array<riffmill::Chord> chordsOf (const juce::StringArray& roots)
+{
+    return chordtest::section ({}, roots).chords;
+}
+
+juce::String rootsOf (const juce::Array<riffmill::Chord>& chords)
+{
+    juce::StringArray roots;
+
+    for (const auto& chord : chords)
+        roots.add (chord.note);
+
+    return roots.joinIntoString (" ");
+}
+} // namespace
+
+TEST (RiffmillPanelSongState, TheStarterIsOfferedUntilTheScratchSketchHoldsWork)
+{
+    riffmill::PanelState scratch;
+    EXPECT_TRUE (riffmill::offersSongStarter (scratch));
+    riffmill::markSketchEdited (scratch);
+    EXPECT_TRUE (scratch.scratchHasWork);
+    EXPECT_FALSE (riffmill::offersSongStarter (scratch));
+
+    riffmill::PanelState named;
+    named.sketchName = "Demo";
+    EXPECT_FALSE (riffmill::offersSongStarter (named));
+    riffmill::markSketchEdited (named);
+    EXPECT_FALSE (named.scratchHasWork) << "a named sketch is saved, so leaving it asks nothing";
+}
+
+TEST (RiffmillPanelSongState, AnUnmutedLaneThatIsOffGetsItsLastAudiblePatternBack)
+{
+    riffmill::Song song;
+    riffmill::PanelSongState state;
+    const int bass = 1;
+
+    EXPECT_FALSE (riffmill::chooseLanePattern (song, state, bass, "walking"));
+    EXPECT_FALSE (riffmill::chooseLanePattern (song, state, bass, "off"));
+    EXPECT_EQ (state.lastAudiblePatterns[bass], "walking") << "off is never the pattern to come back to";
+    EXPECT_TRUE (riffmill::isLaneSilent (song, bass));
+
+    EXPECT_TRUE (riffmill::setLaneMuted (song, state, bass, false));
+    EXPECT_EQ (song.songLanePatterns.bass, "walking");
+    EXPECT_FALSE (riffmill::isLaneSilent (song, bass));
+
+    // A muted lane with a pattern keeps it; choosing a pattern unmutes it and says it was muted.
+    EXPECT_FALSE (riffmill::setLaneMuted (song, state, bass, true));
+    EXPECT_TRUE (riffmill::isLaneSilent (song, bass));
+    EXPECT_EQ (song.songLanePatterns.bass, "walking");
+    EXPECT_TRUE (riffmill::chooseLanePattern (song, state, bass, ""));
+    EXPECT_FALSE (song.muteBass);
+    EXPECT_EQ (state.lastAudiblePatterns[bass], "") << "Auto is a pattern worth coming back to";
+
+    // A lane off since the sketch was read has no pattern of its own to come back to: it plays Auto.
+    riffmill::PanelSongState fresh;
+    song.songLanePatterns.drums = "off";
+    EXPECT_TRUE (riffmill::setLaneMuted (song, fresh, 5, false));
+    EXPECT_EQ (song.songLanePatterns.drums, "");
+}
+
+TEST (RiffmillPanelSongState, ThePartChooserListsNamedRowsByPlaceAndKeepsOnlyAPartThatNamesOne)
+{
+    struct Case
+    {
+        const char* part;
+        int selected;
+    };
+
+    const juce::StringArray rows{"Verse", "", "Chorus", "Bridge"};
+
+    for (const auto& c : {Case{"", 1}, Case{"Chorus", 4}, Case{"Bridge", 5}, Case{"Outro", 1}, Case{"chorus", 1}})
+    {
+        SCOPED_TRACE (c.part);
+        const auto chooser = riffmill::partChooserFor (rows, c.part);
+        EXPECT_EQ (chooser.ids, (juce::Array<int>{1, 2, 4, 5})) << "a row without a name is left out, not renumbered";
+        EXPECT_EQ (chooser.texts, (juce::StringArray{"Whole song", "Verse", "Chorus", "Bridge"}));
+        EXPECT_EQ (chooser.selectedId, c.selected);
+    }
+}
+
+TEST (RiffmillPanelSongState, ChordMenuItemsCopyFreelyAndSnapshotBeforeEachEdit)
+{
+    struct Case
+    {
+        const char* what;
+        int itemId, index;
+        const char* clipboardBefore;
+        const char* chordsAfter;
+        const char* clipboardAfter;
+        bool edits;
+    };
+
+    const Case cases[] = {
+        {"copy", riffmill::chordMenuCopy, 1, "", "C D E F", "D", false},
+        {"copy to end", riffmill::chordMenuCopyToEnd, 2, "G", "C D E F", "E F", false},
+        {"copy all", riffmill::chordMenuCopyAll, 3, "", "C D E F", "C D E F", false},
+        {"paste after", riffmill::chordMenuPaste, 1, "A B", "C D A B E F", "A B", true},
+        {"paste nothing", riffmill::chordMenuPaste, 1, "", "C D E F", "", false},
+        {"cut", riffmill::chordMenuCut, 0, "G", "D E F", "C", true},
+        {"delete", riffmill::chordMenuDelete, 3, "G", "C D E", "G", true},
+        {"delete to end", riffmill::chordMenuDeleteToEnd, 1, "", "C", "", true},
+        {"delete to end of the last", riffmill::chordMenuDeleteToEnd, 3, "", "C D E F", "", false},
+        {"dismissed", 0, 1, "G", "C D E F", "G", false},
+        {"a chord that is gone", riffmill::chordMenuDelete, 4, "", "C D E F", "", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto chords = chordsOf ({"C", "D", "E", "F"});
+        auto clipboard = chordsOf (juce::StringArray::fromTokens (c.clipboardBefore, false));
+        juce::StringArray seen;
+
+        const auto changed =
+            riffmill::applyChordMenuItem (chords, clipboard, c.index, c.itemId, [&] { seen.add (rootsOf (chords)); });
+
+        EXPECT_EQ (changed, c.edits);
+        EXPECT_EQ (rootsOf (chords), c.chordsAfter);
+        EXPECT_EQ (rootsOf (clipboard), c.clipboardAfter);
+        EXPECT_EQ (seen, c.edits ? juce::StringArray{"C D E F"} : juce::StringArray())
+            << "one snapshot per edit, of the chords as they were";
+    }
 }
