@@ -116,7 +116,7 @@ void buildPanel (benchmark::State& state, int patterns)
     for (auto _ : state)
     {
         RiffmillNativePanel panel;
-        benchmark::DoNotOptimize (panel.userDrumPatterns.size());
+        benchmark::DoNotOptimize (panel.getLibraryState().user.drums.size());
     }
 
     librarytest::clearEngineLibraries();

@@ -63,7 +63,7 @@ struct PreviewFixture
     /** Gives the first chord another quality each time, so every render differs from the one playing. */
     void changeQuality (int step)
     {
-        panel->sectionRows[0]->section.chords.getReference (0).quality = step % 2 == 0 ? "min" : "maj";
+        panel->getSectionRows()[0]->section.chords.getReference (0).quality = step % 2 == 0 ? "min" : "maj";
     }
 };
 
@@ -77,7 +77,7 @@ void rePreview (benchmark::State& state, const riffmill::Song& song, bool render
 
     PreviewFixture fixture (song);
 
-    if (!fixture.started || !fixture.panel->previewPlaying)
+    if (!fixture.started || !fixture.panel->getPreviewState().playing)
     {
         state.SkipWithError ("the preview did not start (no SoundFont, or nothing to play)");
         return;

@@ -110,29 +110,30 @@ Outcome runStep (MainWindow& window, const Step& step)
             return {"no Riffmill window opened"};
 
         auto& panel = riffmill->getPanel();
-        juce::Logger::writeToLog ("Riffmill title line: " + panel.titleLabel.getText());
+        juce::Logger::writeToLog ("Riffmill title line: " + panel.getTitleLabel().getText());
 
         juce::StringArray instruments, genres;
 
-        for (auto* button : panel.instrumentButtons)
+        for (auto* button : panel.getInstrumentButtons())
             instruments.add (button->getButtonText());
 
-        for (int i = 0; i < panel.genreBox.getNumItems(); ++i)
-            genres.add (panel.genreBox.getItemText (i));
+        for (int i = 0; i < panel.getGenreBox().getNumItems(); ++i)
+            genres.add (panel.getGenreBox().getItemText (i));
 
         juce::Logger::writeToLog ("Riffmill instrument buttons: " + instruments.joinIntoString (" | "));
         juce::Logger::writeToLog ("Riffmill genres: " + genres.joinIntoString (", "));
 
         juce::StringArray variations;
 
-        for (int i = 0; i < panel.variationBox.getNumItems(); ++i)
-            variations.add (panel.variationBox.getItemText (i));
+        for (int i = 0; i < panel.getVariationBox().getNumItems(); ++i)
+            variations.add (panel.getVariationBox().getItemText (i));
 
         juce::Logger::writeToLog ("Riffmill variations: " + variations.joinIntoString (", "));
 
         if (auto* content = riffmill->getContentComponent())
-            for (auto* box : {&panel.genreBox, &panel.variationBox})
-                juce::Logger::writeToLog ("Riffmill " + juce::String (box == &panel.genreBox ? "genre" : "variation") +
+            for (auto* box : {&panel.getGenreBox(), &panel.getVariationBox()})
+                juce::Logger::writeToLog ("Riffmill " +
+                                          juce::String (box == &panel.getGenreBox() ? "genre" : "variation") +
                                           " box: " + content->getLocalArea (box, box->getLocalBounds()).toString());
         return {};
     }

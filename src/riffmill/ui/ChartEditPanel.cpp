@@ -1,6 +1,7 @@
 #include "riffmill/ui/ChartEditPanel.h"
 
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 #include "riffmill/ui/PanelLookAndFeel.h"
 
 ChartEditPanel::ChartEditPanel()
@@ -61,7 +62,7 @@ juce::String ChartEditPanel::getStatus() const
 
 void ChartEditPanel::importChart()
 {
-    setStatus (onImport ? onImport (editor.getText()) : juce::String());
+    setStatus (zell::askSlot (onImport, juce::String(), editor.getText()));
 }
 
 void ChartEditPanel::clearChart()

@@ -1,6 +1,7 @@
 #include "riffmill/ui/ChartEditWindow.h"
 
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 #include "riffmill/model/ChartImport.h"
 
 ChartEditWindow::ChartEditWindow()
@@ -20,10 +21,14 @@ ChartEditWindow::~ChartEditWindow()
 
 void ChartEditWindow::closeButtonPressed()
 {
-    if (onClose)
-        onClose();
-    else
+    // Without an owner to close it, the window only hides.
+    if (!onClose)
+    {
         setVisible (false);
+        return;
+    }
+
+    zell::callSlot (onClose);
 }
 
 void showLyricsWithoutChordsQuestion (juce::Component* over, std::function<void (int)> onAnswer)

@@ -1,6 +1,7 @@
 #include "riffmill/ui/ChordButton.h"
 
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 
 RiffmillNativePanel::ChordButton::~ChordButton() = default;
 
@@ -23,8 +24,7 @@ void RiffmillNativePanel::ChordButton::mouseDrag (const juce::MouseEvent& event)
         dragging = true;
         setState (juce::Button::buttonNormal);
 
-        if (onDragStart)
-            onDragStart (event);
+        zell::callSlot (onDragStart, event);
     }
 
     if (!dragging)
@@ -33,8 +33,7 @@ void RiffmillNativePanel::ChordButton::mouseDrag (const juce::MouseEvent& event)
         return;
     }
 
-    if (onDragMove)
-        onDragMove (event);
+    zell::callSlot (onDragMove, event);
 }
 
 void RiffmillNativePanel::ChordButton::mouseUp (const juce::MouseEvent& event)
@@ -50,13 +49,13 @@ void RiffmillNativePanel::ChordButton::mouseUp (const juce::MouseEvent& event)
     // button is touched after it.
     if (wasDragging)
     {
-        if (auto handler = onDragEnd)
-            handler (event);
+        const auto handler = onDragEnd;
+        zell::callSlot (handler, event);
     }
     else if (!event.mouseWasDraggedSinceMouseDown())
     {
-        if (auto handler = wasRight ? onRightClick : onLeftClick)
-            handler();
+        const auto handler = wasRight ? onRightClick : onLeftClick;
+        zell::callSlot (handler);
     }
 }
 
@@ -109,8 +108,8 @@ void RiffmillNativePanel::ChordButton::filesDropped (const juce::StringArray& fi
     for (const auto& path : files)
         if (isMidiPath (path))
         {
-            if (auto handler = onMidiDropped)
-                handler (juce::File (path));
+            const auto handler = onMidiDropped;
+            zell::callSlot (handler, juce::File (path));
 
             return;
         }

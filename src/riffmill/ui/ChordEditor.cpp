@@ -2,6 +2,7 @@
 
 #include "app/Palette.h"
 #include "app/PrettifyName.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/engine/UserPatternRegistry.h"
 #include "riffmill/model/ChordNames.h"
@@ -67,7 +68,7 @@ RiffmillNativePanel::ChordEditor::ChordEditor (ChordAccess chord, const juce::St
     : rootNames (roots)
     , chordAccess (std::move (chord))
 {
-    const auto* shown = chordAccess ? chordAccess() : nullptr;
+    const auto* shown = zell::askSlot (chordAccess, (riffmill::Chord*)nullptr);
     const auto start = shown != nullptr ? *shown : riffmill::Chord();
 
     // The key's chords, each in its family's colour.
@@ -257,46 +258,26 @@ RiffmillNativePanel::ChordEditor::ChordEditor (ChordAccess chord, const juce::St
     colourButton (useToEndButton, colours::controlFill, colours::text);
     useToEndButton.setTooltip ("Give every chord after this one in the section the same three patterns");
     useToEndButton.setEnabled (chordsFollow);
-    useToEndButton.onClick = [this]
-    {
-        if (onUsePatternsToEnd)
-            onUsePatternsToEnd();
-    };
+    useToEndButton.onClick = [this] { zell::callSlot (onUsePatternsToEnd); };
     addAndMakeVisible (useToEndButton);
 
     previousButton.setButtonText (juce::String::fromUTF8 ("\xe2\x80\xb9 Previous"));
     colourButton (previousButton, colours::controlFill, colours::text);
     previousButton.setTooltip ("Edit the chord before this one");
-    previousButton.onClick = [this]
-    {
-        if (onPrevious)
-            onPrevious();
-    };
+    previousButton.onClick = [this] { zell::callSlot (onPrevious); };
     addAndMakeVisible (previousButton);
 
     colourButton (nextButton, colours::accent.darker (0.35f), juce::Colours::white);
-    nextButton.onClick = [this]
-    {
-        if (onNext)
-            onNext();
-    };
+    nextButton.onClick = [this] { zell::callSlot (onNext); };
     addAndMakeVisible (nextButton);
 
     colourButton (startSectionButton, juce::Colour (0xff2d6b56u), colours::text);
     startSectionButton.setTooltip ("Split: this chord and everything after it become a new section below");
-    startSectionButton.onClick = [this]
-    {
-        if (onStartSectionHere)
-            onStartSectionHere();
-    };
+    startSectionButton.onClick = [this] { zell::callSlot (onStartSectionHere); };
     addAndMakeVisible (startSectionButton);
 
     colourButton (deleteButton, juce::Colour (0xff6b3540u), colours::text);
-    deleteButton.onClick = [this]
-    {
-        if (onDeleteChord)
-            onDeleteChord();
-    };
+    deleteButton.onClick = [this] { zell::callSlot (onDeleteChord); };
     addAndMakeVisible (deleteButton);
 
     setNavigation (true, false);
@@ -372,20 +353,19 @@ void RiffmillNativePanel::ChordEditor::buildPatternBox (int lane, const riffmill
 
 void RiffmillNativePanel::ChordEditor::write (const std::function<void (riffmill::Chord&)>& change)
 {
-    auto* chord = chordAccess ? chordAccess() : nullptr;
+    auto* chord = zell::askSlot (chordAccess, (riffmill::Chord*)nullptr);
 
     if (chord == nullptr)
         return;
 
     change (*chord);
 
-    if (onChange)
-        onChange();
+    zell::callSlot (onChange);
 }
 
 void RiffmillNativePanel::ChordEditor::showRootAndQuality()
 {
-    const auto* chord = chordAccess ? chordAccess() : nullptr;
+    const auto* chord = zell::askSlot (chordAccess, (riffmill::Chord*)nullptr);
 
     if (chord == nullptr)
         return;
@@ -405,7 +385,7 @@ void RiffmillNativePanel::ChordEditor::setNavigation (bool hasPrevious, bool isL
 
 void RiffmillNativePanel::ChordEditor::showSlashBass()
 {
-    const auto* chord = chordAccess ? chordAccess() : nullptr;
+    const auto* chord = zell::askSlot (chordAccess, (riffmill::Chord*)nullptr);
     const auto index = chord != nullptr && chord->bass.isNotEmpty() ? rootNames.indexOf (chord->bass) : -1;
     slashBox.setSelectedId (index >= 0 ? index + 2 : 1, juce::dontSendNotification);
 }

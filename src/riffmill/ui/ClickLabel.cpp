@@ -1,7 +1,9 @@
 #include "riffmill/ui/ClickLabel.h"
 
+#include "platform/CallSlot.h"
+
 void ClickLabel::mouseUp (const juce::MouseEvent& event)
 {
-    if (onClick && !event.mouseWasDraggedSinceMouseDown() && !event.mods.isRightButtonDown())
-        onClick (event);
+    if (!event.mouseWasDraggedSinceMouseDown() && !event.mods.isRightButtonDown())
+        zell::callSlot (onClick, event);
 }

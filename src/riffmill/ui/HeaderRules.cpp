@@ -47,6 +47,11 @@ bool& laneMutedOf (Song& song, int lane)
                                           &Song::muteGuitar, &Song::muteMelody, &Song::muteDrums);
 }
 
+bool laneMutedOf (const Song& song, int lane)
+{
+    return laneMutedOf (const_cast<Song&> (song), lane);
+}
+
 int& laneProgramOf (Song& song, int lane)
 {
     switch (lane)

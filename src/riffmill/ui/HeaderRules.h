@@ -20,6 +20,7 @@ juce::String& lanePatternOf (LanePatterns& patterns, int lane);
 
 /** The lane's mute flag. */
 bool& laneMutedOf (Song& song, int lane);
+bool laneMutedOf (const Song& song, int lane);
 
 /** The lane's General MIDI program; every lane other than Pad, Bass, Piano and Melody gives the guitar's. */
 int& laneProgramOf (Song& song, int lane);

@@ -1,6 +1,7 @@
 #include "riffmill/ui/LyricsPromptPanel.h"
 
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 #include "riffmill/ui/PanelLookAndFeel.h"
 
 LyricsPromptPanel::LyricsPromptPanel (const juce::String& title, const juce::String& theme, const juce::String& mood)
@@ -15,17 +16,13 @@ LyricsPromptPanel::LyricsPromptPanel (const juce::String& title, const juce::Str
     {
         currentTitle = newTitle;
 
-        if (onLyricFieldsChanged)
-            onLyricFieldsChanged (newTitle, newTheme, newMood);
+        zell::callSlot (onLyricFieldsChanged, newTitle, newTheme, newMood);
     };
 
     exportTab.getSong = [this] { return songOrDefault(); };
     exportTab.getTitle = [this] { return currentTitle; };
     exportTab.applySectionLyrics = [this] (int sectionIndex, const juce::String& lyrics)
-    {
-        if (applySectionLyrics)
-            applySectionLyrics (sectionIndex, lyrics);
-    };
+    { zell::callSlot (applySectionLyrics, sectionIndex, lyrics); };
 
     const auto tabColour = zell::palette::panel;
     tabs.setTabBarDepth (30);
@@ -45,7 +42,7 @@ LyricsPromptPanel::~LyricsPromptPanel()
 
 riffmill::Song LyricsPromptPanel::songOrDefault() const
 {
-    return getSong ? getSong() : riffmill::Song();
+    return zell::askSlot (getSong, riffmill::Song());
 }
 
 void LyricsPromptPanel::paint (juce::Graphics& g)

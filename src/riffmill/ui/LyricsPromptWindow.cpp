@@ -1,6 +1,7 @@
 #include "riffmill/ui/LyricsPromptWindow.h"
 
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 
 LyricsPromptWindow::LyricsPromptWindow (const juce::String& title, const juce::String& theme, const juce::String& mood)
     : juce::DocumentWindow ("Lyrics Prompt", zell::palette::window, juce::DocumentWindow::allButtons, true)
@@ -20,8 +21,12 @@ LyricsPromptWindow::~LyricsPromptWindow()
 
 void LyricsPromptWindow::closeButtonPressed()
 {
-    if (onClose)
-        onClose();
-    else
+    // Without an owner to close it, the window only hides.
+    if (!onClose)
+    {
         setVisible (false);
+        return;
+    }
+
+    zell::callSlot (onClose);
 }

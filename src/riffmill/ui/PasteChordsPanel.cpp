@@ -1,6 +1,7 @@
 #include "riffmill/ui/PasteChordsPanel.h"
 
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 #include "riffmill/ui/PanelLookAndFeel.h"
 
 PasteChordsPanel::PasteChordsPanel()
@@ -50,7 +51,7 @@ void PasteChordsPanel::refreshSections()
     const int remembered = sectionChooser.getSelectedItemIndex();
     sectionChooser.clear (juce::dontSendNotification);
 
-    const auto names = getSectionNames ? getSectionNames() : juce::StringArray();
+    const auto names = zell::askSlot (getSectionNames, juce::StringArray());
 
     for (int i = 0; i < names.size(); ++i)
         sectionChooser.addItem (names[i].isNotEmpty() ? names[i] : "Section " + juce::String (i + 1), i + 1);
@@ -63,17 +64,9 @@ void PasteChordsPanel::refreshSections()
 void PasteChordsPanel::importChords()
 {
     const auto text = editor.getText();
-    juce::String result;
-
-    if (wholeSongToggle.getToggleState())
-    {
-        if (onImportWholeSong)
-            result = onImportWholeSong (text);
-    }
-    else if (onImportIntoSection)
-    {
-        result = onImportIntoSection (text, sectionChooser.getSelectedItemIndex());
-    }
+    const auto result = wholeSongToggle.getToggleState() ? zell::askSlot (onImportWholeSong, juce::String(), text)
+                                                         : zell::askSlot (onImportIntoSection, juce::String(), text,
+                                                                          sectionChooser.getSelectedItemIndex());
 
     status.setText (result, juce::dontSendNotification);
 }

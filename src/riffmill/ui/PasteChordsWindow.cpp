@@ -1,6 +1,7 @@
 #include "riffmill/ui/PasteChordsWindow.h"
 
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 
 PasteChordsWindow::PasteChordsWindow()
     : juce::DocumentWindow ("Paste Chords", zell::palette::window, juce::DocumentWindow::closeButton, true)
@@ -19,8 +20,12 @@ PasteChordsWindow::~PasteChordsWindow()
 
 void PasteChordsWindow::closeButtonPressed()
 {
-    if (onClose)
-        onClose();
-    else
+    // Without an owner to close it, the window only hides.
+    if (!onClose)
+    {
         setVisible (false);
+        return;
+    }
+
+    zell::callSlot (onClose);
 }

@@ -2,6 +2,7 @@
 
 #include "app/Palette.h"
 #include "app/Settings.h"
+#include "platform/CallSlot.h"
 #include "riffmill/model/ChordPro.h"
 
 namespace
@@ -64,7 +65,7 @@ RM_ExportTab::~RM_ExportTab() = default;
 void RM_ExportTab::loadLyricsFromSong()
 {
     if (getSong)
-        lyricsBox.setText (riffmill::lyricsTextFromSong (getSong()), false);
+        lyricsBox.setText (riffmill::lyricsTextFromSong (zell::askSlot (getSong, riffmill::Song())), false);
 }
 
 void RM_ExportTab::applyLyrics()
@@ -72,11 +73,11 @@ void RM_ExportTab::applyLyrics()
     if (!getSong)
         return;
 
-    const auto assignments = riffmill::matchLyricBlocks (getSong(), riffmill::splitLyricBlocks (lyricsBox.getText()));
+    const auto assignments = riffmill::matchLyricBlocks (zell::askSlot (getSong, riffmill::Song()),
+                                                         riffmill::splitLyricBlocks (lyricsBox.getText()));
 
-    if (applySectionLyrics)
-        for (const auto& assignment : assignments)
-            applySectionLyrics (assignment.sectionIndex, assignment.lyrics);
+    for (const auto& assignment : assignments)
+        zell::callSlot (applySectionLyrics, assignment.sectionIndex, assignment.lyrics);
 
     status.setText (riffmill::lyricsAppliedText (assignments.size()), juce::dontSendNotification);
 }
@@ -86,7 +87,8 @@ void RM_ExportTab::generateChordPro()
     if (!getSong)
         return;
 
-    const auto sheet = riffmill::buildChordProSheet (getSong(), getTitle ? getTitle() : juce::String());
+    const auto sheet = riffmill::buildChordProSheet (zell::askSlot (getSong, riffmill::Song()),
+                                                     zell::askSlot (getTitle, juce::String()));
 
     if (sheet.has_value())
     {
@@ -108,7 +110,7 @@ void RM_ExportTab::download()
         return;
 
     const auto suggested = zell::settings::lastBrowseFolder().getChildFile (
-        riffmill::suggestedChordProFileName (getTitle ? getTitle() : juce::String()));
+        riffmill::suggestedChordProFileName (zell::askSlot (getTitle, juce::String())));
 
     chooser = std::make_unique<juce::FileChooser> ("Save ChordPro sheet", suggested, "*.cho");
 
@@ -139,12 +141,12 @@ void RM_ExportTab::saveChordProTo (const juce::File& picked)
     {
         juce::WeakReference<RM_ExportTab> self (this);
 
-        askToReplaceFile (target,
-                          [self, target] (bool replace)
-                          {
-                              if (auto* tab = self.get(); tab != nullptr && replace)
-                                  tab->writeSheet (target);
-                          });
+        zell::callSlot (askToReplaceFile, target,
+                        [self, target] (bool replace)
+                        {
+                            if (auto* tab = self.get(); tab != nullptr && replace)
+                                tab->writeSheet (target);
+                        });
         return;
     }
 

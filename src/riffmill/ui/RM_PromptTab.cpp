@@ -1,6 +1,7 @@
 #include "riffmill/ui/RM_PromptTab.h"
 
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 #include "riffmill/model/LyricPrompt.h"
 
 namespace
@@ -62,13 +63,12 @@ RM_PromptTab::~RM_PromptTab() = default;
 
 void RM_PromptTab::fieldsChanged()
 {
-    if (onFieldsChanged)
-        onFieldsChanged (titleField.getText(), themeField.getText(), moodField.getText());
+    zell::callSlot (onFieldsChanged, titleField.getText(), themeField.getText(), moodField.getText());
 }
 
 void RM_PromptTab::buildPrompt()
 {
-    const auto song = getSong ? getSong() : riffmill::Song();
+    const auto song = zell::askSlot (getSong, riffmill::Song());
     const riffmill::LyricPromptFields fields{titleField.getText(), themeField.getText(), moodField.getText(),
                                              includeMuted.getToggleState()};
 

@@ -4,6 +4,7 @@
 #include "app/RiffmillLookAndFeel.h"
 #include "app/Settings.h"
 #include "app/Toast.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/GeneralMidiTables.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/model/ModelHost.h"
@@ -36,21 +37,19 @@ void RiffmillNativePanel::DragOutButton::mouseDrag (const juce::MouseEvent& even
     firedThisPress = true;
     setState (juce::Button::buttonNormal);
 
-    if (onDragOut)
-        onDragOut();
+    zell::callSlot (onDragOut);
 }
 
 void RiffmillNativePanel::BandPoll::timerCallback()
 {
-    if (onTick)
-        onTick();
+    zell::callSlot (onTick);
 }
 
 //==============================================================================
 RiffmillNativePanel::RiffmillNativePanel()
     : libraryFolder (riffmill::modelDataFolder())
 {
-    countInLevel = (int)zell::settings::getDouble ("rmCountInLevel", 70.0);
+    songState.countInLevel = (int)zell::settings::getDouble ("rmCountInLevel", 70.0);
 
     setLookAndFeel (&riffmill::lookAndFeel());
     noteNames = riffmill::noteNameList();
@@ -64,7 +63,7 @@ RiffmillNativePanel::RiffmillNativePanel()
     loadUserBassPatterns();
     loadUserPianoPatterns();
     loadUserMelodies();
-    genreNames = riffmill::genreNames();
+    libraryState.genreNames = riffmill::genreNames();
 
     buildHeader();
     setWantsKeyboardFocus (true);
@@ -128,7 +127,7 @@ void RiffmillNativePanel::saveSketch()
 
 void RiffmillNativePanel::updateUnsavedHint()
 {
-    const auto show = state.sketchName.isEmpty() && !state.scratchHasWork;
+    const auto show = riffmill::offersSongStarter (state);
 
     if (starterButton.isVisible() == show)
         return;

@@ -9,8 +9,9 @@
 #include "riffmill/model/UserPatterns.h"
 #include "riffmill/patterns/LibraryFiles.h"
 #include "riffmill/ui/ClickLabel.h"
+#include "riffmill/ui/RiffmillNativePanelLibraryState.h"
+#include "riffmill/ui/RiffmillNativePanelPreviewState.h"
 #include "riffmill/ui/RiffmillNativePanelSongState.h"
-#include "riffmill/ui/PreviewTiming.h"
 #include "riffmill/ui/RiffmillPanelLayout.h"
 #include "riffmill/ui/SketchDialogs.h"
 #include "riffmill/ui/TapTempo.h"
@@ -219,7 +220,9 @@ public:
     void removeSectionRow (SectionRow& row);
     void duplicateSectionRow (SectionRow& row);
 
-    /** The row drag: the drop place for a point in the section area's coordinates, then the move. */
+    /** The row drag: its start at a row's handle, the drop place for a point in the section area's coordinates,
+        then the move. */
+    void beginRowDrag (SectionRow& row);
     void dragRowTo (juce::Point<int> inContent);
     void endRowDrag();
 
@@ -250,7 +253,9 @@ public:
     /** Carries out a chord menu item; nothing when the row or the chord is gone or the menu was dismissed. */
     void chordMenuChosen (juce::Component::SafePointer<SectionRow> row, int chordIndex, int itemId);
 
-    /** The chord drag inside its row: the drop place for a point in the row's coordinates, then the move. */
+    /** The chord drag inside its row: its start at a chord, the drop place for a point in the row's coordinates,
+        then the move. */
+    void beginChordDrag (SectionRow& row, int chordIndex);
     void dragChordTo (SectionRow& row, juce::Point<int> inRow);
     void endChordDrag (SectionRow& row);
 
@@ -258,9 +263,6 @@ public:
         False, with an alert, when it holds no fill drums, or when the fill library could not be written (the
         library tells why); either leaves the chord as it was. */
     bool importChordFill (SectionRow& row, int chordIndex, const juce::File& file);
-
-    /** The open chord editor, for as long as its call-out lives. */
-    juce::Component::SafePointer<ChordEditor> openChordEditor;
 
     /** Shows a message over the toast host (the panel while there is none). */
     void showToast (const juce::String& text, int holdMs);
@@ -274,16 +276,6 @@ public:
     /** Shows the song starter button only while the unnamed sketch holds no work. */
     void updateUnsavedHint();
 
-    /** What the panel shows and keeps of its sketch. */
-    riffmill::PanelState& getState() noexcept { return state; }
-    const riffmill::PanelState& getState() const noexcept { return state; }
-
-    /** The sketch commands working on the panel's state. */
-    riffmill::SketchSession& getSketchSession() noexcept { return session; }
-
-    /** The layout last applied by resized. */
-    const riffmill::PanelLayout& getLayout() const noexcept { return layout; }
-
     /** The lane names, in lane order. */
     static const juce::StringArray& laneNames();
 
@@ -292,7 +284,7 @@ public:
     // aside or a write that failed. A save returns the write's outcome (its message says what failed); the list in
     // memory keeps the change either way.
 
-    /** Reads "styles.json" into userStyles. */
+    /** Reads "styles.json" into the user's styles. */
     void loadUserStyles();
     /** Each reads its library file into its list. */
     void loadUserDrumPatterns();
@@ -308,7 +300,7 @@ public:
     juce::Result saveUserBassPatterns();
     juce::Result saveUserPianoPatterns();
     juce::Result saveUserMelodies();
-    /** Rewrites "styles.json" from userStyles. */
+    /** Rewrites "styles.json" from the user's styles. */
     juce::Result saveUserStyles();
     /** Reads the six pattern libraries and the styles again (after an import), then refills the Genre and
         Variation boxes for the song. */
@@ -323,16 +315,16 @@ public:
                                        const riffmill::StepList& tomHi, const riffmill::StepList& tomMid,
                                        const riffmill::StepList& tomLo, const riffmill::StepList& crash,
                                        const riffmill::StepList& sideStick, const riffmill::StepList& crashBell);
-    /** Reads "band_rig.json" into bandRig when it is usable, then refreshes every instrument button. */
+    /** Reads "band_rig.json" into the rig when it is usable, then refreshes every instrument button. */
     void loadBandRig();
-    /** Rewrites "band_rig.json" from bandRig, then calls onBandRigChanged (also when the write failed: the rig in
+    /** Rewrites "band_rig.json" from the rig, then calls onBandRigChanged (also when the write failed: the rig in
         memory is the one to play). */
     juce::Result saveBandRig();
     /** Shows a lane's sound on its instrument button; a lane without one is ignored. */
     void refreshInstrumentButton (int lane);
 
-    /** Where the libraries are read from and written to. */
-    riffmill::LibraryFolder& getLibraryFolder() noexcept { return libraryFolder; }
+    /** Called after every change of the band rig. */
+    std::function<void()> onBandRigChanged;
 
     //==============================================================================
     // The header's actions, the lane rows and their choosers, and a section's own patterns.
@@ -387,125 +379,6 @@ public:
     /** Gives the open pattern editors the song's new meter. */
     std::function<void (int beatsPerBar, bool compound)> onPatternEditorMeter;
 
-    riffmill::TapTempo tapMeter;
-
-    //==============================================================================
-    std::map<juce::String, std::pair<juce::Time, int>> capoCache;
-
-    std::function<void()> onBandRigChanged;
-
-    // The preview.
-    bool previewPlaying = false;
-    juce::uint32 previewStartMs = 0;
-    bool playButtonsLit = false;
-    bool timelinePending = false;
-    int rePreviewTicket = 0;
-    juce::MemoryBlock previewMidi;
-    std::vector<double> previewBarTimes;
-
-    BandPoll bandPoll;
-
-    // The sketch: its song, name and lyric fields, the hooks the sketch commands call and how they ask.
-    bool introChosen = false;
-    juce::String introStyle = "sticks";
-    int countInLevel = 70;
-    riffmill::PanelState state;
-    riffmill::PanelHooks sketchHooks;
-    riffmill::SketchDialogs sketchDialogs{*this};
-    riffmill::SketchSession session{state, sketchHooks, sketchDialogs};
-
-    BandRig bandRig;
-
-    juce::StringArray noteNames, genreNames;
-    std::vector<riffmill::QualityChoice> qualityChoices;
-
-    // The header.
-    juce::Label titleLabel, statusLabel, tempoLabel;
-    juce::ComboBox genreBox, variationBox, keyBox, modeBox, meterBox, feelBox;
-    juce::TextButton starterButton;
-    juce::Component::SafePointer<juce::Component> starterDialog;
-    juce::Slider tempoSlider;
-    juce::TextButton tapButton;
-    juce::Slider loosenessSlider, dynamicsSlider;
-    juce::ComboBox playerBox;
-    juce::Label loosenessLabel, dynamicsLabel;
-    juce::ToggleButton fullVoicingsToggle;
-    juce::TextButton undoButton, redoButton;
-    riffmill::SnapshotHistory history;
-    juce::Label transposeLabel;
-    juce::TextButton transposeDownButton, transposeUpButton;
-    juce::String lastKey = "C";
-
-    // The lane rows; the drum lane has no instrument button.
-    juce::OwnedArray<ClickLabel> laneLabels;
-    juce::StringArray lastAudiblePattern;
-    juce::OwnedArray<juce::ComboBox> lanePatternBoxes;
-    juce::OwnedArray<juce::TextButton> soloButtons, muteButtons, instrumentButtons;
-    juce::OwnedArray<juce::Slider> laneLevelSliders;
-    juce::StringArray lanePatternIds[BandRig::numLanes];
-
-    // The feature and block strip.
-    juce::Label featureBlocksLabel;
-    juce::OwnedArray<juce::TextButton> featureButtons;
-    juce::OwnedArray<juce::Slider> featureLevelSliders;
-    juce::OwnedArray<juce::TextButton> featureMuteButtons;
-    juce::OwnedArray<juce::TextButton> blockButtons;
-    juce::OwnedArray<juce::Slider> blockLevelSliders;
-    juce::OwnedArray<juce::TextButton> blockMuteButtons;
-
-    // The section area.
-    juce::Viewport sectionsViewport;
-    SectionsContent sectionsContent;
-    juce::OwnedArray<SectionRow> sectionRows;
-    SectionRow* currentPartRow = nullptr;
-    SectionRow* draggedRow = nullptr;
-    int rowDropIndex = -1, chordDragRow = -1, chordDragIndex = -1;
-
-    /** Set while chords come in from the project, so a meter correction shows no notice. */
-    bool meterNoticeMuted = false;
-
-    /** A chord menu's answer counts only while the ticket it was opened with is current. */
-    int chordMenuTicket = 0;
-
-    // The toolbar, and the live controls that are built and wired but never shown.
-    DragOutButton biabButton;
-    juce::TextButton addSectionButton, playButton, stopButton, sendButton, syncPlayButton, liveChordsButton,
-        singleFingerButton, momentaryButton, freeRunButton, onBarButton, fillButton, lyricsPromptButton,
-        pasteChordsButton, performButton;
-    juce::ComboBox splitBox, leadBox;
-    juce::TextButton loopButton;
-    juce::Slider masterSlider;
-    juce::Label masterLabel;
-    juce::TextButton fxButton;
-    juce::ComboBox partBox;
-
-    juce::String currentPart;
-    juce::Component::SafePointer<juce::Component> chordEditor;
-    int editingChordRow = -1, editingChordIndex = -1;
-    juce::Array<riffmill::Chord> chordClipboard;
-
-    // Tool windows, made on first use.
-    std::unique_ptr<LyricsPromptWindow> lyricsPromptWindow;
-    std::unique_ptr<PasteChordsWindow> pasteChordsWindow;
-    std::unique_ptr<ChartEditWindow> chartWindow;
-    std::unique_ptr<juce::FileChooser> exportChooser;
-
-    // The user libraries handed to the arrangement engine.
-    juce::Array<riffmill::UserDrumPattern> userDrumPatterns;
-    juce::Array<riffmill::UserFillPattern> userFillPatterns;
-    juce::Array<riffmill::UserGuitarPattern> userGuitarPatterns;
-    juce::Array<riffmill::UserBassPattern> userBassPatterns;
-    juce::Array<riffmill::UserPianoPattern> userPianoPatterns;
-    juce::Array<riffmill::UserMelodyPattern> userMelodyPatterns;
-    juce::Array<riffmill::StylePreset> userStyles;
-    riffmill::LibraryFolder libraryFolder;
-    std::unique_ptr<juce::FileChooser> importChooser;
-
-    // The playhead.
-    double timelineLength = 0.0;
-    int litRow = -1, litChord = -1;
-    bool autoAdvance = false;
-
     //==============================================================================
     // The band preview and its playhead.
 
@@ -527,7 +400,7 @@ public:
     /** The bar times of the previewed band (the whole song, or the current part), its end, then eight more bars. */
     std::vector<double> barTimes (bool wholeSong);
 
-    /** Fills chordTimeline and timelineLength from the rows. */
+    /** Fills the preview state's chord timeline and its length from the rows. */
     void buildChordTimeline (bool wholeSong);
 
     /** Stops the playhead timer and unlights the lit chord. */
@@ -551,15 +424,7 @@ public:
     std::function<void (int, std::function<void()>)> previewCallAfter = [] (int delayMs, std::function<void()> call)
     { juce::Timer::callAfterDelay (delayMs, std::move (call)); };
 
-    static constexpr int playheadIntervalMs = 33, rePreviewDelayMs = 250, silentBandGraceMs = 1000;
-
-    /** The chords of the previewed band in playing order. */
-    std::vector<riffmill::ChordTimelineEntry> chordTimeline;
-
-    /** The counter value at which the timeline's time 0 sounds; it may lie ahead (an intro plays first). */
-    juce::uint32 playheadStart = 0;
-
-    juce::Rectangle<int> headerArea, toolbarArea;
+    static constexpr int playheadIntervalMs = 33, rePreviewDelayMs = 250;
 
     //==============================================================================
     // The toolbar's actions and Send.
@@ -592,6 +457,101 @@ public:
         showToolbarMenu = [] (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)
     { menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), std::move (chosen)); };
 
+    //==============================================================================
+    // What the panel keeps, for its window, the program's test steps and tests.
+
+    /** What the panel shows and keeps of its sketch. */
+    riffmill::PanelState& getState() noexcept { return state; }
+    const riffmill::PanelState& getState() const noexcept { return state; }
+
+    /** The song's editing state beside the sketch: history, current part, clipboard, the edit under way. */
+    riffmill::PanelSongState& getSongState() noexcept { return songState; }
+
+    /** The user libraries, the band rig and the genre list. */
+    riffmill::PanelLibraryState& getLibraryState() noexcept { return libraryState; }
+
+    /** The band preview and its playhead. */
+    riffmill::PanelPreviewState& getPreviewState() noexcept { return previewState; }
+
+    /** The sketch commands working on the panel's state, and the hooks they call. */
+    riffmill::SketchSession& getSketchSession() noexcept { return session; }
+    riffmill::PanelHooks& getSketchHooks() noexcept { return sketchHooks; }
+
+    /** Where the libraries are read from and written to. */
+    riffmill::LibraryFolder& getLibraryFolder() noexcept { return libraryFolder; }
+
+    /** The tap-tempo meter of the Tap button and the T key. */
+    riffmill::TapTempo& getTapMeter() noexcept { return tapMeter; }
+
+    /** The timer that keeps the play state current. */
+    const BandPoll& getBandPoll() const noexcept { return bandPoll; }
+
+    /** The layout last applied by resized. */
+    const riffmill::PanelLayout& getLayout() const noexcept { return layout; }
+
+    /** The section rows in song order, the current part's row and the row being dragged (nullptr: none). */
+    const juce::OwnedArray<SectionRow>& getSectionRows() const noexcept { return sectionRows; }
+    SectionRow* getCurrentPartRow() const noexcept { return currentPartRow; }
+    SectionRow* getDraggedRow() const noexcept { return draggedRow; }
+
+    /** The open chord editor, and the call-out box it opened in, for as long as the call-out lives. */
+    ChordEditor* getOpenChordEditor() const noexcept;
+    juce::Component::SafePointer<juce::Component>& getChordEditorCallOut() noexcept { return chordEditorCallOut; }
+
+    /** The ids behind a lane's pattern box, in item order. */
+    const juce::StringArray& getLanePatternIds (int lane) const { return lanePatternIds[lane]; }
+
+    // The controls.
+    juce::Label& getTitleLabel() noexcept { return titleLabel; }
+    juce::Label& getStatusLabel() noexcept { return statusLabel; }
+    juce::TextButton& getStarterButton() noexcept { return starterButton; }
+    juce::ComboBox& getGenreBox() noexcept { return genreBox; }
+    juce::ComboBox& getVariationBox() noexcept { return variationBox; }
+    juce::ComboBox& getKeyBox() noexcept { return keyBox; }
+    juce::ComboBox& getMeterBox() noexcept { return meterBox; }
+    juce::ComboBox& getFeelBox() noexcept { return feelBox; }
+    juce::Slider& getTempoSlider() noexcept { return tempoSlider; }
+    juce::Slider& getLoosenessSlider() noexcept { return loosenessSlider; }
+    juce::ToggleButton& getFullVoicingsToggle() noexcept { return fullVoicingsToggle; }
+    juce::TextButton& getUndoButton() noexcept { return undoButton; }
+    juce::TextButton& getRedoButton() noexcept { return redoButton; }
+    juce::Label& getTransposeLabel() noexcept { return transposeLabel; }
+    juce::TextButton& getTransposeDownButton() noexcept { return transposeDownButton; }
+    juce::TextButton& getTransposeUpButton() noexcept { return transposeUpButton; }
+
+    const juce::OwnedArray<ClickLabel>& getLaneLabels() const noexcept { return laneLabels; }
+    const juce::OwnedArray<juce::ComboBox>& getLanePatternBoxes() const noexcept { return lanePatternBoxes; }
+    const juce::OwnedArray<juce::TextButton>& getSoloButtons() const noexcept { return soloButtons; }
+    const juce::OwnedArray<juce::TextButton>& getMuteButtons() const noexcept { return muteButtons; }
+    const juce::OwnedArray<juce::TextButton>& getInstrumentButtons() const noexcept { return instrumentButtons; }
+    const juce::OwnedArray<juce::Slider>& getLaneLevelSliders() const noexcept { return laneLevelSliders; }
+
+    juce::Label& getFeatureBlocksLabel() noexcept { return featureBlocksLabel; }
+    const juce::OwnedArray<juce::TextButton>& getFeatureButtons() const noexcept { return featureButtons; }
+    const juce::OwnedArray<juce::TextButton>& getBlockButtons() const noexcept { return blockButtons; }
+
+    juce::Viewport& getSectionsViewport() noexcept { return sectionsViewport; }
+    SectionsContent& getSectionsContent() noexcept { return sectionsContent; }
+
+    DragOutButton& getBiabButton() noexcept { return biabButton; }
+    juce::TextButton& getAddSectionButton() noexcept { return addSectionButton; }
+    juce::TextButton& getPlayButton() noexcept { return playButton; }
+    juce::TextButton& getStopButton() noexcept { return stopButton; }
+    juce::TextButton& getLoopButton() noexcept { return loopButton; }
+    juce::TextButton& getSendButton() noexcept { return sendButton; }
+    juce::TextButton& getSyncPlayButton() noexcept { return syncPlayButton; }
+    juce::ComboBox& getPartBox() noexcept { return partBox; }
+    juce::Slider& getMasterSlider() noexcept { return masterSlider; }
+    juce::TextButton& getLyricsPromptButton() noexcept { return lyricsPromptButton; }
+    juce::TextButton& getPasteChordsButton() noexcept { return pasteChordsButton; }
+    juce::TextButton& getLiveChordsButton() noexcept { return liveChordsButton; }
+    juce::TextButton& getSingleFingerButton() noexcept { return singleFingerButton; }
+    juce::TextButton& getMomentaryButton() noexcept { return momentaryButton; }
+    juce::TextButton& getFreeRunButton() noexcept { return freeRunButton; }
+    juce::TextButton& getOnBarButton() noexcept { return onBarButton; }
+    juce::TextButton& getFillButton() noexcept { return fillButton; }
+    juce::ComboBox& getSplitBox() noexcept { return splitBox; }
+    juce::ComboBox& getLeadBox() noexcept { return leadBox; }
 
 private:
     void timerCallback() override;
@@ -608,6 +568,88 @@ private:
     void closeSectionCallOuts();
     void wireSongState();
 
+    // The records the panel's files share: the sketch, the song's editing state, the libraries and the preview.
+    riffmill::PanelState state;
+    riffmill::PanelSongState songState;
+    riffmill::PanelLibraryState libraryState;
+    riffmill::PanelPreviewState previewState;
+
+    riffmill::TapTempo tapMeter;
+    std::map<juce::String, std::pair<juce::Time, int>> capoCache;
+    BandPoll bandPoll;
+
+    // The hooks the sketch commands call and how they ask.
+    riffmill::PanelHooks sketchHooks;
+    riffmill::SketchDialogs sketchDialogs{*this};
+    riffmill::SketchSession session{state, sketchHooks, sketchDialogs};
+
+    juce::StringArray noteNames;
+    std::vector<riffmill::QualityChoice> qualityChoices;
+
+    // The header.
+    juce::Label titleLabel, statusLabel, tempoLabel;
+    juce::ComboBox genreBox, variationBox, keyBox, modeBox, meterBox, feelBox;
+    juce::TextButton starterButton;
+    juce::Component::SafePointer<juce::Component> starterDialog;
+    juce::Slider tempoSlider;
+    juce::TextButton tapButton;
+    juce::Slider loosenessSlider, dynamicsSlider;
+    juce::ComboBox playerBox;
+    juce::Label loosenessLabel, dynamicsLabel;
+    juce::ToggleButton fullVoicingsToggle;
+    juce::TextButton undoButton, redoButton;
+    juce::Label transposeLabel;
+    juce::TextButton transposeDownButton, transposeUpButton;
+
+    // The lane rows; the drum lane has no instrument button.
+    juce::OwnedArray<ClickLabel> laneLabels;
+    juce::OwnedArray<juce::ComboBox> lanePatternBoxes;
+    juce::OwnedArray<juce::TextButton> soloButtons, muteButtons, instrumentButtons;
+    juce::OwnedArray<juce::Slider> laneLevelSliders;
+    juce::StringArray lanePatternIds[BandRig::numLanes];
+
+    // The feature and block strip.
+    juce::Label featureBlocksLabel;
+    juce::OwnedArray<juce::TextButton> featureButtons;
+    juce::OwnedArray<juce::Slider> featureLevelSliders;
+    juce::OwnedArray<juce::TextButton> featureMuteButtons;
+    juce::OwnedArray<juce::TextButton> blockButtons;
+    juce::OwnedArray<juce::Slider> blockLevelSliders;
+    juce::OwnedArray<juce::TextButton> blockMuteButtons;
+
+    // The section area.
+    juce::Viewport sectionsViewport;
+    SectionsContent sectionsContent;
+    juce::OwnedArray<SectionRow> sectionRows;
+    SectionRow* currentPartRow = nullptr;
+    SectionRow* draggedRow = nullptr;
+
+    // The toolbar, and the live controls that are built and wired but never shown.
+    DragOutButton biabButton;
+    juce::TextButton addSectionButton, playButton, stopButton, sendButton, syncPlayButton, liveChordsButton,
+        singleFingerButton, momentaryButton, freeRunButton, onBarButton, fillButton, lyricsPromptButton,
+        pasteChordsButton, performButton;
+    juce::ComboBox splitBox, leadBox;
+    juce::TextButton loopButton;
+    juce::Slider masterSlider;
+    juce::Label masterLabel;
+    juce::TextButton fxButton;
+    juce::ComboBox partBox;
+
+    // The open chord editor and the call-out box it lives in.
+    juce::Component::SafePointer<ChordEditor> openChordEditor;
+    juce::Component::SafePointer<juce::Component> chordEditorCallOut;
+
+    // Tool windows, made on first use.
+    std::unique_ptr<LyricsPromptWindow> lyricsPromptWindow;
+    std::unique_ptr<PasteChordsWindow> pasteChordsWindow;
+    std::unique_ptr<ChartEditWindow> chartWindow;
+    std::unique_ptr<juce::FileChooser> exportChooser;
+
+    riffmill::LibraryFolder libraryFolder;
+    std::unique_ptr<juce::FileChooser> importChooser;
+
+    juce::Rectangle<int> headerArea, toolbarArea;
     riffmill::PanelLayout layout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffmillNativePanel)

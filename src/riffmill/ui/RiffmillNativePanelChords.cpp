@@ -1,6 +1,6 @@
 #include "app/RiffmillLookAndFeel.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/PatternCatalogue.h"
-#include "riffmill/model/SketchFiles.h"
 #include "riffmill/model/SongJson.h"
 #include "riffmill/ui/ChordButton.h"
 #include "riffmill/ui/ChordButtonRules.h"
@@ -30,16 +30,21 @@ struct OpeningSnapshot
 } // namespace
 
 //==============================================================================
+RiffmillNativePanel::ChordEditor* RiffmillNativePanel::getOpenChordEditor() const noexcept
+{
+    return openChordEditor.getComponent();
+}
+
 void RiffmillNativePanel::closeChordEditor()
 {
-    if (auto* box = dynamic_cast<juce::CallOutBox*> (chordEditor.getComponent()))
+    if (auto* box = dynamic_cast<juce::CallOutBox*> (chordEditorCallOut.getComponent()))
     {
         // Ended and hidden at once, the box takes no more input; the framework frees it with its editor later.
         box->exitModalState (0);
         box->setVisible (false);
     }
 
-    chordEditor = nullptr;
+    chordEditorCallOut = nullptr;
     openChordEditor = nullptr;
 }
 
@@ -50,13 +55,13 @@ void RiffmillNativePanel::editChord (SectionRow& row, int index, juce::Component
 
     if (auto* button = dynamic_cast<ChordButton*> (anchor); button != nullptr && button->releasedWithoutPress)
     {
-        editingChordRow = editingChordIndex = -1;
+        songState.editingChordRow = songState.editingChordIndex = -1;
         return;
     }
 
     closeChordEditor();
-    editingChordRow = sectionRows.indexOf (&row);
-    editingChordIndex = index;
+    songState.editingChordRow = sectionRows.indexOf (&row);
+    songState.editingChordIndex = index;
 
     const auto song = currentSong();
     juce::StringArray sectionPatterns;
@@ -92,7 +97,7 @@ void RiffmillNativePanel::editChord (SectionRow& row, int index, juce::Component
     const auto rePreview = [safePanel]
     {
         if (safePanel != nullptr &&
-            (safePanel->previewPlaying || (safePanel->isSongModePlaying && safePanel->isSongModePlaying())))
+            (safePanel->previewState.playing || zell::askSlot (safePanel->isSongModePlaying, false)))
             zell::callSlot (safePanel->sketchHooks.scheduleRePreview);
     };
 
@@ -225,7 +230,7 @@ void RiffmillNativePanel::editChord (SectionRow& row, int index, juce::Component
     openChordEditor = editor.get();
 
     const auto area = anchor != nullptr ? anchor->getScreenBounds() : row.getScreenBounds();
-    chordEditor = &juce::CallOutBox::launchAsynchronously (std::move (editor), area, nullptr);
+    chordEditorCallOut = &juce::CallOutBox::launchAsynchronously (std::move (editor), area, nullptr);
 }
 
 void RiffmillNativePanel::stepChordEditor (SectionRow* row, int index)
@@ -259,7 +264,7 @@ void RiffmillNativePanel::chordContextMenu (SectionRow& row, int chordIndex)
     juce::PopupMenu menu;
     const auto last = chordIndex == row.section.chords.size() - 1;
 
-    for (const auto& item : riffmill::chordMenuItems (chordClipboard.size(), last))
+    for (const auto& item : riffmill::chordMenuItems (songState.chordClipboard.size(), last))
     {
         if (item.id == 0)
             menu.addSeparator();
@@ -287,52 +292,9 @@ void RiffmillNativePanel::chordMenuChosen (juce::Component::SafePointer<SectionR
         chordAt (row, chordIndex) == nullptr)
         return;
 
-    auto& chords = row->section.chords;
-    const auto copyFrom = [&] (int start)
-    {
-        chordClipboard.clearQuick();
-
-        for (int i = start; i < chords.size(); ++i)
-            chordClipboard.add (chords[i]);
-    };
-
-    switch (itemId)
-    {
-    case riffmill::chordMenuCopy:
-        chordClipboard = {chords[chordIndex]};
+    if (!riffmill::applyChordMenuItem (row->section.chords, songState.chordClipboard, chordIndex, itemId,
+                                       [this] { recordUndoStep(); }))
         return;
-    case riffmill::chordMenuCopyToEnd:
-        copyFrom (chordIndex);
-        return;
-    case riffmill::chordMenuCopyAll:
-        copyFrom (0);
-        return;
-    case riffmill::chordMenuPaste:
-        if (chordClipboard.isEmpty())
-            return;
-
-        recordUndoStep();
-        chords.insertArray (chordIndex + 1, chordClipboard.getRawDataPointer(), chordClipboard.size());
-        break;
-    case riffmill::chordMenuCut:
-        chordClipboard = {chords[chordIndex]};
-        recordUndoStep();
-        chords.remove (chordIndex);
-        break;
-    case riffmill::chordMenuDelete:
-        recordUndoStep();
-        chords.remove (chordIndex);
-        break;
-    case riffmill::chordMenuDeleteToEnd:
-        if (chordIndex == chords.size() - 1)
-            return;
-
-        recordUndoStep();
-        chords.removeRange (chordIndex, chords.size() - chordIndex);
-        break;
-    default:
-        return;
-    }
 
     row->rebuildChords();
     refreshPartChooser();
@@ -341,6 +303,12 @@ void RiffmillNativePanel::chordMenuChosen (juce::Component::SafePointer<SectionR
 }
 
 //==============================================================================
+void RiffmillNativePanel::beginChordDrag (SectionRow& row, int chordIndex)
+{
+    songState.chordDragRow = sectionRows.indexOf (&row);
+    songState.chordDragIndex = chordIndex;
+}
+
 void RiffmillNativePanel::dragChordTo (SectionRow& row, juce::Point<int> inRow)
 {
     std::vector<juce::Point<int>> centres;
@@ -354,10 +322,10 @@ void RiffmillNativePanel::dragChordTo (SectionRow& row, juce::Point<int> inRow)
 
 void RiffmillNativePanel::endChordDrag (SectionRow& row)
 {
-    const auto from = chordDragIndex, dropIndex = row.chordDropIndex;
+    const auto from = songState.chordDragIndex, dropIndex = row.chordDropIndex;
     auto& chords = row.section.chords;
 
-    if (sectionRows[chordDragRow] == &row && from >= 0 && dropIndex >= 0 && from < chords.size())
+    if (sectionRows[songState.chordDragRow] == &row && from >= 0 && dropIndex >= 0 && from < chords.size())
     {
         const auto target = riffmill::rowMoveTarget (from, dropIndex, chords.size());
 
@@ -365,7 +333,7 @@ void RiffmillNativePanel::endChordDrag (SectionRow& row)
         {
             chords.move (from, target);
             row.chordDropIndex = -1;
-            chordDragRow = chordDragIndex = -1;
+            songState.chordDragRow = songState.chordDragIndex = -1;
 
             // The rebuild deletes the button whose release brought us here; nothing of it is touched after.
             row.rebuildChords();
@@ -377,7 +345,7 @@ void RiffmillNativePanel::endChordDrag (SectionRow& row)
 
     row.chordDropIndex = -1;
     row.repaint();
-    chordDragRow = chordDragIndex = -1;
+    songState.chordDragRow = songState.chordDragIndex = -1;
 }
 
 //==============================================================================
@@ -388,20 +356,15 @@ bool RiffmillNativePanel::importChordFill (SectionRow& row, int chordIndex, cons
 
     if (!fill.has_value())
     {
-        if (showInfoAlert)
-            showInfoAlert ("Import drum fill",
-                           unreadable.isNotEmpty()
-                               ? unreadable
-                               : "No fill drums (snare / toms / crash) found in that MIDI file's first bar.");
+        zell::callSlot (showInfoAlert, "Import drum fill",
+                        unreadable.isNotEmpty()
+                            ? unreadable
+                            : "No fill drums (snare / toms / crash) found in that MIDI file's first bar.");
 
         return false;
     }
 
-    const auto base = riffmill::cleanSketchName (file.getFileNameWithoutExtension());
-    auto name = base;
-
-    for (int n = 2; hasUserFillPattern (name); ++n)
-        name = base + " " + juce::String (n);
+    const auto name = riffmill::freeFillName (libraryState.user, file.getFileNameWithoutExtension());
 
     // The chord names the fill only once it is in the library: a failed write leaves the chord as it was.
     if (storeUserFillPattern (name, fill->snare, fill->tomHi, fill->tomMid, fill->tomLo, fill->crash, fill->sideStick,

@@ -1,5 +1,6 @@
 #include "app/Palette.h"
 #include "app/Settings.h"
+#include "platform/CallSlot.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 
 #include "riffmill/engine/SongRenderer.h"
@@ -94,7 +95,7 @@ void RiffmillNativePanel::buildHeader()
     addAndMakeVisible (statusLabel);
 
     setUpBox (*this, genreBox, "Genre");
-    genreBox.addItemList (genreNames, 1);
+    genreBox.addItemList (libraryState.genreNames, 1);
     setUpBox (*this, variationBox, "Variation");
     setUpBox (*this, keyBox, "Key");
     addItems (keyBox, {"C", "C#/Db", "D", "D#/Eb", "E", "F", "F#/Gb", "G", "G#/Ab", "A", "A#/Bb", "B"});
@@ -195,7 +196,6 @@ void RiffmillNativePanel::buildLaneRows()
         label->setInterceptsMouseClicks (true, false);
         addAndMakeVisible (label);
 
-        lastAudiblePattern.add ({});
         setUpBox (*this, *lanePatternBoxes.add (new juce::ComboBox()), name + " lane pattern");
 
         auto* solo = soloButtons.add (new juce::TextButton ("S"));
@@ -231,11 +231,11 @@ void RiffmillNativePanel::wireHeader()
     {
         const auto index = genreBox.getSelectedItemIndex();
 
-        if (!juce::isPositiveAndBelow (index, genreNames.size()))
+        if (!juce::isPositiveAndBelow (index, libraryState.genreNames.size()))
             return;
 
         auto& song = state.song;
-        song.genre = genreNames[index];
+        song.genre = libraryState.genreNames[index];
         song.variation = 0;
         refreshVariations();
 
@@ -275,13 +275,13 @@ void RiffmillNativePanel::wireHeader()
         if (!juce::isPositiveAndBelow (chosen, noteNames.size()))
             return;
 
-        const auto shift = riffmill::keyShiftSemitones (chosen, noteNames.indexOf (lastKey));
+        const auto shift = riffmill::keyShiftSemitones (chosen, noteNames.indexOf (songState.lastKey));
 
         // The step holds the song as it was, so one Undo brings back the key and its chords together.
         if (shift != 0)
             recordUndoStep();
 
-        state.song.key = lastKey = noteNames[chosen];
+        state.song.key = songState.lastKey = noteNames[chosen];
         state.keyChosen = true;
 
         if (shift != 0)
@@ -310,8 +310,7 @@ void RiffmillNativePanel::wireHeader()
         auto& song = state.song;
         riffmill::applyMeterItem (song, meterBox.getSelectedId());
 
-        if (onPatternEditorMeter)
-            onPatternEditorMeter (song.beatsPerBar, song.compound);
+        zell::callSlot (onPatternEditorMeter, song.beatsPerBar, song.compound);
 
         for (auto* row : sectionRows)
             row->showMeter();
@@ -400,8 +399,7 @@ void RiffmillNativePanel::wireLaneRows()
             const auto level = (int)laneLevelSliders[lane]->getValue();
             riffmill::laneLevelOf (state.song, lane) = level;
 
-            if (onLaneLevel)
-                onLaneLevel (laneChannel (lane), level);
+            zell::callSlot (onLaneLevel, laneChannel (lane), level);
 
             rePreviewIfPlaying();
         };

@@ -1,6 +1,7 @@
 #include "riffmill/ui/RiffmillNativePanel.h"
 
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/GeneralMidiTables.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/ui/HeaderRules.h"
@@ -20,8 +21,7 @@ void RiffmillNativePanel::refreshPlayingBand()
 {
     rePreviewIfPlaying();
 
-    if (onLiveSongChanged)
-        onLiveSongChanged();
+    zell::callSlot (onLiveSongChanged);
 }
 
 void RiffmillNativePanel::applyStyleSound()
@@ -31,7 +31,8 @@ void RiffmillNativePanel::applyStyleSound()
     if (preset == nullptr)
         return;
 
-    const auto change = riffmill::applyStyleSound (*preset, state.song, bandRig, introStyle, introChosen);
+    const auto change = riffmill::applyStyleSound (*preset, state.song, libraryState.bandRig, songState.introStyle,
+                                                   songState.introChosen);
 
     if (change.tempo)
         tempoSlider.setValue (state.song.bpm, juce::dontSendNotification);
@@ -130,7 +131,7 @@ void RiffmillNativePanel::refreshAutoLaneLabels()
 
 bool RiffmillNativePanel::isLaneSilent (int lane)
 {
-    return lanePatternRef (lane) == "off" || laneMutedRef (lane);
+    return riffmill::isLaneSilent (state.song, lane);
 }
 
 void RiffmillNativePanel::refreshLaneMuteLook (int lane)
@@ -146,28 +147,23 @@ void RiffmillNativePanel::refreshLaneMuteLook (int lane)
 
 void RiffmillNativePanel::setLaneMuted (int lane, bool muted)
 {
-    laneMutedRef (lane) = muted;
-
-    auto& pattern = lanePatternRef (lane);
-    const auto restored = pattern == "off" && !muted;
+    const auto restored = riffmill::setLaneMuted (state.song, songState, lane, muted);
 
     if (restored)
     {
-        pattern = lastAudiblePattern[juce::jlimit (0, BandRig::numLanes - 1, lane)];
         selectLanePattern (lane);
 
-        if (pattern.isEmpty())
+        if (lanePatternRef (lane).isEmpty())
             refreshAutoLaneLabels();
     }
 
-    if (onLaneMute)
-        onLaneMute (laneChannel (lane), muted);
+    zell::callSlot (onLaneMute, laneChannel (lane), muted);
 
     refreshLaneMuteLook (lane);
     rePreviewIfPlaying();
 
-    if (restored && onLiveSongChanged)
-        onLiveSongChanged();
+    if (restored)
+        zell::callSlot (onLiveSongChanged);
 }
 
 void RiffmillNativePanel::chooseLanePattern (int lane)
@@ -188,23 +184,12 @@ void RiffmillNativePanel::chooseLanePattern (int lane)
         if (lanePatternRef (lane).isEmpty())
             refreshAutoLaneLabels();
 
-        if (openPatternEditor)
-            openPatternEditor (id);
+        zell::callSlot (openPatternEditor, id);
         return;
     }
 
-    lanePatternRef (lane) = id;
-
-    if (laneMutedRef (lane))
-    {
-        laneMutedRef (lane) = false;
-
-        if (onLaneMute)
-            onLaneMute (laneChannel (lane), false);
-    }
-
-    if (id != "off")
-        lastAudiblePattern.set (lane, id);
+    if (riffmill::chooseLanePattern (state.song, songState, lane, id))
+        zell::callSlot (onLaneMute, laneChannel (lane), false);
 
     if (id.isEmpty())
         refreshAutoLaneLabels();
@@ -219,7 +204,7 @@ juce::PopupMenu RiffmillNativePanel::buildInstrumentMenu (int lane)
     if (!juce::isPositiveAndBelow (lane, instrumentButtons.size()))
         return {};
 
-    const auto& sound = bandRig.lanes[lane];
+    const auto& sound = libraryState.bandRig.lanes[lane];
     const auto inVstUse = sound.kind == vstKind;
     const auto program = laneProgramRef (lane);
     const auto programs = riffmill::gmProgramNames();
@@ -280,29 +265,19 @@ void RiffmillNativePanel::applyInstrumentChoice (int lane, int itemId)
     if (itemId <= 0 || !juce::isPositiveAndBelow (lane, instrumentButtons.size()))
         return;
 
-    const auto call = [lane] (const std::function<void (int)>& hook)
-    {
-        if (hook)
-            hook (lane);
-    };
-
-    auto& sound = bandRig.lanes[lane];
-
     switch (itemId)
     {
     case chooseVstItem:
-        call (onChooseLaneVst);
+        zell::callSlot (onChooseLaneVst, lane);
         return;
     case vstPatchItem:
-        call (onShowLaneVst);
+        zell::callSlot (onShowLaneVst, lane);
         return;
     case effectsItem:
-        call (onEditLaneEffects);
+        zell::callSlot (onEditLaneEffects, lane);
         return;
     case backToGmItem:
-        sound.kind = 0;
-        sound.pluginId = sound.pluginState = sound.pluginName = {};
-        sound.pluginProgram = -1;
+        riffmill::backToGeneralMidi (libraryState.bandRig.lanes[lane]);
         refreshInstrumentButton (lane);
         saveBandRig();
         rePreviewIfPlaying();
@@ -314,13 +289,10 @@ void RiffmillNativePanel::applyInstrumentChoice (int lane, int itemId)
     if (itemId > 128)
         return;
 
-    laneProgramRef (lane) = itemId - 1;
-    sound.kind = 0;
-    sound.gmProgram = itemId - 1;
+    riffmill::chooseGeneralMidiProgram (state.song, libraryState.bandRig, lane, itemId - 1);
     refreshInstrumentButton (lane);
     saveBandRig();
     rePreviewIfPlaying();
 
-    if (onLiveSongChanged)
-        onLiveSongChanged();
+    zell::callSlot (onLiveSongChanged);
 }

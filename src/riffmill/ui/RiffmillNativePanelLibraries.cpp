@@ -1,5 +1,6 @@
 #include "riffmill/ui/RiffmillNativePanel.h"
 
+#include "platform/CallSlot.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/patterns/BandRigFile.h"
 #include "riffmill/patterns/PatternLibraries.h"
@@ -12,72 +13,72 @@ constexpr int noticeHoldMs = 6000;
 
 void RiffmillNativePanel::loadUserStyles()
 {
-    riffmill::loadUserStyles (libraryFolder, userStyles);
+    riffmill::loadUserStyles (libraryFolder, libraryState.user.styles);
 }
 
 void RiffmillNativePanel::loadUserDrumPatterns()
 {
-    riffmill::loadUserDrumPatterns (libraryFolder, userDrumPatterns);
+    riffmill::loadUserDrumPatterns (libraryFolder, libraryState.user.drums);
 }
 
 void RiffmillNativePanel::loadUserFillPatterns()
 {
-    riffmill::loadUserFillPatterns (libraryFolder, userFillPatterns);
+    riffmill::loadUserFillPatterns (libraryFolder, libraryState.user.fills);
 }
 
 void RiffmillNativePanel::loadUserGuitarPatterns()
 {
-    riffmill::loadUserGuitarPatterns (libraryFolder, userGuitarPatterns);
+    riffmill::loadUserGuitarPatterns (libraryFolder, libraryState.user.guitars);
 }
 
 void RiffmillNativePanel::loadUserBassPatterns()
 {
-    riffmill::loadUserBassPatterns (libraryFolder, userBassPatterns);
+    riffmill::loadUserBassPatterns (libraryFolder, libraryState.user.basses);
 }
 
 void RiffmillNativePanel::loadUserPianoPatterns()
 {
-    riffmill::loadUserPianoPatterns (libraryFolder, userPianoPatterns);
+    riffmill::loadUserPianoPatterns (libraryFolder, libraryState.user.pianos);
 }
 
 void RiffmillNativePanel::loadUserMelodies()
 {
-    riffmill::loadUserMelodies (libraryFolder, userMelodyPatterns);
+    riffmill::loadUserMelodies (libraryFolder, libraryState.user.melodies);
 }
 
 juce::Result RiffmillNativePanel::saveUserDrumPatterns()
 {
-    return toldOutcome (riffmill::saveUserDrumPatterns (libraryFolder, userDrumPatterns));
+    return toldOutcome (riffmill::saveUserDrumPatterns (libraryFolder, libraryState.user.drums));
 }
 
 juce::Result RiffmillNativePanel::saveUserFillPatterns()
 {
-    return toldOutcome (riffmill::saveUserFillPatterns (libraryFolder, userFillPatterns));
+    return toldOutcome (riffmill::saveUserFillPatterns (libraryFolder, libraryState.user.fills));
 }
 
 juce::Result RiffmillNativePanel::saveUserGuitarPatterns()
 {
-    return toldOutcome (riffmill::saveUserGuitarPatterns (libraryFolder, userGuitarPatterns));
+    return toldOutcome (riffmill::saveUserGuitarPatterns (libraryFolder, libraryState.user.guitars));
 }
 
 juce::Result RiffmillNativePanel::saveUserBassPatterns()
 {
-    return toldOutcome (riffmill::saveUserBassPatterns (libraryFolder, userBassPatterns));
+    return toldOutcome (riffmill::saveUserBassPatterns (libraryFolder, libraryState.user.basses));
 }
 
 juce::Result RiffmillNativePanel::saveUserPianoPatterns()
 {
-    return toldOutcome (riffmill::saveUserPianoPatterns (libraryFolder, userPianoPatterns));
+    return toldOutcome (riffmill::saveUserPianoPatterns (libraryFolder, libraryState.user.pianos));
 }
 
 juce::Result RiffmillNativePanel::saveUserMelodies()
 {
-    return toldOutcome (riffmill::saveUserMelodies (libraryFolder, userMelodyPatterns));
+    return toldOutcome (riffmill::saveUserMelodies (libraryFolder, libraryState.user.melodies));
 }
 
 juce::Result RiffmillNativePanel::saveUserStyles()
 {
-    return toldOutcome (riffmill::saveUserStyles (libraryFolder, userStyles));
+    return toldOutcome (riffmill::saveUserStyles (libraryFolder, libraryState.user.styles));
 }
 
 void RiffmillNativePanel::reloadUserLibraries()
@@ -99,15 +100,16 @@ void RiffmillNativePanel::reloadUserLibraries()
 
 void RiffmillNativePanel::refreshGenres()
 {
-    genreNames = riffmill::genreNames();
+    libraryState.genreNames = riffmill::genreNames();
     genreBox.clear (juce::dontSendNotification);
-    genreBox.addItemList (genreNames, 1);
-    genreBox.setSelectedId (juce::jmax (0, genreNames.indexOf (state.song.genre)) + 1, juce::dontSendNotification);
+    genreBox.addItemList (libraryState.genreNames, 1);
+    genreBox.setSelectedId (juce::jmax (0, libraryState.genreNames.indexOf (state.song.genre)) + 1,
+                            juce::dontSendNotification);
 }
 
 bool RiffmillNativePanel::hasUserFillPattern (const juce::String& name) const
 {
-    return riffmill::hasUserFillPattern (userFillPatterns, name);
+    return riffmill::hasUserFillPattern (libraryState.user.fills, name);
 }
 
 juce::Result
@@ -117,12 +119,12 @@ RiffmillNativePanel::storeUserFillPattern (const juce::String& name, const riffm
                                            const riffmill::StepList& sideStick, const riffmill::StepList& crashBell)
 {
     return toldOutcome (riffmill::storeUserFillPattern (
-        libraryFolder, userFillPatterns, {name, snare, tomHi, tomMid, tomLo, crash, sideStick, crashBell}));
+        libraryFolder, libraryState.user.fills, {name, snare, tomHi, tomMid, tomLo, crash, sideStick, crashBell}));
 }
 
 void RiffmillNativePanel::loadBandRig()
 {
-    riffmill::loadBandRig (libraryFolder, bandRig);
+    riffmill::loadBandRig (libraryFolder, libraryState.bandRig);
 
     for (int lane = 0; lane < BandRig::numLanes; ++lane)
         refreshInstrumentButton (lane);
@@ -130,10 +132,9 @@ void RiffmillNativePanel::loadBandRig()
 
 juce::Result RiffmillNativePanel::saveBandRig()
 {
-    const auto outcome = toldOutcome (riffmill::saveBandRig (libraryFolder, bandRig));
+    const auto outcome = toldOutcome (riffmill::saveBandRig (libraryFolder, libraryState.bandRig));
 
-    if (onBandRigChanged)
-        onBandRigChanged();
+    zell::callSlot (onBandRigChanged);
 
     return outcome;
 }
@@ -146,7 +147,7 @@ void RiffmillNativePanel::refreshInstrumentButton (int lane)
     const auto& song = state.song;
     const int programs[] = {song.patchPad, song.patchBass, song.patchPiano, song.patchGuitar, song.patchMelody};
     const auto program = lane < (int)std::size (programs) ? programs[lane] : 0;
-    instrumentButtons[lane]->setButtonText (riffmill::instrumentButtonText (bandRig.lanes[lane], program));
+    instrumentButtons[lane]->setButtonText (riffmill::instrumentButtonText (libraryState.bandRig.lanes[lane], program));
 }
 
 juce::Result RiffmillNativePanel::toldOutcome (juce::Result outcome)

@@ -1,4 +1,5 @@
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/SongRenderer.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
@@ -7,12 +8,6 @@
 namespace
 {
 const juce::Colour playingFace{0xff1abc9cu}, idleFace{0xff3b414du};
-
-/** Milliseconds from start to now on a wrapping 32-bit counter; negative while start lies ahead. */
-int msSince (juce::uint32 start, juce::uint32 now)
-{
-    return (int)(juce::int32) (now - start);
-}
 } // namespace
 
 void RiffmillNativePanel::wirePreview()
@@ -20,29 +15,24 @@ void RiffmillNativePanel::wirePreview()
     playButton.onClick = [this] { startPreview(); };
     stopButton.onClick = [this]
     {
-        previewPlaying = false;
+        previewState.playing = false;
 
-        if (onStopAllPlayback)
-            onStopAllPlayback();
+        zell::callSlot (onStopAllPlayback);
 
         stopPlayhead();
         updatePlayButtons();
     };
-    loopButton.onClick = [this]
-    {
-        if (onSetBandLooping)
-            onSetBandLooping (loopButton.getToggleState());
-    };
+    loopButton.onClick = [this] { zell::callSlot (onSetBandLooping, loopButton.getToggleState()); };
 
     bandPoll.onTick = [this] { bandPollTick(); };
-    sketchHooks.isPreviewPlaying = [this] { return previewPlaying || (isSongModePlaying && isSongModePlaying()); };
+    sketchHooks.isPreviewPlaying = [this] { return previewState.playing || zell::askSlot (isSongModePlaying, false); };
     sketchHooks.scheduleRePreview = [this] { scheduleRePreview(); };
 }
 
 //==============================================================================
 riffmill::Bed RiffmillNativePanel::renderForPreview()
 {
-    return riffmill::renderPartAlone (currentSong(), currentPart);
+    return riffmill::renderPartAlone (currentSong(), songState.currentPart);
 }
 
 void RiffmillNativePanel::startPreview()
@@ -59,25 +49,17 @@ void RiffmillNativePanel::startPreview()
     statusLabel.setText (bed.summary, juce::dontSendNotification);
     saveSketch();
 
-    if (onSetBandLooping)
-        onSetBandLooping (loopButton.getToggleState());
+    zell::callSlot (onSetBandLooping, loopButton.getToggleState());
 
-    if (onPlayBandMidi)
-        onPlayBandMidi (bed.midiData);
+    zell::callSlot (onPlayBandMidi, bed.midiData);
 
-    previewPlaying = true;
-    previewStartMs = previewClock();
+    const auto wholeSong = songState.currentPart.isEmpty();
+    const auto startMs = previewClock();
+    riffmill::beginPreview (previewState, bed.midiData, barTimes (wholeSong), startMs);
+    buildChordTimeline (wholeSong);
+    previewState.playheadStart = previewClock();
 
-    previewMidi = bed.midiData;
-    previewBarTimes = barTimes (currentPart.isEmpty());
-    timelinePending = false;
-    buildChordTimeline (currentPart.isEmpty());
-
-    playheadStart = previewClock();
-    litRow = litChord = -1;
-    autoAdvance = false;
-
-    if (!chordTimeline.empty())
+    if (!previewState.chordTimeline.empty())
         startTimer (playheadIntervalMs);
 
     updatePlayButtons();
@@ -85,22 +67,20 @@ void RiffmillNativePanel::startPreview()
 
 void RiffmillNativePanel::stopPreview (const juce::MemoryBlock& midi)
 {
-    previewPlaying = false;
+    previewState.playing = false;
     stopPlayhead();
     updatePlayButtons();
 
-    if (onSetBandLooping)
-        onSetBandLooping (true);
+    zell::callSlot (onSetBandLooping, true);
 
-    if (onPlayBandMidi)
-        onPlayBandMidi (midi);
+    zell::callSlot (onPlayBandMidi, midi);
 }
 
 void RiffmillNativePanel::updatePlayButtons()
 {
-    playButtonsLit = previewPlaying || (isBandPlaying && isBandPlaying());
-    playButton.setColour (juce::TextButton::buttonColourId, playButtonsLit ? playingFace : idleFace);
-    stopButton.setColour (juce::TextButton::buttonColourId, playButtonsLit ? idleFace : playingFace);
+    previewState.playButtonsLit = previewState.playing || zell::askSlot (isBandPlaying, false);
+    playButton.setColour (juce::TextButton::buttonColourId, previewState.playButtonsLit ? playingFace : idleFace);
+    stopButton.setColour (juce::TextButton::buttonColourId, previewState.playButtonsLit ? idleFace : playingFace);
     playButton.repaint();
     stopButton.repaint();
 }
@@ -108,69 +88,55 @@ void RiffmillNativePanel::updatePlayButtons()
 //==============================================================================
 void RiffmillNativePanel::scheduleRePreview()
 {
-    const auto ticket = ++rePreviewTicket;
+    const auto ticket = riffmill::nextRePreviewTicket (previewState);
 
     previewCallAfter (rePreviewDelayMs,
                       [safe = juce::Component::SafePointer<RiffmillNativePanel> (this), ticket]
                       {
                           // Only the newest request renders: edits in quick succession cost one render.
-                          if (safe == nullptr || safe->rePreviewTicket != ticket)
-                              return;
-
-                          // Song Mode re-renders the song with its ending, which comes with Song Mode.
-                          if (!safe->previewPlaying)
+                          if (safe == nullptr || !riffmill::wantsRePreview (safe->previewState, ticket))
                               return;
 
                           auto& panel = *safe;
+                          auto& preview = panel.previewState;
                           const auto bed = panel.renderForPreview();
 
-                          if (bed.trackCount == 0 || bed.midiData == panel.previewMidi)
+                          if (!riffmill::isNewBand (preview, bed.trackCount, bed.midiData))
                               return;
 
-                          const auto wholeSong = panel.currentPart.isEmpty();
-                          auto times = panel.barTimes (wholeSong);
+                          const auto wholeSong = panel.songState.currentPart.isEmpty();
 
-                          if (times == panel.previewBarTimes)
+                          switch (riffmill::takeNewBand (preview, bed.midiData, panel.barTimes (wholeSong),
+                                                         panel.loopButton.getToggleState()))
                           {
-                              if (panel.onSwapSongMidi)
-                                  panel.onSwapSongMidi (bed.midiData, times);
-
-                              panel.previewMidi = bed.midiData;
-                              panel.previewBarTimes = std::move (times);
-                              panel.timelinePending = false;
+                          case riffmill::NewBandStep::swapNow:
+                              zell::callSlot (panel.onSwapSongMidi, preview.midi, preview.barTimes);
                               panel.buildChordTimeline (wholeSong);
                               panel.statusLabel.setText (bed.summary, juce::dontSendNotification);
-                          }
-                          else if (panel.loopButton.getToggleState())
-                          {
-                              if (panel.onQueueBandMidi)
-                                  panel.onQueueBandMidi (bed.midiData);
-
-                              panel.previewMidi = bed.midiData;
-                              panel.previewBarTimes = std::move (times);
-                              panel.timelinePending = true;
-                          }
-                          else
-                          {
+                              break;
+                          case riffmill::NewBandStep::queueForNextPass:
+                              zell::callSlot (panel.onQueueBandMidi, preview.midi);
+                              break;
+                          case riffmill::NewBandStep::waitForNextPlay:
                               panel.statusLabel.setText (
                                   "That changes the song's timing - you'll hear it from the next Play.",
                                   juce::dontSendNotification);
+                              break;
                           }
                       });
 }
 
 std::vector<double> RiffmillNativePanel::barTimes (bool wholeSong)
 {
-    return riffmill::previewTiming (riffmill::songForPreview (currentSong(), wholeSong ? juce::String() : currentPart))
+    return riffmill::previewTiming (
+               riffmill::songForPreview (currentSong(), wholeSong ? juce::String() : songState.currentPart))
         .barTimes;
 }
 
 void RiffmillNativePanel::buildChordTimeline (bool wholeSong)
 {
-    auto timing =
-        riffmill::previewTiming (riffmill::songForPreview (currentSong(), wholeSong ? juce::String() : currentPart));
-    chordTimeline = std::move (timing.chords);
-    timelineLength = timing.length;
+    riffmill::takeTimeline (previewState, riffmill::previewTiming (riffmill::songForPreview (
+                                              currentSong(), wholeSong ? juce::String() : songState.currentPart)));
 }
 
 //==============================================================================
@@ -178,11 +144,10 @@ void RiffmillNativePanel::stopPlayhead()
 {
     stopTimer();
 
-    if (auto* row = sectionRows[litRow])
+    if (auto* row = sectionRows[previewState.litRow])
         row->highlightChord (-1);
 
-    litRow = litChord = -1;
-    autoAdvance = false;
+    riffmill::unlightPlayhead (previewState);
 }
 
 void RiffmillNativePanel::timerCallback()
@@ -192,54 +157,36 @@ void RiffmillNativePanel::timerCallback()
 
 void RiffmillNativePanel::playheadTick()
 {
-    const auto now = previewClock();
-    auto elapsed = msSince (playheadStart, now) / 1000.0;
+    const auto step = riffmill::stepPlayhead (previewState, previewClock(), loopButton.getToggleState());
 
-    if (elapsed >= timelineLength)
+    switch (step.kind)
     {
-        if (previewPlaying && loopButton.getToggleState() && !chordTimeline.empty())
-        {
-            // The band loops at the timeline's length: the playhead moves on by whole passes of it, so the
-            // timer's lateness never builds up.
-            const auto lengthMs = juce::jmax (1, juce::roundToInt (timelineLength * 1000.0));
-            playheadStart += (juce::uint32) ((msSince (playheadStart, now) / lengthMs) * lengthMs);
+    case riffmill::PlayheadStep::Kind::none:
+        return;
+    case riffmill::PlayheadStep::Kind::wrapped:
+        if (step.rebuildTimeline)
+            buildChordTimeline (songState.currentPart.isEmpty());
 
-            if (timelinePending)
-            {
-                buildChordTimeline (currentPart.isEmpty());
-                timelinePending = false;
-            }
-
-            return;
-        }
-
+        return;
+    case riffmill::PlayheadStep::Kind::ended:
         // The set list's advance at a song's end comes with the Perform screen.
         stopPlayhead();
-        previewPlaying = false;
+        previewState.playing = false;
         updatePlayButtons();
         return;
+    case riffmill::PlayheadStep::Kind::moved:
+        break;
     }
 
-    const auto playing =
-        std::find_if (chordTimeline.begin(), chordTimeline.end(),
-                      [elapsed] (const auto& entry) { return entry.start <= elapsed && elapsed < entry.end; });
+    if (auto* previous = sectionRows[step.previousRow])
+        previous->highlightChord (-1);
 
-    if (playing == chordTimeline.end() || (playing->row == litRow && playing->chord == litChord))
-        return;
-
-    if (litRow != playing->row)
-        if (auto* previous = sectionRows[litRow])
-            previous->highlightChord (-1);
-
-    const auto rowChanged = litRow != playing->row;
-    litRow = playing->row;
-    litChord = playing->chord;
-    auto* row = sectionRows[litRow];
+    auto* row = sectionRows[previewState.litRow];
 
     if (row != nullptr)
-        row->highlightChord (litChord);
+        row->highlightChord (previewState.litChord);
 
-    if (!rowChanged)
+    if (!step.rowChanged)
         return;
 
     if (row != nullptr)
@@ -252,52 +199,34 @@ void RiffmillNativePanel::playheadTick()
             sectionsViewport.setViewPosition (view.x, top);
     }
 
-    if (onRefreshPerform)
-        onRefreshPerform();
+    zell::callSlot (onRefreshPerform);
 }
 
 void RiffmillNativePanel::bandPollTick()
 {
-    const auto bandPlays = isBandPlaying && isBandPlaying();
+    const auto step = riffmill::pollBand (previewState, zell::askSlot (isBandPlaying, false), previewClock());
 
-    // A band that has not started sounding yet is given its first second.
-    if (previewPlaying && !bandPlays && msSince (previewStartMs, previewClock()) > silentBandGraceMs)
-    {
-        previewPlaying = false;
+    if (step.stopPlayhead)
+        stopPlayhead();
 
-        if (!autoAdvance)
-            stopPlayhead();
-    }
-
-    if ((bandPlays || previewPlaying) != playButtonsLit)
+    if (step.relight)
         updatePlayButtons();
 }
 
 void RiffmillNativePanel::refreshPartChooser()
 {
+    const auto chooser = riffmill::partChooserFor (sectionRowNames(), songState.currentPart);
     partBox.clear (juce::dontSendNotification);
-    partBox.addItem ("Whole song", 1);
-    int selected = 1;
 
-    for (int i = 0; i < sectionRows.size(); ++i)
-    {
-        const auto& id = sectionRows[i]->section.id;
-
-        if (id.isEmpty())
-            continue;
-
-        partBox.addItem (id, i + 2);
-
-        if (currentPart.isNotEmpty() && id == currentPart)
-            selected = i + 2;
-    }
+    for (int i = 0; i < chooser.ids.size(); ++i)
+        partBox.addItem (chooser.texts[i], chooser.ids[i]);
 
     // Only a current part that names a row is kept.
-    if (selected == 1)
+    if (chooser.selectedId == 1)
     {
-        currentPart = {};
+        songState.currentPart = {};
         currentPartRow = nullptr;
     }
 
-    partBox.setSelectedId (selected, juce::dontSendNotification);
+    partBox.setSelectedId (chooser.selectedId, juce::dontSendNotification);
 }

@@ -1,23 +1,15 @@
 #include "app/Palette.h"
 #include "app/Toast.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/engine/UserPatternRegistry.h"
 #include "riffmill/model/ModelHost.h"
-#include "riffmill/model/SketchFiles.h"
 #include "riffmill/model/SongJson.h"
 #include "riffmill/model/WholeTextFile.h"
 #include "riffmill/patterns/DrumBarReader.h"
 #include "riffmill/ui/ChordEditor.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
-
-namespace
-{
-juce::String snapshotText (const juce::var& snapshot)
-{
-    return juce::JSON::toString (snapshot, true);
-}
-} // namespace
 
 //==============================================================================
 void RiffmillNativePanel::SectionsContent::paint (juce::Graphics& g)
@@ -48,36 +40,33 @@ void RiffmillNativePanel::recordUndoStep()
 
 void RiffmillNativePanel::noteSketchEdited()
 {
-    if (state.sketchName.isEmpty())
-        state.scratchHasWork = true;
-
-    if (onSketchJoinsProject)
-        onSketchJoinsProject();
+    riffmill::markSketchEdited (state);
+    zell::callSlot (onSketchJoinsProject);
 
     updateUnsavedHint();
 }
 
 void RiffmillNativePanel::pushUndoState (juce::var snapshot)
 {
-    history.push (std::move (snapshot));
+    songState.history.push (std::move (snapshot));
     updateUndoButtons();
 }
 
 void RiffmillNativePanel::undo()
 {
-    if (!history.canUndo())
+    if (!songState.history.canUndo())
         return;
 
-    if (auto snapshot = history.undo (riffmill::songToVar (currentSong())))
+    if (auto snapshot = songState.history.undo (riffmill::songToVar (currentSong())))
         restoreUndoSnapshot (*snapshot);
 }
 
 void RiffmillNativePanel::redo()
 {
-    if (!history.canRedo())
+    if (!songState.history.canRedo())
         return;
 
-    if (auto snapshot = history.redo (riffmill::songToVar (currentSong())))
+    if (auto snapshot = songState.history.redo (riffmill::songToVar (currentSong())))
         restoreUndoSnapshot (*snapshot);
 }
 
@@ -97,13 +86,13 @@ void RiffmillNativePanel::restoreUndoSnapshot (const juce::var& snapshot)
 
 void RiffmillNativePanel::updateUndoButtons()
 {
-    undoButton.setEnabled (history.canUndo());
-    redoButton.setEnabled (history.canRedo());
+    undoButton.setEnabled (songState.history.canUndo());
+    redoButton.setEnabled (songState.history.canRedo());
 }
 
 void RiffmillNativePanel::clearUndoHistory()
 {
-    history.clear();
+    songState.history.clear();
     updateUndoButtons();
 }
 
@@ -144,23 +133,20 @@ void RiffmillNativePanel::closeSectionCallOuts()
             box->setVisible (false);
         }
 
-    chordEditor = nullptr;
+    chordEditorCallOut = nullptr;
     openChordEditor = nullptr;
-    ++chordMenuTicket;
+    ++songState.chordMenuTicket;
 }
 
 void RiffmillNativePanel::rebuildFromSong()
 {
-    if (onBandMixChanged)
-        onBandMixChanged();
+    zell::callSlot (onBandMixChanged);
 
     closeSectionCallOuts();
 
-    editingChordRow = editingChordIndex = -1;
-    chordDragRow = chordDragIndex = -1;
+    riffmill::forgetRowEdits (songState);
     currentPartRow = nullptr;
     draggedRow = nullptr;
-    rowDropIndex = -1;
     sectionsContent.dropLineY = -1;
     sectionRows.clear();
 
@@ -174,9 +160,9 @@ void RiffmillNativePanel::rebuildFromSong()
         sectionsContent.addAndMakeVisible (row);
     }
 
-    if (currentPart.isNotEmpty())
+    if (songState.currentPart.isNotEmpty())
         for (auto* row : sectionRows)
-            if (row->section.id == currentPart)
+            if (row->section.id == songState.currentPart)
             {
                 currentPartRow = row;
                 break;
@@ -186,7 +172,7 @@ void RiffmillNativePanel::rebuildFromSong()
     layoutSections();
     sectionsViewport.setViewPosition (0, 0);
 
-    if (corrected && !meterNoticeMuted)
+    if (corrected && !songState.meterNoticeMuted)
         showToast ("This song's time signature isn't one Riffmill can play - it's set to 4/4. Pick one in the Time "
                    "signature box.",
                    2200);
@@ -206,12 +192,12 @@ void RiffmillNativePanel::refreshVariations()
 void RiffmillNativePanel::syncControlsFromSong()
 {
     const auto& song = state.song;
-    const auto genreIndex = genreNames.indexOf (song.genre);
+    const auto genreIndex = libraryState.genreNames.indexOf (song.genre);
     genreBox.setSelectedId (juce::jmax (0, genreIndex) + 1, juce::dontSendNotification);
     refreshVariations();
 
     keyBox.setSelectedId (juce::jmax (0, noteNames.indexOf (song.key)) + 1, juce::dontSendNotification);
-    lastKey = song.key;
+    songState.lastKey = song.key;
     modeBox.setSelectedId (song.mode == "minor" ? 2 : 1, juce::dontSendNotification);
     meterBox.setSelectedId (riffmill::meterItemForSong (song), juce::dontSendNotification);
     feelBox.setSelectedId (riffmill::feelItemForSwing (song.swing), juce::dontSendNotification);
@@ -311,14 +297,13 @@ void RiffmillNativePanel::layoutSections()
 void RiffmillNativePanel::setCurrentPartRow (SectionRow* row)
 {
     currentPartRow = row;
-    currentPart = row != nullptr ? row->section.id : juce::String();
+    songState.currentPart = row != nullptr ? row->section.id : juce::String();
     refreshPartChooser();
 
     for (auto* each : sectionRows)
         each->repaint();
 
-    if (onLivePartChanged)
-        onLivePartChanged();
+    zell::callSlot (onLivePartChanged);
 }
 
 void RiffmillNativePanel::removeSectionRow (SectionRow& row)
@@ -328,7 +313,7 @@ void RiffmillNativePanel::removeSectionRow (SectionRow& row)
     if (currentPartRow == &row)
     {
         currentPartRow = nullptr;
-        currentPart = {};
+        songState.currentPart = {};
     }
 
     sectionRows.removeObject (&row);
@@ -356,6 +341,11 @@ void RiffmillNativePanel::duplicateSectionRow (SectionRow& row)
     rePreviewIfPlaying();
 }
 
+void RiffmillNativePanel::beginRowDrag (SectionRow& row)
+{
+    draggedRow = &row;
+}
+
 void RiffmillNativePanel::dragRowTo (juce::Point<int> inContent)
 {
     if (draggedRow == nullptr)
@@ -366,10 +356,10 @@ void RiffmillNativePanel::dragRowTo (juce::Point<int> inContent)
     for (auto* row : sectionRows)
         places.push_back (juce::Range<int>::withStartAndLength (row->getY(), row->getHeight()));
 
-    rowDropIndex = riffmill::rowDropIndexFor (places, inContent.y);
+    songState.rowDropIndex = riffmill::rowDropIndexFor (places, inContent.y);
 
-    if (rowDropIndex < sectionRows.size())
-        sectionsContent.dropLineY = sectionRows[rowDropIndex]->getY() - 4;
+    if (songState.rowDropIndex < sectionRows.size())
+        sectionsContent.dropLineY = sectionRows[songState.rowDropIndex]->getY() - 4;
     else
         sectionsContent.dropLineY = sectionRows.isEmpty() ? 0 : sectionRows.getLast()->getBottom() + 4;
 
@@ -378,10 +368,10 @@ void RiffmillNativePanel::dragRowTo (juce::Point<int> inContent)
 
 void RiffmillNativePanel::endRowDrag()
 {
-    if (draggedRow != nullptr && rowDropIndex >= 0)
+    if (draggedRow != nullptr && songState.rowDropIndex >= 0)
     {
         const auto from = sectionRows.indexOf (draggedRow);
-        const auto target = riffmill::rowMoveTarget (from, rowDropIndex, sectionRows.size());
+        const auto target = riffmill::rowMoveTarget (from, songState.rowDropIndex, sectionRows.size());
 
         if (from >= 0 && target != from)
         {
@@ -391,7 +381,7 @@ void RiffmillNativePanel::endRowDrag()
     }
 
     draggedRow = nullptr;
-    rowDropIndex = -1;
+    songState.rowDropIndex = -1;
     sectionsContent.dropLineY = -1;
     sectionsContent.repaint();
     refreshPartChooser();
@@ -406,39 +396,17 @@ bool RiffmillNativePanel::importDrumGroove (SectionRow& row, const juce::File& f
 
     if (!riffmill::readDrumBarFromMidi (file, bar, &unreadable))
     {
-        if (showInfoAlert)
-            showInfoAlert ("Import drum groove",
-                           unreadable.isNotEmpty()
-                               ? unreadable
-                               : "No drums found in that MIDI file (its first bar has no GM drum notes).");
+        zell::callSlot (showInfoAlert, "Import drum groove",
+                        unreadable.isNotEmpty()
+                            ? unreadable
+                            : "No drums found in that MIDI file (its first bar has no GM drum notes).");
         return false;
     }
 
-    juce::StringArray taken;
-
-    for (const auto& pattern : userDrumPatterns)
-        taken.add (pattern.name);
-
-    riffmill::UserDrumPattern groove;
-    groove.name = riffmill::uniqueSectionName (taken, riffmill::cleanSketchName (file.getFileNameWithoutExtension()));
-
-    const auto toSteps = [] (const std::vector<int>& steps)
-    { return riffmill::StepList (steps.data(), (int)steps.size()); };
-    groove.kick = toSteps (bar.kick);
-    groove.snare = toSteps (bar.snare);
-    groove.hat = toSteps (bar.hat);
-    groove.ride = toSteps (bar.ride);
-    groove.openHat = toSteps (bar.openHat);
-    groove.sideStick = toSteps (bar.sideStick);
-    groove.rideBell = toSteps (bar.rideBell);
-
-    for (const auto& [note, steps] : bar.percussion)
-        groove.perc[note] = toSteps (steps);
-
-    userDrumPatterns.add (groove);
+    const auto name = riffmill::addDrumGroove (libraryState.user, bar, file.getFileNameWithoutExtension());
     saveUserDrumPatterns();
 
-    row.section.lanePatterns.drums = groove.name;
+    row.section.lanePatterns.drums = name;
     row.updatePatternsButton();
     row.repaint();
     rePreviewIfPlaying();

@@ -1,5 +1,8 @@
 #include "riffmill/ui/RiffmillNativePanelSongState.h"
 
+#include "riffmill/ui/ChordButtonRules.h"
+#include "riffmill/ui/HeaderRules.h"
+
 namespace riffmill
 {
 void SnapshotHistory::push (juce::var snapshot)
@@ -145,5 +148,130 @@ int meterItemForSong (const Song& song)
     if (song.beatsPerBar == 2)
         return 3;
     return song.cutTime ? 6 : 1;
+}
+
+//==============================================================================
+void markSketchEdited (PanelState& sketch)
+{
+    if (sketch.sketchName.isEmpty())
+        sketch.scratchHasWork = true;
+}
+
+bool offersSongStarter (const PanelState& sketch)
+{
+    return sketch.sketchName.isEmpty() && !sketch.scratchHasWork;
+}
+
+void forgetRowEdits (PanelSongState& state)
+{
+    state.editingChordRow = state.editingChordIndex = -1;
+    state.chordDragRow = state.chordDragIndex = -1;
+    state.rowDropIndex = -1;
+}
+
+bool isLaneSilent (const Song& song, int lane)
+{
+    return lanePatternOf (song, lane) == "off" || laneMutedOf (song, lane);
+}
+
+bool setLaneMuted (Song& song, PanelSongState& state, int lane, bool muted)
+{
+    laneMutedOf (song, lane) = muted;
+    auto& pattern = lanePatternOf (song, lane);
+
+    if (pattern != "off" || muted)
+        return false;
+
+    pattern = state.lastAudiblePatterns[(size_t)juce::jlimit (0, PanelSongState::laneCount - 1, lane)];
+    return true;
+}
+
+bool chooseLanePattern (Song& song, PanelSongState& state, int lane, const juce::String& id)
+{
+    lanePatternOf (song, lane) = id;
+    auto& muted = laneMutedOf (song, lane);
+    const auto wasMuted = muted;
+    muted = false;
+
+    if (id != "off" && juce::isPositiveAndBelow (lane, PanelSongState::laneCount))
+        state.lastAudiblePatterns[(size_t)lane] = id;
+
+    return wasMuted;
+}
+
+PartChooser partChooserFor (const juce::StringArray& rowNames, const juce::String& currentPart)
+{
+    PartChooser chooser;
+    chooser.ids.add (1);
+    chooser.texts.add ("Whole song");
+
+    for (int i = 0; i < rowNames.size(); ++i)
+    {
+        const auto& name = rowNames[i];
+
+        if (name.isEmpty())
+            continue;
+
+        chooser.ids.add (i + 2);
+        chooser.texts.add (name);
+
+        if (currentPart.isNotEmpty() && name == currentPart)
+            chooser.selectedId = i + 2;
+    }
+
+    return chooser;
+}
+
+bool applyChordMenuItem (juce::Array<Chord>& chords, juce::Array<Chord>& clipboard, int chordIndex, int itemId,
+                         const std::function<void()>& beforeEdit)
+{
+    if (!juce::isPositiveAndBelow (chordIndex, chords.size()))
+        return false;
+
+    const auto copyFrom = [&] (int start)
+    {
+        clipboard.clearQuick();
+
+        for (int i = start; i < chords.size(); ++i)
+            clipboard.add (chords[i]);
+    };
+
+    switch (itemId)
+    {
+    case chordMenuCopy:
+        clipboard = {chords[chordIndex]};
+        return false;
+    case chordMenuCopyToEnd:
+        copyFrom (chordIndex);
+        return false;
+    case chordMenuCopyAll:
+        copyFrom (0);
+        return false;
+    case chordMenuPaste:
+        if (clipboard.isEmpty())
+            return false;
+
+        beforeEdit();
+        chords.insertArray (chordIndex + 1, clipboard.getRawDataPointer(), clipboard.size());
+        return true;
+    case chordMenuCut:
+        clipboard = {chords[chordIndex]};
+        beforeEdit();
+        chords.remove (chordIndex);
+        return true;
+    case chordMenuDelete:
+        beforeEdit();
+        chords.remove (chordIndex);
+        return true;
+    case chordMenuDeleteToEnd:
+        if (chordIndex == chords.size() - 1)
+            return false;
+
+        beforeEdit();
+        chords.removeRange (chordIndex, chords.size() - chordIndex);
+        return true;
+    default:
+        return false;
+    }
 }
 } // namespace riffmill

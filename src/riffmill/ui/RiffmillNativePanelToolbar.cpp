@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/SongRenderer.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
@@ -11,16 +12,16 @@ void RiffmillNativePanel::wireToolbar()
     playButton.onClick = [this, projectPlays]
     {
         if (projectPlays())
-            onSetProjectPlaying (true);
+            zell::callSlot (onSetProjectPlaying, true);
         else
             startPreview();
     };
     stopButton.onClick = [this, projectPlays, stopBandPreview = stopButton.onClick]
     {
         if (projectPlays())
-            onSetProjectPlaying (false);
-        else if (stopBandPreview)
-            stopBandPreview();
+            zell::callSlot (onSetProjectPlaying, false);
+        else
+            zell::callSlot (stopBandPreview);
     };
 
     syncPlayButton.onClick = [this]
@@ -29,39 +30,27 @@ void RiffmillNativePanel::wireToolbar()
             return;
 
         const auto on = syncPlayButton.getToggleState();
-        onSyncPlay (riffmill::syncPlayBed (currentSong(), on), on);
+        zell::callSlot (onSyncPlay, riffmill::syncPlayBed (currentSong(), on), on);
     };
 
     partBox.onChange = [this] { choosePartFromBox(); };
     sendButton.onClick = [this] { onSendClicked(); };
 
-    const auto callHook = [] (const std::function<void()>& hook)
-    {
-        if (hook)
-            hook();
-    };
-    performButton.onClick = [this, callHook] { callHook (onOpenPerform); };
-    fxButton.onClick = [this, callHook] { callHook (onOpenBandMix); };
-    fillButton.onClick = [this, callHook] { callHook (onLiveFill); };
+    performButton.onClick = [this] { zell::callSlot (onOpenPerform); };
+    fxButton.onClick = [this] { zell::callSlot (onOpenBandMix); };
+    fillButton.onClick = [this] { zell::callSlot (onLiveFill); };
 
     masterSlider.onValueChange = [this]
     {
         const auto value = masterSlider.getValue();
         zell::settings::setDouble ("rmMasterGain", value);
 
-        if (onMasterGain)
-            onMasterGain ((float)value);
+        zell::callSlot (onMasterGain, (float)value);
     };
 
     // The hidden live controls, which the Perform screen sets with a notification.
     const auto wireToggle = [] (juce::TextButton& button, std::function<void (bool)>& hook)
-    {
-        button.onClick = [&button, &hook]
-        {
-            if (hook)
-                hook (button.getToggleState());
-        };
-    };
+    { button.onClick = [&button, &hook] { zell::callSlot (hook, button.getToggleState()); }; };
     wireToggle (liveChordsButton, onLiveChords);
     wireToggle (singleFingerButton, onSingleFinger);
     wireToggle (momentaryButton, onMomentaryChords);
@@ -72,8 +61,8 @@ void RiffmillNativePanel::wireToolbar()
     {
         box.onChange = [&box, &hook, valueFor]
         {
-            if (const auto value = valueFor (box.getSelectedId()); value && hook)
-                hook (*value);
+            if (const auto value = valueFor (box.getSelectedId()))
+                zell::callSlot (hook, *value);
         };
     };
     wireBox (splitBox, onSplitPoint, riffmill::splitPointFor);
@@ -82,33 +71,33 @@ void RiffmillNativePanel::wireToolbar()
 
 void RiffmillNativePanel::choosePartFromBox()
 {
-    currentPart = riffmill::partForChoice (partBox.getSelectedId(), partBox.getText());
+    songState.currentPart = riffmill::partForChoice (partBox.getSelectedId(), partBox.getText());
 
     juce::StringArray names;
 
     for (auto* row : sectionRows)
         names.add (row->section.id);
 
-    currentPartRow = sectionRows[riffmill::firstIndexNamed (names, currentPart)];
+    currentPartRow = sectionRows[riffmill::firstIndexNamed (names, songState.currentPart)];
 
     for (auto* row : sectionRows)
         row->repaint();
 
-    if (previewPlaying)
+    if (previewState.playing)
         startPreview();
 }
 
 //==============================================================================
 void RiffmillNativePanel::onSendClicked()
 {
-    if (currentPart.isEmpty())
+    if (songState.currentPart.isEmpty())
     {
         sendWholeSong();
         return;
     }
 
     juce::PopupMenu menu;
-    const auto texts = riffmill::sendMenuTexts (currentPart);
+    const auto texts = riffmill::sendMenuTexts (songState.currentPart);
 
     for (int i = 0; i < texts.size(); ++i)
         menu.addItem (i + 1, texts[i]);
@@ -136,11 +125,10 @@ void RiffmillNativePanel::onSendClicked()
 
 riffmill::Bed RiffmillNativePanel::renderForSend (bool partOnly)
 {
-    if (commitPendingPatternBlocks)
-        commitPendingPatternBlocks();
+    zell::callSlot (commitPendingPatternBlocks);
 
     const auto song = currentSong();
-    return partOnly ? riffmill::renderPartAlone (song, currentPart) : riffmill::renderSong (song);
+    return partOnly ? riffmill::renderPartAlone (song, songState.currentPart) : riffmill::renderSong (song);
 }
 
 void RiffmillNativePanel::sendBed (riffmill::Bed bed)
@@ -154,8 +142,7 @@ void RiffmillNativePanel::sendBed (riffmill::Bed bed)
     statusLabel.setText ("Sent: " + bed.summary, juce::dontSendNotification);
     saveSketch();
 
-    if (onSendBed)
-        onSendBed (bed);
+    zell::callSlot (onSendBed, bed);
 }
 
 void RiffmillNativePanel::sendWholeSong()

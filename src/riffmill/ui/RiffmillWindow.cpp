@@ -3,6 +3,7 @@
 #include "app/Palette.h"
 #include "app/Settings.h"
 #include "app/WindowFunctions.h"
+#include "platform/CallSlot.h"
 #include "riffmill/ui/RiffmillWindowBounds.h"
 
 RiffmillWindow::RiffmillWindow()
@@ -71,16 +72,14 @@ bool RiffmillWindow::keyPressed (const juce::KeyPress& key)
 
     if (isLetter ('S') && mods == onlyCtrl)
     {
-        if (panel.onSaveProject)
-            panel.onSaveProject();
+        zell::callSlot (panel.onSaveProject);
 
         return true;
     }
 
     if (isLetter ('S') && mods == ctrlShift)
     {
-        if (panel.onSaveProjectAs)
-            panel.onSaveProjectAs();
+        zell::callSlot (panel.onSaveProjectAs);
 
         return true;
     }
@@ -96,6 +95,5 @@ bool RiffmillWindow::keyPressed (const juce::KeyPress& key)
 
 void RiffmillWindow::closeButtonPressed()
 {
-    if (onClose)
-        onClose (this);
+    zell::callSlot (onClose, this);
 }

@@ -3,6 +3,7 @@
 #include "app/Palette.h"
 #include "app/PrettifyName.h"
 #include "app/RiffmillLookAndFeel.h"
+#include "platform/CallSlot.h"
 #include "riffmill/engine/GeneralMidiTables.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/ui/HeaderRules.h"
@@ -178,8 +179,7 @@ void RiffmillNativePanel::SectionPatternsPanel::chooserChanged (int r)
     {
         box.setSelectedId (lastFillChoice[(size_t)r], juce::dontSendNotification);
 
-        if (onEditFills)
-            onEditFills();
+        zell::callSlot (onEditFills);
         return;
     }
 
@@ -193,8 +193,7 @@ void RiffmillNativePanel::SectionPatternsPanel::chooserChanged (int r)
 
     *choice = choiceValues[(size_t)r][item - 1];
 
-    if (onPatternsChanged)
-        onPatternsChanged();
+    zell::callSlot (onPatternsChanged);
 }
 
 void RiffmillNativePanel::SectionPatternsPanel::updateInstrumentButton (int lane)
@@ -258,8 +257,7 @@ void RiffmillNativePanel::SectionPatternsPanel::applyInstrumentChoice (int lane,
 
     updateInstrumentButton (lane);
 
-    if (onPatternsChanged)
-        onPatternsChanged();
+    zell::callSlot (onPatternsChanged);
 }
 
 void RiffmillNativePanel::SectionPatternsPanel::resized()
@@ -296,7 +294,7 @@ void RiffmillNativePanel::SectionPatternsPanel::resized()
 void RiffmillNativePanel::SectionRow::showPatternsCallOut()
 {
     std::array<bool, 6> silenced{};
-    auto& song = panel.state.song;
+    auto& song = panel.getState().song;
 
     for (int lane = 0; lane < (int)silenced.size(); ++lane)
         silenced[(size_t)lane] = riffmill::lanePatternOf (song, lane) == "off" || riffmill::laneMutedOf (song, lane);
@@ -305,7 +303,7 @@ void RiffmillNativePanel::SectionRow::showPatternsCallOut()
     const juce::Component::SafePointer<RiffmillNativePanel> safePanel (&panel);
 
     auto content = std::make_unique<SectionPatternsPanel> (
-        *this, silenced, panel.sectionRows.indexOf (this) > 0,
+        *this, silenced, panel.getSectionRows().indexOf (this) > 0,
         [safeRow]
         {
             if (safeRow == nullptr)

@@ -1,6 +1,7 @@
 #include "riffmill/ui/SectionRow.h"
 
 #include "app/Palette.h"
+#include "platform/CallSlot.h"
 #include "riffmill/ui/ChordButtonRules.h"
 
 namespace
@@ -40,20 +41,17 @@ void setUpLabel (juce::Label& label, const juce::String& text, juce::Colour colo
 //==============================================================================
 void RiffmillNativePanel::DragHandle::mouseDown (const juce::MouseEvent& event)
 {
-    if (onMouseDown)
-        onMouseDown (event);
+    zell::callSlot (onMouseDown, event);
 }
 
 void RiffmillNativePanel::DragHandle::mouseDrag (const juce::MouseEvent& event)
 {
-    if (onMouseDrag)
-        onMouseDrag (event);
+    zell::callSlot (onMouseDrag, event);
 }
 
 void RiffmillNativePanel::DragHandle::mouseUp (const juce::MouseEvent& event)
 {
-    if (onMouseUp)
-        onMouseUp (event);
+    zell::callSlot (onMouseUp, event);
 }
 
 void RiffmillNativePanel::DragHandle::paint (juce::Graphics& g)
@@ -82,13 +80,13 @@ RiffmillNativePanel::SectionRow::SectionRow (RiffmillNativePanel& owner, riffmil
     nameEditor.setText (section.id, false);
     nameEditor.onTextChange = [this]
     {
-        const auto wasCurrent = panel.currentPartRow == this;
+        const auto wasCurrent = panel.getCurrentPartRow() == this;
         section.id = nameEditor.getText();
 
         // A renamed current part stays the current part.
         if (wasCurrent)
         {
-            panel.currentPart = section.id;
+            panel.getSongState().currentPart = section.id;
             panel.refreshPartChooser();
         }
 
@@ -185,9 +183,9 @@ RiffmillNativePanel::SectionRow::SectionRow (RiffmillNativePanel& owner, riffmil
     addAndMakeVisible (addChordButton);
 
     dragHandle.setTooltip ("Drag to reorder this section");
-    dragHandle.onMouseDown = [this] (const juce::MouseEvent&) { panel.draggedRow = this; };
+    dragHandle.onMouseDown = [this] (const juce::MouseEvent&) { panel.beginRowDrag (*this); };
     dragHandle.onMouseDrag = [this] (const juce::MouseEvent& event)
-    { panel.dragRowTo (event.getEventRelativeTo (&panel.sectionsContent).getPosition()); };
+    { panel.dragRowTo (event.getEventRelativeTo (&panel.getSectionsContent()).getPosition()); };
     dragHandle.onMouseUp = [this] (const juce::MouseEvent&) { panel.endRowDrag(); };
     addAndMakeVisible (dragHandle);
 
@@ -216,11 +214,7 @@ void RiffmillNativePanel::SectionRow::rebuildChords()
 
         button->onLeftClick = [this, i, button] { panel.editChord (*this, i, button); };
         button->onRightClick = [this, i] { panel.chordContextMenu (*this, i); };
-        button->onDragStart = [this, i] (const juce::MouseEvent&)
-        {
-            panel.chordDragRow = panel.sectionRows.indexOf (this);
-            panel.chordDragIndex = i;
-        };
+        button->onDragStart = [this, i] (const juce::MouseEvent&) { panel.beginChordDrag (*this, i); };
         button->onDragMove = [this] (const juce::MouseEvent& event)
         { panel.dragChordTo (*this, event.getEventRelativeTo (this).getPosition()); };
         button->onDragEnd = [this] (const juce::MouseEvent&) { panel.endChordDrag (*this); };
@@ -230,8 +224,10 @@ void RiffmillNativePanel::SectionRow::rebuildChords()
 
     layoutRow (getWidth(), true);
 
-    if (juce::isPositiveAndBelow (panel.litRow, panel.sectionRows.size()) && panel.sectionRows[panel.litRow] == this)
-        highlightChord (panel.litChord);
+    const auto& preview = panel.getPreviewState();
+
+    if (panel.getSectionRows()[preview.litRow] == this)
+        highlightChord (preview.litChord);
 }
 
 void RiffmillNativePanel::SectionRow::highlightChord (int chordIndex)
@@ -311,12 +307,12 @@ void RiffmillNativePanel::SectionRow::showMeter()
 //==============================================================================
 void RiffmillNativePanel::SectionRow::mouseDown (const juce::MouseEvent&)
 {
-    panel.setCurrentPartRow (panel.currentPartRow == this ? nullptr : this);
+    panel.setCurrentPartRow (panel.getCurrentPartRow() == this ? nullptr : this);
 }
 
 void RiffmillNativePanel::SectionRow::paint (juce::Graphics& g)
 {
-    const auto current = panel.currentPartRow == this;
+    const auto current = panel.getCurrentPartRow() == this;
     const auto area = getLocalBounds().toFloat().reduced (2.0f);
 
     g.setColour (juce::Colour (current ? currentFaceArgb : faceArgb));

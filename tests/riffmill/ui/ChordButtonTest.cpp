@@ -136,8 +136,8 @@ TEST_F (ChordPanelTest, ButtonsShowTextMarksTooltipAndThePlayingChord)
     EXPECT_NE (bottomOf (*buttons[0]), juce::Colour (RiffmillNativePanel::ChordButton::marksArgb));
 
     // The playing chord keeps its light through a rebuild.
-    panel->litRow = 0;
-    panel->litChord = 1;
+    panel->getPreviewState().litRow = 0;
+    panel->getPreviewState().litChord = 1;
     row (0).rebuildChords();
     EXPECT_EQ (buttons[1]->findColour (juce::TextButton::buttonColourId),
                juce::Colour (RiffmillNativePanel::ChordButton::playingFaceArgb));
@@ -156,7 +156,7 @@ TEST_F (ChordPanelTest, DraggingMovesInsideTheSectionAndAShortMoveDoesNothing)
     // Within 6 pixels: no editor, no move, and no menu for a right press either.
     pressMoveRelease (*row (0).chordButtons[1], {10, 10}, {{14, 14}});
     pressMoveRelease (*row (0).chordButtons[1], {10, 10}, {{15, 13}}, juce::ModifierKeys::rightButtonModifier);
-    EXPECT_EQ (panel->openChordEditor, nullptr);
+    EXPECT_EQ (panel->getOpenChordEditor(), nullptr);
     EXPECT_EQ (roots (0), "C D E F");
 
     // The second, dragged to right of the fourth's centre, becomes the last.
@@ -165,18 +165,18 @@ TEST_F (ChordPanelTest, DraggingMovesInsideTheSectionAndAShortMoveDoesNothing)
     pressMoveRelease (second, {10, 10}, {{20, 12}, centreOf (3) - origin + juce::Point<int> (10, 0)});
     EXPECT_EQ (roots (0), "C E F D");
     EXPECT_EQ (row (0).chordDropIndex, -1);
-    EXPECT_EQ (panel->chordDragIndex, -1);
+    EXPECT_EQ (panel->getSongState().chordDragIndex, -1);
     EXPECT_EQ (row (0).chordButtons[3]->getButtonText(), "D");
 
     // Dropped on its own place, nothing moves; no drag records an undo step.
     pressMoveRelease (*row (0).chordButtons[0], {10, 10}, {{30, 10}});
     EXPECT_EQ (roots (0), "C E F D");
-    EXPECT_FALSE (panel->history.canUndo());
+    EXPECT_FALSE (panel->getSongState().history.canUndo());
 
     // A still press and release opens the editor on that chord.
     pressMoveRelease (*row (0).chordButtons[2], {10, 10}, {});
-    ASSERT_NE (panel->openChordEditor, nullptr);
-    EXPECT_EQ (panel->openChordEditor->rootBox.getText(), "F");
+    ASSERT_NE (panel->getOpenChordEditor(), nullptr);
+    EXPECT_EQ (panel->getOpenChordEditor()->rootBox.getText(), "F");
 }
 
 TEST_F (ChordPanelTest, TheMenuCopiesPastesCutsAndDeletes)
@@ -186,18 +186,18 @@ TEST_F (ChordPanelTest, TheMenuCopiesPastesCutsAndDeletes)
     { panel->chordMenuChosen (&row (rowIndex), chordIndex, id); };
 
     choose (0, 2, riffmill::chordMenuCopyToEnd);
-    ASSERT_EQ (panel->chordClipboard.size(), 3);
-    EXPECT_EQ (panel->chordClipboard[0].note, "E");
-    EXPECT_FALSE (panel->history.canUndo());
+    ASSERT_EQ (panel->getSongState().chordClipboard.size(), 3);
+    EXPECT_EQ (panel->getSongState().chordClipboard[0].note, "E");
+    EXPECT_FALSE (panel->getSongState().history.canUndo());
 
     choose (1, 0, riffmill::chordMenuPaste);
     EXPECT_EQ (roots (1), "A E F G B");
-    EXPECT_EQ (panel->chordClipboard.size(), 3);
+    EXPECT_EQ (panel->getSongState().chordClipboard.size(), 3);
 
     choose (1, 0, riffmill::chordMenuCopy);
-    EXPECT_EQ (panel->chordClipboard.size(), 1);
+    EXPECT_EQ (panel->getSongState().chordClipboard.size(), 1);
     choose (0, 0, riffmill::chordMenuCopyAll);
-    EXPECT_EQ (panel->chordClipboard.size(), 5);
+    EXPECT_EQ (panel->getSongState().chordClipboard.size(), 5);
 
     // Delete from here to end: nothing on the last chord, everything from the first.
     choose (1, 4, riffmill::chordMenuDeleteToEnd);
@@ -229,13 +229,13 @@ TEST_F (ChordPanelTest, CutThenPasteMovesAChordWithTwoUndoSteps)
     EXPECT_EQ (roots (1), "A B");
     panel->undo();
     EXPECT_EQ (songJson(), before);
-    EXPECT_FALSE (panel->history.canUndo());
+    EXPECT_FALSE (panel->getSongState().history.canUndo());
 }
 
 TEST_F (ChordPanelTest, AMenuAnswerAfterARebuildReachesNoRow)
 {
     show ({section ("Verse", {"C", "D", "E"})});
-    panel->chordClipboard.add (chord ("B"));
+    panel->getSongState().chordClipboard.add (chord ("B"));
     const juce::Component::SafePointer<RiffmillNativePanel::SectionRow> opened (&row (0));
 
     // The menu open on a chord while a pad switch rebuilds the rows.
@@ -249,8 +249,8 @@ TEST_F (ChordPanelTest, AMenuAnswerAfterARebuildReachesNoRow)
         panel->chordMenuChosen (opened, 1, id);
 
     EXPECT_EQ (roots (0), "F G");
-    EXPECT_EQ (panel->chordClipboard.size(), 1);
-    EXPECT_FALSE (panel->history.canUndo());
+    EXPECT_EQ (panel->getSongState().chordClipboard.size(), 1);
+    EXPECT_FALSE (panel->getSongState().history.canUndo());
 }
 
 //==============================================================================
@@ -294,7 +294,7 @@ TEST_F (ChordFillDropTest, ADroppedFileBecomesANamedFillOnThatChord)
     ASSERT_TRUE (row (0).section.chords[1].fill);
     EXPECT_EQ (row (0).section.chords[1].fillName, "Big Fill");
     EXPECT_EQ (row (0).chordButtons[1]->getButtonText(), "D *");
-    EXPECT_FALSE (panel->history.canUndo());
+    EXPECT_FALSE (panel->getSongState().history.canUndo());
 
     riffmill::StepList snare, tomHi, tomMid, tomLo, crash, sideStick, crashBell;
     ASSERT_TRUE (riffmill::fillPatternByName ("Big Fill", snare, tomHi, tomMid, tomLo, crash, sideStick, crashBell));

@@ -263,10 +263,10 @@ protected:
         auto& r = row (rowIndex);
         panel->editChord (r, chordIndex, r.chordButtons[chordIndex]);
 
-        if (panel->openChordEditor == nullptr)
+        if (panel->getOpenChordEditor() == nullptr)
             throw std::runtime_error ("no chord editor opened");
 
-        return *panel->openChordEditor;
+        return *panel->getOpenChordEditor();
     }
 };
 
@@ -276,20 +276,20 @@ TEST_F (ChordEditingTest, OneOpeningIsOneUndoStepAndASplitIsItsOwn)
     const auto before = songJson();
 
     int rePreviews = 0;
-    panel->sketchHooks.scheduleRePreview = [&rePreviews] { ++rePreviews; };
+    panel->getSketchHooks().scheduleRePreview = [&rePreviews] { ++rePreviews; };
 
     auto& editor = open (0, 1);
     editor.qualityBox.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (rePreviews, 0);
     EXPECT_TRUE (panel->getState().scratchHasWork);
-    panel->previewPlaying = true;
+    panel->getPreviewState().playing = true;
     editor.hitBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (rePreviews, 1);
-    panel->previewPlaying = false;
+    panel->getPreviewState().playing = false;
     EXPECT_EQ (row (0).chordButtons[1]->getButtonText(), "Dm S");
     panel->undo();
     EXPECT_EQ (songJson(), before);
-    EXPECT_FALSE (panel->history.canUndo());
+    EXPECT_FALSE (panel->getSongState().history.canUndo());
 
     // Start new section here: the chords from this one on go to a new row below, one undo step of its own.
     auto s = section ("Verse", {"C", "D", "E"});
@@ -298,22 +298,22 @@ TEST_F (ChordEditingTest, OneOpeningIsOneUndoStepAndASplitIsItsOwn)
     show ({s, section ("Section", {"A"})});
     const auto unsplit = songJson();
     open (0, 1).onStartSectionHere();
-    ASSERT_EQ (panel->sectionRows.size(), 3);
+    ASSERT_EQ (panel->getSectionRows().size(), 3);
     EXPECT_EQ (roots (0), "C");
     EXPECT_EQ (roots (1), "D E");
     EXPECT_EQ (row (1).section.id, "Section 2");
     EXPECT_EQ (row (1).section.repeats, 2);
     EXPECT_EQ (row (1).section.lanePatterns.drums, "rock8");
-    EXPECT_EQ (panel->openChordEditor, nullptr);
+    EXPECT_EQ (panel->getOpenChordEditor(), nullptr);
     panel->undo();
     EXPECT_EQ (songJson(), unsplit);
-    EXPECT_FALSE (panel->history.canUndo());
+    EXPECT_FALSE (panel->getSongState().history.canUndo());
 
     // On the first chord it only closes.
     open (0, 0).onStartSectionHere();
-    EXPECT_EQ (panel->sectionRows.size(), 2);
-    EXPECT_EQ (panel->openChordEditor, nullptr);
-    EXPECT_FALSE (panel->history.canUndo());
+    EXPECT_EQ (panel->getSectionRows().size(), 2);
+    EXPECT_EQ (panel->getOpenChordEditor(), nullptr);
+    EXPECT_FALSE (panel->getSongState().history.canUndo());
 }
 
 TEST_F (ChordEditingTest, NavigationAddsACopyWithoutFillOrHitAndStepsOnIt)
@@ -345,12 +345,12 @@ TEST_F (ChordEditingTest, NavigationAddsACopyWithoutFillOrHitAndStepsOnIt)
     EXPECT_FALSE (added.fill);
     EXPECT_TRUE (added.fillName.isEmpty());
     EXPECT_EQ (added.punch, 0);
-    EXPECT_EQ (panel->openChordEditor, nullptr);
+    EXPECT_EQ (panel->getOpenChordEditor(), nullptr);
 
     settle();
-    ASSERT_NE (panel->openChordEditor, nullptr);
-    EXPECT_EQ (panel->editingChordIndex, 3);
-    EXPECT_EQ (panel->openChordEditor->qualityBox.getText(), "m7");
+    ASSERT_NE (panel->getOpenChordEditor(), nullptr);
+    EXPECT_EQ (panel->getSongState().editingChordIndex, 3);
+    EXPECT_EQ (panel->getOpenChordEditor()->qualityBox.getText(), "m7");
 
     // Patterns to the end of the section, from the second chord.
     auto& second = open (0, 1);
@@ -360,10 +360,10 @@ TEST_F (ChordEditingTest, NavigationAddsACopyWithoutFillOrHitAndStepsOnIt)
     EXPECT_EQ (row (0).section.chords[3].pianoPat, "");
     EXPECT_EQ (row (0).section.chords[0].guitarPat, "");
 
-    panel->openChordEditor->onPrevious();
+    panel->getOpenChordEditor()->onPrevious();
     settle();
-    ASSERT_NE (panel->openChordEditor, nullptr);
-    EXPECT_EQ (panel->editingChordIndex, 0);
+    ASSERT_NE (panel->getOpenChordEditor(), nullptr);
+    EXPECT_EQ (panel->getSongState().editingChordIndex, 0);
 }
 
 TEST_F (ChordEditingTest, AClickOnTheOpenChordOnlyClosesAndDeleteRemovesIt)
@@ -376,15 +376,15 @@ TEST_F (ChordEditingTest, AClickOnTheOpenChordOnlyClosesAndDeleteRemovesIt)
     panel->closeChordEditor();
     button.mouseUp (mouse (button, {10, 10}, {10, 10}, false));
     EXPECT_TRUE (button.releasedWithoutPress);
-    EXPECT_EQ (panel->openChordEditor, nullptr);
-    EXPECT_EQ (panel->editingChordIndex, -1);
+    EXPECT_EQ (panel->getOpenChordEditor(), nullptr);
+    EXPECT_EQ (panel->getSongState().editingChordIndex, -1);
 
     // The next click, pressed on the button, opens it again.
     pressMoveRelease (button, {10, 10}, {});
-    ASSERT_NE (panel->openChordEditor, nullptr);
-    panel->openChordEditor->onDeleteChord();
+    ASSERT_NE (panel->getOpenChordEditor(), nullptr);
+    panel->getOpenChordEditor()->onDeleteChord();
     EXPECT_EQ (roots (0), "C E");
-    EXPECT_EQ (panel->openChordEditor, nullptr);
+    EXPECT_EQ (panel->getOpenChordEditor(), nullptr);
     panel->undo();
     EXPECT_EQ (roots (0), "C D E");
 }
@@ -410,15 +410,15 @@ TEST_F (ChordEditingTest, RowsRebuiltOrRemovedUnderAnOpenEditorAreNotWritten)
 
     settle();
     EXPECT_EQ (roots (0), "G A");
-    EXPECT_EQ (panel->sectionRows.size(), 1);
-    EXPECT_FALSE (panel->history.canUndo());
+    EXPECT_EQ (panel->getSectionRows().size(), 1);
+    EXPECT_FALSE (panel->getSongState().history.canUndo());
 
     // A step posted towards a row that is removed before it runs opens nothing.
     show ({section ("Verse", {"C", "D"}), section ("Chorus", {"F"})});
     panel->stepChordEditor (&row (1), 0);
     panel->removeSectionRow (row (1));
     settle();
-    EXPECT_EQ (panel->openChordEditor, nullptr);
+    EXPECT_EQ (panel->getOpenChordEditor(), nullptr);
 
     // A chord list grown under the open editor: it writes its own chord, found anew.
     auto& grown = open (0, 1);

@@ -65,7 +65,7 @@ protected:
         panel->clearUndoHistory();
     }
 
-    RiffmillNativePanel::SectionRow& row (int index) { return *panel->sectionRows[index]; }
+    RiffmillNativePanel::SectionRow& row (int index) { return *panel->getSectionRows()[index]; }
 
     /** The roots of a row's chords, joined. */
     juce::String roots (int rowIndex)

@@ -144,9 +144,9 @@ TEST_F (PanelHeaderTest, TapTempoSetsTheTempoByTheMeterFromTheLastEightTaps)
     {
         SCOPED_TRACE (c.name);
         auto now = 0.0;
-        panel->tapMeter = riffmill::TapTempo ([&now] { return now; });
-        panel->meterBox.setSelectedId (c.meterItem, juce::sendNotificationSync);
-        panel->tempoSlider.setValue (100.0, juce::sendNotificationSync);
+        panel->getTapMeter() = riffmill::TapTempo ([&now] { return now; });
+        panel->getMeterBox().setSelectedId (c.meterItem, juce::sendNotificationSync);
+        panel->getTempoSlider().setValue (100.0, juce::sendNotificationSync);
 
         for (auto at : c.taps)
         {
@@ -156,8 +156,8 @@ TEST_F (PanelHeaderTest, TapTempoSetsTheTempoByTheMeterFromTheLastEightTaps)
 
         const auto expected = c.bpm > 0 ? c.bpm : 100;
         EXPECT_EQ (panel->getState().song.bpm, expected);
-        EXPECT_EQ ((int)panel->tempoSlider.getValue(), expected);
-        EXPECT_EQ (panel->statusLabel.getText(), c.status);
+        EXPECT_EQ ((int)panel->getTempoSlider().getValue(), expected);
+        EXPECT_EQ (panel->getStatusLabel().getText(), c.status);
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F (PanelHeaderTest, TheMeterAndFeelBoxesWriteTheirTables)
                           Case{2, 3, false, false}, Case{3, 2, false, false}, Case{1, 4, false, false}})
     {
         SCOPED_TRACE (c.item);
-        panel->meterBox.setSelectedId (c.item, juce::sendNotificationSync);
+        panel->getMeterBox().setSelectedId (c.item, juce::sendNotificationSync);
         const auto& song = panel->getState().song;
         EXPECT_EQ (song.beatsPerBar, c.beats);
         EXPECT_EQ (song.compound, c.compound);
@@ -198,7 +198,7 @@ TEST_F (PanelHeaderTest, TheMeterAndFeelBoxesWriteTheirTables)
 
     for (int item = 5; item >= 1; --item)
     {
-        panel->feelBox.setSelectedId (item, juce::sendNotificationSync);
+        panel->getFeelBox().setSelectedId (item, juce::sendNotificationSync);
         EXPECT_DOUBLE_EQ (panel->getState().song.swing, swings[item - 1]) << item;
     }
 }
@@ -208,27 +208,27 @@ TEST_F (PanelHeaderTest, TheKeyBoxMovesEveryRootAndSlashBassAsOneUndoStep)
     showSong (chordSong());
     const auto original = songJson();
 
-    panel->keyBox.setSelectedId (3, juce::sendNotificationSync); // C to D
+    panel->getKeyBox().setSelectedId (3, juce::sendNotificationSync); // C to D
     EXPECT_EQ (roots(), juce::StringArray ({"D", "F#/A#", "C", "D", "C#/F"}));
     EXPECT_EQ (panel->getState().song.key, "D");
     EXPECT_TRUE (panel->getState().keyChosen);
-    EXPECT_EQ (panel->history.undoCount(), 1);
+    EXPECT_EQ (panel->getSongState().history.undoCount(), 1);
 
-    panel->keyBox.setSelectedId (1, juce::sendNotificationSync); // D to C moves ten up
+    panel->getKeyBox().setSelectedId (1, juce::sendNotificationSync); // D to C moves ten up
     EXPECT_EQ (roots(), juce::StringArray ({"C", "E/G#", "A#", "C", "B/D#"}));
-    EXPECT_EQ (panel->history.undoCount(), 2);
+    EXPECT_EQ (panel->getSongState().history.undoCount(), 2);
 
     panel->getState().keyChosen = false;
-    panel->keyBox.setSelectedId (2, juce::dontSendNotification);
-    panel->keyBox.setSelectedId (1, juce::sendNotificationSync); // the same key as before
+    panel->getKeyBox().setSelectedId (2, juce::dontSendNotification);
+    panel->getKeyBox().setSelectedId (1, juce::sendNotificationSync); // the same key as before
     EXPECT_EQ (roots(), juce::StringArray ({"C", "E/G#", "A#", "C", "B/D#"}));
-    EXPECT_EQ (panel->history.undoCount(), 2) << "no step for the same key";
+    EXPECT_EQ (panel->getSongState().history.undoCount(), 2) << "no step for the same key";
     EXPECT_TRUE (panel->getState().keyChosen);
 
     panel->undo();
     panel->undo();
     EXPECT_EQ (songJson(), original) << "key and chords come back together";
-    EXPECT_EQ (panel->keyBox.getText(), "C");
+    EXPECT_EQ (panel->getKeyBox().getText(), "C");
 }
 
 TEST_F (PanelHeaderTest, AGenreChangeTouchesOnlyTheStyleAndItsLaneChoices)
@@ -238,9 +238,9 @@ TEST_F (PanelHeaderTest, AGenreChangeTouchesOnlyTheStyleAndItsLaneChoices)
     int genreItem = 0;
     const riffmill::StylePreset* preset = nullptr;
 
-    for (int i = 1; i < panel->genreNames.size() && preset == nullptr; ++i)
+    for (int i = 1; i < panel->getLibraryState().genreNames.size() && preset == nullptr; ++i)
     {
-        probe.genre = panel->genreNames[i];
+        probe.genre = panel->getLibraryState().genreNames[i];
         preset = riffmill::styleSoundPreset (probe);
         genreItem = i + 1;
     }
@@ -249,7 +249,7 @@ TEST_F (PanelHeaderTest, AGenreChangeTouchesOnlyTheStyleAndItsLaneChoices)
     ASSERT_GT (preset->bpm, 0);
 
     auto song = chordSong();
-    song.genre = panel->genreNames[0];
+    song.genre = panel->getLibraryState().genreNames[0];
     song.variation = 1;
     song.bpm = 61;
     song.patchBass = 5;
@@ -271,7 +271,7 @@ TEST_F (PanelHeaderTest, AGenreChangeTouchesOnlyTheStyleAndItsLaneChoices)
     showSong (song);
     const auto before = riffmill::songToVar (panel->currentSong());
 
-    panel->genreBox.setSelectedId (genreItem, juce::sendNotificationSync);
+    panel->getGenreBox().setSelectedId (genreItem, juce::sendNotificationSync);
     const auto after = panel->currentSong();
 
     const std::set<juce::String> allowed{"/genre",       "/variation",    "/bpm",          "/endingStyle",
@@ -290,9 +290,9 @@ TEST_F (PanelHeaderTest, AGenreChangeTouchesOnlyTheStyleAndItsLaneChoices)
     EXPECT_EQ (after.genre, preset->genre);
     EXPECT_EQ (after.variation, 0);
     EXPECT_EQ (after.bpm, preset->bpm);
-    EXPECT_EQ ((int)panel->tempoSlider.getValue(), preset->bpm);
+    EXPECT_EQ ((int)panel->getTempoSlider().getValue(), preset->bpm);
     EXPECT_EQ (after.patchBass, preset->pBass);
-    EXPECT_EQ (panel->bandRig.lanes[1].gmProgram, preset->pBass);
+    EXPECT_EQ (panel->getLibraryState().bandRig.lanes[1].gmProgram, preset->pBass);
     EXPECT_EQ (after.songLanePatterns.fill, "songFill");
     EXPECT_TRUE (after.songLanePatterns.pad.isEmpty());
 
@@ -304,9 +304,9 @@ TEST_F (PanelHeaderTest, AGenreChangeTouchesOnlyTheStyleAndItsLaneChoices)
         EXPECT_EQ (section.lanePatterns.pianoPatch, "7");
     }
 
-    EXPECT_EQ (panel->sectionRows[0]->patternsButton.getButtonText(), "Patterns *") << "the piano patch stays";
-    EXPECT_FALSE (panel->muteButtons[0]->getToggleState()) << "the pad is no longer off";
-    EXPECT_EQ (panel->lanePatternBoxes[1]->getText().substring (0, 4), "Auto");
+    EXPECT_EQ (panel->getSectionRows()[0]->patternsButton.getButtonText(), "Patterns *") << "the piano patch stays";
+    EXPECT_FALSE (panel->getMuteButtons()[0]->getToggleState()) << "the pad is no longer off";
+    EXPECT_EQ (panel->getLanePatternBoxes()[1]->getText().substring (0, 4), "Auto");
 }
 
 TEST_F (PanelHeaderTest, AUserStyleSetsTheTempoOnlyWhenItHasOne)
@@ -322,22 +322,22 @@ TEST_F (PanelHeaderTest, AUserStyleSetsTheTempoOnlyWhenItHasOne)
     auto song = chordSong();
     song.bpm = 70;
     showSong (song);
-    const auto surf = panel->genreNames.indexOf ("surf");
+    const auto surf = panel->getLibraryState().genreNames.indexOf ("surf");
     ASSERT_GE (surf, 0);
 
-    panel->genreBox.setSelectedId (surf + 1, juce::sendNotificationSync);
+    panel->getGenreBox().setSelectedId (surf + 1, juce::sendNotificationSync);
     EXPECT_EQ (panel->getState().song.bpm, 95);
-    EXPECT_EQ ((int)panel->tempoSlider.getValue(), 95);
+    EXPECT_EQ ((int)panel->getTempoSlider().getValue(), 95);
     EXPECT_EQ (panel->getState().song.patchBass, 38);
-    EXPECT_EQ (panel->introStyle, "tomRoll");
+    EXPECT_EQ (panel->getSongState().introStyle, "tomRoll");
     EXPECT_EQ (panel->getState().song.endingStyle, "button");
 
     panel->getState().song.bpm = 80;
-    panel->tempoSlider.setValue (80, juce::dontSendNotification);
-    panel->variationBox.setSelectedId (2, juce::sendNotificationSync);
+    panel->getTempoSlider().setValue (80, juce::dontSendNotification);
+    panel->getVariationBox().setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (panel->getState().song.variation, 1);
     EXPECT_EQ (panel->getState().song.bpm, 80) << "a style without a tempo leaves it";
-    EXPECT_EQ ((int)panel->tempoSlider.getValue(), 80);
+    EXPECT_EQ ((int)panel->getTempoSlider().getValue(), 80);
     EXPECT_EQ (panel->getState().song.patchBass, 39);
 }
 

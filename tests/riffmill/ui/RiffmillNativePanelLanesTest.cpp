@@ -44,14 +44,14 @@ protected:
     /** Picks the item of a lane's box whose id is given, as the user does. */
     void choose (int lane, const juce::String& id)
     {
-        const auto index = panel->lanePatternIds[lane].indexOf (id);
+        const auto index = panel->getLanePatternIds (lane).indexOf (id);
         ASSERT_GE (index, 0) << id;
-        panel->lanePatternBoxes[lane]->setSelectedId (index + 1, juce::sendNotificationSync);
+        panel->getLanePatternBoxes()[lane]->setSelectedId (index + 1, juce::sendNotificationSync);
     }
 
     juce::String songJson() { return juce::JSON::toString (riffmill::songToVar (panel->currentSong()), true); }
 
-    juce::Colour labelColour (int lane) { return panel->laneLabels[lane]->findColour (juce::Label::textColourId); }
+    juce::Colour labelColour (int lane) { return panel->getLaneLabels()[lane]->findColour (juce::Label::textColourId); }
 
     riffmill::test::ModelTestHost host;
     juce::ScopedJuceInitialiser_GUI gui;
@@ -115,8 +115,8 @@ TEST_F (PanelLanesTest, TheBoxesListAutoOffTheLanesPatternsAndItsEditItem)
     for (int lane = 0; lane < BandRig::numLanes; ++lane)
     {
         SCOPED_TRACE (lane);
-        const auto& ids = panel->lanePatternIds[lane];
-        auto& box = *panel->lanePatternBoxes[lane];
+        const auto& ids = panel->getLanePatternIds (lane);
+        auto& box = *panel->getLanePatternBoxes()[lane];
         ASSERT_EQ (box.getNumItems(), ids.size());
         EXPECT_EQ (ids[0], "");
         EXPECT_EQ (ids[1], "off");
@@ -125,10 +125,10 @@ TEST_F (PanelLanesTest, TheBoxesListAutoOffTheLanesPatternsAndItsEditItem)
         EXPECT_TRUE (ids.contains (riffmill::patternIdsForLane (riffmill::laneEngineId (lane))[0]));
     }
 
-    EXPECT_FALSE (panel->lanePatternIds[0].joinIntoString (",").contains ("__edit")) << "the pad has no editor";
-    EXPECT_EQ (panel->lanePatternBoxes[1]->getItemText (panel->lanePatternBoxes[1]->getNumItems() - 1),
+    EXPECT_FALSE (panel->getLanePatternIds (0).joinIntoString (",").contains ("__edit")) << "the pad has no editor";
+    EXPECT_EQ (panel->getLanePatternBoxes()[1]->getItemText (panel->getLanePatternBoxes()[1]->getNumItems() - 1),
                "+ New / edit patterns...");
-    EXPECT_EQ (panel->lanePatternBoxes[4]->getItemText (panel->lanePatternBoxes[4]->getNumItems() - 1),
+    EXPECT_EQ (panel->getLanePatternBoxes()[4]->getItemText (panel->getLanePatternBoxes()[4]->getNumItems() - 1),
                "+ New / edit melodies...");
 }
 
@@ -136,13 +136,13 @@ TEST_F (PanelLanesTest, TheEditItemOpensTheEditorAndChangesNothing)
 {
     choose (1, riffmill::patternIdsForLane ("bass")[0]);
     const auto before = songJson();
-    const auto shown = panel->lanePatternBoxes[1]->getSelectedId();
+    const auto shown = panel->getLanePatternBoxes()[1]->getSelectedId();
     calls.clear();
 
     choose (1, "__editbass__");
 
     EXPECT_EQ (songJson(), before);
-    EXPECT_EQ (panel->lanePatternBoxes[1]->getSelectedId(), shown);
+    EXPECT_EQ (panel->getLanePatternBoxes()[1]->getSelectedId(), shown);
     EXPECT_EQ (calls, juce::StringArray ({"edit __editbass__"}));
 }
 
@@ -151,8 +151,8 @@ TEST_F (PanelLanesTest, AGrooveNoLongerOfferedShowsAuto)
     panel->getState().song.songLanePatterns.drums = "Deleted groove";
     panel->rebuildFromSong();
 
-    EXPECT_EQ (panel->lanePatternBoxes[5]->getSelectedId(), 1);
-    EXPECT_EQ (panel->lanePatternBoxes[5]->getText(), "Auto (follow style)");
+    EXPECT_EQ (panel->getLanePatternBoxes()[5]->getSelectedId(), 1);
+    EXPECT_EQ (panel->getLanePatternBoxes()[5]->getText(), "Auto (follow style)");
     EXPECT_EQ (panel->getState().song.songLanePatterns.drums, "Deleted groove") << "kept until another choice";
 }
 
@@ -168,9 +168,9 @@ TEST_F (PanelLanesTest, AutoLanesNameWhatTheStylePlays)
     const auto style = riffmill::currentStyleParts (bare, voicing, swing);
     ASSERT_TRUE (style.bass.isNotEmpty());
 
-    EXPECT_EQ (panel->lanePatternBoxes[1]->getText(),
+    EXPECT_EQ (panel->getLanePatternBoxes()[1]->getText(),
                juce::String::fromUTF8 ("Auto \xe2\x86\x92 ") + riffmill::lanePatternText (style.bass));
-    EXPECT_EQ (panel->lanePatternBoxes[2]->getText(), "Off (mute)") << "only lanes that follow the style";
+    EXPECT_EQ (panel->getLanePatternBoxes()[2]->getText(), "Off (mute)") << "only lanes that follow the style";
 }
 
 TEST_F (PanelLanesTest, OffThenMuteBringsBackTheEarlierPattern)
@@ -179,27 +179,27 @@ TEST_F (PanelLanesTest, OffThenMuteBringsBackTheEarlierPattern)
     choose (2, earlier);
     choose (2, "off");
     EXPECT_EQ (labelColour (2), silentLabel);
-    EXPECT_TRUE (panel->muteButtons[2]->getToggleState());
+    EXPECT_TRUE (panel->getMuteButtons()[2]->getToggleState());
     calls.clear();
 
-    panel->muteButtons[2]->onClick();
+    panel->getMuteButtons()[2]->onClick();
 
     EXPECT_EQ (panel->getState().song.songLanePatterns.piano, earlier);
-    EXPECT_EQ (panel->lanePatternBoxes[2]->getText(), riffmill::lanePatternText (earlier));
+    EXPECT_EQ (panel->getLanePatternBoxes()[2]->getText(), riffmill::lanePatternText (earlier));
     EXPECT_EQ (labelColour (2), audibleLabel);
-    EXPECT_FALSE (panel->muteButtons[2]->getToggleState());
+    EXPECT_FALSE (panel->getMuteButtons()[2]->getToggleState());
     EXPECT_EQ (calls, juce::StringArray ({"mute 2 0", "live"}));
 
     // A lane loaded as off, with nothing chosen in its box since the panel was built, goes back to Auto.
     panel->getState().song.songLanePatterns.guitar = "off";
     panel->rebuildFromSong();
-    panel->muteButtons[3]->onClick();
+    panel->getMuteButtons()[3]->onClick();
     EXPECT_TRUE (panel->getState().song.songLanePatterns.guitar.isEmpty());
 }
 
 TEST_F (PanelLanesTest, AChoiceInAMutedLaneUnmutesIt)
 {
-    panel->muteButtons[1]->onClick();
+    panel->getMuteButtons()[1]->onClick();
     EXPECT_TRUE (panel->getState().song.muteBass);
     EXPECT_EQ (labelColour (1), silentLabel);
     calls.clear();
@@ -207,14 +207,14 @@ TEST_F (PanelLanesTest, AChoiceInAMutedLaneUnmutesIt)
     choose (1, riffmill::patternIdsForLane ("bass")[0]);
 
     EXPECT_FALSE (panel->getState().song.muteBass);
-    EXPECT_FALSE (panel->muteButtons[1]->getToggleState());
+    EXPECT_FALSE (panel->getMuteButtons()[1]->getToggleState());
     EXPECT_EQ (calls, juce::StringArray ({"mute 1 0", "live"}));
 }
 
 TEST_F (PanelLanesTest, LevelSlidersReachTheBandOnTheLanesChannels)
 {
     for (int lane = 0; lane < BandRig::numLanes; ++lane)
-        panel->laneLevelSliders[lane]->setValue (90 + lane, juce::sendNotificationSync);
+        panel->getLaneLevelSliders()[lane]->setValue (90 + lane, juce::sendNotificationSync);
 
     EXPECT_EQ (calls, juce::StringArray (
                           {"level 0 90", "level 1 91", "level 2 92", "level 3 93", "level 4 94", "level 9 95"}));
@@ -224,7 +224,7 @@ TEST_F (PanelLanesTest, LevelSlidersReachTheBandOnTheLanesChannels)
 
 TEST_F (PanelLanesTest, TheInstrumentMenuAndItsResults)
 {
-    auto& bass = panel->bandRig.lanes[1];
+    auto& bass = panel->getLibraryState().bandRig.lanes[1];
     bass.kind = 2;
     bass.pluginId = "vst3:bass";
     bass.pluginName = "Big Bass";
@@ -234,7 +234,7 @@ TEST_F (PanelLanesTest, TheInstrumentMenuAndItsResults)
     bass.fx.add ({"eq", "EQ", {}, false});
     panel->refreshInstrumentButton (1);
     const auto dot = juce::String::fromUTF8 ("  \xe2\x97\x8f");
-    EXPECT_EQ (panel->instrumentButtons[1]->getButtonText(), "Big Bass" + dot);
+    EXPECT_EQ (panel->getInstrumentButtons()[1]->getButtonText(), "Big Bass" + dot);
 
     const auto texts = menuTexts (panel->buildInstrumentMenu (1));
     EXPECT_EQ (texts[0], "General MIDI");
@@ -260,14 +260,14 @@ TEST_F (PanelLanesTest, TheInstrumentMenuAndItsResults)
     EXPECT_TRUE (bass.pluginName.isEmpty() && bass.pluginId.isEmpty() && bass.pluginState.isEmpty());
     EXPECT_EQ (bass.pluginProgram, -1);
     EXPECT_EQ (bass.fx.size(), 2) << "the effects stay";
-    EXPECT_EQ (panel->instrumentButtons[1]->getButtonText(), riffmill::gmProgramNames()[33] + dot);
+    EXPECT_EQ (panel->getInstrumentButtons()[1]->getButtonText(), riffmill::gmProgramNames()[33] + dot);
     EXPECT_EQ (calls, juce::StringArray ({"rig"}));
     calls.clear();
 
     panel->applyInstrumentChoice (2, 5);
     EXPECT_EQ (panel->getState().song.patchPiano, 4);
-    EXPECT_EQ (panel->bandRig.lanes[2].gmProgram, 4);
-    EXPECT_EQ (panel->instrumentButtons[2]->getButtonText(), riffmill::gmProgramNames()[4]);
+    EXPECT_EQ (panel->getLibraryState().bandRig.lanes[2].gmProgram, 4);
+    EXPECT_EQ (panel->getInstrumentButtons()[2]->getButtonText(), riffmill::gmProgramNames()[4]);
     EXPECT_EQ (calls, juce::StringArray ({"rig", "live"}));
 
     // The rig file, as another program reads it.

@@ -74,38 +74,39 @@ TEST_F (PanelLibrariesTest, HoldsTheUserLibrariesAndWritesNothingWhileBuilt)
     const auto before = files();
     RiffmillNativePanel panel;
 
-    EXPECT_EQ (panel.userDrumPatterns.size(), 2);
-    EXPECT_EQ (panel.userDrumPatterns[0].perc.at (63), (riffmill::StepList{4}));
-    EXPECT_EQ (riffmill::userDrumPatterns(), panel.userDrumPatterns);
-    EXPECT_EQ (riffmill::userFillPatterns(), panel.userFillPatterns);
-    EXPECT_EQ (riffmill::userGuitarPatterns(), panel.userGuitarPatterns);
-    EXPECT_EQ (panel.userGuitarPatterns[0].voices, (juce::Array<int>{7, 6}));
-    EXPECT_EQ (riffmill::userBassPatterns(), panel.userBassPatterns);
-    EXPECT_EQ (riffmill::userPianoPatterns(), panel.userPianoPatterns);
-    EXPECT_EQ (riffmill::userMelodyPatterns(), panel.userMelodyPatterns);
-    EXPECT_EQ (panel.userMelodyPatterns[0].bars, 2);
-    ASSERT_EQ (panel.userStyles.size(), 1);
-    EXPECT_EQ (riffmill::userStylePresets(), panel.userStyles);
+    EXPECT_EQ (panel.getLibraryState().user.drums.size(), 2);
+    EXPECT_EQ (panel.getLibraryState().user.drums[0].perc.at (63), (riffmill::StepList{4}));
+    EXPECT_EQ (riffmill::userDrumPatterns(), panel.getLibraryState().user.drums);
+    EXPECT_EQ (riffmill::userFillPatterns(), panel.getLibraryState().user.fills);
+    EXPECT_EQ (riffmill::userGuitarPatterns(), panel.getLibraryState().user.guitars);
+    EXPECT_EQ (panel.getLibraryState().user.guitars[0].voices, (juce::Array<int>{7, 6}));
+    EXPECT_EQ (riffmill::userBassPatterns(), panel.getLibraryState().user.basses);
+    EXPECT_EQ (riffmill::userPianoPatterns(), panel.getLibraryState().user.pianos);
+    EXPECT_EQ (riffmill::userMelodyPatterns(), panel.getLibraryState().user.melodies);
+    EXPECT_EQ (panel.getLibraryState().user.melodies[0].bars, 2);
+    ASSERT_EQ (panel.getLibraryState().user.styles.size(), 1);
+    EXPECT_EQ (riffmill::userStylePresets(), panel.getLibraryState().user.styles);
     EXPECT_TRUE (panel.hasUserFillPattern ("Roll"));
 
-    EXPECT_EQ (panel.bandRig.name, "Stage");
-    EXPECT_EQ (panel.bandRig.lanes[2].kind, 1);
-    EXPECT_EQ (panel.bandRig.lanes[3].kind, 0) << "lanes past the file's three keep their defaults";
-    EXPECT_EQ (panel.instrumentButtons[1]->getButtonText(), juce::String::fromUTF8 ("Test Bass  \xe2\x97\x8f"));
-    EXPECT_EQ (panel.instrumentButtons[0]->getButtonText(), "String Ensemble 1") << "the song's program, not the rig's";
-    EXPECT_EQ (panel.instrumentButtons[3]->getButtonText(), "Acoustic Guitar (steel)");
+    EXPECT_EQ (panel.getLibraryState().bandRig.name, "Stage");
+    EXPECT_EQ (panel.getLibraryState().bandRig.lanes[2].kind, 1);
+    EXPECT_EQ (panel.getLibraryState().bandRig.lanes[3].kind, 0) << "lanes past the file's three keep their defaults";
+    EXPECT_EQ (panel.getInstrumentButtons()[1]->getButtonText(), juce::String::fromUTF8 ("Test Bass  \xe2\x97\x8f"));
+    EXPECT_EQ (panel.getInstrumentButtons()[0]->getButtonText(), "String Ensemble 1")
+        << "the song's program, not the rig's";
+    EXPECT_EQ (panel.getInstrumentButtons()[3]->getButtonText(), "Acoustic Guitar (steel)");
 
     const auto genres = riffmill::genreNames();
     EXPECT_EQ (genres[genres.size() - 1], "surf");
-    ASSERT_EQ (panel.genreBox.getNumItems(), genres.size());
-    EXPECT_EQ (panel.genreBox.getItemText (panel.genreBox.getNumItems() - 1), "surf");
+    ASSERT_EQ (panel.getGenreBox().getNumItems(), genres.size());
+    EXPECT_EQ (panel.getGenreBox().getItemText (panel.getGenreBox().getNumItems() - 1), "surf");
 
     EXPECT_EQ (files(), before);
 
     // A rig written from the panel tells the main window.
     int changed = 0;
     panel.onBandRigChanged = [&changed] { ++changed; };
-    panel.bandRig.lanes[0].gmProgram = 5;
+    panel.getLibraryState().bandRig.lanes[0].gmProgram = 5;
     panel.saveBandRig();
     EXPECT_EQ (changed, 1);
     EXPECT_EQ (juce::JSON::parse (host.dataFolder().getChildFile ("band_rig.json"))["lanes"][0]["gmProgram"],
@@ -129,8 +130,8 @@ TEST_F (PanelLibrariesTest, MakesNoRigFileWhereThereWasNone)
 
         {
             RiffmillNativePanel panel;
-            EXPECT_EQ (panel.bandRig.name, "Default (GM)");
-            EXPECT_EQ (panel.instrumentButtons[1]->getButtonText(), "Electric Bass (finger)");
+            EXPECT_EQ (panel.getLibraryState().bandRig.name, "Default (GM)");
+            EXPECT_EQ (panel.getInstrumentButtons()[1]->getButtonText(), "Electric Bass (finger)");
         }
 
         EXPECT_EQ (rigFile.exists(), text != nullptr);
@@ -146,9 +147,9 @@ TEST_F (PanelLibrariesTest, ToastsAFileKeptAsideAndAFailedWrite)
 {
     seed ("drum_patterns.json", "[{\"name\": \"cut short\"");
     RiffmillNativePanel panel;
-    EXPECT_TRUE (panel.userDrumPatterns.isEmpty());
+    EXPECT_TRUE (panel.getLibraryState().user.drums.isEmpty());
 
-    panel.userDrumPatterns.add ({"New"});
+    panel.getLibraryState().user.drums.add ({"New"});
     panel.saveUserDrumPatterns();
     auto toasts = toastTexts();
     ASSERT_EQ (toasts.size(), 1);
@@ -173,7 +174,7 @@ TEST_F (PanelLibrariesTest, ToastsAFileKeptAsideAndAFailedWrite)
     EXPECT_EQ (toasts[0], riffmill::couldNotSaveText ("fill_patterns.json", outcome));
     EXPECT_TRUE (toasts[0].startsWith ("Couldn't save \"fill_patterns.json\" - the folder ")) << toasts[0];
     EXPECT_FALSE (toasts[0].containsIgnoreCase ("saved \"")) << toasts[0];
-    EXPECT_EQ (panel.userFillPatterns[0].snare, (riffmill::StepList{0})) << "the list keeps the change";
+    EXPECT_EQ (panel.getLibraryState().user.fills[0].snare, (riffmill::StepList{0})) << "the list keeps the change";
 
     // A rig that cannot be written is still the one the band plays.
     zell::Toast::deleteAllLiveToasts();
@@ -184,7 +185,7 @@ TEST_F (PanelLibrariesTest, ToastsAFileKeptAsideAndAFailedWrite)
     EXPECT_EQ (toastTexts().size(), 1);
     EXPECT_TRUE (panel.saveUserStyles().failed());
     EXPECT_EQ (fillsFile.loadFileAsString(), oldFills);
-    EXPECT_EQ (riffmill::userFillPatterns(), panel.userFillPatterns) << "the band plays what the user made";
+    EXPECT_EQ (riffmill::userFillPatterns(), panel.getLibraryState().user.fills) << "the band plays what the user made";
 }
 
 // After an import the panel reads the six libraries and the styles again: its lists, the engine's copies and the
@@ -203,19 +204,19 @@ TEST_F (PanelLibrariesTest, ReloadsEveryLibraryAndRefillsTheGenreAndVariationBox
                             {"genre": "lofi", "variation": "Dusty"}])");
     panel.reloadUserLibraries();
 
-    EXPECT_EQ (panel.userDrumPatterns.size(), 3);
-    EXPECT_EQ (riffmill::userDrumPatterns(), panel.userDrumPatterns);
+    EXPECT_EQ (panel.getLibraryState().user.drums.size(), 3);
+    EXPECT_EQ (riffmill::userDrumPatterns(), panel.getLibraryState().user.drums);
     EXPECT_TRUE (riffmill::userBassPatterns().isEmpty());
-    EXPECT_EQ (riffmill::userMelodyPatterns(), panel.userMelodyPatterns);
-    EXPECT_EQ (panel.userMelodyPatterns[0].spBeat, 4);
+    EXPECT_EQ (riffmill::userMelodyPatterns(), panel.getLibraryState().user.melodies);
+    EXPECT_EQ (panel.getLibraryState().user.melodies[0].spBeat, 4);
     EXPECT_TRUE (panel.hasUserFillPattern ("Crash"));
     EXPECT_FALSE (panel.hasUserFillPattern ("Roll"));
-    EXPECT_EQ (riffmill::userStylePresets(), panel.userStyles);
+    EXPECT_EQ (riffmill::userStylePresets(), panel.getLibraryState().user.styles);
 
     // The lane boxes offer the grooves just read.
     const auto offers = [&panel] (const juce::String& text)
     {
-        for (auto* box : panel.lanePatternBoxes)
+        for (auto* box : panel.getLanePatternBoxes())
             for (int i = 0; box != nullptr && i < box->getNumItems(); ++i)
                 if (box->getItemText (i) == text)
                     return true;
@@ -225,14 +226,14 @@ TEST_F (PanelLibrariesTest, ReloadsEveryLibraryAndRefillsTheGenreAndVariationBox
     EXPECT_TRUE (offers ("A") && offers ("C"));
 
     const auto genres = riffmill::genreNames();
-    ASSERT_EQ (panel.genreBox.getNumItems(), genres.size());
-    EXPECT_EQ (panel.genreBox.getItemText (genres.size() - 1), "lofi");
-    EXPECT_EQ (panel.genreBox.getText(), "surf");
-    EXPECT_EQ (panel.variationBox.getNumItems(), 2);
-    EXPECT_EQ (panel.variationBox.getText(), "Dry");
+    ASSERT_EQ (panel.getGenreBox().getNumItems(), genres.size());
+    EXPECT_EQ (panel.getGenreBox().getItemText (genres.size() - 1), "lofi");
+    EXPECT_EQ (panel.getGenreBox().getText(), "surf");
+    EXPECT_EQ (panel.getVariationBox().getNumItems(), 2);
+    EXPECT_EQ (panel.getVariationBox().getText(), "Dry");
 
     // A genre no longer listed selects the first.
     panel.getState().song.genre = "gone";
     panel.refreshGenres();
-    EXPECT_EQ (panel.genreBox.getSelectedItemIndex(), 0);
+    EXPECT_EQ (panel.getGenreBox().getSelectedItemIndex(), 0);
 }

@@ -88,7 +88,7 @@ protected:
 
     void play()
     {
-        panel->playButton.onClick();
+        panel->getPlayButton().onClick();
         calls.clear();
     }
 
@@ -120,7 +120,7 @@ protected:
     /** An edit of a row, as every editing control makes it. */
     void editChord (int row, int chord, const char* quality)
     {
-        panel->sectionRows[row]->section.chords.getReference (chord).quality = quality;
+        panel->getSectionRows()[row]->section.chords.getReference (chord).quality = quality;
         panel->rePreviewIfPlaying();
     }
 
@@ -128,10 +128,10 @@ protected:
 
     juce::Colour chordFace (int row, int chord) const
     {
-        return panel->sectionRows[row]->chordButtons[chord]->findColour (juce::TextButton::buttonColourId);
+        return panel->getSectionRows()[row]->chordButtons[chord]->findColour (juce::TextButton::buttonColourId);
     }
 
-    std::pair<int, int> lit() const { return {panel->litRow, panel->litChord}; }
+    std::pair<int, int> lit() const { return {panel->getPreviewState().litRow, panel->getPreviewState().litChord}; }
 
     riffmill::test::ModelTestHost host;
     juce::ScopedJuceInitialiser_GUI gui;
@@ -153,28 +153,28 @@ TEST_F (PanelPreviewTest, PlayNeedsChordsThenSavesHandsTheBandOverAndLightsPlay)
     riffmill::Song empty;
     empty.sections.add (riffmill::Section());
     show (empty);
-    panel->playButton.onClick();
-    EXPECT_EQ (panel->statusLabel.getText(), "Add some chords first.");
+    panel->getPlayButton().onClick();
+    EXPECT_EQ (panel->getStatusLabel().getText(), "Add some chords first.");
     EXPECT_TRUE (calls.isEmpty()) << calls.joinIntoString (", ");
-    EXPECT_FALSE (panel->previewPlaying);
+    EXPECT_FALSE (panel->getPreviewState().playing);
 
     showTwoSections();
-    panel->sectionRows[1]->section.id = "Chorus saved by Play";
-    panel->loopButton.setToggleState (true, juce::dontSendNotification);
-    panel->playButton.onClick();
+    panel->getSectionRows()[1]->section.id = "Chorus saved by Play";
+    panel->getLoopButton().setToggleState (true, juce::dontSendNotification);
+    panel->getPlayButton().onClick();
 
     EXPECT_EQ (calls, juce::StringArray ({"loop on", "play"})) << calls.joinIntoString (", ");
-    EXPECT_TRUE (panel->previewPlaying);
+    EXPECT_TRUE (panel->getPreviewState().playing);
     EXPECT_TRUE (panel->isPlayheadRunning());
-    EXPECT_TRUE (panel->statusLabel.getText().startsWith ("Generated "));
+    EXPECT_TRUE (panel->getStatusLabel().getText().startsWith ("Generated "));
     EXPECT_TRUE (riffmill::scratchSketchFile().loadFileAsString().contains ("Chorus saved by Play"));
-    EXPECT_EQ (faceOf (panel->playButton), accent);
-    EXPECT_EQ (faceOf (panel->stopButton), face);
+    EXPECT_EQ (faceOf (panel->getPlayButton()), accent);
+    EXPECT_EQ (faceOf (panel->getStopButton()), face);
 
     calls.clear();
-    panel->stopButton.onClick();
+    panel->getStopButton().onClick();
     EXPECT_EQ (calls, juce::StringArray ({"stop"})) << calls.joinIntoString (", ");
-    EXPECT_FALSE (panel->previewPlaying);
+    EXPECT_FALSE (panel->getPreviewState().playing);
     EXPECT_FALSE (panel->isPlayheadRunning());
 }
 
@@ -182,7 +182,7 @@ TEST_F (PanelPreviewTest, EditsInQuickSuccessionRenderOnceAndSwapWhenTheTimingHo
 {
     showTwoSections();
     play();
-    const auto timesAtPlay = panel->previewBarTimes;
+    const auto timesAtPlay = panel->getPreviewState().barTimes;
 
     editChord (0, 0, "min");
     advance (100);
@@ -195,8 +195,8 @@ TEST_F (PanelPreviewTest, EditsInQuickSuccessionRenderOnceAndSwapWhenTheTimingHo
     advance (1);
     EXPECT_EQ (calls, juce::StringArray ({"swap"})) << calls.joinIntoString (", ");
     EXPECT_EQ (swapTimes, timesAtPlay);
-    EXPECT_EQ (sent, panel->previewMidi);
-    EXPECT_TRUE (panel->statusLabel.getText().startsWith ("Generated "));
+    EXPECT_EQ (sent, panel->getPreviewState().midi);
+    EXPECT_TRUE (panel->getStatusLabel().getText().startsWith ("Generated "));
 
     // Nothing changed since: a render that gives the same band sends nothing.
     calls.clear();
@@ -209,29 +209,30 @@ TEST_F (PanelPreviewTest, ATimingChangeWaitsForTheNextPlayOrTheNextLoopPass)
 {
     showTwoSections();
     play();
-    const auto midiAtPlay = panel->previewMidi;
+    const auto midiAtPlay = panel->getPreviewState().midi;
 
-    panel->sectionRows[0]->section.bpm = 60;
+    panel->getSectionRows()[0]->section.bpm = 60;
     panel->rePreviewIfPlaying();
     advance (250);
     EXPECT_TRUE (calls.isEmpty()) << calls.joinIntoString (", ");
-    EXPECT_EQ (panel->statusLabel.getText(), "That changes the song's timing - you'll hear it from the next Play.");
-    EXPECT_EQ (panel->previewMidi, midiAtPlay);
+    EXPECT_EQ (panel->getStatusLabel().getText(),
+               "That changes the song's timing - you'll hear it from the next Play.");
+    EXPECT_EQ (panel->getPreviewState().midi, midiAtPlay);
 
     // With Loop on the new band is queued, and the playhead takes its timing when the pass ends at 8 s.
-    panel->loopButton.setToggleState (true, juce::dontSendNotification);
+    panel->getLoopButton().setToggleState (true, juce::dontSendNotification);
     panel->rePreviewIfPlaying();
     advance (250);
     EXPECT_EQ (calls, juce::StringArray ({"queue"})) << calls.joinIntoString (", ");
-    EXPECT_TRUE (panel->timelinePending);
-    EXPECT_DOUBLE_EQ (panel->timelineLength, 8.0);
+    EXPECT_TRUE (panel->getPreviewState().timelinePending);
+    EXPECT_DOUBLE_EQ (panel->getPreviewState().timelineLength, 8.0);
 
     advance (2500); // 3 s into the pass: the old timing lights the verse's second chord
     EXPECT_EQ (lit(), std::make_pair (0, 1));
 
     advance (5100); // 0.1 s into the next pass
-    EXPECT_FALSE (panel->timelinePending);
-    EXPECT_DOUBLE_EQ (panel->timelineLength, 12.0);
+    EXPECT_FALSE (panel->getPreviewState().timelinePending);
+    EXPECT_DOUBLE_EQ (panel->getPreviewState().timelineLength, 12.0);
     advance (3000); // 3.1 s: the verse's first chord lasts 4 s at 60
     EXPECT_EQ (lit(), std::make_pair (0, 0));
     EXPECT_FALSE (calls.contains ("play"));
@@ -240,7 +241,7 @@ TEST_F (PanelPreviewTest, ATimingChangeWaitsForTheNextPlayOrTheNextLoopPass)
 TEST_F (PanelPreviewTest, ThePlayheadLightsChordsInOrderAndLoopsOrEnds)
 {
     showTwoSections();
-    panel->loopButton.setToggleState (true, juce::dontSendNotification);
+    panel->getLoopButton().setToggleState (true, juce::dontSendNotification);
     play();
 
     std::vector<std::pair<int, int>> seen;
@@ -263,16 +264,16 @@ TEST_F (PanelPreviewTest, ThePlayheadLightsChordsInOrderAndLoopsOrEnds)
     EXPECT_EQ (performRefreshes, 3); // the Perform screen follows each new row
 
     // Without Loop the end stops the preview and lights Stop.
-    panel->loopButton.setToggleState (false, juce::dontSendNotification);
+    panel->getLoopButton().setToggleState (false, juce::dontSendNotification);
     advance (7000);
-    EXPECT_FALSE (panel->previewPlaying);
+    EXPECT_FALSE (panel->getPreviewState().playing);
     EXPECT_FALSE (panel->isPlayheadRunning());
     EXPECT_EQ (lit(), std::make_pair (-1, -1));
     EXPECT_EQ (chordFace (0, 0), juce::Colour (0xff474e5cu));
     bandPlays = false;
     panel->bandPollTick();
-    EXPECT_EQ (faceOf (panel->playButton), face);
-    EXPECT_EQ (faceOf (panel->stopButton), accent);
+    EXPECT_EQ (faceOf (panel->getPlayButton()), face);
+    EXPECT_EQ (faceOf (panel->getStopButton()), accent);
 }
 
 TEST_F (PanelPreviewTest, TheLitRowIsScrolledIntoView)
@@ -285,9 +286,9 @@ TEST_F (PanelPreviewTest, TheLitRowIsScrolledIntoView)
 
     show (song);
     play();
-    auto& viewport = panel->sectionsViewport;
+    auto& viewport = panel->getSectionsViewport();
     ASSERT_GT (viewport.getViewHeight(), 0);
-    auto* last = panel->sectionRows.getLast();
+    auto* last = panel->getSectionRows().getLast();
     ASSERT_GT (last->getBottom(), viewport.getViewHeight());
 
     advance (7 * 2000 + 100);
@@ -313,14 +314,14 @@ TEST_F (PanelPreviewTest, TheBandPollGivesASilentBandItsFirstSecondAcrossAClockW
 
         advance (1000);
         panel->bandPollTick();
-        EXPECT_TRUE (panel->previewPlaying);
+        EXPECT_TRUE (panel->getPreviewState().playing);
         EXPECT_EQ (lit(), std::make_pair (0, 0));
 
         advance (1);
         panel->bandPollTick();
-        EXPECT_FALSE (panel->previewPlaying);
+        EXPECT_FALSE (panel->getPreviewState().playing);
         EXPECT_FALSE (panel->isPlayheadRunning());
-        EXPECT_EQ (faceOf (panel->stopButton), accent);
+        EXPECT_EQ (faceOf (panel->getStopButton()), accent);
     }
 
     // The playhead across the wrap: the same chords at the same times as from 0.
@@ -341,6 +342,6 @@ TEST_F (PanelPreviewTest, TheBandPollGivesASilentBandItsFirstSecondAcrossAClockW
         const std::vector<std::pair<int, int>> expected{{0, 0}, {0, 1}, {0, 1},   {1, 0},  {1, 0},
                                                         {1, 1}, {1, 1}, {-1, -1}, {-1, -1}};
         EXPECT_EQ (seen, expected);
-        EXPECT_FALSE (panel->previewPlaying);
+        EXPECT_FALSE (panel->getPreviewState().playing);
     }
 }

@@ -1,10 +1,12 @@
 #include "app/Toast.h"
 #include "riffmill/model/ChordNames.h"
 #include "riffmill/model/SongJson.h"
+#include "riffmill/ui/ChordButtonRules.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
 
 #include "../model/ModelTestHost.h"
+#include "ChordPanelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +53,7 @@ protected:
 
     juce::String songJson() { return juce::JSON::toString (riffmill::songToVar (panel->currentSong()), true); }
 
-    RiffmillNativePanel::SectionRow& row (int index) { return *panel->sectionRows[index]; }
+    RiffmillNativePanel::SectionRow& row (int index) { return *panel->getSectionRows()[index]; }
 
     riffmill::test::ModelTestHost host;
     juce::ScopedJuceInitialiser_GUI gui;
@@ -63,7 +65,7 @@ protected:
 void edit (RiffmillNativePanel& panel, const juce::String& name)
 {
     panel.recordUndoStep();
-    panel.sectionRows[0]->section.id = name;
+    panel.getSectionRows()[0]->section.id = name;
 }
 } // namespace
 
@@ -81,20 +83,20 @@ TEST_F (PanelSongStateTest, HistoryKeepsSixtyStepsAndUndoesToTheSongBeforeTheSec
     }
 
     EXPECT_EQ (joins, 61);
-    EXPECT_EQ (panel->history.undoCount(), 60);
-    EXPECT_TRUE (panel->undoButton.isEnabled());
-    EXPECT_FALSE (panel->redoButton.isEnabled());
+    EXPECT_EQ (panel->getSongState().history.undoCount(), 60);
+    EXPECT_TRUE (panel->getUndoButton().isEnabled());
+    EXPECT_FALSE (panel->getRedoButton().isEnabled());
 
     for (int i = 0; i < 60; ++i)
         panel->undo();
 
     EXPECT_EQ (songJson(), beforeSecond);
-    EXPECT_FALSE (panel->undoButton.isEnabled());
-    EXPECT_TRUE (panel->redoButton.isEnabled());
+    EXPECT_FALSE (panel->getUndoButton().isEnabled());
+    EXPECT_TRUE (panel->getRedoButton().isEnabled());
 
     panel->undo();
     EXPECT_EQ (songJson(), beforeSecond);
-    EXPECT_EQ (panel->history.redoCount(), 60);
+    EXPECT_EQ (panel->getSongState().history.redoCount(), 60);
 }
 
 TEST_F (PanelSongStateTest, UndoRedoReturnsTheSameSongAndANewEditEmptiesRedo)
@@ -106,18 +108,18 @@ TEST_F (PanelSongStateTest, UndoRedoReturnsTheSameSongAndANewEditEmptiesRedo)
 
     panel->undo();
     EXPECT_EQ (row (0).section.id, "Chorus");
-    EXPECT_TRUE (panel->undoButton.isEnabled());
-    EXPECT_TRUE (panel->redoButton.isEnabled());
+    EXPECT_TRUE (panel->getUndoButton().isEnabled());
+    EXPECT_TRUE (panel->getRedoButton().isEnabled());
 
     panel->redo();
     EXPECT_EQ (songJson(), edited);
-    EXPECT_TRUE (panel->undoButton.isEnabled());
-    EXPECT_FALSE (panel->redoButton.isEnabled());
+    EXPECT_TRUE (panel->getUndoButton().isEnabled());
+    EXPECT_FALSE (panel->getRedoButton().isEnabled());
 
     panel->undo();
     edit (*panel, "Outro");
-    EXPECT_EQ (panel->history.redoCount(), 0);
-    EXPECT_FALSE (panel->redoButton.isEnabled());
+    EXPECT_EQ (panel->getSongState().history.redoCount(), 0);
+    EXPECT_FALSE (panel->getRedoButton().isEnabled());
     panel->redo();
     EXPECT_EQ (row (0).section.id, "Outro");
 }
@@ -131,7 +133,7 @@ TEST_F (PanelSongStateTest, AnUnreadableSnapshotLeavesTheSong)
     panel->restoreUndoSnapshot ({});
 
     EXPECT_EQ (songJson(), before);
-    EXPECT_EQ (panel->sectionRows.size(), 2);
+    EXPECT_EQ (panel->getSectionRows().size(), 2);
 }
 
 TEST_F (PanelSongStateTest, TheStarterButtonHidesAtTheFirstStepOnTheUntouchedScratchSketch)
@@ -140,18 +142,18 @@ TEST_F (PanelSongStateTest, TheStarterButtonHidesAtTheFirstStepOnTheUntouchedScr
     state.sketchName = {};
     state.scratchHasWork = false;
     panel->updateUnsavedHint();
-    ASSERT_TRUE (panel->starterButton.isVisible());
+    ASSERT_TRUE (panel->getStarterButton().isVisible());
 
     panel->recordUndoStep();
     EXPECT_TRUE (state.scratchHasWork);
-    EXPECT_FALSE (panel->starterButton.isVisible());
+    EXPECT_FALSE (panel->getStarterButton().isVisible());
 
     state.sketchName = "Demo";
     state.scratchHasWork = false;
     panel->updateUnsavedHint();
     panel->recordUndoStep();
     EXPECT_FALSE (state.scratchHasWork);
-    EXPECT_FALSE (panel->starterButton.isVisible());
+    EXPECT_FALSE (panel->getStarterButton().isVisible());
 }
 
 TEST_F (PanelSongStateTest, TheMeterGuardCorrectsOnlyUnplayableMetersWithOneNotice)
@@ -198,7 +200,7 @@ TEST_F (PanelSongStateTest, TheMeterGuardCorrectsOnlyUnplayableMetersWithOneNoti
     }
 
     zell::Toast::deleteAllLiveToasts();
-    panel->meterNoticeMuted = true;
+    panel->getSongState().meterNoticeMuted = true;
     riffmill::Song odd;
     odd.beatsPerBar = 5;
     showSong (odd);
@@ -219,8 +221,8 @@ TEST_F (PanelSongStateTest, SyncControlsShowsTheSongsValues)
         SCOPED_TRACE (c.swing);
         panel->getState().song.swing = c.swing;
         panel->syncControlsFromSong();
-        EXPECT_EQ (panel->feelBox.getSelectedId(), c.feelItem);
-        EXPECT_EQ (panel->feelBox.getText(), panel->feelBox.getItemText (c.feelItem - 1));
+        EXPECT_EQ (panel->getFeelBox().getSelectedId(), c.feelItem);
+        EXPECT_EQ (panel->getFeelBox().getText(), panel->getFeelBox().getItemText (c.feelItem - 1));
     }
 
     struct Meter
@@ -239,7 +241,7 @@ TEST_F (PanelSongStateTest, SyncControlsShowsTheSongsValues)
         song.compound = m.compound;
         song.cutTime = m.cutTime;
         panel->syncControlsFromSong();
-        EXPECT_EQ (panel->meterBox.getText(), m.shown);
+        EXPECT_EQ (panel->getMeterBox().getText(), m.shown);
     }
 
     auto& song = panel->getState().song;
@@ -249,13 +251,13 @@ TEST_F (PanelSongStateTest, SyncControlsShowsTheSongsValues)
     song.songLanePatterns.bass = "off";
     panel->syncControlsFromSong();
 
-    EXPECT_EQ (panel->genreBox.getSelectedId(), 1);
-    EXPECT_EQ (panel->keyBox.getText(), "C");
-    EXPECT_EQ (panel->loosenessSlider.getValue(), 100.0);
-    EXPECT_EQ (panel->laneLabels[1]->findColour (juce::Label::textColourId), juce::Colour (0xffc97a72u));
-    EXPECT_TRUE (panel->muteButtons[1]->getToggleState());
-    EXPECT_FALSE (panel->muteButtons[0]->getToggleState());
-    EXPECT_EQ (panel->laneLabels[0]->findColour (juce::Label::textColourId), juce::Colour (0xff97a0abu));
+    EXPECT_EQ (panel->getGenreBox().getSelectedId(), 1);
+    EXPECT_EQ (panel->getKeyBox().getText(), "C");
+    EXPECT_EQ (panel->getLoosenessSlider().getValue(), 100.0);
+    EXPECT_EQ (panel->getLaneLabels()[1]->findColour (juce::Label::textColourId), juce::Colour (0xffc97a72u));
+    EXPECT_TRUE (panel->getMuteButtons()[1]->getToggleState());
+    EXPECT_FALSE (panel->getMuteButtons()[0]->getToggleState());
+    EXPECT_EQ (panel->getLaneLabels()[0]->findColour (juce::Label::textColourId), juce::Colour (0xff97a0abu));
 }
 
 TEST (SectionNaming, UniqueAndBaseNames)
@@ -286,7 +288,7 @@ TEST_F (PanelSongStateTest, DuplicateNamesTheCopyAfterTheHighestNumberAndPlacesI
 
     panel->duplicateSectionRow (row (4));
     EXPECT_EQ (row (5).section.id, "Bridge 2");
-    EXPECT_EQ (panel->history.undoCount(), 2);
+    EXPECT_EQ (panel->getSongState().history.undoCount(), 2);
 
     panel->undo();
     panel->undo();
@@ -297,7 +299,7 @@ TEST_F (PanelSongStateTest, AddingGoesAfterTheCurrentPartWithAUniqueName)
 {
     show ({"Intro", "Verse", "Chorus"});
     panel->setCurrentPartRow (&row (1));
-    EXPECT_EQ (panel->partBox.getText(), "Verse");
+    EXPECT_EQ (panel->getPartBox().getText(), "Verse");
 
     panel->addSection ("verse");
     EXPECT_EQ (panel->sectionRowNames(), juce::StringArray ({"Intro", "Verse", "verse 2", "Chorus"}));
@@ -317,8 +319,8 @@ TEST_F (PanelSongStateTest, RebuildingClosesOpenCallOutsBeforeTheRowsGo)
     auto& box = juce::CallOutBox::launchAsynchronously (std::make_unique<juce::Label> ("editor", "C"), {10, 10, 40, 20},
                                                         nullptr);
     juce::Component::SafePointer<juce::Component> open (&box);
-    panel->chordEditor = box.getChildComponent (0);
-    const auto ticket = panel->chordMenuTicket;
+    panel->getChordEditorCallOut() = box.getChildComponent (0);
+    const auto ticket = panel->getSongState().chordMenuTicket;
     ASSERT_TRUE (box.isCurrentlyModal());
 
     panel->rebuildFromSong();
@@ -327,8 +329,136 @@ TEST_F (PanelSongStateTest, RebuildingClosesOpenCallOutsBeforeTheRowsGo)
     ASSERT_NE (open.getComponent(), nullptr);
     EXPECT_FALSE (open->isCurrentlyModal());
     EXPECT_FALSE (open->isVisible());
-    EXPECT_EQ (panel->chordEditor.getComponent(), nullptr);
-    EXPECT_NE (panel->chordMenuTicket, ticket);
+    EXPECT_EQ (panel->getChordEditorCallOut().getComponent(), nullptr);
+    EXPECT_NE (panel->getSongState().chordMenuTicket, ticket);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     panel->removeFromDesktop();
+}
+
+//==============================================================================
+namespace
+{
+juce::Array<riffmill::Chord> chordsOf (const juce::StringArray& roots)
+{
+    return chordtest::section ({}, roots).chords;
+}
+
+juce::String rootsOf (const juce::Array<riffmill::Chord>& chords)
+{
+    juce::StringArray roots;
+
+    for (const auto& chord : chords)
+        roots.add (chord.note);
+
+    return roots.joinIntoString (" ");
+}
+} // namespace
+
+TEST (RiffmillPanelSongState, TheStarterIsOfferedUntilTheScratchSketchHoldsWork)
+{
+    riffmill::PanelState scratch;
+    EXPECT_TRUE (riffmill::offersSongStarter (scratch));
+    riffmill::markSketchEdited (scratch);
+    EXPECT_TRUE (scratch.scratchHasWork);
+    EXPECT_FALSE (riffmill::offersSongStarter (scratch));
+
+    riffmill::PanelState named;
+    named.sketchName = "Demo";
+    EXPECT_FALSE (riffmill::offersSongStarter (named));
+    riffmill::markSketchEdited (named);
+    EXPECT_FALSE (named.scratchHasWork) << "a named sketch is saved, so leaving it asks nothing";
+}
+
+TEST (RiffmillPanelSongState, AnUnmutedLaneThatIsOffGetsItsLastAudiblePatternBack)
+{
+    riffmill::Song song;
+    riffmill::PanelSongState state;
+    const int bass = 1;
+
+    EXPECT_FALSE (riffmill::chooseLanePattern (song, state, bass, "walking"));
+    EXPECT_FALSE (riffmill::chooseLanePattern (song, state, bass, "off"));
+    EXPECT_EQ (state.lastAudiblePatterns[bass], "walking") << "off is never the pattern to come back to";
+    EXPECT_TRUE (riffmill::isLaneSilent (song, bass));
+
+    EXPECT_TRUE (riffmill::setLaneMuted (song, state, bass, false));
+    EXPECT_EQ (song.songLanePatterns.bass, "walking");
+    EXPECT_FALSE (riffmill::isLaneSilent (song, bass));
+
+    // A muted lane with a pattern keeps it; choosing a pattern unmutes it and says it was muted.
+    EXPECT_FALSE (riffmill::setLaneMuted (song, state, bass, true));
+    EXPECT_TRUE (riffmill::isLaneSilent (song, bass));
+    EXPECT_EQ (song.songLanePatterns.bass, "walking");
+    EXPECT_TRUE (riffmill::chooseLanePattern (song, state, bass, ""));
+    EXPECT_FALSE (song.muteBass);
+    EXPECT_EQ (state.lastAudiblePatterns[bass], "") << "Auto is a pattern worth coming back to";
+
+    // A lane off since the sketch was read has no pattern of its own to come back to: it plays Auto.
+    riffmill::PanelSongState fresh;
+    song.songLanePatterns.drums = "off";
+    EXPECT_TRUE (riffmill::setLaneMuted (song, fresh, 5, false));
+    EXPECT_EQ (song.songLanePatterns.drums, "");
+}
+
+TEST (RiffmillPanelSongState, ThePartChooserListsNamedRowsByPlaceAndKeepsOnlyAPartThatNamesOne)
+{
+    struct Case
+    {
+        const char* part;
+        int selected;
+    };
+
+    const juce::StringArray rows{"Verse", "", "Chorus", "Bridge"};
+
+    for (const auto& c : {Case{"", 1}, Case{"Chorus", 4}, Case{"Bridge", 5}, Case{"Outro", 1}, Case{"chorus", 1}})
+    {
+        SCOPED_TRACE (c.part);
+        const auto chooser = riffmill::partChooserFor (rows, c.part);
+        EXPECT_EQ (chooser.ids, (juce::Array<int>{1, 2, 4, 5})) << "a row without a name is left out, not renumbered";
+        EXPECT_EQ (chooser.texts, (juce::StringArray{"Whole song", "Verse", "Chorus", "Bridge"}));
+        EXPECT_EQ (chooser.selectedId, c.selected);
+    }
+}
+
+TEST (RiffmillPanelSongState, ChordMenuItemsCopyFreelyAndSnapshotBeforeEachEdit)
+{
+    struct Case
+    {
+        const char* what;
+        int itemId, index;
+        const char* clipboardBefore;
+        const char* chordsAfter;
+        const char* clipboardAfter;
+        bool edits;
+    };
+
+    const Case cases[] = {
+        {"copy", riffmill::chordMenuCopy, 1, "", "C D E F", "D", false},
+        {"copy to end", riffmill::chordMenuCopyToEnd, 2, "G", "C D E F", "E F", false},
+        {"copy all", riffmill::chordMenuCopyAll, 3, "", "C D E F", "C D E F", false},
+        {"paste after", riffmill::chordMenuPaste, 1, "A B", "C D A B E F", "A B", true},
+        {"paste nothing", riffmill::chordMenuPaste, 1, "", "C D E F", "", false},
+        {"cut", riffmill::chordMenuCut, 0, "G", "D E F", "C", true},
+        {"delete", riffmill::chordMenuDelete, 3, "G", "C D E", "G", true},
+        {"delete to end", riffmill::chordMenuDeleteToEnd, 1, "", "C", "", true},
+        {"delete to end of the last", riffmill::chordMenuDeleteToEnd, 3, "", "C D E F", "", false},
+        {"dismissed", 0, 1, "G", "C D E F", "G", false},
+        {"a chord that is gone", riffmill::chordMenuDelete, 4, "", "C D E F", "", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto chords = chordsOf ({"C", "D", "E", "F"});
+        auto clipboard = chordsOf (juce::StringArray::fromTokens (c.clipboardBefore, false));
+        juce::StringArray seen;
+
+        const auto changed =
+            riffmill::applyChordMenuItem (chords, clipboard, c.index, c.itemId, [&] { seen.add (rootsOf (chords)); });
+
+        EXPECT_EQ (changed, c.edits);
+        EXPECT_EQ (rootsOf (chords), c.chordsAfter);
+        EXPECT_EQ (rootsOf (clipboard), c.clipboardAfter);
+        EXPECT_EQ (seen, c.edits ? juce::StringArray{"C D E F"} : juce::StringArray())
+            << "one snapshot per edit, of the chords as they were";
+    }
 }

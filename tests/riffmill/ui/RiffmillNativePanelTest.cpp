@@ -83,17 +83,18 @@ TEST_F (RiffmillNativePanelTest, PaintsThePaletteAndLaysOutTheStripByWidth)
     {
         SCOPED_TRACE (c.width);
         panel.setSize (c.width, 720);
-        EXPECT_EQ (panel.featureBlocksLabel.isVisible(), c.stripShows);
-        EXPECT_EQ (panel.featureButtons[0]->isVisible(), c.stripShows);
-        EXPECT_FALSE (panel.featureButtons[1]->isVisible()) << "only the first empty feature track shows";
-        EXPECT_EQ (panel.blockButtons[3]->isVisible(), c.stripShows);
+        EXPECT_EQ (panel.getFeatureBlocksLabel().isVisible(), c.stripShows);
+        EXPECT_EQ (panel.getFeatureButtons()[0]->isVisible(), c.stripShows);
+        EXPECT_FALSE (panel.getFeatureButtons()[1]->isVisible()) << "only the first empty feature track shows";
+        EXPECT_EQ (panel.getBlockButtons()[3]->isVisible(), c.stripShows);
     }
 
     for (auto* hidden : std::initializer_list<juce::Component*>{
-             &panel.pasteChordsButton, &panel.lyricsPromptButton, &panel.undoButton, &panel.redoButton,
-             &panel.fullVoicingsToggle, &panel.transposeLabel, &panel.transposeDownButton, &panel.transposeUpButton,
-             &panel.liveChordsButton, &panel.singleFingerButton, &panel.freeRunButton, &panel.fillButton,
-             &panel.onBarButton, &panel.splitBox, &panel.leadBox, &panel.momentaryButton})
+             &panel.getPasteChordsButton(), &panel.getLyricsPromptButton(), &panel.getUndoButton(),
+             &panel.getRedoButton(), &panel.getFullVoicingsToggle(), &panel.getTransposeLabel(),
+             &panel.getTransposeDownButton(), &panel.getTransposeUpButton(), &panel.getLiveChordsButton(),
+             &panel.getSingleFingerButton(), &panel.getFreeRunButton(), &panel.getFillButton(), &panel.getOnBarButton(),
+             &panel.getSplitBox(), &panel.getLeadBox(), &panel.getMomentaryButton()})
     {
         EXPECT_EQ (hidden->getParentComponent(), &panel);
         EXPECT_FALSE (hidden->isVisible());
@@ -113,37 +114,37 @@ TEST_F (RiffmillNativePanelTest, BuildsTheControlsWithTheirTextsAndItems)
 
         return texts;
     };
-    EXPECT_EQ (items (panel.meterBox), juce::StringArray ("4/4", "3/4", "2/4", "6/8", "12/8", "2/2"));
-    EXPECT_EQ (items (panel.keyBox).size(), 12);
-    EXPECT_EQ (items (panel.keyBox)[1], "C#/Db");
-    EXPECT_EQ (items (panel.feelBox)[0], "Feel: Default");
-    EXPECT_EQ (items (panel.genreBox), panel.genreNames);
-    EXPECT_EQ (items (panel.splitBox), juce::StringArray ("No split", "Split C3", "Split C4", "Split C5"));
-    EXPECT_EQ (panel.splitBox.getSelectedId(), 1);
-    EXPECT_EQ (items (panel.leadBox)[6], "Strings");
-    EXPECT_EQ (panel.leadBox.getSelectedId(), 1);
-    EXPECT_EQ (items (panel.partBox)[0], "Whole song");
-    EXPECT_EQ (items (panel.partBox).size(), panel.getState().song.sections.size() + 1);
+    EXPECT_EQ (items (panel.getMeterBox()), juce::StringArray ("4/4", "3/4", "2/4", "6/8", "12/8", "2/2"));
+    EXPECT_EQ (items (panel.getKeyBox()).size(), 12);
+    EXPECT_EQ (items (panel.getKeyBox())[1], "C#/Db");
+    EXPECT_EQ (items (panel.getFeelBox())[0], "Feel: Default");
+    EXPECT_EQ (items (panel.getGenreBox()), panel.getLibraryState().genreNames);
+    EXPECT_EQ (items (panel.getSplitBox()), juce::StringArray ("No split", "Split C3", "Split C4", "Split C5"));
+    EXPECT_EQ (panel.getSplitBox().getSelectedId(), 1);
+    EXPECT_EQ (items (panel.getLeadBox())[6], "Strings");
+    EXPECT_EQ (panel.getLeadBox().getSelectedId(), 1);
+    EXPECT_EQ (items (panel.getPartBox())[0], "Whole song");
+    EXPECT_EQ (items (panel.getPartBox()).size(), panel.getState().song.sections.size() + 1);
 
-    EXPECT_EQ (panel.laneLabels.size(), 6);
-    EXPECT_EQ (panel.laneLabels[5]->getText(), "Drums");
-    EXPECT_EQ (panel.instrumentButtons.size(), 5) << "the drum lane has no instrument button";
-    EXPECT_EQ (panel.laneLevelSliders[0]->getValue(), 100.0);
-    EXPECT_EQ (panel.laneLevelSliders[0]->getMaximum(), 127.0);
-    EXPECT_EQ (panel.soloButtons[0]->findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xffd9a441u);
-    EXPECT_EQ (panel.muteButtons[0]->findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xff6b3540u);
-    EXPECT_EQ (panel.sendButton.getButtonText(), "Send to Zellbox");
-    EXPECT_EQ (panel.sendButton.findColour (juce::TextButton::buttonColourId).getARGB(), 0xff2f8a8fu);
-    EXPECT_EQ (panel.biabButton.getButtonText(), "Chords to BiaB");
-    EXPECT_EQ (panel.masterSlider.getValue(), 0.75);
-    EXPECT_EQ (panel.transposeDownButton.getButtonText(), juce::String::fromUTF8 ("\xe2\x99\xad"));
-    EXPECT_EQ (panel.featureBlocksLabel.getText(), "Feature / Blocks");
-    EXPECT_EQ (panel.bandRig.name, "Default (GM)");
-    EXPECT_FLOAT_EQ (panel.bandRig.masterGain, 0.75f);
-    EXPECT_EQ (panel.introStyle, "sticks");
-    EXPECT_EQ (panel.countInLevel, 70);
-    EXPECT_TRUE (panel.bandPoll.isTimerRunning());
-    EXPECT_EQ (panel.bandPoll.getTimerInterval(), 200);
+    EXPECT_EQ (panel.getLaneLabels().size(), 6);
+    EXPECT_EQ (panel.getLaneLabels()[5]->getText(), "Drums");
+    EXPECT_EQ (panel.getInstrumentButtons().size(), 5) << "the drum lane has no instrument button";
+    EXPECT_EQ (panel.getLaneLevelSliders()[0]->getValue(), 100.0);
+    EXPECT_EQ (panel.getLaneLevelSliders()[0]->getMaximum(), 127.0);
+    EXPECT_EQ (panel.getSoloButtons()[0]->findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xffd9a441u);
+    EXPECT_EQ (panel.getMuteButtons()[0]->findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xff6b3540u);
+    EXPECT_EQ (panel.getSendButton().getButtonText(), "Send to Zellbox");
+    EXPECT_EQ (panel.getSendButton().findColour (juce::TextButton::buttonColourId).getARGB(), 0xff2f8a8fu);
+    EXPECT_EQ (panel.getBiabButton().getButtonText(), "Chords to BiaB");
+    EXPECT_EQ (panel.getMasterSlider().getValue(), 0.75);
+    EXPECT_EQ (panel.getTransposeDownButton().getButtonText(), juce::String::fromUTF8 ("\xe2\x99\xad"));
+    EXPECT_EQ (panel.getFeatureBlocksLabel().getText(), "Feature / Blocks");
+    EXPECT_EQ (panel.getLibraryState().bandRig.name, "Default (GM)");
+    EXPECT_FLOAT_EQ (panel.getLibraryState().bandRig.masterGain, 0.75f);
+    EXPECT_EQ (panel.getSongState().introStyle, "sticks");
+    EXPECT_EQ (panel.getSongState().countInLevel, 70);
+    EXPECT_TRUE (panel.getBandPoll().isTimerRunning());
+    EXPECT_EQ (panel.getBandPoll().getTimerInterval(), 200);
 }
 
 TEST_F (RiffmillNativePanelTest, TakesItsOwnKeysAndPassesTheRestOn)
@@ -189,11 +190,11 @@ TEST_F (RiffmillNativePanelTest, DestroyingThePanelSavesItsSongAsTheScratchSketc
 {
     {
         RiffmillNativePanel panel;
-        EXPECT_EQ (panel.titleLabel.getText(), "Riffmill  -  (unsaved sketch)");
+        EXPECT_EQ (panel.getTitleLabel().getText(), "Riffmill  -  (unsaved sketch)");
 
         panel.getState().song.bpm = 123;
         // The rows hold the sections being edited.
-        panel.sectionRows[0]->section.id = "Left behind";
+        panel.getSectionRows()[0]->section.id = "Left behind";
     }
 
     const auto file = riffmill::scratchSketchFile();
@@ -223,9 +224,9 @@ TEST_F (RiffmillNativePanelTest, TheLastNamedSketchComesBackWithItsName)
 
     RiffmillNativePanel panel;
     EXPECT_EQ (panel.getState().sketchName, "Summer");
-    EXPECT_EQ (panel.titleLabel.getText(), "Riffmill  -  Summer");
-    EXPECT_FALSE (panel.starterButton.isVisible()) << "a named sketch offers no song starter";
-    EXPECT_EQ (panel.partBox.getItemText (1), "Chorus");
+    EXPECT_EQ (panel.getTitleLabel().getText(), "Riffmill  -  Summer");
+    EXPECT_FALSE (panel.getStarterButton().isVisible()) << "a named sketch offers no song starter";
+    EXPECT_EQ (panel.getPartBox().getItemText (1), "Chorus");
 }
 
 //==============================================================================
@@ -325,7 +326,7 @@ TEST_F (RiffmillPanelMouseTest, AFeelSliderDragRendersOnceAtItsEndAndAltClickGiv
     int renders = 0;
     panel.onLiveSongChanged = [&renders] { ++renders; };
 
-    const auto& slider = panel.loosenessSlider;
+    const auto& slider = panel.getLoosenessSlider();
     const auto centre = slider.getBounds().getCentre().toFloat();
     pressDragRelease (hostWindow, centre, {-4.0f, -8.0f, -12.0f, -16.0f});
     EXPECT_LT (slider.getValue(), 50.0);

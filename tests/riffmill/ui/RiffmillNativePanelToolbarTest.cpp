@@ -75,7 +75,7 @@ protected:
     /** Chooses the part box's item showing that text, as a click on it does. */
     void choosePart (const juce::String& text)
     {
-        auto& box = panel->partBox;
+        auto& box = panel->getPartBox();
 
         for (int i = 0; i < box.getNumItems(); ++i)
             if (box.getItemText (i) == text)
@@ -91,7 +91,7 @@ protected:
     {
         juce::StringArray names;
 
-        for (auto* row : panel->sectionRows)
+        for (auto* row : panel->getSectionRows())
             names.add (row->section.id);
 
         return names;
@@ -126,23 +126,23 @@ TEST_F (PanelToolbarTest, PlayAndStopDriveTheProjectWhileSyncPlayIsOnElseThePrev
     {
         SCOPED_TRACE (c.name);
         show (threeSections());
-        panel->previewPlaying = false;
-        panel->syncPlayButton.setToggleState (c.syncPlay, juce::dontSendNotification);
+        panel->getPreviewState().playing = false;
+        panel->getSyncPlayButton().setToggleState (c.syncPlay, juce::dontSendNotification);
         auto projectHook = panel->onSetProjectPlaying;
 
         if (!c.hookFilled)
             panel->onSetProjectPlaying = nullptr;
 
-        panel->playButton.onClick();
+        panel->getPlayButton().onClick();
         EXPECT_EQ (calls.joinIntoString (", "), c.playCalls);
-        EXPECT_EQ (panel->previewPlaying, c.previewAfterPlay);
+        EXPECT_EQ (panel->getPreviewState().playing, c.previewAfterPlay);
 
         // The project's Stop leaves a preview's state as it was.
-        panel->previewPlaying = true;
+        panel->getPreviewState().playing = true;
         calls.clear();
-        panel->stopButton.onClick();
+        panel->getStopButton().onClick();
         EXPECT_EQ (calls.joinIntoString (", "), c.stopCalls);
-        EXPECT_EQ (panel->previewPlaying, c.previewAfterStop);
+        EXPECT_EQ (panel->getPreviewState().playing, c.previewAfterStop);
 
         panel->onSetProjectPlaying = projectHook;
         calls.clear();
@@ -156,12 +156,12 @@ TEST_F (PanelToolbarTest, SyncPlayHandsOverTheRenderedSongAndAnEmptyBedInCWhenOf
     song.mode = "minor";
     show (song);
 
-    panel->syncPlayButton.setToggleState (true, juce::sendNotificationSync);
+    panel->getSyncPlayButton().setToggleState (true, juce::sendNotificationSync);
     ASSERT_EQ (calls.joinIntoString (", "), "sync on");
     EXPECT_GT (handedOver->trackCount, 0);
     EXPECT_EQ (*handedOver, riffmill::renderSong (panel->currentSong()));
 
-    panel->syncPlayButton.setToggleState (false, juce::sendNotificationSync);
+    panel->getSyncPlayButton().setToggleState (false, juce::sendNotificationSync);
     EXPECT_EQ (calls.joinIntoString (", "), "sync on, sync off");
     EXPECT_EQ (*handedOver, riffmill::Bed{});
     EXPECT_EQ (handedOver->key, "C");
@@ -175,21 +175,21 @@ TEST_F (PanelToolbarTest, ThePartBoxPicksTheFirstRowOfItsNameAndRestartsOnlyAPla
     ASSERT_EQ (rowNames().joinIntoString (","), "Verse,Chorus,Verse");
 
     // The second "Verse" item of the box names the first such row.
-    panel->partBox.setSelectedId (4, juce::sendNotificationSync);
-    EXPECT_EQ (panel->currentPart, "Verse");
-    EXPECT_EQ (panel->currentPartRow, panel->sectionRows[0]);
+    panel->getPartBox().setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (panel->getSongState().currentPart, "Verse");
+    EXPECT_EQ (panel->getCurrentPartRow(), panel->getSectionRows()[0]);
     EXPECT_TRUE (calls.isEmpty()) << "nothing previews, so the rows are only repainted";
 
-    panel->playButton.onClick();
-    ASSERT_TRUE (panel->previewPlaying);
+    panel->getPlayButton().onClick();
+    ASSERT_TRUE (panel->getPreviewState().playing);
     calls.clear();
     choosePart ("Chorus");
-    EXPECT_EQ (panel->currentPartRow, panel->sectionRows[1]);
+    EXPECT_EQ (panel->getCurrentPartRow(), panel->getSectionRows()[1]);
     EXPECT_EQ (calls.joinIntoString (", "), "preview") << "the playing preview restarts once, on the new part";
 
     choosePart ("Whole song");
-    EXPECT_TRUE (panel->currentPart.isEmpty());
-    EXPECT_EQ (panel->currentPartRow, nullptr);
+    EXPECT_TRUE (panel->getSongState().currentPart.isEmpty());
+    EXPECT_EQ (panel->getCurrentPartRow(), nullptr);
 }
 
 TEST_F (PanelToolbarTest, TheHiddenLiveControlsHandTheirHooksWhatThePerformScreenSets)
@@ -201,10 +201,10 @@ TEST_F (PanelToolbarTest, TheHiddenLiveControlsHandTheirHooksWhatThePerformScree
     { return [&got, name] (int value) { got.add (juce::String (name) + " " + juce::String (value)); }; };
 
     // Empty hooks: the controls do nothing.
-    panel->liveChordsButton.setToggleState (true, juce::sendNotificationSync);
-    panel->splitBox.setSelectedId (2, juce::sendNotificationSync);
-    panel->liveChordsButton.setToggleState (false, juce::dontSendNotification);
-    panel->splitBox.setSelectedId (1, juce::dontSendNotification);
+    panel->getLiveChordsButton().setToggleState (true, juce::sendNotificationSync);
+    panel->getSplitBox().setSelectedId (2, juce::sendNotificationSync);
+    panel->getLiveChordsButton().setToggleState (false, juce::dontSendNotification);
+    panel->getSplitBox().setSelectedId (1, juce::dontSendNotification);
 
     panel->onLiveChords = recordBool ("live");
     panel->onSingleFinger = recordBool ("one finger");
@@ -214,8 +214,8 @@ TEST_F (PanelToolbarTest, TheHiddenLiveControlsHandTheirHooksWhatThePerformScree
     panel->onSplitPoint = recordInt ("split");
     panel->onLeadVoice = recordInt ("lead");
 
-    for (auto* toggle : {&panel->liveChordsButton, &panel->singleFingerButton, &panel->momentaryButton,
-                         &panel->freeRunButton, &panel->onBarButton})
+    for (auto* toggle : {&panel->getLiveChordsButton(), &panel->getSingleFingerButton(), &panel->getMomentaryButton(),
+                         &panel->getFreeRunButton(), &panel->getOnBarButton()})
     {
         toggle->setToggleState (true, juce::sendNotificationSync);
         toggle->setToggleState (false, juce::sendNotificationSync);
@@ -227,18 +227,18 @@ TEST_F (PanelToolbarTest, TheHiddenLiveControlsHandTheirHooksWhatThePerformScree
 
     // Each box starts at its first item, so that one comes last.
     for (int id : {2, 3, 4, 1})
-        panel->splitBox.setSelectedId (id, juce::sendNotificationSync);
+        panel->getSplitBox().setSelectedId (id, juce::sendNotificationSync);
 
     for (int id : {2, 3, 4, 5, 6, 7, 1})
-        panel->leadBox.setSelectedId (id, juce::sendNotificationSync);
+        panel->getLeadBox().setSelectedId (id, juce::sendNotificationSync);
 
     EXPECT_EQ (got.joinIntoString (", "), "split 48, split 60, split 72, split 0, lead 0, lead 4, lead 73, lead 65, "
                                           "lead 80, lead 48, lead -1");
 
     // An id the box does not hold leaves it without a selection, which calls nothing.
     got.clear();
-    panel->splitBox.setSelectedId (9, juce::sendNotificationSync);
-    panel->leadBox.setSelectedId (0, juce::sendNotificationSync);
+    panel->getSplitBox().setSelectedId (9, juce::sendNotificationSync);
+    panel->getLeadBox().setSelectedId (0, juce::sendNotificationSync);
     EXPECT_TRUE (got.isEmpty()) << got.joinIntoString (", ");
     EXPECT_FALSE (riffmill::splitPointFor (5).has_value());
     EXPECT_FALSE (riffmill::leadVoiceFor (8).has_value());
@@ -251,10 +251,10 @@ TEST_F (PanelToolbarTest, AddSectionsMenuAddsEachNameMadeUnique)
     for (int id : {1, 2, 3, 4, 5, 6, 100, 0})
     {
         menuAnswer = id;
-        panel->addSectionButton.onClick();
+        panel->getAddSectionButton().onClick();
     }
 
-    EXPECT_EQ (menuTarget, &panel->addSectionButton);
+    EXPECT_EQ (menuTarget, &panel->getAddSectionButton());
     EXPECT_EQ (menuTexts.joinIntoString (", "),
                "1 Intro, 2 Verse, 3 Pre-Chorus, 4 Chorus, 5 Bridge, 6 Outro, -, 100 Custom section");
     EXPECT_EQ (rowNames().joinIntoString (","), "Verse,Intro,Verse 2,Pre-Chorus,Chorus,Bridge,Outro,Section");
@@ -266,18 +266,18 @@ TEST_F (PanelToolbarTest, TheMasterVolumeStartsAtItsSettingAndWritesEveryChange)
     std::vector<float> gains;
     panel = std::make_unique<RiffmillNativePanel>();
     panel->onMasterGain = [&gains] (float gain) { gains.push_back (gain); };
-    EXPECT_DOUBLE_EQ (panel->masterSlider.getValue(), 0.4);
+    EXPECT_DOUBLE_EQ (panel->getMasterSlider().getValue(), 0.4);
     EXPECT_TRUE (gains.empty());
 
     // A drag changes the value many times; each change is written.
     for (double value : {0.35, 0.3, 0.25})
     {
-        panel->masterSlider.setValue (value, juce::sendNotificationSync);
+        panel->getMasterSlider().setValue (value, juce::sendNotificationSync);
         EXPECT_DOUBLE_EQ (zell::settings::getDouble ("rmMasterGain", 0.75), value);
     }
 
     EXPECT_EQ (gains, (std::vector<float>{0.35f, 0.3f, 0.25f}));
-    EXPECT_DOUBLE_EQ (RiffmillNativePanel().masterSlider.getValue(), 0.25);
+    EXPECT_DOUBLE_EQ (RiffmillNativePanel().getMasterSlider().getValue(), 0.25);
 }
 
 //==============================================================================
@@ -309,11 +309,11 @@ TEST_F (PanelToolbarTest, SendOffersTheSongOrThePartAndEverySendIsChecked)
         menuAnswer = c.menuAnswer;
 
         if (juce::String (c.part) == "~")
-            panel->currentPart = "Gone";
+            panel->getSongState().currentPart = "Gone";
         else
             choosePart (c.part);
 
-        panel->sendButton.onClick();
+        panel->getSendButton().onClick();
         EXPECT_EQ (menuTexts.joinIntoString (", "), c.menu);
         ASSERT_EQ (handedOver.has_value(), c.sent);
 
@@ -321,7 +321,7 @@ TEST_F (PanelToolbarTest, SendOffersTheSongOrThePartAndEverySendIsChecked)
             continue;
 
         EXPECT_EQ (handedOver->oneSection, c.oneSection);
-        EXPECT_EQ (panel->statusLabel.getText(), "Sent: " + handedOver->summary);
+        EXPECT_EQ (panel->getStatusLabel().getText(), "Sent: " + handedOver->summary);
 
         if (!c.oneSection)
             EXPECT_EQ (*handedOver, riffmill::renderSong (panel->currentSong()));
@@ -339,7 +339,7 @@ TEST_F (PanelToolbarTest, APartSentIsThatSectionAloneAtItsSongBarsWithoutTheEndi
     show (song);
     choosePart ("Chorus");
     menuAnswer = 2;
-    panel->sendButton.onClick();
+    panel->getSendButton().onClick();
     ASSERT_TRUE (handedOver.has_value());
     const auto& bed = *handedOver;
 
@@ -384,8 +384,8 @@ TEST_F (PanelToolbarTest, ASongWithoutChordsIsNotSentAndASendSavesTheSketch)
         SCOPED_TRACE (answer);
         menuAnswer = answer;
         choosePart ("Verse");
-        panel->sendButton.onClick();
-        EXPECT_EQ (panel->statusLabel.getText(), "Add some chords first.");
+        panel->getSendButton().onClick();
+        EXPECT_EQ (panel->getStatusLabel().getText(), "Add some chords first.");
         EXPECT_FALSE (handedOver.has_value());
     }
 

@@ -48,7 +48,7 @@ protected:
     /** Opens a row's call-out as its Patterns button does and returns the panel in it. */
     PatternsPanel* openCallOut (int row)
     {
-        panel->sectionRows[row]->patternsButton.triggerClick();
+        panel->getSectionRows()[row]->patternsButton.triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         auto& desktop = juce::Desktop::getInstance();
 
@@ -80,7 +80,7 @@ TEST_F (SectionPatternsPanelTest, TheCallOutWritesTheRowsSectionAndItsButtonFoll
 {
     auto* patterns = openCallOut (1);
     ASSERT_NE (patterns, nullptr);
-    auto& row = *panel->sectionRows[1];
+    auto& row = *panel->getSectionRows()[1];
 
     EXPECT_EQ (patterns->getWidth(), 560);
     EXPECT_EQ (patterns->getHeight(), 308);
@@ -117,7 +117,7 @@ TEST_F (SectionPatternsPanelTest, TheCallOutWritesTheRowsSectionAndItsButtonFoll
 
 TEST_F (SectionPatternsPanelTest, FillEditsKeepTheChoiceAndPatchesShowTheirProgram)
 {
-    auto& row = *panel->sectionRows[0];
+    auto& row = *panel->getSectionRows()[0];
     const auto fill = riffmill::patternIdsForLane ("fill")[0];
     row.section.lanePatterns.fill = fill;
     row.section.lanePatterns.pianoPatch = "200";
@@ -175,6 +175,6 @@ TEST_F (SectionPatternsPanelTest, AfterTheRowsAreRebuiltItWritesNothing)
     patterns->choosers[7].setSelectedId (2, juce::sendNotificationSync);
 
     EXPECT_EQ (juce::JSON::toString (riffmill::songToVar (panel->currentSong())), before);
-    EXPECT_EQ (panel->sectionRows[0]->patternsButton.getButtonText(), "Patterns");
+    EXPECT_EQ (panel->getSectionRows()[0]->patternsButton.getButtonText(), "Patterns");
     EXPECT_TRUE (patterns->laneChoice (2).isEmpty());
 }

@@ -45,12 +45,12 @@ protected:
         panel->rebuildFromSong();
     }
 
-    RiffmillNativePanel::SectionRow& row (int index) { return *panel->sectionRows[index]; }
+    RiffmillNativePanel::SectionRow& row (int index) { return *panel->getSectionRows()[index]; }
 
     /** Drags a row by its handle to a y in the section area and lets go. */
     void dragRow (int index, int contentY)
     {
-        panel->draggedRow = &row (index);
+        panel->beginRowDrag (row (index));
         panel->dragRowTo ({20, contentY});
         panel->endRowDrag();
     }
@@ -186,24 +186,24 @@ TEST_F (SectionRowTest, RowDragMovesOnlyWhenDroppedElsewhere)
     dragRow (0, row (2).getBottom() + 50);
     EXPECT_EQ (names(), "B,C,A");
     EXPECT_EQ (panel->currentSong().sections[2].id, "A");
-    EXPECT_EQ (panel->rowDropIndex, -1);
-    EXPECT_EQ (panel->sectionsContent.dropLineY, -1);
-    EXPECT_EQ (panel->draggedRow, nullptr);
+    EXPECT_EQ (panel->getSongState().rowDropIndex, -1);
+    EXPECT_EQ (panel->getSectionsContent().dropLineY, -1);
+    EXPECT_EQ (panel->getDraggedRow(), nullptr);
 }
 
 TEST_F (SectionRowTest, RemovingTheCurrentPartsRowGoesBackToTheWholeSong)
 {
     show ({sectionOf ("A", {1}), sectionOf ("B", {1})});
     panel->setCurrentPartRow (&row (1));
-    ASSERT_EQ (panel->currentPart, "B");
+    ASSERT_EQ (panel->getSongState().currentPart, "B");
 
     panel->removeSectionRow (row (1));
-    EXPECT_EQ (panel->currentPart, "");
-    EXPECT_EQ (panel->currentPartRow, nullptr);
-    EXPECT_EQ (panel->partBox.getText(), "Whole song");
+    EXPECT_EQ (panel->getSongState().currentPart, "");
+    EXPECT_EQ (panel->getCurrentPartRow(), nullptr);
+    EXPECT_EQ (panel->getPartBox().getText(), "Whole song");
 
     panel->removeSectionRow (row (0));
-    EXPECT_TRUE (panel->sectionRows.isEmpty());
+    EXPECT_TRUE (panel->getSectionRows().isEmpty());
     EXPECT_TRUE (panel->currentSong().sections.isEmpty());
 }
 
@@ -221,10 +221,10 @@ TEST_F (SectionRowTest, AClickOnTheCurrentRowReturnsToTheWholeSong)
     };
 
     click (1);
-    EXPECT_EQ (panel->partBox.getText(), "B");
+    EXPECT_EQ (panel->getPartBox().getText(), "B");
     click (1);
-    EXPECT_EQ (panel->partBox.getText(), "Whole song");
-    EXPECT_EQ (panel->currentPartRow, nullptr);
+    EXPECT_EQ (panel->getPartBox().getText(), "Whole song");
+    EXPECT_EQ (panel->getCurrentPartRow(), nullptr);
 }
 
 TEST_F (SectionRowTest, ADroppedGrooveBecomesAUserPatternAndTheSectionsDrums)
@@ -257,7 +257,7 @@ write(sys.argv[2], [(0, 90), (480, 95)])
     EXPECT_EQ (alerts,
                juce::StringArray (
                    "Import drum groove: No drums found in that MIDI file (its first bar has no GM drum notes)."));
-    EXPECT_TRUE (panel->userDrumPatterns.isEmpty());
+    EXPECT_TRUE (panel->getLibraryState().user.drums.isEmpty());
     EXPECT_TRUE (row (0).section.lanePatterns.drums.isEmpty());
 
     row (0).filesDropped ({"/nowhere/notes.txt"}, 0, 0);
