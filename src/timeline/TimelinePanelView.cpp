@@ -298,14 +298,7 @@ void TimelinePanel::jumpToMarker (bool next)
 
 double TimelinePanel::getSongEndTime() const
 {
-    double end = 0.0;
-
-    if (edit != nullptr)
-        for (auto* track : edit->getAudioTracks())
-            for (auto* clip : track->getClips())
-                end = juce::jmax (end, clip->getEnd());
-
-    return end;
+    return edit != nullptr ? edit->getEndOfAudioClips() : 0.0;
 }
 
 void TimelinePanel::scrollToSongEnd()
