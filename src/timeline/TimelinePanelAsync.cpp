@@ -150,11 +150,7 @@ void TimelinePanel::oneCopyPluginStep (engine::Plugin& plugin, bool added)
             onClosePluginWindow (plugin);
 
         plugin.state.setProperty (engine::IDs::process, false, nullptr);
-
-        auto& deleter = engine.getPluginDeleter();
-
-        for (int step = 0; step < 399 && deleter.areAnyPluginsWaitingToBeDeleted(); ++step)
-            deleter.timerCallback();
+        engine.getPluginDeleter().drain();
     }
 }
 
