@@ -81,7 +81,7 @@ public:
     int getHeaderWidth() const noexcept { return view.headerWidth; }
 
     /** The height of rows whose track has no height of its own. */
-    int getTrackHeight() const noexcept { return view.defaultTrackHeight; }
+    int getDefaultTrackHeight() const noexcept { return view.defaultTrackHeight; }
 
     /** Sets the view, held to 10..1000 pixels per second, 40..160 pixels of default row height, a horizontal
         scroll of -10 or more and a vertical scroll of 0 or more; lays out and repaints. */
@@ -125,7 +125,7 @@ public:
     int headerIndexOfTrack (const engine::Track&) const;
 
     /** The row of the clip's track (among the tracks that have rows), or -1. */
-    int timelineIndexOfClip (const engine::Clip&) const;
+    int rowOfClip (const engine::Clip&) const;
 
     //==============================================================================
     /** A row's own height: below 1 the row goes back to the default height, else held to 40..600. Written without
@@ -346,8 +346,9 @@ private:
 
     void buildTrackRow (engine::AudioTrack&);
 
-    /** The row showing the clip's track, or -1; the row found is kept on the component for the next layout. */
-    int rowOfClip (ClipComponent&);
+    /** The row showing the component's clip's track, or -1; the row found is kept on the component for the next
+        layout. */
+    int rowOfComponent (ClipComponent&);
     inline static const juce::Identifier rowPropertyName{"timelineRow"};
     void wireTrackHeader (TrackHeaderComponent&, engine::AudioTrack&);
     void wireClip (ClipComponent&);

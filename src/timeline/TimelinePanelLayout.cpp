@@ -86,7 +86,7 @@ int TimelinePanel::rowBoundaryNearestY (int y) const
     return getGeometry().rowBoundaryNearestY (y);
 }
 
-int TimelinePanel::rowOfClip (ClipComponent& component)
+int TimelinePanel::rowOfComponent (ClipComponent& component)
 {
     // Usually the clip is still on the row it was built on; one moved since then is looked for among the rows.
     const auto parent = component.getClip().state.getParent();
@@ -157,7 +157,7 @@ void TimelinePanel::resized()
             continue;
 
         const auto& clip = component->getClip();
-        const auto row = rowOfClip (*component);
+        const auto row = rowOfComponent (*component);
 
         if (row < 0)
             continue;

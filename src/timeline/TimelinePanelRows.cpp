@@ -37,7 +37,7 @@ int TimelinePanel::headerIndexOfTrack (const engine::Track& track) const
     return -1;
 }
 
-int TimelinePanel::timelineIndexOfClip (const engine::Clip& clip) const
+int TimelinePanel::rowOfClip (const engine::Clip& clip) const
 {
     if (edit == nullptr)
         return -1;
