@@ -2,6 +2,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "platform/CallSlot.h"
 
 HeaderResizeBar::HeaderResizeBar()
 {
@@ -19,12 +20,9 @@ void HeaderResizeBar::paint (juce::Graphics& g)
 
 void HeaderResizeBar::mouseDrag (const juce::MouseEvent& event)
 {
-    if (onWidthDragged == nullptr)
-        return;
-
     auto* parent = getParentComponent();
     const auto inParent = parent != nullptr ? event.getEventRelativeTo (parent).position : event.position;
-    onWidthDragged ((int)inParent.x);
+    zell::callSlot (onWidthDragged, (int)inParent.x);
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include "engine/model/TempoSetting.h"
 #include "engine/playback/TransportControl.h"
 #include "mixer/StripParts.h"
+#include "platform/CallSlot.h"
 #include "tracks/AudioRecorder.h"
 #include "tracks/TakeTracks.h"
 
@@ -69,9 +70,7 @@ void TimelinePanel::rebuildComponents()
         if (currentTrack != nullptr && !all.contains (currentTrack))
         {
             currentTrack = nullptr;
-
-            if (onSelectedTrackChanged)
-                onSelectedTrackChanged (nullptr);
+            zell::callSlot (onSelectedTrackChanged, nullptr);
         }
 
         for (auto* track : rowTracks())
@@ -119,10 +118,7 @@ void TimelinePanel::wireTrackHeader (TrackHeaderComponent& header, engine::Audio
     header.onArmChanged = [this, &track] (bool on) { recorder.setTrackArmed (track, on); };
     header.getInputLevelMeasurer = [this, &track] { return recorder.inputLevelMeasurerFor (track); };
     header.onEffectsClicked = [this, &track] (TrackHeaderComponent* anchor)
-    {
-        if (onShowTrackEffects)
-            onShowTrackEffects (track, anchor);
-    };
+    { zell::callSlot (onShowTrackEffects, track, anchor); };
     header.onWheelScroll = [this] (float delta) { scrollVertically (delta); };
     header.onWheelResize = [this] (float delta) { resizeAllTracks (delta); };
     header.onSelect = [this, &track] (juce::ModifierKeys modifiers) { selectTrack (&track, modifiers); };
@@ -197,10 +193,7 @@ void TimelinePanel::selectTrack (engine::AudioTrack* track, juce::ModifierKeys m
     currentTrack = selectedTracks.isEmpty() ? nullptr : selectedTracks.getLast();
     updateHeaderSelection();
     refreshScrollBars();
-
-    if (onSelectedTrackChanged)
-        onSelectedTrackChanged (currentTrack);
-
+    zell::callSlot (onSelectedTrackChanged, currentTrack);
     repaint();
 }
 
@@ -296,9 +289,7 @@ void TimelinePanel::carryOutQueuedTrackChanges()
         selectedTracks.clear();
         currentTrack = nullptr;
         selectionAnchor = nullptr;
-
-        if (onSelectedTrackChanged)
-            onSelectedTrackChanged (nullptr);
+        zell::callSlot (onSelectedTrackChanged, nullptr);
     }
 
     if (pendingInsertBelowId.isValid())
@@ -314,8 +305,7 @@ void TimelinePanel::carryOutQueuedTrackChanges()
 //==============================================================================
 void TimelinePanel::prunePianoRollWindows()
 {
-    if (onCheckDockedPianoRoll)
-        onCheckDockedPianoRoll();
+    zell::callSlot (onCheckDockedPianoRoll);
 
     for (int i = pianoRollWindows.size(); --i >= 0;)
     {
@@ -339,11 +329,7 @@ void TimelinePanel::openPianoRollFor (engine::MidiClip& clip, double /*position*
 
     auto* window = pianoRollWindows.add (std::make_unique<PianoRollWindow>());
     window->onEditorCreated = [this] (PianoRollComponent& editor) { wirePianoRollEditor (editor); };
-    window->onDock = [this] (engine::MidiClip& clipToDock)
-    {
-        if (onDockPianoRoll)
-            onDockPianoRoll (clipToDock);
-    };
+    window->onDock = [this] (engine::MidiClip& clipToDock) { zell::callSlot (onDockPianoRoll, clipToDock); };
     window->onClosed = [this] (PianoRollWindow& closed) { pianoRollWindows.removeObject (&closed); };
     window->showClip (clip);
 

@@ -7,6 +7,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/MarkerManager.h"
 #include "engine/playback/TransportControl.h"
+#include "platform/CallSlot.h"
 
 #include <cmath>
 #include <utility>
@@ -85,10 +86,7 @@ void TimelinePanel::setShowChordTrack (bool on)
         edit->ensureChordTrack();
 
     showChordLane = on;
-
-    if (onTracksChanged)
-        onTracksChanged();
-
+    zell::callSlot (onTracksChanged);
     triggerAsyncUpdate();
     layOutAndRepaint();
 }
@@ -422,9 +420,7 @@ void TimelinePanel::refreshAfterKeyMove (int numberMoved)
     if (numberMoved > 0)
     {
         triggerAsyncUpdate();
-
-        if (onTracksChanged)
-            onTracksChanged();
+        zell::callSlot (onTracksChanged);
     }
 
     repaint();
