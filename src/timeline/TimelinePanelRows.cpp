@@ -52,7 +52,9 @@ int TimelinePanel::rowOfClip (const engine::Clip& clip) const
 void TimelinePanel::rebuildComponents()
 {
     prunePianoRollWindows();
-    selectedClips.clear();
+
+    // The new components start unselected; the clips selected before a rubber band stay, held by id.
+    selection.clearClips();
     clipComponents.clear();
     trackHeaders.clear();
 
@@ -205,31 +207,74 @@ void TimelinePanel::updateHeaderSelection()
 
 void TimelinePanel::selectClip (ClipComponent& component, juce::ModifierKeys modifiers)
 {
-    const auto toggles = modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isCommandDown();
+    const auto plain = clipGestures.clickClip (component.getClip().itemID, modifiers);
+    showClipSelection();
 
-    if (toggles)
-    {
-        if (selectedClips.contains (&component))
-            selectedClips.removeAllInstancesOf (&component);
-        else
-            selectedClips.add (&component);
-    }
-    else if (!selectedClips.contains (&component))
-    {
-        selectedClips.clearQuick();
-        selectedClips.add (&component);
-    }
-
-    for (auto* clip : clipComponents)
-        clip->setSelected (selectedClips.contains (clip));
-
-    if (!toggles)
+    if (plain)
         if (auto* track = dynamic_cast<engine::AudioTrack*> (component.getClip().getClipTrack()))
             if (!(selectedTracks.size() >= 2 && selectedTracks.contains (track)))
                 selectTrack (track, modifiers);
 
     if (isShowing())
         grabKeyboardFocus();
+}
+
+juce::Array<engine::Clip*> TimelinePanel::getSelectedClips() const
+{
+    return edit != nullptr ? selection.getClips (*edit) : juce::Array<engine::Clip*>();
+}
+
+juce::Array<engine::Clip*> TimelinePanel::getSelectedChordClips() const
+{
+    return edit != nullptr ? selection.getChordClips (*edit) : juce::Array<engine::Clip*>();
+}
+
+juce::Array<zell::TimelineClipGestures::ClipArea> TimelinePanel::clipAreas() const
+{
+    juce::Array<zell::TimelineClipGestures::ClipArea> areas;
+    areas.ensureStorageAllocated (clipComponents.size());
+
+    for (auto* component : clipComponents)
+        areas.add ({component->getClip().itemID, component->getBounds()});
+
+    return areas;
+}
+
+void TimelinePanel::showClipSelection()
+{
+    // ClipComponent::setSelected repaints only when the flag changes.
+    for (auto* component : clipComponents)
+        component->setSelected (selection.isClipSelected (component->getClip().itemID));
+}
+
+void TimelinePanel::beginClipMarquee()
+{
+    clipGestures.beginClipMarquee();
+}
+
+void TimelinePanel::setClipMarquee (juce::Rectangle<int> area)
+{
+    clipGestures.setClipMarquee (area, clipAreas());
+    showClipSelection();
+    repaint();
+}
+
+void TimelinePanel::endClipMarquee()
+{
+    clipGestures.endClipMarquee();
+    repaint();
+}
+
+void TimelinePanel::updateMarqueeSelection()
+{
+    clipGestures.updateMarqueeSelection (clipAreas());
+    showClipSelection();
+}
+
+void TimelinePanel::setChordSelection (const juce::Array<engine::Clip*>& clips)
+{
+    selection.setChordClips (clips);
+    repaint();
 }
 
 void TimelinePanel::clickedAt (int x)

@@ -373,11 +373,12 @@ void TimelinePanel::ensureTimeVisible (double seconds)
 
 void TimelinePanel::autoScrollStep()
 {
-    if (autoScrollDirection == 0)
+    const auto direction = clipGestures.getAutoScrollDirection();
+
+    if (direction == 0)
         return;
 
-    view.scrollX =
-        juce::jmax (view.scrollX + autoScrollDirection * view.pixelsPerSecond * 0.15, zell::TimelineView::minScrollX);
+    view.scrollX = juce::jmax (view.scrollX + direction * view.pixelsPerSecond * 0.15, zell::TimelineView::minScrollX);
     layOutAndRepaint();
 }
 
