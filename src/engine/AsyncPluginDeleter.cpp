@@ -44,6 +44,12 @@ void AsyncPluginDeleter::timerCallback()
         stopTimer();
 }
 
+void AsyncPluginDeleter::drain()
+{
+    for (int step = 0; step < maxDrainSteps && areAnyPluginsWaitingToBeDeleted(); ++step)
+        timerCallback();
+}
+
 void AsyncPluginDeleter::deleteAllNow()
 {
     stopTimer();

@@ -24,7 +24,12 @@ public:
     /** Releases every waiting plugin now. */
     void deleteAllNow();
 
+    /** Runs steps, in the queue's order, until nothing waits or maxDrainSteps have run: what a caller does when the
+        plugins it just took away must be gone before it goes on (a new edit, a plugin taken out of processing). */
+    void drain();
+
     static constexpr int pluginsPerTick = 4;
+    static constexpr int maxDrainSteps = 399;
 
 private:
     juce::ReferenceCountedArray<Plugin> pending;

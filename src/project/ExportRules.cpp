@@ -1,8 +1,6 @@
 #include "project/ExportRules.h"
 
 #include "app/FailedPlugins.h"
-#include "engine/model/AudioTrack.h"
-#include "engine/model/Clip.h"
 #include "engine/model/Edit.h"
 #include "engine/model/PluginList.h"
 #include "engine/playback/TransportControl.h"
@@ -179,17 +177,6 @@ juce::File exportDestinationFor (const juce::File& chosen, const juce::String& e
 bool exportNeedsReplaceQuestion (const juce::File& chosen, const juce::File& destination)
 {
     return destination != chosen && destination.exists();
-}
-
-double songEndOf (const engine::Edit& edit)
-{
-    double end = 0.0;
-
-    for (auto* track : edit.getAudioTracks())
-        for (auto* clip : track->getClips())
-            end = std::max (end, clip->getEnd());
-
-    return end;
 }
 
 std::unique_ptr<juce::AudioFormat> makeExportFormat (const juce::String& extension, int kbps, int& qualityIndex,

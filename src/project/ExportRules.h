@@ -98,9 +98,6 @@ juce::File exportDestinationFor (const juce::File& chosen, const juce::String& e
     asked about. */
 bool exportNeedsReplaceQuestion (const juce::File& chosen, const juce::File& destination);
 
-/** The latest end of any clip on any audio track; 0 when there is none. */
-double songEndOf (const engine::Edit&);
-
 /** Where the MP3 encoder may be looked for. */
 using LameCandidates = engine::Renderer::LameLocations;
 

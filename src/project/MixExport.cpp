@@ -8,7 +8,7 @@ namespace zell
 MixExportPlan planMixExport (engine::Edit& edit, const juce::File& destination, const MixExportOptions& options)
 {
     MixExportPlan plan;
-    const auto songEnd = songEndOf (edit);
+    const auto songEnd = edit.getEndOfAudioClips();
 
     if (songEnd <= 0.0)
     {

@@ -91,10 +91,7 @@ juce::Result ProjectManager::buildEdit (const juce::ValueTree& state)
     edit.reset();
 
     // The old edit's plugins go before the new edit makes its own.
-    auto& deleter = engine.getPluginDeleter();
-
-    for (int step = 0; step < maxPluginDeleterSteps && deleter.areAnyPluginsWaitingToBeDeleted(); ++step)
-        deleter.timerCallback();
+    engine.getPluginDeleter().drain();
 
     engine::Edit::Options options{engine,
                                   state,

@@ -158,7 +158,6 @@ public:
     /** The tree of a new project: an EDIT with appVersion only. */
     static constexpr const char* newProjectAppVersion = "0.1.0";
     static constexpr int undoLevels = 30;
-    static constexpr int maxPluginDeleterSteps = 399;
     static constexpr int autosaveIntervalMs = 20000;
 
 private:

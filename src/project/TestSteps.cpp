@@ -82,7 +82,7 @@ Outcome runStep (MainWindow& window, const Step& step)
                                   window.getLocalArea (&timeline, timeline.getLocalBounds()).toString());
         juce::Logger::writeToLog ("Timeline view: " + juce::String (timeline.getPixelsPerSecond()) + " " +
                                   juce::String (timeline.getScrollX()) + " " + juce::String (timeline.getScrollY()) +
-                                  " " + juce::String (timeline.getTrackHeight()));
+                                  " " + juce::String (timeline.getDefaultTrackHeight()));
         juce::Logger::writeToLog ("Timeline rows: " + rows.joinIntoString (" | "));
         juce::Logger::writeToLog ("Timeline clips: " + clips.joinIntoString (" | "));
 

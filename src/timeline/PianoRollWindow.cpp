@@ -2,6 +2,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "platform/CallSlot.h"
 
 PianoRollWindow::PianoRollWindow()
     : juce::DocumentWindow ("Piano Roll", juce::Colour (0xff15171c), juce::DocumentWindow::allButtons, false)
@@ -53,23 +54,21 @@ void PianoRollWindow::showClip (engine::MidiClip& clip)
     content->onToggleDock = [this, shown]
     {
         // Docking deletes this window, so the callback runs from a copy.
-        if (auto dock = onDock)
-            dock (*shown);
+        const auto dock = onDock;
+        zell::callSlot (dock, *shown);
     };
 
     setContentNonOwned (content.get(), false);
     setName (zell::pianoRollWindowTitle (clip));
 
-    if (onEditorCreated)
-        onEditorCreated (content->getPianoRollComponent());
+    zell::callSlot (onEditorCreated, content->getPianoRollComponent());
 
     content->focusEditorLater();
 }
 
 void PianoRollWindow::closeButtonPressed()
 {
-    if (onClosed)
-        onClosed (*this);
+    zell::callSlot (onClosed, *this);
 }
 
 juce::String zell::pianoRollWindowTitle (const engine::MidiClip& clip)

@@ -38,7 +38,6 @@ TimelinePanel::~TimelinePanel()
 
     // The rows draw from the waveform cache and the rolls show clips: both go before anything they use.
     pianoRollWindows.clear();
-    selectedClips.clear();
     clipComponents.clear();
     trackHeaders.clear();
 

@@ -3,6 +3,7 @@
 #include "engine/EditItemID.h"
 #include "timeline/PianoRollWindow.h"
 #include "timeline/ProxyBusyBadge.h"
+#include "timeline/TimelineClipGestures.h"
 #include "timeline/TimelineGeometry.h"
 #include "tracks/ClipComponent.h"
 #include "tracks/TrackHeaderComponent.h"
@@ -42,7 +43,8 @@ private:
 /** The arrangement view of the open edit: the ruler and lanes across the top, one row per shown top-level audio
     track (a header on the left, the track's clips to the right), two scroll bars and the header column's resize
     bar. The panel places every child itself from its view state (no viewport); the rules it applies live in
-    zell::TimelineGeometry and the free functions below. Its methods are spread over files by concern:
+    zell::TimelineGeometry and the free functions below, its clip selection in zell::TimelineSelection and the
+    clip gestures it forwards in zell::TimelineClipGestures. Its methods are spread over files by concern:
     TimelinePanel.cpp (construction, binding, tear-down), TimelinePanelRows.cpp (rows, selection, queued track
     changes), TimelinePanelLayout.cpp, TimelinePanelView.cpp (zoom, scroll, focus zoom), TimelinePanelAsync.cpp
     (asynchronous update, tree listener, one-copy plugins), TimelinePanelPaint.cpp and TimelinePanelLanes.cpp (the
@@ -81,7 +83,7 @@ public:
     int getHeaderWidth() const noexcept { return view.headerWidth; }
 
     /** The height of rows whose track has no height of its own. */
-    int getTrackHeight() const noexcept { return view.defaultTrackHeight; }
+    int getDefaultTrackHeight() const noexcept { return view.defaultTrackHeight; }
 
     /** Sets the view, held to 10..1000 pixels per second, 40..160 pixels of default row height, a horizontal
         scroll of -10 or more and a vertical scroll of 0 or more; lays out and repaints. */
@@ -125,7 +127,7 @@ public:
     int headerIndexOfTrack (const engine::Track&) const;
 
     /** The row of the clip's track (among the tracks that have rows), or -1. */
-    int timelineIndexOfClip (const engine::Clip&) const;
+    int rowOfClip (const engine::Clip&) const;
 
     //==============================================================================
     /** A row's own height: below 1 the row goes back to the default height, else held to 40..600. Written without
@@ -186,8 +188,8 @@ public:
     double snapClipTime (double seconds, const engine::Clip* dragged) const;
 
     /** Which way a drag scrolls the view by itself: -1 left, 0 not, +1 right. The drag handlers set it. */
-    void setAutoScrollDirection (int direction) noexcept { autoScrollDirection = juce::jlimit (-1, 1, direction); }
-    int getAutoScrollDirection() const noexcept { return autoScrollDirection; }
+    void setAutoScrollDirection (int direction) noexcept { clipGestures.setAutoScrollDirection (direction); }
+    int getAutoScrollDirection() const noexcept { return clipGestures.getAutoScrollDirection(); }
 
     /** One step of a drag's automatic scrolling, 0.15 s of song; the 33 ms timer runs it. */
     void autoScrollStep();
@@ -228,7 +230,14 @@ public:
 
     /** Selects a clip: Shift or Ctrl toggles, a plain click on an unselected clip makes it the selection. */
     void selectClip (ClipComponent&, juce::ModifierKeys);
-    const juce::Array<ClipComponent*>& getSelectedClips() const noexcept { return selectedClips; }
+
+    /** The selected row clips that are in the edit, in selection order; none without an edit. */
+    juce::Array<engine::Clip*> getSelectedClips() const;
+
+    /** The selected chord clips that are in the edit, in selection order; none without an edit. */
+    juce::Array<engine::Clip*> getSelectedChordClips() const;
+
+    const zell::TimelineSelection& getSelection() const noexcept { return selection; }
 
     /** A plain click on a clip at a panel x: the playhead goes there (snapped, never before 0). */
     void clickedAt (int x);
@@ -302,6 +311,8 @@ public:
     std::function<void (engine::AudioTrack&, juce::Component*)> onShowTrackEffects;
     /** Called before the rows are rebuilt, so the docked piano roll can close when its clip is gone. */
     std::function<void()> onCheckDockedPianoRoll;
+    /** What the taps of one playback become until the tempo tools take them (see buildTapTempoMap). */
+    std::function<void (const juce::Array<double>&)> onTapTempoMap, onEvenOutTaps;
 
     /** The floating piano rolls; removing one deletes its window. */
     juce::OwnedArray<PianoRollWindow> pianoRollWindows;
@@ -319,7 +330,6 @@ private:
     bool zoomedToFit = false;
     zell::TimelineView fitSavedView;
     bool automationShowsPan = false;
-    int autoScrollDirection = 0;
 
     bool focusZoomActive = false;
     zell::TimelineView focusSavedView;
@@ -333,7 +343,8 @@ private:
     juce::Array<engine::AudioTrack*> selectedTracks;
     engine::AudioTrack* currentTrack = nullptr;
     engine::AudioTrack* selectionAnchor = nullptr;
-    juce::Array<ClipComponent*> selectedClips;
+    zell::TimelineSelection selection;
+    zell::TimelineClipGestures clipGestures{selection};
 
     juce::Array<engine::EditItemID> pendingTrackDeletions;
     engine::EditItemID pendingInsertBelowId;
@@ -346,12 +357,19 @@ private:
 
     void buildTrackRow (engine::AudioTrack&);
 
-    /** The row showing the clip's track, or -1; the row found is kept on the component for the next layout. */
-    int rowOfClip (ClipComponent&);
+    /** The row showing the component's clip's track, or -1; the row found is kept on the component for the next
+        layout. */
+    int rowOfComponent (ClipComponent&);
     inline static const juce::Identifier rowPropertyName{"timelineRow"};
     void wireTrackHeader (TrackHeaderComponent&, engine::AudioTrack&);
     void wireClip (ClipComponent&);
     void updateHeaderSelection();
+
+    /** Where the clip gestures look for the clips: each component's clip and bounds. */
+    juce::Array<zell::TimelineClipGestures::ClipArea> clipAreas() const;
+
+    /** Brings every clip component's outline up to date with the selection. */
+    void showClipSelection();
     void refreshScrollBars();
     void layOutAndRepaint();
     void carryOutQueuedTrackChanges();
@@ -387,8 +405,8 @@ public:
     void clearTimeRegion();
     bool hasTimeRegion() const noexcept { return timeRegionExists; }
 
-    /** The clip rubber band: begin remembers the clips selected before it, set moves it (panel coordinates) and
-        selects what it touches, end takes it away leaving the selection. */
+    /** The clip rubber band (TimelinePanelRows.cpp): begin remembers the clips selected before it, set moves it
+        (panel coordinates) and selects what it touches, end takes it away leaving the selection. */
     void beginClipMarquee();
     void setClipMarquee (juce::Rectangle<int>);
     void endClipMarquee();
@@ -397,14 +415,14 @@ public:
     /** The chord clips shown selected on the chord lane. */
     void setChordSelection (const juce::Array<engine::Clip*>&);
 
-    /** The x of the "Bar 1" flag of Even out while it is placed, or below 0 for none. */
-    double evenOutBar1Time = -1.0;
+    /** The time of the "Bar 1" flag of Even out while it is placed, or below 0 for none; repaints. */
+    void setEvenOutBar1Time (double seconds);
 
-    /** The insertion line while a track header is dragged to another row, and the outline while files are dragged
-        over the panel. */
-    bool trackDropIndicatorVisible = false;
-    int trackDropIndicatorY = 0;
-    bool fileDropHighlighted = false;
+    /** The insertion line at a y while a track header is dragged to another row; repaints. */
+    void setTrackDropIndicator (bool visible, int y);
+
+    /** The outline while files are dragged over the panel; repaints. */
+    void setFileDropHighlighted (bool);
 
     zell::ProxyBusyBadge& getProxyBusyBadge() noexcept { return proxyBusyBadge; }
 
@@ -429,21 +447,19 @@ public:
     /** While Even out waits for taps, the taps of a playback go to endEvenOutTapping instead of the tap tempo map. */
     void setEvenOutWaitingForTaps (bool waiting) { evenOutWaiting = waiting; }
 
-    /** What the taps of one playback become; the tempo tools fill them, until then they tell the hooks below. */
+    /** What the taps of one playback become; the tempo tools fill them, until then they tell onTapTempoMap and
+        onEvenOutTaps. */
     void buildTapTempoMap (const juce::Array<double>& tapTimes);
     void endEvenOutTapping (juce::Array<double> tapTimes);
-    std::function<void (const juce::Array<double>&)> onTapTempoMap, onEvenOutTaps;
 
 private:
     zell::ProxyBusyBadge proxyBusyBadge{engine};
     bool timeRegionExists = false;
     double timeRegionStart = 0.0, timeRegionEnd = 0.0;
-    bool clipMarqueeActive = false;
-    juce::Rectangle<int> clipMarquee;
-    juce::Array<ClipComponent*> clipsSelectedBeforeMarquee;
-    juce::Array<engine::Clip*> selectedChordClips;
-    bool chordMarqueeActive = false;
-    juce::Rectangle<int> chordMarquee;
+    double evenOutBar1Time = -1.0;
+    bool trackDropIndicatorVisible = false;
+    int trackDropIndicatorY = 0;
+    bool fileDropHighlighted = false;
 
     int tickCount = 0, queuedLayouts = 0;
     bool wasPlaying = false, discardTapsAtStop = false, evenOutWaiting = false;

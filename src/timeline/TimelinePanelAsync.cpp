@@ -6,6 +6,7 @@
 #include "engine/model/Edit.h"
 #include "engine/plugins/OneCopyPlugin.h"
 #include "engine/plugins/PluginCache.h"
+#include "platform/CallSlot.h"
 
 void TimelinePanel::refreshAsync()
 {
@@ -52,8 +53,8 @@ void TimelinePanel::handleAsyncUpdate()
     prunePianoRollWindows();
     repaint();
 
-    if ((queued || std::exchange (tracksMoved, false) || rowTracks() != rowsBefore) && onTracksChanged)
-        onTracksChanged();
+    if (queued || std::exchange (tracksMoved, false) || rowTracks() != rowsBefore)
+        zell::callSlot (onTracksChanged);
 }
 
 //==============================================================================
@@ -145,16 +146,9 @@ void TimelinePanel::oneCopyPluginStep (engine::Plugin& plugin, bool added)
     else if (!added && !attached && plugin.isProcessingEnabled())
     {
         plugin.flushPluginStateToValueTree();
-
-        if (onClosePluginWindow)
-            onClosePluginWindow (plugin);
-
+        zell::callSlot (onClosePluginWindow, plugin);
         plugin.state.setProperty (engine::IDs::process, false, nullptr);
-
-        auto& deleter = engine.getPluginDeleter();
-
-        for (int step = 0; step < 399 && deleter.areAnyPluginsWaitingToBeDeleted(); ++step)
-            deleter.timerCallback();
+        engine.getPluginDeleter().drain();
     }
 }
 

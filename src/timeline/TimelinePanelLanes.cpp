@@ -269,7 +269,7 @@ void TimelinePanel::paintChordLane (juce::Graphics& g)
                            continue;
 
                        const auto w = right - left;
-                       const auto selected = selectedChordClips.contains (clip);
+                       const auto selected = selection.isChordClipSelected (*clip);
                        const juce::Rectangle<float> box ((float)left, (float)top + 2.0f, (float)juce::jmax (w - 1, 3),
                                                          32.0f);
                        g.setColour (selected ? juce::Colour (0xff4a6f9c) : juce::Colour (0xff3a5169));
@@ -281,7 +281,9 @@ void TimelinePanel::paintChordLane (juce::Graphics& g)
                                    w - 1 > 3 ? juce::jmax (0, w - 11) : 0, 32, juce::Justification::centredLeft, true);
                    }
 
-                   if (chordMarqueeActive && chordMarquee.getWidth() > 0 && chordMarquee.getHeight() > 0)
+                   const auto chordMarquee = clipGestures.getChordMarquee();
+
+                   if (clipGestures.isChordMarqueeActive() && !chordMarquee.isEmpty())
                    {
                        g.setColour (accent.withAlpha ((juce::uint8)38));
                        g.fillRect (chordMarquee);

@@ -2,6 +2,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "platform/CallSlot.h"
 
 HeaderResizeBar::HeaderResizeBar()
 {
@@ -19,12 +20,9 @@ void HeaderResizeBar::paint (juce::Graphics& g)
 
 void HeaderResizeBar::mouseDrag (const juce::MouseEvent& event)
 {
-    if (onWidthDragged == nullptr)
-        return;
-
     auto* parent = getParentComponent();
     const auto inParent = parent != nullptr ? event.getEventRelativeTo (parent).position : event.position;
-    onWidthDragged ((int)inParent.x);
+    zell::callSlot (onWidthDragged, (int)inParent.x);
 }
 
 //==============================================================================
@@ -86,7 +84,7 @@ int TimelinePanel::rowBoundaryNearestY (int y) const
     return getGeometry().rowBoundaryNearestY (y);
 }
 
-int TimelinePanel::rowOfClip (ClipComponent& component)
+int TimelinePanel::rowOfComponent (ClipComponent& component)
 {
     // Usually the clip is still on the row it was built on; one moved since then is looked for among the rows.
     const auto parent = component.getClip().state.getParent();
@@ -157,7 +155,7 @@ void TimelinePanel::resized()
             continue;
 
         const auto& clip = component->getClip();
-        const auto row = rowOfClip (*component);
+        const auto row = rowOfComponent (*component);
 
         if (row < 0)
             continue;

@@ -149,7 +149,9 @@ void TimelinePanel::paintTimeRegion (juce::Graphics& g)
 
 void TimelinePanel::paintMarquee (juce::Graphics& g)
 {
-    if (!clipMarqueeActive || clipMarquee.getWidth() <= 1 || clipMarquee.getHeight() <= 1)
+    const auto clipMarquee = clipGestures.getClipMarquee();
+
+    if (!clipGestures.isClipMarqueeActive() || clipMarquee.getWidth() <= 1 || clipMarquee.getHeight() <= 1)
         return;
 
     const auto top = getGeometry().getTopAreaHeight();
@@ -180,51 +182,21 @@ void TimelinePanel::clearTimeRegion()
     repaint();
 }
 
-void TimelinePanel::beginClipMarquee()
+void TimelinePanel::setEvenOutBar1Time (double seconds)
 {
-    clipsSelectedBeforeMarquee = selectedClips;
-    clipMarqueeActive = true;
-    clipMarquee = {};
-}
-
-void TimelinePanel::setClipMarquee (juce::Rectangle<int> area)
-{
-    if (!clipMarqueeActive)
-        beginClipMarquee();
-
-    clipMarquee = area;
-    updateMarqueeSelection();
+    evenOutBar1Time = seconds;
     repaint();
 }
 
-void TimelinePanel::endClipMarquee()
+void TimelinePanel::setTrackDropIndicator (bool visible, int y)
 {
-    clipMarqueeActive = false;
-    clipsSelectedBeforeMarquee.clear();
+    trackDropIndicatorVisible = visible;
+    trackDropIndicatorY = y;
     repaint();
 }
 
-void TimelinePanel::updateMarqueeSelection()
+void TimelinePanel::setFileDropHighlighted (bool on)
 {
-    selectedClips = clipsSelectedBeforeMarquee;
-
-    for (auto* component : clipComponents)
-    {
-        const auto bounds = component->getBounds();
-
-        if (!clipMarquee.isEmpty() && !bounds.isEmpty() && bounds.getX() < clipMarquee.getRight() &&
-            clipMarquee.getX() < bounds.getRight() && bounds.getY() < clipMarquee.getBottom() &&
-            clipMarquee.getY() < bounds.getBottom())
-            selectedClips.addIfNotAlreadyThere (component);
-    }
-
-    // ClipComponent::setSelected repaints only when the flag changes.
-    for (auto* component : clipComponents)
-        component->setSelected (selectedClips.contains (component));
-}
-
-void TimelinePanel::setChordSelection (const juce::Array<engine::Clip*>& clips)
-{
-    selectedChordClips = clips;
+    fileDropHighlighted = on;
     repaint();
 }

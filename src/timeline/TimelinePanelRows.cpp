@@ -7,6 +7,7 @@
 #include "engine/model/TempoSetting.h"
 #include "engine/playback/TransportControl.h"
 #include "mixer/StripParts.h"
+#include "platform/CallSlot.h"
 #include "tracks/AudioRecorder.h"
 #include "tracks/TakeTracks.h"
 
@@ -37,7 +38,7 @@ int TimelinePanel::headerIndexOfTrack (const engine::Track& track) const
     return -1;
 }
 
-int TimelinePanel::timelineIndexOfClip (const engine::Clip& clip) const
+int TimelinePanel::rowOfClip (const engine::Clip& clip) const
 {
     if (edit == nullptr)
         return -1;
@@ -51,7 +52,9 @@ int TimelinePanel::timelineIndexOfClip (const engine::Clip& clip) const
 void TimelinePanel::rebuildComponents()
 {
     prunePianoRollWindows();
-    selectedClips.clear();
+
+    // The new components start unselected; the clips selected before a rubber band stay, held by id.
+    selection.clearClips();
     clipComponents.clear();
     trackHeaders.clear();
 
@@ -69,9 +72,7 @@ void TimelinePanel::rebuildComponents()
         if (currentTrack != nullptr && !all.contains (currentTrack))
         {
             currentTrack = nullptr;
-
-            if (onSelectedTrackChanged)
-                onSelectedTrackChanged (nullptr);
+            zell::callSlot (onSelectedTrackChanged, nullptr);
         }
 
         for (auto* track : rowTracks())
@@ -119,10 +120,7 @@ void TimelinePanel::wireTrackHeader (TrackHeaderComponent& header, engine::Audio
     header.onArmChanged = [this, &track] (bool on) { recorder.setTrackArmed (track, on); };
     header.getInputLevelMeasurer = [this, &track] { return recorder.inputLevelMeasurerFor (track); };
     header.onEffectsClicked = [this, &track] (TrackHeaderComponent* anchor)
-    {
-        if (onShowTrackEffects)
-            onShowTrackEffects (track, anchor);
-    };
+    { zell::callSlot (onShowTrackEffects, track, anchor); };
     header.onWheelScroll = [this] (float delta) { scrollVertically (delta); };
     header.onWheelResize = [this] (float delta) { resizeAllTracks (delta); };
     header.onSelect = [this, &track] (juce::ModifierKeys modifiers) { selectTrack (&track, modifiers); };
@@ -197,10 +195,7 @@ void TimelinePanel::selectTrack (engine::AudioTrack* track, juce::ModifierKeys m
     currentTrack = selectedTracks.isEmpty() ? nullptr : selectedTracks.getLast();
     updateHeaderSelection();
     refreshScrollBars();
-
-    if (onSelectedTrackChanged)
-        onSelectedTrackChanged (currentTrack);
-
+    zell::callSlot (onSelectedTrackChanged, currentTrack);
     repaint();
 }
 
@@ -212,31 +207,74 @@ void TimelinePanel::updateHeaderSelection()
 
 void TimelinePanel::selectClip (ClipComponent& component, juce::ModifierKeys modifiers)
 {
-    const auto toggles = modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isCommandDown();
+    const auto plain = clipGestures.clickClip (component.getClip().itemID, modifiers);
+    showClipSelection();
 
-    if (toggles)
-    {
-        if (selectedClips.contains (&component))
-            selectedClips.removeAllInstancesOf (&component);
-        else
-            selectedClips.add (&component);
-    }
-    else if (!selectedClips.contains (&component))
-    {
-        selectedClips.clearQuick();
-        selectedClips.add (&component);
-    }
-
-    for (auto* clip : clipComponents)
-        clip->setSelected (selectedClips.contains (clip));
-
-    if (!toggles)
+    if (plain)
         if (auto* track = dynamic_cast<engine::AudioTrack*> (component.getClip().getClipTrack()))
             if (!(selectedTracks.size() >= 2 && selectedTracks.contains (track)))
                 selectTrack (track, modifiers);
 
     if (isShowing())
         grabKeyboardFocus();
+}
+
+juce::Array<engine::Clip*> TimelinePanel::getSelectedClips() const
+{
+    return edit != nullptr ? selection.getClips (*edit) : juce::Array<engine::Clip*>();
+}
+
+juce::Array<engine::Clip*> TimelinePanel::getSelectedChordClips() const
+{
+    return edit != nullptr ? selection.getChordClips (*edit) : juce::Array<engine::Clip*>();
+}
+
+juce::Array<zell::TimelineClipGestures::ClipArea> TimelinePanel::clipAreas() const
+{
+    juce::Array<zell::TimelineClipGestures::ClipArea> areas;
+    areas.ensureStorageAllocated (clipComponents.size());
+
+    for (auto* component : clipComponents)
+        areas.add ({component->getClip().itemID, component->getBounds()});
+
+    return areas;
+}
+
+void TimelinePanel::showClipSelection()
+{
+    // ClipComponent::setSelected repaints only when the flag changes.
+    for (auto* component : clipComponents)
+        component->setSelected (selection.isClipSelected (component->getClip().itemID));
+}
+
+void TimelinePanel::beginClipMarquee()
+{
+    clipGestures.beginClipMarquee();
+}
+
+void TimelinePanel::setClipMarquee (juce::Rectangle<int> area)
+{
+    clipGestures.setClipMarquee (area, clipAreas());
+    showClipSelection();
+    repaint();
+}
+
+void TimelinePanel::endClipMarquee()
+{
+    clipGestures.endClipMarquee();
+    repaint();
+}
+
+void TimelinePanel::updateMarqueeSelection()
+{
+    clipGestures.updateMarqueeSelection (clipAreas());
+    showClipSelection();
+}
+
+void TimelinePanel::setChordSelection (const juce::Array<engine::Clip*>& clips)
+{
+    selection.setChordClips (clips);
+    repaint();
 }
 
 void TimelinePanel::clickedAt (int x)
@@ -296,9 +334,7 @@ void TimelinePanel::carryOutQueuedTrackChanges()
         selectedTracks.clear();
         currentTrack = nullptr;
         selectionAnchor = nullptr;
-
-        if (onSelectedTrackChanged)
-            onSelectedTrackChanged (nullptr);
+        zell::callSlot (onSelectedTrackChanged, nullptr);
     }
 
     if (pendingInsertBelowId.isValid())
@@ -314,8 +350,7 @@ void TimelinePanel::carryOutQueuedTrackChanges()
 //==============================================================================
 void TimelinePanel::prunePianoRollWindows()
 {
-    if (onCheckDockedPianoRoll)
-        onCheckDockedPianoRoll();
+    zell::callSlot (onCheckDockedPianoRoll);
 
     for (int i = pianoRollWindows.size(); --i >= 0;)
     {
@@ -339,11 +374,7 @@ void TimelinePanel::openPianoRollFor (engine::MidiClip& clip, double /*position*
 
     auto* window = pianoRollWindows.add (std::make_unique<PianoRollWindow>());
     window->onEditorCreated = [this] (PianoRollComponent& editor) { wirePianoRollEditor (editor); };
-    window->onDock = [this] (engine::MidiClip& clipToDock)
-    {
-        if (onDockPianoRoll)
-            onDockPianoRoll (clipToDock);
-    };
+    window->onDock = [this] (engine::MidiClip& clipToDock) { zell::callSlot (onDockPianoRoll, clipToDock); };
     window->onClosed = [this] (PianoRollWindow& closed) { pianoRollWindows.removeObject (&closed); };
     window->showClip (clip);
 

@@ -2,6 +2,7 @@
 
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
+#include "platform/CallSlot.h"
 #include "riffmill/band/ControllerValues.h"
 #include "timeline/TimelineDrawing.h"
 
@@ -60,16 +61,13 @@ void TimelinePanel::tapsAtStop (bool playing)
 
 void TimelinePanel::buildTapTempoMap (const juce::Array<double>& tapTimes)
 {
-    if (onTapTempoMap)
-        onTapTempoMap (tapTimes);
+    zell::callSlot (onTapTempoMap, tapTimes);
 }
 
 void TimelinePanel::endEvenOutTapping (juce::Array<double> tapTimes)
 {
     evenOutWaiting = false;
-
-    if (onEvenOutTaps)
-        onEvenOutTaps (tapTimes);
+    zell::callSlot (onEvenOutTaps, tapTimes);
 }
 
 bool TimelinePanel::followPlayhead()

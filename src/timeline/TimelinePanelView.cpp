@@ -7,6 +7,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/MarkerManager.h"
 #include "engine/playback/TransportControl.h"
+#include "platform/CallSlot.h"
 
 #include <cmath>
 #include <utility>
@@ -85,10 +86,7 @@ void TimelinePanel::setShowChordTrack (bool on)
         edit->ensureChordTrack();
 
     showChordLane = on;
-
-    if (onTracksChanged)
-        onTracksChanged();
-
+    zell::callSlot (onTracksChanged);
     triggerAsyncUpdate();
     layOutAndRepaint();
 }
@@ -298,14 +296,7 @@ void TimelinePanel::jumpToMarker (bool next)
 
 double TimelinePanel::getSongEndTime() const
 {
-    double end = 0.0;
-
-    if (edit != nullptr)
-        for (auto* track : edit->getAudioTracks())
-            for (auto* clip : track->getClips())
-                end = juce::jmax (end, clip->getEnd());
-
-    return end;
+    return edit != nullptr ? edit->getEndOfAudioClips() : 0.0;
 }
 
 void TimelinePanel::scrollToSongEnd()
@@ -382,11 +373,12 @@ void TimelinePanel::ensureTimeVisible (double seconds)
 
 void TimelinePanel::autoScrollStep()
 {
-    if (autoScrollDirection == 0)
+    const auto direction = clipGestures.getAutoScrollDirection();
+
+    if (direction == 0)
         return;
 
-    view.scrollX =
-        juce::jmax (view.scrollX + autoScrollDirection * view.pixelsPerSecond * 0.15, zell::TimelineView::minScrollX);
+    view.scrollX = juce::jmax (view.scrollX + direction * view.pixelsPerSecond * 0.15, zell::TimelineView::minScrollX);
     layOutAndRepaint();
 }
 
@@ -429,9 +421,7 @@ void TimelinePanel::refreshAfterKeyMove (int numberMoved)
     if (numberMoved > 0)
     {
         triggerAsyncUpdate();
-
-        if (onTracksChanged)
-            onTracksChanged();
+        zell::callSlot (onTracksChanged);
     }
 
     repaint();

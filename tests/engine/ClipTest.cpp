@@ -318,3 +318,21 @@ TEST_F (EngineClips, ChordProgressionsAndMarkers)
     m3->setMarkerID (-4);
     EXPECT_EQ (m3->getMarkerID(), 1);
 }
+
+// The song ends with the last clip on an audio track, a nested one's included; chord and marker clips, which the
+// edit's length counts, do not move it.
+TEST_F (EngineClips, TheSongEndsWithTheLastAudioClip)
+{
+    auto& edit = createEdit();
+    EXPECT_EQ (edit.getEndOfAudioClips(), 0.0);
+
+    auto first = edit.insertNewAudioTrack ({});
+    first->insertMIDIClip ({1.0, 5.5});
+    auto folder = edit.insertNewFolderTrack ({nullptr, first.get()}, false);
+    edit.insertNewAudioTrack ({folder.get(), nullptr})->insertMIDIClip ({2.0, 7.0});
+    edit.ensureChordTrack().insertNewClip (ClipType::chord, "C", {0.0, 20.0});
+    edit.ensureMarkerTrack().insertNewClip (ClipType::marker, "m", {25.0, 30.0});
+
+    EXPECT_DOUBLE_EQ (edit.getEndOfAudioClips(), 7.0);
+    EXPECT_DOUBLE_EQ (edit.getLength(), 30.0);
+}

@@ -312,3 +312,34 @@ TEST_F (EnginePluginRegistry, ActiveEditsTempFoldersAndTheDeleter)
     edits.clear();
     EXPECT_TRUE (engine.getActiveEdits().isEmpty());
 }
+
+// Draining the deleter releases at once more waiting plugins than one of its steps takes.
+TEST_F (EnginePluginRegistry, DrainingTheDeleterReleasesEveryWaitingPlugin)
+{
+    auto& edit = createEdit();
+    auto track = edit.insertNewAudioTrack ({});
+    struct Watcher : public Selectable::Listener
+    {
+        void selectableObjectChanged (Selectable*) override {}
+        void selectableObjectAboutToBeDeleted (Selectable*) override { ++deleted; }
+        int deleted = 0;
+    } watcher;
+    constexpr int count = AsyncPluginDeleter::pluginsPerTick * 2 + 1;
+
+    for (int i = 0; i < count; ++i)
+    {
+        Plugin::Ptr reverb = track->pluginList.insertPlugin (edit.getPluginCache().createNewPlugin ("reverb", {}), 0);
+        reverb->addSelectableListener (&watcher);
+        reverb->deleteFromParent();
+    }
+
+    edit.getUndoManager().clearUndoHistory();
+    edit.getPluginCache().releaseUnusedPlugins();
+    auto& deleter = engine.getPluginDeleter();
+    ASSERT_TRUE (deleter.areAnyPluginsWaitingToBeDeleted());
+    EXPECT_EQ (watcher.deleted, 0);
+
+    deleter.drain();
+    EXPECT_FALSE (deleter.areAnyPluginsWaitingToBeDeleted());
+    EXPECT_EQ (watcher.deleted, count);
+}

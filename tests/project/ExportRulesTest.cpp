@@ -246,14 +246,14 @@ TEST_F (ExportRulesTest, DestinationSongEndParametersAndReports)
         zell::exportNeedsReplaceQuestion (folder.getChildFile ("Take.wav"), folder.getChildFile ("Take.wav")));
 
     // MIDI clips count for the song's end.
-    EXPECT_EQ (zell::songEndOf (edit), 0.0);
+    EXPECT_EQ (edit.getEndOfAudioClips(), 0.0);
     juce::WavAudioFormat wav;
     EXPECT_TRUE (zell::makeExportParameters (edit, typed, wav, 0, 24, 44100, {0.0, 1.0}, true).renderInParallel);
     auto first = edit.insertNewAudioTrack ({});
     first->insertMIDIClip ({1.0, 5.5});
     auto second = edit.insertNewAudioTrack ({nullptr, first.get()});
     second->insertMIDIClip ({0.0, 3.0});
-    EXPECT_DOUBLE_EQ (zell::songEndOf (edit), 5.5);
+    EXPECT_DOUBLE_EQ (edit.getEndOfAudioClips(), 5.5);
 
     const auto mix = zell::makeExportParameters (edit, typed, wav, 3, 16, 48000, {0.0, 5.5}, true);
     EXPECT_TRUE (mix.renderInParallel);

@@ -397,7 +397,7 @@ TEST_F (MainWindowFixture, TheTimelineViewTravelsWithTheProject)
     ASSERT_TRUE (manager().openProject (file).wasOk());
     EXPECT_EQ (timeline.getPixelsPerSecond(), 250.0);
     EXPECT_EQ (timeline.getScrollX(), 12.5);
-    EXPECT_EQ (timeline.getTrackHeight(), 120);
+    EXPECT_EQ (timeline.getDefaultTrackHeight(), 120);
     EXPECT_EQ (timeline.getScrollY(), 30.0);
 
     // A hand-edited project gets a view the panel can show.
@@ -406,7 +406,7 @@ TEST_F (MainWindowFixture, TheTimelineViewTravelsWithTheProject)
     edit().state.setProperty (TimelinePanel::scrollXKey, -5.0, nullptr);
     timeline.setEdit (&edit());
     EXPECT_EQ (timeline.getPixelsPerSecond(), 1000.0);
-    EXPECT_EQ (timeline.getTrackHeight(), 40);
+    EXPECT_EQ (timeline.getDefaultTrackHeight(), 40);
     EXPECT_EQ (timeline.getScrollX(), -5.0); // as stored
 }
 

@@ -185,7 +185,7 @@ TEST_F (TimelinePaintFixture, TimeRegionAndRubberBand)
 
     panel.setTimeRegion (5.0, 2.0);
     panel.setClipMarquee ({header + 280, 40, 40, 60});
-    EXPECT_EQ (panel.getSelectedClips(), (juce::Array<ClipComponent*>{clips[0], clips[1]}));
+    EXPECT_EQ (panel.getSelectedClips(), (juce::Array<engine::Clip*>{first.get(), second.get()}));
     EXPECT_TRUE (clips[1]->isSelected());
     EXPECT_FALSE (clips[2]->isSelected());
 
@@ -197,7 +197,7 @@ TEST_F (TimelinePaintFixture, TimeRegionAndRubberBand)
     EXPECT_GT (band.getGreen(), band.getRed() + 40) << band.toDisplayString (true);
 
     panel.setClipMarquee ({header + 280, 40, 1, 60}); // too thin to draw or to touch a clip
-    EXPECT_EQ (panel.getSelectedClips(), (juce::Array<ClipComponent*>{clips[0]}));
+    EXPECT_EQ (panel.getSelectedClips(), (juce::Array<engine::Clip*>{first.get()}));
     panel.endClipMarquee();
 }
 

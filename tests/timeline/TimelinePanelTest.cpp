@@ -49,8 +49,8 @@ TEST_F (TimelineRowsFixture, EachShownTopLevelAudioTrackIsARowOfItsClips)
     EXPECT_EQ (zell::getTimelineTracks (edit),
                (juce::Array<engine::AudioTrack*>{track.get(), nested.get(), second.get()}));
     EXPECT_EQ (panel.rowTracks(), (juce::Array<engine::AudioTrack*>{track.get(), second.get()}));
-    EXPECT_EQ (panel.timelineIndexOfClip (*clipB), 1);
-    EXPECT_EQ (panel.timelineIndexOfClip (*nestedClip), -1);
+    EXPECT_EQ (panel.rowOfClip (*clipB), 1);
+    EXPECT_EQ (panel.rowOfClip (*nestedClip), -1);
 
     // Scrolling and zooming move them.
     panel.setView (200.0, 40.0, 60, 0.0);
@@ -216,7 +216,7 @@ TEST_F (StoredViewFixture, StoredViewValuesAreClampedOnBinding)
         EXPECT_EQ (panel.getPixelsPerSecond(), c.zoom);
         EXPECT_EQ (panel.getScrollX(), c.scrollX);
         EXPECT_EQ (panel.getScrollY(), c.scrollY);
-        EXPECT_EQ (panel.getTrackHeight(), c.trackHeight);
+        EXPECT_EQ (panel.getDefaultTrackHeight(), c.trackHeight);
     }
 
     // What the panel shows goes back into the edit before a save.
@@ -312,7 +312,7 @@ TEST_F (FocusZoomFixture, RowResizeEndsItAndAGoneClipIsIgnored)
     panel.enterTrackFocusZoom (*second);
     panel.resizeAllTracks (1.0f);
     EXPECT_FALSE (panel.isFocusZoomActive());
-    EXPECT_EQ (panel.getTrackHeight(), 106);
+    EXPECT_EQ (panel.getDefaultTrackHeight(), 106);
     EXPECT_EQ ((int)track->state[zell::trackHeightProperty], 86);
 
     panel.setView (80.0, 30.0, 100, 20.0);

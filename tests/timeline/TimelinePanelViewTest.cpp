@@ -39,7 +39,7 @@ struct NavigationFixture : public cliptest::ClipFixture
 
     View viewOf() const
     {
-        return {panel.getPixelsPerSecond(), panel.getScrollX(), panel.getScrollY(), panel.getTrackHeight()};
+        return {panel.getPixelsPerSecond(), panel.getScrollX(), panel.getScrollY(), panel.getDefaultTrackHeight()};
     }
 
     AudioRecorder recorder{engine};
@@ -100,11 +100,11 @@ TEST_F (NavigationFixture, ZoomToFitTogglesBackAndAHandZoomEndsIt)
     EXPECT_FALSE (panel.isZoomedToFit());
     EXPECT_DOUBLE_EQ (panel.getPixelsPerSecond(), juce::jmin (1000.0, focused.zoom * 1.25));
 
-    const auto height = panel.getTrackHeight();
+    const auto height = panel.getDefaultTrackHeight();
     pinchAt (40, 1.0f);
-    EXPECT_EQ (panel.getTrackHeight(), juce::jmin (160, height + 6)) << "a scale of exactly 1 grows the rows";
+    EXPECT_EQ (panel.getDefaultTrackHeight(), juce::jmin (160, height + 6)) << "a scale of exactly 1 grows the rows";
     pinchAt (40, 0.0f);
-    EXPECT_EQ (panel.getTrackHeight(), juce::jmin (160, height + 6)) << "a scale of 0 does nothing";
+    EXPECT_EQ (panel.getDefaultTrackHeight(), juce::jmin (160, height + 6)) << "a scale of 0 does nothing";
 
     // A zoom that does not change (at the limit) leaves zoom to fit on.
     panel.setView (1000.0, 0.0, 100, 0.0);

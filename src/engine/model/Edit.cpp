@@ -396,6 +396,17 @@ double Edit::getLength() const
     return length;
 }
 
+double Edit::getEndOfAudioClips() const
+{
+    double end = 0.0;
+
+    for (auto* track : getAudioTracks())
+        for (auto* clip : track->getClips())
+            end = std::max (end, clip->getEnd());
+
+    return end;
+}
+
 void Edit::setAuxBusName (int bus, const juce::String& name)
 {
     if (bus < 0 || bus >= numAuxBuses)

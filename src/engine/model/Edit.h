@@ -211,6 +211,10 @@ public:
     /** The latest clip end on any clip track; 0 when there are none. */
     double getLength() const;
 
+    /** The song's end: the latest end of any clip on an audio track, nested ones included (chord, marker and
+        arranger clips do not count); 0 when there is none. */
+    double getEndOfAudioClips() const;
+
     /** Names of the aux buses 0..31, at most 20 characters. */
     void setAuxBusName (int bus, const juce::String&);
     juce::String getAuxBusName (int bus) const;
