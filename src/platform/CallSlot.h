@@ -1,5 +1,6 @@
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 namespace zell
@@ -14,13 +15,13 @@ void callSlot (const Slot& slot, Args&&... args)
 }
 
 /** Asks a query slot (a std::function member that answers something) with the arguments; an empty slot answers
-    the fallback. */
-template <typename Result, typename Slot, typename... Args>
-Result askSlot (const Slot& slot, Result fallback, Args&&... args)
+    the fallback, which is copied (or moved) only then. The answer has the fallback's type. */
+template <typename Slot, typename Fallback, typename... Args>
+std::decay_t<Fallback> askSlot (const Slot& slot, Fallback&& fallback, Args&&... args)
 {
     if (slot)
         return slot (std::forward<Args> (args)...);
 
-    return fallback;
+    return std::forward<Fallback> (fallback);
 }
 } // namespace zell

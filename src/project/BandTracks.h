@@ -14,6 +14,8 @@ namespace IDs
 {
 // On a track's state: the band key of the band part it holds. Stored files rely on this name.
 inline const juce::Identifier zellRiffmillBand ("zellRiffmillBand");
+// On a marker's state: a section marker a band send made, which the next send with sections replaces.
+inline const juce::Identifier zellRMMarker ("zellRMMarker");
 } // namespace IDs
 
 /** The band key of a name, for the tracks a send has just made: "lane N" for a lane name, else the trimmed name;

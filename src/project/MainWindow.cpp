@@ -98,7 +98,9 @@ MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
     exportBinder = std::make_unique<ExportBinder> (transportBar, projectManager, timelineCommands);
     tempoWindowBinder = std::make_unique<TempoWindowBinder> (engine, transportBar, projectManager, editWindows);
     riffmillBinder = std::make_unique<RiffmillBinder> (engine, *this, transportBar,
-                                                       [this] (bool asNewFile) { saveFromMenu (asNewFile); });
+                                                       [this] (bool asNewFile) { saveFromMenu (asNewFile); },
+                                                       [this] (const riffmill::Bed& bed)
+                                                       { placeBandInProject (bed, 0, 0); });
 
     wireCallbacks();
     zell::startupLog ("  main window: callbacks wired");

@@ -6,8 +6,9 @@
 //   onSelectedTrackChanged; the mixer's onStripClicked; the timeline commands' jumpToMarker and toggleZoomToFit.
 //   It also hands each edit to the panels and takes it back (bindToEdit, releaseEdit).
 // - RiffmillBinder: the transport bar's onOpenRiffmill; on opening, the Riffmill window's onClose and its panel's
-//   onSaveProject, onSaveProjectAs and band hooks (onPlayBandMidi, onStopAllPlayback, isBandPlaying, onLaneMute,
-//   onLaneLevel, onSetBandLooping, onQueueBandMidi, onSwapSongMidi). It owns the window and the band player.
+//   onSaveProject, onSaveProjectAs, onSendBed (into placeBandInProject) and band hooks (onPlayBandMidi,
+//   onStopAllPlayback, isBandPlaying, onLaneMute, onLaneLevel, onSetBandLooping, onQueueBandMidi, onSwapSongMidi).
+//   It owns the window and the band player.
 // - RecorderBinder: the transport bar's onRecord, onStop, isMidiRecordReplace, onMidiRecordReplace,
 //   isKeyboardFollowingSelection, onToggleKeyboardFollowsSelection and onMonitorAllInputs; the mixer's
 //   onArmChanged, isTrackArmed and onTracksReordered; the recorder's onRecordingProcessed and onAudioTakesKept.
@@ -38,6 +39,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
+
+namespace riffmill
+{
+struct Bed;
+} // namespace riffmill
 
 /** The application window and the glue between its parts: it owns the project manager, the recorder and, through
     the docking root, every panel, keeps them all bound to the one edit, shows the project's name and a star while
@@ -170,6 +176,12 @@ public:
     /** The timeline's current track changed: the recorder and the on-screen keyboard play it, and the mixer marks
         the timeline's selected tracks. */
     void handOverTrackSelection (engine::AudioTrack* current, const juce::Array<engine::AudioTrack*>& selected);
+
+    /** Places a band the Riffmill panel sent into the project at the playhead, as one undo step: its lanes on tracks
+        of their own, its feature recordings, chords, key and section markers (see BandPlacement). sendMode 0 puts
+        it on new tracks, 1 replaces the earlier band, 2 adds to it; keyChoice 0 leaves a chosen key alone. Nothing
+        without a Riffmill window. */
+    void placeBandInProject (const riffmill::Bed&, int sendMode, int keyChoice);
 
     /** The source the panic's messages carry. */
     static engine::MPESourceID panicSourceID();

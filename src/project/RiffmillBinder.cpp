@@ -2,17 +2,29 @@
 
 #include "app/Settings.h"
 #include "app/WindowFunctions.h"
+#include "platform/CallSlot.h"
 #include "riffmill/band/SongPreviewPlayer.h"
+#include "riffmill/model/Song.h"
 #include "riffmill/ui/RiffmillWindow.h"
 #include "tracks/TransportBar.h"
 
 RiffmillBinder::RiffmillBinder (engine::Engine& engineToUse, juce::DocumentWindow& window, TransportBar& bar,
-                                std::function<void (bool asNewFile)> saveProject)
+                                std::function<void (bool asNewFile)> saveProject,
+                                std::function<void (const riffmill::Bed&)> sendBandToProject)
     : engine (engineToUse)
     , mainWindow (window)
     , transportBar (bar)
     , save (std::move (saveProject))
+    , sendBand (std::move (sendBandToProject))
 {
+}
+
+RiffmillNativePanel* RiffmillBinder::getPanel() noexcept
+{
+    if (auto* window = dynamic_cast<RiffmillWindow*> (riffmillWindow.get()))
+        return &window->getPanel();
+
+    return nullptr;
 }
 
 RiffmillBinder::~RiffmillBinder() = default;
@@ -54,6 +66,20 @@ void RiffmillBinder::fillPanelSlots (RiffmillNativePanel& panel)
 {
     panel.onSaveProject = [this] { save (false); };
     panel.onSaveProjectAs = [this] { save (true); };
+    // The band lands after the send's button has returned, from a copy of its own; a band of no tracks is dropped.
+    panel.onSendBed = [safeWindow = juce::Component::SafePointer<juce::Component> (&mainWindow),
+                       send = sendBand] (const riffmill::Bed& bed)
+    {
+        if (bed.trackCount == 0)
+            return;
+
+        juce::MessageManager::callAsync (
+            [safeWindow, send, bed]
+            {
+                if (safeWindow != nullptr)
+                    zell::callSlot (send, bed);
+            });
+    };
 
     bandPlayer->setMasterGain ((float)juce::jlimit (0.0, 1.0, zell::settings::getDouble ("rmMasterGain", 0.75)));
     // The player goes before the window when the main window closes: the hooks look for it each time.

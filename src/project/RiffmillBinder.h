@@ -13,6 +13,11 @@ namespace engine
 class Engine;
 } // namespace engine
 
+namespace riffmill
+{
+struct Bed;
+} // namespace riffmill
+
 /** Song > Riffmill: fills the transport bar's onOpenRiffmill, which shows the Riffmill window over the main
     window, made on first use and again after a close, and fills the slots of each new window. It owns the window
     and the band player the panel plays through, made with the first window and kept for the later ones. The
@@ -20,9 +25,11 @@ class Engine;
 class RiffmillBinder
 {
 public:
-    /** save saves the project, as a new file when asked. */
+    /** save saves the project, as a new file when asked; sendBand places a band the panel sent into the project,
+        from a copy posted after the panel's send has returned. */
     RiffmillBinder (engine::Engine&, juce::DocumentWindow& mainWindow, TransportBar&,
-                    std::function<void (bool asNewFile)> save);
+                    std::function<void (bool asNewFile)> save,
+                    std::function<void (const riffmill::Bed&)> sendBand);
     ~RiffmillBinder();
 
     /** Fills the transport bar's onOpenRiffmill. */
@@ -31,11 +38,15 @@ public:
     /** The open Riffmill window, or null; one whose close button was pressed counts as gone. */
     juce::DocumentWindow* getWindow() noexcept { return riffmillWindow.get(); }
 
+    /** The open window's panel, or null. */
+    RiffmillNativePanel* getPanel() noexcept;
+
 private:
     engine::Engine& engine;
     juce::DocumentWindow& mainWindow;
     TransportBar& transportBar;
     std::function<void (bool asNewFile)> save;
+    std::function<void (const riffmill::Bed&)> sendBand;
     // The open window, and one whose close button was pressed until its posted deletion runs. The player is
     // declared after them, so it goes first: the panel's hooks look for it each time.
     std::unique_ptr<juce::DocumentWindow> riffmillWindow, closedWindow;
@@ -44,7 +55,7 @@ private:
     void openWindow();
     void closeWindow();
 
-    /** The panel's save commands and its band hooks, which play through the band player. */
+    /** The panel's save and send commands and its band hooks, which play through the band player. */
     void fillPanelSlots (RiffmillNativePanel&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffmillBinder)

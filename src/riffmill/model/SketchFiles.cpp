@@ -53,8 +53,10 @@ juce::StringArray listSketchNames()
     return names;
 }
 
-juce::String sketchJsonText (const Song& song, const juce::String& lyricTitle, const juce::String& lyricTheme,
-                             const juce::String& lyricMood)
+namespace
+{
+juce::var sketchVar (const Song& song, const juce::String& lyricTitle, const juce::String& lyricTheme,
+                     const juce::String& lyricMood)
 {
     auto value = songToVar (song);
 
@@ -64,6 +66,24 @@ juce::String sketchJsonText (const Song& song, const juce::String& lyricTitle, c
         object->setProperty ("lyricTheme", lyricTheme);
         object->setProperty ("lyricMood", lyricMood);
     }
+
+    return value;
+}
+} // namespace
+
+juce::String sketchJsonText (const Song& song, const juce::String& lyricTitle, const juce::String& lyricTheme,
+                             const juce::String& lyricMood)
+{
+    return juce::JSON::toString (sketchVar (song, lyricTitle, lyricTheme, lyricMood), false, 15);
+}
+
+juce::String projectSketchJsonText (const Song& song, const juce::String& lyricTitle, const juce::String& lyricTheme,
+                                    const juce::String& lyricMood, const juce::String& sketchName)
+{
+    auto value = sketchVar (song, lyricTitle, lyricTheme, lyricMood);
+
+    if (auto* object = value.getDynamicObject())
+        object->setProperty ("sketchName", sketchName);
 
     return juce::JSON::toString (value, false, 15);
 }

@@ -45,6 +45,10 @@ struct SketchContent
 juce::String sketchJsonText (const Song& song, const juce::String& lyricTitle, const juce::String& lyricTheme,
                              const juce::String& lyricMood);
 
+/** The sketch as a project stores it: the sketch file's text with "sketchName" (empty for the scratch sketch) too. */
+juce::String projectSketchJsonText (const Song& song, const juce::String& lyricTitle, const juce::String& lyricTheme,
+                                    const juce::String& lyricMood, const juce::String& sketchName);
+
 /** Writes a sketch text whole (UTF-8, CR LF, through a temporary file renamed over the target); false, with the
     old file kept, when that failed. */
 bool writeSketchFile (const juce::File& file, const juce::String& jsonText);

@@ -8,6 +8,7 @@
 #include "riffmill/engine/GeneralMidiTables.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/model/ModelHost.h"
+#include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/ChartEditWindow.h"
 #include "riffmill/ui/LyricsPromptWindow.h"
 #include "riffmill/ui/PasteChordsWindow.h"
@@ -122,6 +123,12 @@ void RiffmillNativePanel::wireSketchHooks()
 void RiffmillNativePanel::saveSketch()
 {
     session.saveSketch();
+}
+
+juce::String RiffmillNativePanel::sketchToJson()
+{
+    return riffmill::projectSketchJsonText (currentSong(), state.lyricTitle, state.lyricTheme, state.lyricMood,
+                                            state.sketchName);
 }
 
 

@@ -160,6 +160,9 @@ public:
     /** Writes the shown sketch to its file. */
     void saveSketch();
 
+    /** The shown sketch as the project stores it, its name and lyric fields included. */
+    juce::String sketchToJson();
+
     /** The tap-tempo command of the Tap button and the T key: four taps or more set the tempo. */
     void tapTempo();
 

@@ -1,0 +1,68 @@
+#include "project/MainWindow.h"
+
+#include "app/DataFolder.h"
+#include "app/Toast.h"
+#include "engine/model/Edit.h"
+#include "engine/playback/TransportControl.h"
+#include "platform/WholeFileWriter.h"
+#include "project/BandPlacement.h"
+#include "project/ProjectFolders.h"
+#include "riffmill/model/Song.h"
+#include "riffmill/ui/RiffmillNativePanel.h"
+
+void MainWindow::placeBandInProject (const riffmill::Bed& bed, int sendMode, int keyChoice)
+{
+    auto* panel = riffmillBinder->getPanel();
+
+    if (panel == nullptr)
+        return;
+
+    BandPlacement::Send send;
+    send.bed = bed;
+    send.rig = panel->getLibraryState().bandRig;
+    send.bandMix = panel->currentSong().bandMix;
+    send.sketchJson = panel->sketchToJson();
+    send.sendMode = sendMode;
+    send.keyChoice = keyChoice;
+
+    const auto midiFile = BandPlacement::midiFileIn (zell::tempFolder());
+    auto* edit = projectManager.getEdit();
+
+    if (edit == nullptr)
+    {
+        midiFile.getParentDirectory().createDirectory();
+        zell::platform::writeWholeFile (midiFile, bed.midiData.getData(), bed.midiData.getSize());
+    }
+    else
+    {
+        const auto projectFile = projectManager.getProjectFile();
+        const auto songFolder =
+            projectFile != juce::File() ? projectFile.getParentDirectory() : zell::defaultRecordingsFolder();
+        const auto result =
+            BandPlacement().place (*edit, send, edit->getTransport().getPosition(), songFolder, midiFile);
+
+        if (result.problem.isNotEmpty())
+        {
+            juce::Logger::writeToLog ("Send to Zellbox: " + result.problem);
+            zell::Toast::showOnHost (result.problem, 4000);
+        }
+
+        // The sketch now stored in the project is the one on screen.
+        sketchChanged();
+
+        auto& timeline = dockingRoot->getTimeline();
+        timeline.rebuildComponents();
+        timeline.repaint();
+
+        auto& mixer = dockingRoot->getMixerPanel();
+        mixer.setEdit (edit);
+        mixer.rebuildStrips();
+        juce::Logger::writeToLog ("Send to Zellbox: " + juce::String (result.newTracks.size()) + " new tracks, " +
+                                  juce::String (result.featureClips) + " feature clips, " +
+                                  juce::String (result.markers) + " markers, " + juce::String (result.chords) +
+                                  " chords");
+    }
+
+    toFront (true);
+    grabKeyboardFocus();
+}
