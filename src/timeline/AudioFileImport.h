@@ -11,7 +11,7 @@ juce::File importedAudioFolder (const juce::File& songFolder);
 
 /** The file the project should play for an outside one: the source itself when it already lies in the song
     folder's "ImportedAudio", else a copy there (an identical file of the same name is reused; another name is made
-    free with a number in brackets). A copy that fails leaves the source. */
+    free with a number in brackets, "Take(2).wav"). A copy that fails leaves the source. */
 juce::File importAudioIntoSongFolder (const juce::File& songFolder, const juce::File& source);
 
 /** Puts a file on a track from a time, playing from leadIn seconds into it, for a recording made at sourceTempo BPM
