@@ -2,7 +2,6 @@
 
 #include "timeline/AudioFileImport.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
 
 // Outside audio becomes a copy the song owns, and a clip of it that follows the tempo when it was made at another.
 namespace
@@ -33,7 +32,6 @@ struct AudioFileImportTest : public engine::test::EngineFixture
         return file;
     }
 
-    juce::ScopedJuceInitialiser_GUI gui;
     juce::File folder;
 };
 } // namespace
