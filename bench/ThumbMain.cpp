@@ -5,6 +5,7 @@
 // never end.
 
 #include "ToolSupport.h"
+#include "platform/WholeFileReader.h"
 #include "tracks/WaveformCache.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -30,7 +31,7 @@ int main (int argc, char** argv)
     const auto audio = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[1]));
     const auto dataFolder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[2]));
 
-    if (!benchsupport::isRegularFile (audio))
+    if (!zell::platform::isRegularFile (audio))
         return fail ("cannot read " + audio.getFullPathName() + " as audio (" +
                      benchsupport::describeUnreadable (audio) + ")");
 

@@ -7,13 +7,13 @@
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/WaveAudioClip.h"
 #include "engine/render/Renderer.h"
+#include "platform/WholeFileReader.h"
 #include "project/ProjectFolders.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace benchsupport
 {
@@ -73,14 +73,6 @@ inline void printWarnings (const char* program, const juce::StringArray& warning
         std::fprintf (stderr, "%s: warning: %s\n", program, line.toRawUTF8());
 }
 
-/** Whether a path leads, through any links, to a regular file. A FIFO or a device never is: opening one to read
-    may wait for ever or read without end, so the tools take it for a missing file. */
-inline bool isRegularFile (const juce::File& file)
-{
-    std::error_code error;
-    return file != juce::File() && std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error);
-}
-
 /** Why a file cannot be read as audio, for a message: no such file, a folder, or not a regular file. */
 inline juce::String describeUnreadable (const juce::File& file)
 {
@@ -109,7 +101,7 @@ inline bool leaveOutMissingSources (engine::Edit& edit, engine::Renderer::Parame
             auto* wave = dynamic_cast<engine::WaveAudioClip*> (clip);
             const auto file = wave != nullptr ? wave->getOriginalFile() : juce::File();
 
-            if (wave == nullptr || isRegularFile (file))
+            if (wave == nullptr || zell::platform::isRegularFile (file))
             {
                 playable.add (clip);
                 continue;

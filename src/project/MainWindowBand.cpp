@@ -52,6 +52,10 @@ void MainWindow::placeBandInProject (const riffmill::Bed& bed, int sendMode, int
 
         auto& timeline = dockingRoot->getTimeline();
         timeline.rebuildComponents();
+
+        if (result.chords > 0)
+            timeline.setShowChordTrack (true);
+
         timeline.repaint();
 
         auto& mixer = dockingRoot->getMixerPanel();

@@ -27,7 +27,11 @@ TEST (MainWindowProgram, FirstStartIsMaximisedAndTheNextKeepsTheStoredBounds)
         screen.x ({"xdotool", "windowmove", id, "150", "120"});
         ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 1100; }, 5000));
         screen.x ({"xdotool", "key", "--window", id, "alt+F4"});
-        ASSERT_TRUE (first.process.waitForProcessToFinish (20000)) << "the window did not close";
+        ASSERT_TRUE (first.process.waitForProcessToFinish (20000))
+            << "the window did not close; windows: "
+            << screen.x ({"xdotool", "search", "--onlyvisible", "--name", ".", "getwindowname", "%@"}).replace ("\n", " | ")
+            << "\n"
+            << log.loadFileAsString();
     }
 
     const auto settings =

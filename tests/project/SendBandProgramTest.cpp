@@ -1,0 +1,184 @@
+#include "engine/EngineTestSupport.h"
+#include "riffmill/model/SongJson.h"
+
+#include <gtest/gtest.h>
+
+#if defined(ZELLBOX_SEND_BAND_PATH) && defined(ZELLBOX_RENDER_SONG_PATH)
+// The band sent into a project by the command-line tool, as the main window's send places it, read back by readers
+// no one here wrote: python's xml.etree on the saved project, mido on the band's own MIDI file.
+namespace
+{
+int runProgram (const juce::StringArray& command, juce::String& output)
+{
+    juce::ChildProcess process;
+
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return -1;
+
+    output = process.readAllProcessOutput();
+    return process.waitForProcessToFinish (60000) ? (int)process.getExitCode() : -2;
+}
+
+riffmill::Section sectionOf (const juce::String& name, const juce::StringArray& roots)
+{
+    riffmill::Section section;
+    section.id = name;
+
+    for (const auto& root : roots)
+    {
+        riffmill::Chord chord;
+        chord.note = root;
+        chord.quality = root == "Bb" ? "min" : "maj";
+        chord.barFraction = 1.0;
+        section.chords.add (chord);
+    }
+
+    return section;
+}
+
+/** Each band track of the saved project against the MIDI track of its name in the band's file: the same notes
+    (pitch and beat, the project's four bars later at 120 BPM). Prints a line per track, "<name> <notes> ok". */
+const char* const notesAgree = R"(
+import sys, mido, xml.etree.ElementTree as ET
+project, midi, offset = sys.argv[1], sys.argv[2], float(sys.argv[3])
+song = mido.MidiFile(midi)
+expected = {}
+for track in song.tracks:
+    name, tick, notes = None, 0, []
+    for message in track:
+        tick += message.time
+        if message.type == 'track_name' and name is None:
+            name = message.name.strip()
+        if message.type == 'note_on' and message.velocity > 0:
+            notes.append((message.note, round(tick / song.ticks_per_beat + offset, 3)))
+    if name and notes:
+        expected[name] = sorted(notes)
+for track in ET.parse(project).getroot().iter('TRACK'):
+    key = track.get('zellRiffmillBand')
+    if key is None or key.startswith('Feature'):
+        continue
+    found = []
+    for clip in track.iter('MIDICLIP'):
+        start = float(clip.get('start')) * 2.0
+        for note in clip.iter('NOTE'):
+            found.append((int(note.get('p')), round(start + float(note.get('b')), 3)))
+    name = track.get('name')
+    print(name, len(found), 'ok' if sorted(found) == expected.get(name) else 'differs')
+)";
+
+struct SendBandProgram : public ::testing::Test
+{
+    SendBandProgram()
+    {
+        folder.createDirectory();
+        riffmill::Song song;
+        song.bpm = 120;
+        song.key = "Bb";
+        song.mode = "minor";
+        song.sections = {sectionOf ("Verse", {"Bb", "F"}), sectionOf ("Chorus", {"Eb", "Bb"}),
+                         sectionOf ("Bridge", {"Gb"})};
+        sketch = folder.getChildFile ("Night.json");
+        EXPECT_TRUE (sketch.replaceWithText (juce::JSON::toString (riffmill::songToVar (song))));
+
+        project = folder.getChildFile ("Song/Song.zellbox");
+        project.getParentDirectory().createDirectory();
+        EXPECT_TRUE (project.replaceWithText (
+            engine::Edit::createEmptyEditState ("0.1.0").createXml()->toString()));
+    }
+
+    ~SendBandProgram() override { folder.deleteRecursively(); }
+
+    juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("send-band", {});
+    juce::File sketch, project;
+};
+} // namespace
+
+TEST_F (SendBandProgram, TheBandLandsFourBarsLaterWithItsNotesMarkersAndChords)
+{
+    const auto out = project.getSiblingFile ("Sent.zellbox");
+    juce::String output;
+    ASSERT_EQ (runProgram ({ZELLBOX_SEND_BAND_PATH, sketch.getFullPathName(), project.getFullPathName(),
+                            out.getFullPathName(), "--at", "8"},
+                           output),
+               0)
+        << output;
+
+    // A line per lane track with its key and its one clip, then the three sections and the five chords.
+    const auto lines = juce::StringArray::fromLines (output.trim());
+    ASSERT_GE (lines.size(), 4) << output;
+    EXPECT_EQ (lines[lines.size() - 2], "markers 3") << output;
+    EXPECT_EQ (lines[lines.size() - 1], "chords 5") << output;
+
+    for (int i = 0; i < lines.size() - 2; ++i)
+    {
+        const auto fields = juce::StringArray::fromTokens (lines[i], "\t", {});
+        ASSERT_EQ (fields.size(), 3) << lines[i];
+        EXPECT_TRUE (fields[1].startsWith ("lane ")) << lines[i];
+        EXPECT_EQ (fields[2], "1") << lines[i];
+    }
+
+    const auto midi = folder.getChildFile ("band.mid");
+    ASSERT_EQ (runProgram ({ZELLBOX_RENDER_SONG_PATH, sketch.getFullPathName(), midi.getFullPathName()}, output), 0)
+        << output;
+    ASSERT_EQ (engine::test::runPython (notesAgree, {out.getFullPathName(), midi.getFullPathName(), "16"}, output), 0)
+        << output;
+    const auto tracks = juce::StringArray::fromLines (output.trim());
+    EXPECT_EQ (tracks.size(), lines.size() - 2) << output;
+
+    for (const auto& track : tracks)
+        EXPECT_TRUE (track.endsWith (" ok") && !track.contains (" 0 ")) << output;
+}
+
+TEST_F (SendBandProgram, ReplaceAndAddMeetTheEarlierBandAndBadInputSaysWhy)
+{
+    const auto first = project.getSiblingFile ("First.zellbox"), second = project.getSiblingFile ("Second.zellbox"),
+               third = project.getSiblingFile ("Third.zellbox");
+    juce::String output;
+    ASSERT_EQ (runProgram ({ZELLBOX_SEND_BAND_PATH, sketch.getFullPathName(), project.getFullPathName(),
+                            first.getFullPathName()},
+                           output),
+               0)
+        << output;
+
+    // Replacing prints the new lane tracks again; adding makes none, every clip going onto the earlier track.
+    ASSERT_EQ (runProgram ({ZELLBOX_SEND_BAND_PATH, sketch.getFullPathName(), first.getFullPathName(),
+                            second.getFullPathName(), "--mode", "1", "--at", "20"},
+                           output),
+               0)
+        << output;
+    EXPECT_TRUE (output.contains ("\tlane 1\t1")) << output;
+    ASSERT_EQ (runProgram ({ZELLBOX_SEND_BAND_PATH, sketch.getFullPathName(), second.getFullPathName(),
+                            third.getFullPathName(), "--mode", "2", "--at", "40"},
+                           output),
+               0)
+        << output;
+    EXPECT_FALSE (output.contains ("\tlane ")) << output;
+
+    const char* const clipsPerTrack = R"(
+import sys, xml.etree.ElementTree as ET
+for track in ET.parse(sys.argv[1]).getroot().iter('TRACK'):
+    print(track.get('zellRiffmillBand'), len(list(track.iter('MIDICLIP'))))
+)";
+    ASSERT_EQ (engine::test::runPython (clipsPerTrack, {third.getFullPathName()}, output), 0) << output;
+    // The replaced band is gone; each of its lanes holds the replacing clip and the added one.
+    for (const auto& line : juce::StringArray::fromLines (output.trim()))
+        EXPECT_TRUE (line.endsWith (" 2")) << output;
+
+    for (const auto& bad : {juce::StringArray{"--mode", "3"}, juce::StringArray{"--at", "-1"},
+                            juce::StringArray{"--at", "soon"}})
+    {
+        juce::StringArray command{ZELLBOX_SEND_BAND_PATH, sketch.getFullPathName(), project.getFullPathName(),
+                                  third.getFullPathName()};
+        command.addArray (bad);
+        EXPECT_EQ (runProgram (command, output), 1) << bad.joinIntoString (" ");
+        EXPECT_TRUE (output.startsWith ("zellbox-send-band: ")) << output;
+    }
+
+    EXPECT_EQ (runProgram ({ZELLBOX_SEND_BAND_PATH, project.getFullPathName(), project.getFullPathName(),
+                            third.getFullPathName()},
+                           output),
+               1);
+    EXPECT_TRUE (output.contains ("not a song sketch")) << output;
+}
+#endif
