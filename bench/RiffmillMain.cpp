@@ -2,6 +2,7 @@
 // whole song, or the first section named PART alone): the render's summary line, the bar times in seconds, one line
 // "START END ROW CHORD" per chord as the playhead lights them, and with PART the bars before it as "offset: N".
 
+#include "SketchArgument.h"
 #include "platform/WholeFileReader.h"
 #include "riffmill/engine/SongRenderer.h"
 #include "riffmill/model/SketchFiles.h"
@@ -29,16 +30,10 @@ juce::String seconds (double value)
 
 int printTiming (const juce::File& sketch, const juce::String& part, bool partGiven)
 {
-    juce::String text;
-
-    if (const auto read = zell::platform::readWholeTextFile (sketch, riffmill::maxSketchFileBytes, text); read.failed())
-        return fail ("cannot read the sketch file " + sketch.getFullPathName() + ": " + read.getErrorMessage() + ".");
-
     riffmill::Song song;
 
-    if (!riffmill::songFromVar (riffmill::parseSongJsonText (text), song))
-        return fail (sketch.getFullPathName() + " is not a song sketch (it holds no JSON object); "
-                                                "give a sketch saved by Zellbox.");
+    if (const auto read = benchsupport::readSketchSong (sketch, song); read.failed())
+        return fail (read.getErrorMessage());
 
     const auto preview = riffmill::songForPreview (song, part);
 

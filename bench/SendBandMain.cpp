@@ -10,6 +10,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
+#include "SketchArgument.h"
 #include "platform/WholeFileReader.h"
 #include "project/BandPlacement.h"
 #include "project/BandTracks.h"
@@ -71,16 +72,10 @@ int run (juce::StringArray arguments)
     const auto sketch = fileFromArgument (arguments[0]);
     const auto project = fileFromArgument (arguments[1]);
     const auto target = fileFromArgument (arguments[2]);
-    juce::String text;
-
-    if (const auto read = zell::platform::readWholeTextFile (sketch, riffmill::maxSketchFileBytes, text); read.failed())
-        return fail ("cannot read the sketch file " + sketch.getFullPathName() + ": " + read.getErrorMessage() + ".");
-
     riffmill::Song song;
 
-    if (!riffmill::songFromVar (riffmill::parseSongJsonText (text), song))
-        return fail (sketch.getFullPathName() + " is not a song sketch (it holds no JSON object); "
-                                                "give a sketch saved by Zellbox.");
+    if (const auto read = benchsupport::readSketchSong (sketch, song); read.failed())
+        return fail (read.getErrorMessage());
 
     BandPlacement::Send send;
     send.bed = riffmill::renderSong (song);

@@ -150,6 +150,19 @@ inline void buildRichEdit (Edit& edit)
 }
 
 /** Runs Debian's python on a script with arguments; returns its exit code, output in `output`. */
+/** Runs a program to its end: its exit code and what it printed (out and err); -1 when it did not start, -2 when it
+    did not end within the time. */
+inline int runProgram (const juce::StringArray& command, juce::String& output, int timeoutMs = 120000)
+{
+    juce::ChildProcess process;
+
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return -1;
+
+    output = process.readAllProcessOutput();
+    return process.waitForProcessToFinish (timeoutMs) ? (int)process.getExitCode() : -2;
+}
+
 inline int runPython (const juce::String& script, const juce::StringArray& args, juce::String& output)
 {
     auto scriptFile = juce::File::createTempFile (".py");

@@ -8,16 +8,7 @@
 // no one here wrote: python's xml.etree on the saved project, mido on the band's own MIDI file.
 namespace
 {
-int runProgram (const juce::StringArray& command, juce::String& output)
-{
-    juce::ChildProcess process;
-
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return -1;
-
-    output = process.readAllProcessOutput();
-    return process.waitForProcessToFinish (60000) ? (int)process.getExitCode() : -2;
-}
+using engine::test::runProgram;
 
 riffmill::Section sectionOf (const juce::String& name, const juce::StringArray& roots)
 {

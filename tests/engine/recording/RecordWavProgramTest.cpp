@@ -6,18 +6,6 @@ namespace engine::test
 {
 namespace
 {
-/** Runs a program, returning its exit code and what it printed (out and err). */
-int runProgram (const juce::StringArray& command, juce::String& output)
-{
-    juce::ChildProcess process;
-
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return -1;
-
-    output = process.readAllProcessOutput();
-    return process.waitForProcessToFinish (120000) ? (int)process.getExitCode() : -2;
-}
-
 /** The largest difference between a take and the file that was fed, in dBFS, over the take's length. */
 juce::String compareWithPython (const juce::File& take, const juce::File& fed)
 {

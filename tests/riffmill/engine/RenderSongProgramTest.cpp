@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../../engine/EngineTestSupport.h"
+
 #include <sys/mount.h>
 
 #ifdef ZELLBOX_RENDER_SONG_PATH
@@ -16,15 +18,9 @@ namespace
 
 int runProgram (const juce::StringArray& arguments, juce::String& output)
 {
-    juce::ChildProcess process;
     juce::StringArray command{ZELLBOX_RENDER_SONG_PATH};
     command.addArray (arguments);
-
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return -1;
-
-    output = process.readAllProcessOutput();
-    return process.waitForProcessToFinish (60000) ? (int)process.getExitCode() : -2;
+    return engine::test::runProgram (command, output, 60000);
 }
 
 /** A folder of its own under the temporary folder, whatever HOME is. */

@@ -12,15 +12,9 @@ namespace
 {
 int runProgram (const char* program, const juce::StringArray& arguments, juce::String& output)
 {
-    juce::ChildProcess process;
     juce::StringArray command{program};
     command.addArray (arguments);
-
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return -1;
-
-    output = process.readAllProcessOutput();
-    return process.waitForProcessToFinish (60000) ? (int)process.getExitCode() : -2;
+    return engine::test::runProgram (command, output, 60000);
 }
 
 riffmill::Section sectionOf (const juce::String& name, std::initializer_list<double> chordBars)
