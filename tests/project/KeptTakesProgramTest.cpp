@@ -197,31 +197,14 @@ enum class Way
     fileOpen
 };
 
-/** The real program, its display and the JACK server's lock, with the tone feeder it records from. */
-struct KeptTakesProgram : public ::testing::Test
+/** The real program on its display and the JACK server, with the tone feeder it records from. */
+struct KeptTakesProgram : public JackProgramTest
 {
-    void SetUp() override
-    {
-        if (!engine::test::jackServerAnswers())
-            GTEST_SKIP() << "No JACK server answers; start one (jackd -d dummy) and point JACK_DEFAULT_SERVER at it.";
-
-        jackLock = std::make_unique<engine::test::ScopedJackTestLock>();
-        screen = std::make_unique<DisplayWithWindowManager>();
-
-        if (screen->display.isEmpty())
-            GTEST_SKIP() << "needs Xvfb";
-
-        ASSERT_TRUE (screen->ready) << "no window manager on the test's X server";
-    }
-
-    /** The next JACK test starts as soon as this one ends, so the program's client must be gone by then. */
+    /** The feeder goes before the program, whose client the next JACK test waits out. */
     void TearDown() override
     {
         stopFeeding();
-        program.reset();
-
-        if (jackLock != nullptr)
-            EXPECT_TRUE (engine::test::waitForJackClientToGo ("Zellbox")) << engine::test::runTool ({"jack_lsp"});
+        JackProgramTest::TearDown();
     }
 
     Song copySong (const juce::String& homeName) const
@@ -397,9 +380,6 @@ struct KeptTakesProgram : public ::testing::Test
         return song.home.getChildFile (".config/Zellbox/recovery.zellbox");
     }
 
-    std::unique_ptr<engine::test::ScopedJackTestLock> jackLock;
-    std::unique_ptr<DisplayWithWindowManager> screen;
-    std::unique_ptr<ProgramStart> program;
     std::unique_ptr<juce::ChildProcess> feeder;
     juce::File feedStop = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("stop-the-tone");
     juce::String window;

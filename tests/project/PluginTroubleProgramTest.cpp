@@ -17,30 +17,8 @@ struct Song
     juce::File home, project, recovery, failedList, marker;
 };
 
-struct PluginTroubleProgram : public ::testing::Test
+struct PluginTroubleProgram : public JackProgramTest
 {
-    void SetUp() override
-    {
-        if (!engine::test::jackServerAnswers())
-            GTEST_SKIP() << "No JACK server answers; start one (jackd -d dummy) and point JACK_DEFAULT_SERVER at it.";
-
-        jackLock = std::make_unique<engine::test::ScopedJackTestLock>();
-        screen = std::make_unique<DisplayWithWindowManager>();
-
-        if (screen->display.isEmpty())
-            GTEST_SKIP() << "needs Xvfb";
-
-        ASSERT_TRUE (screen->ready) << "no window manager on the test's X server";
-    }
-
-    void TearDown() override
-    {
-        program.reset();
-
-        if (jackLock != nullptr)
-            EXPECT_TRUE (engine::test::waitForJackClientToGo ("Zellbox")) << engine::test::runTool ({"jack_lsp"});
-    }
-
     /** A home whose known-plugin list names the plugin, and a copy of the example song with a second track,
         "Trouble", playing it; the project's text is also the recovery file's when asked for. */
     Song prepare (const juce::String& homeName, const juce::String& pluginName, bool asRecovery)
@@ -157,9 +135,6 @@ struct PluginTroubleProgram : public ::testing::Test
         EXPECT_NEAR (fields[1].getDoubleValue(), 440.0, 2.0);
     }
 
-    std::unique_ptr<engine::test::ScopedJackTestLock> jackLock;
-    std::unique_ptr<DisplayWithWindowManager> screen;
-    std::unique_ptr<ProgramStart> program;
     juce::PluginDescription description;
     juce::String window;
 };

@@ -3,6 +3,7 @@
 #include "ProgramWindowSupport.h"
 
 #include "../app/ChildProcessSupport.h"
+#include "../engine/devices/DeviceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -165,4 +166,35 @@ seg = a[int(0.2 * rate):int(0.9 * rate)]
 spectrum = np.abs(np.fft.rfft(seg * np.hanning(len(seg))))
 print(np.max(np.abs(seg)), np.argmax(spectrum) * rate / len(seg))
 )";
+/** A program test on a display of its own that plays through the tests' JACK server: skipped without one, holding
+    the server's lock, and waiting at the end until the program's client has left it, so the next JACK test starts
+    on an empty server. */
+struct JackProgramTest : public ::testing::Test
+{
+    void SetUp() override
+    {
+        if (!engine::test::jackServerAnswers())
+            GTEST_SKIP() << "No JACK server answers; start one (jackd -d dummy) and point JACK_DEFAULT_SERVER at it.";
+
+        jackLock = std::make_unique<engine::test::ScopedJackTestLock>();
+        screen = std::make_unique<DisplayWithWindowManager>();
+
+        if (screen->display.isEmpty())
+            GTEST_SKIP() << "needs Xvfb";
+
+        ASSERT_TRUE (screen->ready) << "no window manager on the test's X server";
+    }
+
+    void TearDown() override
+    {
+        program.reset();
+
+        if (jackLock != nullptr)
+            EXPECT_TRUE (engine::test::waitForJackClientToGo ("Zellbox")) << engine::test::runTool ({"jack_lsp"});
+    }
+
+    std::unique_ptr<engine::test::ScopedJackTestLock> jackLock;
+    std::unique_ptr<DisplayWithWindowManager> screen;
+    std::unique_ptr<ProgramStart> program;
+};
 } // namespace programtest

@@ -121,6 +121,53 @@ TEST_F (SendBandProgram, TheBandLandsFourBarsLaterWithItsNotesMarkersAndChords)
         EXPECT_TRUE (track.endsWith (" ok") && !track.contains (" 0 ")) << output;
 }
 
+TEST_F (SendBandProgram, AFeatureRecordingOfASixEightSongIsCopiedIntoTheSongFolderAndPlaced)
+{
+    // A second of a tone made by sox, the song's third feature track from its second bar.
+    const auto take = folder.getChildFile ("Takes/Take 1.wav");
+    take.getParentDirectory().createDirectory();
+    juce::String output;
+    ASSERT_EQ (runProgram ({"sox", "-n", "-r", "48000", "-b", "24", "-c", "1", take.getFullPathName(), "synth", "1",
+                            "sine", "440", "vol", "0.5"},
+                           output),
+               0)
+        << output;
+
+    riffmill::Song song;
+    song.bpm = 120;
+    song.beatsPerBar = 3;
+    song.compound = true;
+    song.sections = {sectionOf ("Verse", {"C", "G", "C", "G"})};
+    song.features[2].audio = take.getFullPathName();
+    song.features[2].startBar = 2;
+    song.features[2].level = 50;
+    const auto sixEight = folder.getChildFile ("SixEight.json");
+    ASSERT_TRUE (sixEight.replaceWithText (juce::JSON::toString (riffmill::songToVar (song))));
+
+    const auto out = project.getSiblingFile ("Sent.zellbox");
+    ASSERT_EQ (runProgram ({ZELLBOX_SEND_BAND_PATH, sixEight.getFullPathName(), project.getFullPathName(),
+                            out.getFullPathName(), "--at", "8"},
+                           output),
+               0)
+        << output;
+    EXPECT_TRUE (output.contains ("Feature 3 - Take 1\tFeature 3\t1")) << output;
+
+    // Bar 2 of three quarters a bar is beat 3 of the band, beat 19 of the project: 9.5 s.
+    const char* const featureClip = R"(
+import sys, xml.etree.ElementTree as ET
+for track in ET.parse(sys.argv[1]).getroot().iter('TRACK'):
+    if track.get('zellRiffmillBand') == 'Feature 3':
+        for clip in track.iter('AUDIOCLIP'):
+            print(clip.get('source'), '%.3f' % float(clip.get('start')))
+)";
+    ASSERT_EQ (engine::test::runPython (featureClip, {out.getFullPathName()}, output), 0) << output;
+    const auto copy = project.getSiblingFile ("ImportedAudio/Take 1.wav");
+    EXPECT_TRUE (copy.existsAsFile());
+    EXPECT_TRUE (output.trim().endsWith (" 9.500")) << output;
+    EXPECT_TRUE (output.contains ("Take 1.wav") && !output.contains (take.getParentDirectory().getFullPathName()))
+        << output;
+}
+
 TEST_F (SendBandProgram, ReplaceAndAddMeetTheEarlierBandAndBadInputSaysWhy)
 {
     const auto first = project.getSiblingFile ("First.zellbox"), second = project.getSiblingFile ("Second.zellbox"),
