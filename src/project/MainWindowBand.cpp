@@ -52,6 +52,7 @@ void MainWindow::placeBandInProject (const riffmill::Bed& bed, int sendMode, int
 
         auto& timeline = dockingRoot->getTimeline();
         timeline.rebuildComponents();
+        timeline.selectTracks (result.newTracks);
 
         if (result.chords > 0)
             timeline.setShowChordTrack (true);

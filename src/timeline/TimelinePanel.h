@@ -225,6 +225,10 @@ public:
 
     /** Selects a track: Shift extends from the anchor, Ctrl toggles, otherwise it alone. */
     void selectTrack (engine::AudioTrack*, juce::ModifierKeys);
+
+    /** Makes these tracks the selection, as a command that made them does: the first becomes the current track and
+        its row comes to the top of the view (as far as the rows below fill it); onSelectedTrackChanged is told. */
+    void selectTracks (const juce::Array<engine::AudioTrack*>&);
     const juce::Array<engine::AudioTrack*>& getSelectedTracks() const noexcept { return selectedTracks; }
     engine::AudioTrack* getCurrentTrack() const noexcept { return currentTrack; }
 

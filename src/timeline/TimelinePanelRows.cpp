@@ -199,6 +199,33 @@ void TimelinePanel::selectTrack (engine::AudioTrack* track, juce::ModifierKeys m
     repaint();
 }
 
+void TimelinePanel::selectTracks (const juce::Array<engine::AudioTrack*>& tracks)
+{
+    if (edit == nullptr || tracks.isEmpty())
+        return;
+
+    selectedTracks.clearQuick();
+
+    for (auto* track : tracks)
+        if (track != nullptr)
+            selectedTracks.add (track);
+
+    currentTrack = selectionAnchor = selectedTracks.isEmpty() ? nullptr : selectedTracks.getFirst();
+    updateHeaderSelection();
+    const auto rows = zell::getTimelineTracks (*edit);
+
+    if (const auto row = rows.indexOf (tracks.getFirst()); row >= 0)
+    {
+        const auto visible = getHeight() - getTopAreaHeight() - 12;
+        const auto largest = juce::jmax (0, heightOfTracks (rows.size()) - visible);
+        view.scrollY = (double)juce::jmin (heightOfTracks (row), largest);
+        refreshScrollBars();
+    }
+
+    zell::callSlot (onSelectedTrackChanged, currentTrack);
+    repaint();
+}
+
 void TimelinePanel::updateHeaderSelection()
 {
     for (auto* header : trackHeaders)

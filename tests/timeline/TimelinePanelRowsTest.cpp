@@ -154,3 +154,37 @@ TEST_F (QueuedTrackChangesFixture, InsertBelowIsOneUndoStep)
     EXPECT_EQ (trackNames().size(), 4);
     EXPECT_TRUE (bass->isMuted (false));
 }
+
+// Tracks a command made become the selection, the first the current track with its row at the top of the view as far
+// as the rows below it fill the view.
+TEST_F (QueuedTrackChangesFixture, SelectedTracksMakeTheFirstCurrentAndScrollItToTheTop)
+{
+    juce::Array<engine::AudioTrack*> made;
+
+    for (int i = 0; i < 12; ++i)
+    {
+        auto added = edit.insertNewAudioTrack ({nullptr, edit.getAudioTracks().getLast()});
+        added->setName ("Made " + juce::String (i + 1));
+        made.add (added.get());
+    }
+
+    panel.rebuildComponents();
+    reported.clear();
+    panel.selectTracks ({made[1], nullptr, made[2]});
+    EXPECT_EQ (panel.getSelectedTracks(), (juce::Array<engine::AudioTrack*>{made[1], made[2]}));
+    EXPECT_EQ (panel.getCurrentTrack(), made[1]);
+    EXPECT_EQ (reported, (juce::Array<engine::AudioTrack*>{made[1]}));
+
+    // Lead, Bass, then the made tracks: "Made 2" is the fourth row.
+    const auto rows = zell::getTimelineTracks (edit);
+    ASSERT_EQ (rows.indexOf (made[1]), 3);
+    EXPECT_EQ (panel.getScrollY(), panel.heightOfTracks (3));
+
+    // The last rows cannot come to the top: the view stops where they fill it.
+    panel.selectTracks ({made.getLast()});
+    const auto visible = panel.getHeight() - panel.getTopAreaHeight() - 12;
+    EXPECT_EQ (panel.getScrollY(), panel.heightOfTracks (rows.size()) - visible);
+
+    panel.selectTracks ({});
+    EXPECT_EQ (panel.getCurrentTrack(), made.getLast());
+}
