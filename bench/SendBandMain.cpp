@@ -104,7 +104,8 @@ int run (juce::StringArray arguments)
     if (edit == nullptr)
         return fail ("cannot load the project " + project.getFullPathName() + ": " + error);
 
-    const auto temporary = juce::File::createTempFile ("send-band");
+    const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getNonexistentChildFile ("zellbox-send-band", {}, false);
     const auto result = BandPlacement().place (*edit, send, *at, target.getParentDirectory(),
                                                BandPlacement::midiFileIn (temporary));
     temporary.deleteRecursively();

@@ -202,13 +202,17 @@ juce::File BandPlacement::midiFileIn (const juce::File& temporaryFolder)
     return temporaryFolder.getChildFile ("Zellbox_Riffmill").getChildFile ("Riffmill.mid");
 }
 
+bool BandPlacement::writeMidiFile (const riffmill::Bed& bed, const juce::File& midiFile)
+{
+    midiFile.getParentDirectory().createDirectory();
+    return zell::platform::writeWholeFile (midiFile, bed.midiData.getData(), bed.midiData.getSize());
+}
+
 BandPlacement::Result BandPlacement::place (engine::Edit& edit, const Send& send, double timeSeconds,
                                             const juce::File& songFolder, const juce::File& midiFile) const
 {
     Result result;
-    midiFile.getParentDirectory().createDirectory();
-
-    if (!zell::platform::writeWholeFile (midiFile, send.bed.midiData.getData(), send.bed.midiData.getSize()))
+    if (!writeMidiFile (send.bed, midiFile))
     {
         result.problem = "The band's MIDI could not be written to \"" + midiFile.getFullPathName() + "\".";
         return result;

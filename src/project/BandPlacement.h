@@ -37,6 +37,9 @@ public:
     /** Where the band's MIDI file is written: "Riffmill.mid" in "Zellbox_Riffmill" of the temporary folder. */
     static juce::File midiFileIn (const juce::File& temporaryFolder);
 
+    /** Writes the band's MIDI there whole, making its folder; false when it could not be written. */
+    static bool writeMidiFile (const riffmill::Bed&, const juce::File& midiFile);
+
     /** The band's lane tracks as they are made, with their lane index (0..5): the lane's sound and mix go on them
         here. */
     std::function<void (engine::AudioTrack&, int lane, const Send&)> onLaneTrack;

@@ -4,7 +4,6 @@
 #include "app/Toast.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
-#include "platform/WholeFileWriter.h"
 #include "project/BandPlacement.h"
 #include "project/ProjectFolders.h"
 #include "riffmill/model/Song.h"
@@ -30,8 +29,7 @@ void MainWindow::placeBandInProject (const riffmill::Bed& bed, int sendMode, int
 
     if (edit == nullptr)
     {
-        midiFile.getParentDirectory().createDirectory();
-        zell::platform::writeWholeFile (midiFile, bed.midiData.getData(), bed.midiData.getSize());
+        BandPlacement::writeMidiFile (bed, midiFile);
     }
     else
     {
