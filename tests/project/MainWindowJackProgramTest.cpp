@@ -92,14 +92,15 @@ struct JackProgramFixture : public ::testing::Test
     void playAndHear (const juce::String& id, const juce::StringArray& portsBefore)
     {
         juce::StringArray outputs;
+        // After a killed client a loaded server can take a while to let the next one register its ports.
         ASSERT_TRUE (waitFor (
             [&]
             {
                 outputs = newOutputs (portsBefore);
                 return outputs.size() == 2;
             },
-            10000))
-            << outputs.joinIntoString (", ");
+            30000))
+            << outputs.joinIntoString (", ") << "\n" << engine::test::runTool ({"jack_lsp"});
 
         screen.x ({"xdotool", "windowactivate", "--sync", id});
         screen.x ({"xdotool", "key", "space"});
