@@ -228,6 +228,7 @@ BandPlacement::Result BandPlacement::place (engine::Edit& edit, const Send& send
 
     const auto import = zell::importMidiFileOntoNewTracks (edit, midiFile, time, lastTopLevelAudioTrack (edit));
     result.problem = import.problem;
+    result.importedParts = import.newTracks.size();
 
     for (auto* track : tracksNotIn (edit, before))
         if (const auto lane = bandLaneIndex (track->getName()); lane >= 0 && onLaneTrack)

@@ -29,6 +29,7 @@ public:
     struct Result
     {
         juce::Array<engine::AudioTrack*> newTracks; ///< the tracks that stay new, in track order
+        int importedParts = 0; ///< the band's MIDI parts the import put on new tracks, before any were merged
         int featureClips = 0, markers = 0, chords = 0;
         bool layoutChanged = false; ///< tracks were deleted or clips moved: views of the tracks are remade
         juce::String problem;       ///< why the band's MIDI could not be imported, else empty

@@ -4,10 +4,12 @@
 #include "app/Toast.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
+#include "plugins/SoundFontCache.h"
 #include "project/BandPlacement.h"
 #include "project/ProjectFolders.h"
 #include "riffmill/model/Song.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
+#include "timeline/MidiFileImport.h"
 
 void MainWindow::placeBandInProject (const riffmill::Bed& bed, int sendMode, int keyChoice)
 {
@@ -26,6 +28,7 @@ void MainWindow::placeBandInProject (const riffmill::Bed& bed, int sendMode, int
 
     const auto midiFile = BandPlacement::midiFileIn (zell::tempFolder());
     auto* edit = projectManager.getEdit();
+    bool silent = false;
 
     if (edit == nullptr)
     {
@@ -64,8 +67,14 @@ void MainWindow::placeBandInProject (const riffmill::Bed& bed, int sendMode, int
                                   juce::String (result.featureClips) + " feature clips, " +
                                   juce::String (result.markers) + " markers, " + juce::String (result.chords) +
                                   " chords");
+
+        silent = zell::MissingSoundFontWarning::forThisRun().isDue (
+            result.importedParts, zell::SoundFontCache::getInstance().getDefaultFontFile());
     }
 
     toFront (true);
     grabKeyboardFocus();
+
+    if (silent)
+        questions->showProblem (this, zell::MissingSoundFontWarning::title, zell::MissingSoundFontWarning::message);
 }

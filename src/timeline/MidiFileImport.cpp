@@ -166,3 +166,18 @@ zell::MidiImport zell::importMidiFileOntoNewTracks (engine::Edit& edit, const ju
 
     return result;
 }
+
+bool zell::MissingSoundFontWarning::isDue (int newTracks, const juce::File& defaultFontFile)
+{
+    if (newTracks <= 0 || asked)
+        return false;
+
+    asked = true;
+    return !defaultFontFile.existsAsFile();
+}
+
+zell::MissingSoundFontWarning& zell::MissingSoundFontWarning::forThisRun()
+{
+    static MissingSoundFontWarning warning;
+    return warning;
+}

@@ -32,6 +32,8 @@ for track in root.iter('TRACK'):
     if key is not None:
         starts = sorted(float(c.get('start')) for c in track.iter('MIDICLIP'))
         print('track', key, ' '.join('%.3f' % s for s in starts))
+        for clip in track.iter('AUDIOCLIP'):
+            print('audio', key, clip.get('source'), '%.3f' % float(clip.get('start')))
 print('markers', ','.join('%s@%.3f' % (m.get('name'), float(m.get('start'))) for m in root.iter('MARKERCLIP')
                          if m.get('zellRMMarker') == '1'))
 chords = sorted(float(c.get('start')) for c in root.iter('CHORDCLIP'))
@@ -69,9 +71,21 @@ TEST (BandSendProgram, SendToZellboxPlacesTheBandAtBarFiveAndCtrlZTakesItBack)
     ASSERT_TRUE (project.replaceWithText (engine::Edit::createEmptyEditState ("0.1.0").createXml()->toString()));
 
     const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
-    const auto song =
+    auto song =
         rendertest::songOf ({rendertest::section ("Verse", {"C", "G"}), rendertest::section ("Chorus", {"F", "C"}),
                              rendertest::section ("Bridge", {"A", "F"})});
+
+    // A recording made by sox on the third feature track from the song's second bar.
+    const auto take = screen.home.getChildFile ("Takes/Take 1.wav");
+    ASSERT_TRUE (take.getParentDirectory().createDirectory());
+    juce::String made;
+    ASSERT_EQ (engine::test::runProgram ({"sox", "-n", "-r", "48000", "-c", "1", take.getFullPathName(), "synth",
+                                          "1", "sine", "440", "vol", "0.5"},
+                                         made),
+               0)
+        << made;
+    song.features[2].audio = take.getFullPathName();
+    song.features[2].startBar = 2;
     ASSERT_TRUE (riffmill::writeSketchFile (data.getChildFile ("scratch_sketch.json"),
                                             riffmill::sketchJsonText (song, {}, {}, {})));
 
@@ -110,10 +124,13 @@ TEST (BandSendProgram, SendToZellboxPlacesTheBandAtBarFiveAndCtrlZTakesItBack)
     screen.x ({"xdotool", "mousemove", juce::String (send.x), juce::String (send.y), "click", "1"});
     ASSERT_TRUE (waitFor ([&] { return logValue (log, "Send to Zellbox: ").isNotEmpty(); }, 30000))
         << log.loadFileAsString();
-    EXPECT_TRUE (logValue (log, "Send to Zellbox: ").endsWith (" 3 markers, 6 chords")) << log.loadFileAsString();
+    EXPECT_TRUE (logValue (log, "Send to Zellbox: ").endsWith (" 1 feature clips, 3 markers, 6 chords"))
+        << log.loadFileAsString();
 
-    // The main window comes to the front with the band's tracks, markers and chord lane.
+    // The main window takes the focus with the band's tracks, markers and chord lane; Riffmill, its owned window,
+    // stays above it and is set aside for the picture.
     juce::Thread::sleep (1500);
+    screen.x ({"xdotool", "windowmove", "--sync", shown.id, "820", "780"});
     screen.x ({"xdotool", "windowactivate", "--sync", id});
     juce::Thread::sleep (800);
     const auto sent = screenshot (screen, "zellbox-band-sent.png");
@@ -133,6 +150,11 @@ TEST (BandSendProgram, SendToZellboxPlacesTheBandAtBarFiveAndCtrlZTakesItBack)
         }
 
     EXPECT_GE (bandTracks, 4) << output;
+    // The recording plays the song folder's own copy, bar 2 of the song being bar 6 of the project.
+    const auto copy = project.getSiblingFile ("ImportedAudio/Take 1.wav");
+    EXPECT_TRUE (copy.existsAsFile()) << output;
+    // (The project names files of the song folder from its Recordings folder, where the edit lies.)
+    EXPECT_TRUE (lines.contains ("audio Feature 3 ../ImportedAudio/Take 1.wav 10.000")) << output;
     EXPECT_TRUE (lines.contains ("markers Verse@8.000,Chorus@" + juce::String (8.0 + 4.0, 3) + ",Bridge@" +
                                  juce::String (8.0 + 8.0, 3)))
         << output;

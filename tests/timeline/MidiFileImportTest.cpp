@@ -135,3 +135,19 @@ TEST_F (MidiFileImportTest, AFileThatIsNoMidiFileMakesNothingAndSaysWhy)
     EXPECT_TRUE (import.problem.contains ("Broken.mid")) << import.problem;
     EXPECT_TRUE (edit->getAudioTracks().isEmpty());
 }
+
+TEST (MissingSoundFontWarning, IsGivenOnceARunAfterTheFirstImportThatMadeTracks)
+{
+    const auto missing = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such/gm.sf2");
+    zell::MissingSoundFontWarning warning;
+    EXPECT_FALSE (warning.isDue (0, missing)); // an import that made no track does not use the warning up
+    EXPECT_TRUE (warning.isDue (2, missing));
+    EXPECT_FALSE (warning.isDue (2, missing));
+
+    // Found at the first import: no warning then or later, even when the font goes.
+    juce::TemporaryFile font ("gm.sf2");
+    ASSERT_TRUE (font.getFile().replaceWithText ("sf2"));
+    zell::MissingSoundFontWarning found;
+    EXPECT_FALSE (found.isDue (1, font.getFile()));
+    EXPECT_FALSE (found.isDue (1, missing));
+}
