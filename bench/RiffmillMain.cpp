@@ -1,21 +1,33 @@
 // zellbox-riffmill timing SKETCH.json [PART]: what the Riffmill panel's Play hands the band for a sketch file (the
 // whole song, or the first section named PART alone): the render's summary line, the bar times in seconds, one line
 // "START END ROW CHORD" per chord as the playhead lights them, and with PART the bars before it as "offset: N".
+//
+// zellbox-riffmill bandmix SKETCH.json OUT.zellbox: the sketch's band mix as a send puts it on project tracks: a new
+// project with a track per lane named after it, each lane's row applied with the mix's reverb type and size, saved
+// as OUT; one line per track, the lane's name and its plugin types in order.
 
 #include "SketchArgument.h"
+#include "app/EngineStartup.h"
+#include "engine/Engine.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditFileOperations.h"
 #include "platform/WholeFileReader.h"
 #include "riffmill/engine/SongRenderer.h"
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/model/SongJson.h"
+#include "riffmill/ui/BandSendToProject.h"
 #include "riffmill/ui/PreviewTiming.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <iostream>
 
 namespace
 {
-constexpr const char* usage = "usage: zellbox-riffmill timing SKETCH.json [PART]";
+constexpr const char* usage =
+    "usage: zellbox-riffmill timing SKETCH.json [PART]\n       zellbox-riffmill bandmix SKETCH.json OUT.zellbox";
 
 int fail (const juce::String& message)
 {
@@ -65,10 +77,74 @@ int printTiming (const juce::File& sketch, const juce::String& part, bool partGi
     std::cout << std::flush;
     return 0;
 }
+int writeBandMix (const juce::File& sketch, const juce::File& target)
+{
+    riffmill::Song song;
+
+    if (const auto read = benchsupport::readSketchSong (sketch, song); read.failed())
+        return fail (read.getErrorMessage());
+
+    if (target.isDirectory())
+        return fail (target.getFullPathName() + " is a folder; give the name of the project file to write.");
+
+    auto engine = zell::makeOfflineEngine();
+    juce::String error;
+    auto edit = engine::Edit::createEdit ({*engine, engine::Edit::createEmptyEditState ("0.1.0"), {}}, &error);
+
+    if (edit == nullptr)
+        return fail ("cannot make a project: " + error);
+
+    static constexpr const char* laneNames[] = {"Pad", "Bass", "Piano", "Guitar", "Melody", "Drums"};
+    const auto& mix = song.bandMix;
+    juce::StringArray lines;
+    engine::Track* previous = nullptr;
+
+    for (int lane = 0; lane < riffmill::BandMix::numLanes; ++lane)
+    {
+        auto track = edit->insertNewAudioTrack ({nullptr, previous});
+
+        if (track == nullptr)
+            return fail ("cannot add a track for " + juce::String (laneNames[lane]) + ".");
+
+        previous = track.get();
+        track->setName (laneNames[lane]);
+        applyBandMixToTrack (*edit, *track, mix.lanes[lane], mix.reverbType, mix.reverbSize);
+
+        juce::String line (laneNames[lane]);
+
+        for (auto* plugin : track->pluginList.getPlugins())
+            line << " " << plugin->getPluginType();
+
+        lines.add (line);
+    }
+
+    if (const auto saved = engine::EditFileOperations::saveEdit (*edit, target); saved.failed())
+        return fail ("cannot write " + target.getFullPathName() + ": " + saved.getErrorMessage() +
+                     " Any old file there is unchanged.");
+
+    std::cout << lines.joinIntoString ("\n") << std::endl;
+    edit.reset();
+    engine->getPluginDeleter().deleteAllNow();
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc >= 2 && juce::String::fromUTF8 (argv[1]) == "bandmix")
+    {
+        if (argc != 4)
+            return fail (usage);
+
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        juce::MessageManager::getInstance();
+        const auto result = writeBandMix (here.getChildFile (juce::String::fromUTF8 (argv[2])),
+                                          here.getChildFile (juce::String::fromUTF8 (argv[3])));
+        juce::DeletedAtShutdown::deleteAll();
+        juce::MessageManager::deleteInstance();
+        return result;
+    }
+
     if (argc < 2 || juce::String::fromUTF8 (argv[1]) != "timing")
         return fail (usage);
 

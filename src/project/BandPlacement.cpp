@@ -5,10 +5,12 @@
 #include "engine/model/MarkerManager.h"
 #include "engine/model/PitchSequence.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "platform/CallSlot.h"
 #include "platform/WholeFileWriter.h"
 #include "project/BandPlacementRules.h"
 #include "project/BandTracks.h"
 #include "project/MainWindowRules.h"
+#include "riffmill/ui/BandSendToProject.h"
 #include "timeline/AudioFileImport.h"
 #include "timeline/ChordTrackEdits.h"
 #include "timeline/MidiFileImport.h"
@@ -230,9 +232,20 @@ BandPlacement::Result BandPlacement::place (engine::Edit& edit, const Send& send
     result.problem = import.problem;
     result.importedParts = import.newTracks.size();
 
+    // Each lane track takes its lane's sound, then the lane's mix from Riffmill unless the band is sent dry.
     for (auto* track : tracksNotIn (edit, before))
-        if (const auto lane = bandLaneIndex (track->getName()); lane >= 0 && onLaneTrack)
-            onLaneTrack (*track, lane, send);
+    {
+        const auto lane = bandLaneIndex (track->getName());
+
+        if (lane < 0 || lane >= riffmill::BandMix::numLanes)
+            continue;
+
+        zell::callSlot (onLaneTrack, *track, lane, send);
+
+        if (send.bandMix.sendMix)
+            applyBandMixToTrack (edit, *track, send.bandMix.lanes[lane], send.bandMix.reverbType,
+                                 send.bandMix.reverbSize);
+    }
 
     result.featureClips = placeFeatureAudio (edit, send.bed, timeBase, songFolder);
     const auto added = tracksNotIn (edit, before);

@@ -41,8 +41,8 @@ public:
     /** Writes the band's MIDI there whole, making its folder; false when it could not be written. */
     static bool writeMidiFile (const riffmill::Bed&, const juce::File& midiFile);
 
-    /** The band's lane tracks as they are made, with their lane index (0..5): the lane's sound and mix go on them
-        here. */
+    /** The band's lane tracks as they are made, with their lane index (0..5): the lane's sound goes on them here,
+        before the lane's mix. */
     std::function<void (engine::AudioTrack&, int lane, const Send&)> onLaneTrack;
 
     /** Places the send at the time (seconds, raised to 0) of the edit. The feature recordings are copied into the

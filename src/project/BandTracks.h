@@ -2,6 +2,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "tracks/TrackIdentifiers.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -12,8 +13,6 @@ namespace zell
 {
 namespace IDs
 {
-// On a track's state: the band key of the band part it holds. Stored files rely on this name.
-inline const juce::Identifier zellRiffmillBand ("zellRiffmillBand");
 // On a marker's state: a section marker a band send made, which the next send with sections replaces.
 inline const juce::Identifier zellRMMarker ("zellRMMarker");
 } // namespace IDs

@@ -12,5 +12,8 @@ ZELL_DECLARE_ID (zellTakeOf)
 ZELL_DECLARE_ID (zellTakeOwnMute)
 ZELL_DECLARE_ID (zellTakeOwnSolo)
 
+// A track a Riffmill band send made: the band key of the part it holds ("lane N", "Feature N" or its name).
+ZELL_DECLARE_ID (zellRiffmillBand)
+
 #undef ZELL_DECLARE_ID
 } // namespace zell::IDs

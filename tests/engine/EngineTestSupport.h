@@ -149,7 +149,6 @@ inline void buildRichEdit (Edit& edit)
     edit.setAuxBusName (0, "Reverb bus");
 }
 
-/** Runs Debian's python on a script with arguments; returns its exit code, output in `output`. */
 /** Runs a program to its end: its exit code and what it printed (out and err); -1 when it did not start, -2 when it
     did not end within the time. */
 inline int runProgram (const juce::StringArray& command, juce::String& output, int timeoutMs = 120000)
@@ -163,6 +162,7 @@ inline int runProgram (const juce::StringArray& command, juce::String& output, i
     return process.waitForProcessToFinish (timeoutMs) ? (int)process.getExitCode() : -2;
 }
 
+/** Runs Debian's python on a script with arguments; returns its exit code, output in `output`. */
 inline int runPython (const juce::String& script, const juce::StringArray& args, juce::String& output)
 {
     auto scriptFile = juce::File::createTempFile (".py");
