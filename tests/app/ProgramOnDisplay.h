@@ -130,6 +130,16 @@ struct WindowInfo
     bool maximised = false;
 };
 
+/** What follows key on the first line of a program's log that starts with it, trimmed; empty when no line does. */
+inline juce::String logValue (const juce::File& log, const juce::String& key)
+{
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        if (line.startsWith (key))
+            return line.fromFirstOccurrenceOf (key, false, false).trim();
+
+    return {};
+}
+
 inline WindowInfo windowInfo (const DisplayWithWindowManager& screen, const juce::String& id)
 {
     const auto text = screen.x ({"xwininfo", "-wm", "-stats", "-id", id});

@@ -13,15 +13,6 @@ namespace
 {
 using namespace programtest;
 
-juce::String logValue (const juce::File& log, const juce::String& key)
-{
-    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        if (line.startsWith (key))
-            return line.fromFirstOccurrenceOf (key, false, false).trim();
-
-    return {};
-}
-
 /** A line per band track: its key and plugin types, then the values the mix set. */
 const char* const bandChains = R"(
 import sys, xml.etree.ElementTree as ET

@@ -13,15 +13,6 @@ namespace
 {
 using namespace programtest;
 
-juce::String logValue (const juce::File& log, const juce::String& key)
-{
-    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        if (line.startsWith (key))
-            return line.fromFirstOccurrenceOf (key, false, false).trim();
-
-    return {};
-}
-
 /** The band as the saved project holds it: a line per band track ("key start"), then the markers, the first chord's
     start, the key and the stored sketch's sections. */
 const char* const bandInProject = R"(
