@@ -247,6 +247,20 @@ engine::Renderer::Parameters makeExportParameters (engine::Edit& edit, const juc
     return parameters;
 }
 
+bool renderExportHere (const engine::Renderer::Parameters& parameters, juce::int64& framesWritten, juce::String& error)
+{
+    engine::Renderer::RenderTask task ("Export", parameters);
+
+    if (task.errorMessage.isEmpty())
+        while (task.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain)
+        {
+        }
+
+    framesWritten = task.getSamplesWritten();
+    error = task.errorMessage;
+    return task.isComplete();
+}
+
 juce::StringArray missingPluginWarnings (engine::Edit& edit, const juce::BigInteger& tracksToDo, bool useMasterPlugins)
 {
     juce::StringArray lines;

@@ -115,6 +115,10 @@ engine::Renderer::Parameters makeExportParameters (engine::Edit&, const juce::Fi
                                                    int qualityIndex, int bitDepth, double sampleRate,
                                                    engine::TimeRange range, bool useMasterPlugins);
 
+/** Runs a render to its end on the calling thread (the message thread, or with the message loop running); true
+    when it completed. Frames written and the engine's reason for a failure are given back. */
+bool renderExportHere (const engine::Renderer::Parameters&, juce::int64& framesWritten, juce::String& error);
+
 /** One line for each plugin on a track to render (and on the master chain when it is used) that could not be made,
     naming the track and the stored plugin type, and for each that stays off since it crashed or stopped the
     program, with why. Runs the plugins' pending loads first, as a render would. */

@@ -36,16 +36,7 @@ MixExportPlan planMixExport (engine::Edit& edit, const juce::File& destination, 
 
 bool renderMixExportHere (const MixExportPlan& plan, juce::int64& framesWritten, juce::String& error)
 {
-    engine::Renderer::RenderTask task ("Export", plan.parameters);
-
-    if (task.errorMessage.isEmpty())
-        while (task.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain)
-        {
-        }
-
-    framesWritten = task.getSamplesWritten();
-    error = task.errorMessage;
-    return task.isComplete();
+    return renderExportHere (plan.parameters, framesWritten, error);
 }
 
 MixExportOutcome finishMixExport (const MixExportPlan& plan, bool completed, bool normaliseWanted,
