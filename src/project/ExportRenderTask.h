@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/render/Renderer.h"
+#include "project/ExportRules.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,3 +40,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportRenderTask)
 };
+
+namespace zell
+{
+/** Shows an export's message in a box of its own (a warning or an information icon) and writes it to the log
+    after the export's name; afterwards runs once the box is closed. */
+void showExportMessage (const juce::String& exportName, const ExportMessage&, std::function<void()> afterwards = {});
+} // namespace zell

@@ -1,6 +1,7 @@
 #include "project/ExportRules.h"
 
 #include "app/FailedPlugins.h"
+#include "app/Settings.h"
 #include "engine/model/Edit.h"
 #include "engine/model/PluginList.h"
 #include "engine/playback/TransportControl.h"
@@ -50,6 +51,16 @@ void addFormatItems (juce::PopupMenu& menu, int firstId, int lastId)
             menu.addItem (item.id, item.text);
 }
 } // namespace
+
+int exportSampleRateSetting()
+{
+    return (int)settings::getDouble (exportSampleRateKey, defaultExportSampleRate);
+}
+
+int exportBitDepthSetting()
+{
+    return (int)settings::getDouble (exportBitDepthKey, defaultExportBitDepth);
+}
 
 std::optional<engine::TimeRange> renderRangeFor (int choice, const engine::Edit* edit,
                                                  std::optional<engine::TimeRange> selection)

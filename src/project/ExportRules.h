@@ -23,6 +23,10 @@ constexpr const char* exportSampleRateKey = "exportSampleRate";
 constexpr const char* exportBitDepthKey = "exportBitDepth";
 constexpr int defaultExportSampleRate = 44100, defaultExportBitDepth = 24;
 
+/** The stored settings, read whenever a render is prepared. */
+int exportSampleRateSetting();
+int exportBitDepthSetting();
+
 /** What a render covers: 0 the whole song, 1 the loop region, 2 the selected region. */
 enum RenderRangeChoice
 {

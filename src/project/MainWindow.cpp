@@ -95,7 +95,8 @@ MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
     editBinder = std::make_unique<EditBinder> (engine, *dockingRoot, projectManager, recorder, declicker,
                                                transportStopper, timelineCommands, editWindows);
     recorderBinder = std::make_unique<RecorderBinder> (*this, *dockingRoot, projectManager, recorder, takesSinceSave);
-    exportBinder = std::make_unique<ExportBinder> (transportBar, projectManager, timelineCommands);
+    exportBinder =
+        std::make_unique<ExportBinder> (transportBar, projectManager, timelineCommands, dockingRoot->getTimeline());
     tempoWindowBinder = std::make_unique<TempoWindowBinder> (engine, transportBar, projectManager, editWindows);
     riffmillBinder = std::make_unique<RiffmillBinder> (engine, *this, transportBar,
                                                        [this] (bool asNewFile) { saveFromMenu (asNewFile); },

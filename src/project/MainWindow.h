@@ -12,7 +12,7 @@
 // - RecorderBinder: the transport bar's onRecord, onStop, isMidiRecordReplace, onMidiRecordReplace,
 //   isKeyboardFollowingSelection, onToggleKeyboardFollowsSelection and onMonitorAllInputs; the mixer's
 //   onArmChanged, isTrackArmed and onTracksReordered; the recorder's onRecordingProcessed and onAudioTakesKept.
-// - ExportBinder: the transport bar's onExportMix and onExportMidi.
+// - ExportBinder: the transport bar's onExportMix, onExportStems and onExportMidi.
 // - TempoWindowBinder: the transport bar's onTempoAndTimeSignature.
 // - The window itself (wireCallbacks, wireProjectCommands): the project manager's hooks; the transport bar's
 //   file, recent-project, example-song, save, quit, edit-menu, turned-off-plugin, tap-tempo and UI-size commands;

@@ -6,22 +6,11 @@
 #include "platform/CallSlot.h"
 #include "project/ExportRenderTask.h"
 
-namespace
-{
-int exportSampleRateSetting()
-{
-    return (int)zell::settings::getDouble (zell::exportSampleRateKey, zell::defaultExportSampleRate);
-}
-
-int exportBitDepthSetting()
-{
-    return (int)zell::settings::getDouble (zell::exportBitDepthKey, zell::defaultExportBitDepth);
-}
-} // namespace
-
 MixExportCommand::MixExportCommand (Hooks hooksToUse)
     : hooks (std::move (hooksToUse))
 {
+    if (hooks.renderRangeChoice == nullptr)
+        hooks.renderRangeChoice = std::make_shared<int> (zell::renderWholeSong);
 }
 
 MixExportCommand::~MixExportCommand()
@@ -37,10 +26,10 @@ void MixExportCommand::showMenu()
         return;
 
     zell::ExportMixMenuState state;
-    state.sampleRate = exportSampleRateSetting();
-    state.bitDepth = exportBitDepthSetting();
+    state.sampleRate = zell::exportSampleRateSetting();
+    state.bitDepth = zell::exportBitDepthSetting();
     state.normalise = normaliseMixExport;
-    state.rangeChoice = renderRangeChoice;
+    state.rangeChoice = *hooks.renderRangeChoice;
     state.edit = edit;
     state.selection = zell::askSlot (hooks.getSelection, std::optional<engine::TimeRange>());
 
@@ -81,7 +70,7 @@ void MixExportCommand::handleMenuResult (int result)
         break;
 
     case Kind::setRangeChoice:
-        renderRangeChoice = action.value;
+        *hooks.renderRangeChoice = action.value;
         break;
 
     case Kind::chooseFile:
@@ -146,10 +135,10 @@ void MixExportCommand::render (juce::File destination, int kbps)
     transport.stop (false, false);
 
     zell::MixExportOptions options;
-    options.sampleRate = exportSampleRateSetting();
-    options.bitDepth = exportBitDepthSetting();
+    options.sampleRate = zell::exportSampleRateSetting();
+    options.bitDepth = zell::exportBitDepthSetting();
     options.kbps = kbps;
-    options.range = zell::renderRangeFor (renderRangeChoice, edit,
+    options.range = zell::renderRangeFor (*hooks.renderRangeChoice, edit,
                                           zell::askSlot (hooks.getSelection, std::optional<engine::TimeRange>()));
     auto plan = std::make_shared<zell::MixExportPlan> (zell::planMixExport (*edit, destination, options));
 
@@ -188,17 +177,5 @@ void MixExportCommand::render (juce::File destination, int kbps)
 
 void MixExportCommand::showMessage (const zell::ExportMessage& message, std::function<void()> afterwards)
 {
-    juce::Logger::writeToLog ("Mix export: " + message.title + ": " + message.text.replace ("\n", " | "));
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (message.isWarning ? juce::MessageBoxIconType::WarningIcon
-                                                        : juce::MessageBoxIconType::InfoIcon)
-                       .withTitle (message.title)
-                       .withMessage (message.text)
-                       .withButton ("OK");
-    juce::AlertWindow::showAsync (options,
-                                  [afterwards = std::move (afterwards)] (int)
-                                  {
-                                      if (afterwards)
-                                          afterwards();
-                                  });
+    zell::showExportMessage ("Mix export", message, std::move (afterwards));
 }

@@ -7,8 +7,9 @@
 #include <functional>
 
 /** File > Export > Mix: the option menu that shows again after each option, the chooser, the render in its
-    progress window, the normalising and the report. It keeps the range choice and the normalise toggle for as
-    long as it lives (one main window); the rate and depth are settings. Message thread only. */
+    progress window, the normalising and the report. It keeps the normalise toggle for as long as it lives (one
+    main window) and shares the range choice with the stem export; the rate and depth are settings. Message thread
+    only. */
 class MixExportCommand
 {
 public:
@@ -18,6 +19,7 @@ public:
         std::function<std::optional<engine::TimeRange>()> getSelection; // the timeline's selected range
         std::function<juce::Component*()> getMenuTarget;                // the menu opens at it
         std::function<void()> showMenuAgain;                            // calls the slot that shows the menu
+        std::shared_ptr<int> renderRangeChoice; // shared with the stem export; made here when not given
     };
 
     explicit MixExportCommand (Hooks);
@@ -32,12 +34,11 @@ public:
     /** The chooser's answer: renders into the chosen file with the chosen format's extension. */
     void exportToFile (const juce::File& chosen, const juce::String& extension, int kbps);
 
-    int getRenderRangeChoice() const noexcept { return renderRangeChoice; }
+    int getRenderRangeChoice() const noexcept { return *hooks.renderRangeChoice; }
     bool isNormaliseOn() const noexcept { return normaliseMixExport; }
 
 private:
     Hooks hooks;
-    int renderRangeChoice = zell::renderWholeSong;
     bool normaliseMixExport = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 

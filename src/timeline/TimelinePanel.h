@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <climits>
+#include <optional>
 
 class AudioRecorder;
 
@@ -408,6 +409,9 @@ public:
     void setTimeRegion (double start, double end);
     void clearTimeRegion();
     bool hasTimeRegion() const noexcept { return timeRegionExists; }
+
+    /** The time region's ends in seconds, ordered; none when no region is set. */
+    std::optional<engine::TimeRange> selectedRange() const;
 
     /** The clip rubber band (TimelinePanelRows.cpp): begin remembers the clips selected before it, set moves it
         (panel coordinates) and selects what it touches, end takes it away leaving the selection. */

@@ -176,6 +176,14 @@ void TimelinePanel::setTimeRegion (double start, double end)
     repaint();
 }
 
+std::optional<engine::TimeRange> TimelinePanel::selectedRange() const
+{
+    if (!timeRegionExists)
+        return std::nullopt;
+
+    return engine::TimeRange::between (timeRegionStart, timeRegionEnd);
+}
+
 void TimelinePanel::clearTimeRegion()
 {
     timeRegionExists = false;
