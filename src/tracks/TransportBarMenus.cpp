@@ -79,7 +79,9 @@ juce::PopupMenu TransportBar::makeCountInMenu() const
         menu.addItem (percent + 100, juce::String (percent) + "%", true, std::abs (volume - percent / 100.0f) < 0.06f);
 
     menu.addSeparator();
-    menu.addItem (addClickTrackId, "Add a click track (woodblock on every beat)", (bool)onAddClickTrack, false);
+    menu.addItem (addClickTrackId,
+                  zell::offeredItemText ("Add a click track (woodblock on every beat)", (bool)onAddClickTrack),
+                  (bool)onAddClickTrack, false);
     return menu;
 }
 
