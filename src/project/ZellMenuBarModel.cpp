@@ -60,33 +60,42 @@ juce::PopupMenu ZellMenuBarModel::getMenuForIndex (int topLevelMenuIndex, const 
 juce::PopupMenu ZellMenuBarModel::editMenuItems() const
 {
     const auto edits = (bool)transportBar.onEditCommand;
-    const auto item = [this, edits] (juce::PopupMenu& menu, int id, const juce::String& text)
-    {
-        const auto ready = edits && (timelineCommands == nullptr || hasEditMenuCommand (*timelineCommands, id));
-        addOffered (menu, id, text, ready);
+
+    // Id 0 stands for a separator.
+    static constexpr std::pair<int, const char*> items[] = {
+        {1, "Undo   (Ctrl+Z)"},
+        {2, "Redo   (Ctrl+Y)"},
+        {0, nullptr},
+        {3, "Cut    (Ctrl+X)"},
+        {4, "Copy   (Ctrl+C)"},
+        {5, "Paste  (Ctrl+V)"},
+        {6, "Duplicate  (Ctrl+D)"},
+        {7, "Delete (Del)"},
+        {0, nullptr},
+        {8, "Split at playhead  (S)"},
+        {9, "Glue selected clips  (G)"},
+        {0, nullptr},
+        {10, "Delete region  (Alt-drag ruler, then Del)"},
+        {11, "Ripple delete region  (close the gap on tracks, chords + tempo)"},
+        {12, "Insert bars...  (blank bars; everything after moves later)"},
+        {0, nullptr},
+        {13, "Duplicate section  (a copy right after it)"},
+        {14, "Copy section to..."},
+        {15, "Move section to..."},
+        {16, "Delete section  (close the gap)"},
     };
 
     juce::PopupMenu menu;
-    item (menu, 1, "Undo   (Ctrl+Z)");
-    item (menu, 2, "Redo   (Ctrl+Y)");
-    menu.addSeparator();
-    item (menu, 3, "Cut    (Ctrl+X)");
-    item (menu, 4, "Copy   (Ctrl+C)");
-    item (menu, 5, "Paste  (Ctrl+V)");
-    item (menu, 6, "Duplicate  (Ctrl+D)");
-    item (menu, 7, "Delete (Del)");
-    menu.addSeparator();
-    item (menu, 8, "Split at playhead  (S)");
-    item (menu, 9, "Glue selected clips  (G)");
-    menu.addSeparator();
-    item (menu, 10, "Delete region  (Alt-drag ruler, then Del)");
-    item (menu, 11, "Ripple delete region  (close the gap on tracks, chords + tempo)");
-    item (menu, 12, "Insert bars...  (blank bars; everything after moves later)");
-    menu.addSeparator();
-    item (menu, 13, "Duplicate section  (a copy right after it)");
-    item (menu, 14, "Copy section to...");
-    item (menu, 15, "Move section to...");
-    item (menu, 16, "Delete section  (close the gap)");
+
+    for (const auto& [id, text] : items)
+    {
+        if (id == 0)
+            menu.addSeparator();
+        else
+            addOffered (menu, id, text,
+                        edits && (timelineCommands == nullptr || hasEditMenuCommand (*timelineCommands, id)));
+    }
+
     menu.addSeparator();
     menu.addItem (turnPluginsOnAgainId, "Turn plugins on again  (those that crashed or stopped Zellbox)",
                   edits && zell::askSlot (transportBar.hasTurnedOffPlugins, false));

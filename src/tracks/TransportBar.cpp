@@ -339,11 +339,11 @@ void TransportBar::togglePlayback()
 
     if (transport.isRecording())
     {
-        if (onStop)
-            onStop();
-        else
+        // onStop ends the take; without one the bar stops the transport itself.
+        if (onStop == nullptr)
             stopTransport();
 
+        zell::callSlot (onStop);
         return;
     }
 
@@ -381,8 +381,10 @@ void TransportBar::stopClicked()
         playStartTime = edit->getTransport().getLastPlayStart();
 
     // onStop ends a take; plain playback the bar stops itself, as the play button does.
-    if (onStop && edit != nullptr && edit->getTransport().isRecording())
-        onStop();
+    const auto takeEndsThroughSlot = onStop != nullptr && edit != nullptr && edit->getTransport().isRecording();
+
+    if (takeEndsThroughSlot)
+        zell::callSlot (onStop);
     else if (edit != nullptr)
         stopTransport();
 
