@@ -283,7 +283,7 @@ TEST_F (ProductionWindow, EveryControlWorksOrSaysItIsNotAvailableYet)
     EXPECT_EQ (bar.size(), 79u) << "every slot of TransportBar.h";
     expectControlsFollow (bar);
 
-    // The filled slots of this commands.
+    // The view, grid and automation slots are all filled.
     for (const auto& row : bar)
         if (row.name.startsWith ("onShow") || row.name.startsWith ("onFloat") || row.name.contains ("Grid") ||
             (row.name.startsWith ("onAutomation") && row.name != "onAutomationDrawChanged, painted"))
@@ -501,7 +501,7 @@ TEST_F (ViewCommandsFixture, TheCountInFollowsTheMetronome)
     EXPECT_EQ (engine.getCountInMode(), 1);
 }
 
-// The view switches land in the timeline and the docking root and are stored as Part of the settings a user reads
+// The view switches land in the timeline and the docking root and are stored in the settings a user reads
 // back; the grid is stored as chosen and held to what the timeline draws, also after a restart.
 TEST_F (ViewCommandsFixture, ViewAndPreferenceSwitchesAreAppliedAndStored)
 {
