@@ -205,6 +205,23 @@ public:
     /** Clips let clicks through to the lanes while automation is drawn. */
     void updateClipMouseModes();
 
+    /** Whether a drag in an automation lane paints a curve freehand. Nothing paints with it yet. */
+    void setAutomationDraw (bool on) noexcept { automationDraw = on; }
+    bool isAutomationDraw() const noexcept { return automationDraw; }
+
+    //==============================================================================
+    // Adding tracks (TimelinePanelTracks.cpp).
+
+    /** Adds count audio tracks after the last track that is neither an FX channel nor a group bus, as one undo
+        step; a name that is not empty names them (numbered from 1 when there are several). */
+    void addTracks (int count, const juce::String& name);
+
+    /** Adds the "Click" track after the last audio track: a MIDI clip from 0 to the end of the last whole beat
+        that covers the song (eight bars for an empty or very short song), with the high wood block on every bar's
+        first click step and the low one on the others, on channel 10, played by the program's SoundFont
+        instrument. Without undo steps of its own. Says so in a toast. */
+    void addClickTrack();
+
     /** Every audio clip follows the project tempo, or none does. Opens no transaction: the edit's idle undo
         boundary keeps it one step. */
     void setGlobalWarp (bool on);
@@ -335,6 +352,7 @@ private:
     bool zoomedToFit = false;
     zell::TimelineView fitSavedView;
     bool automationShowsPan = false;
+    bool automationDraw = false;
 
     bool focusZoomActive = false;
     zell::TimelineView focusSavedView;

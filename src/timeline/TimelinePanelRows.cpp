@@ -1,5 +1,6 @@
 #include "timeline/TimelinePanel.h"
 
+#include "app/NotAvailable.h"
 #include "app/WindowFunctions.h"
 #include "engine/model/AudioClipBase.h"
 #include "engine/model/AudioTrack.h"
@@ -136,6 +137,10 @@ void TimelinePanel::wireTrackHeader (TrackHeaderComponent& header, engine::Audio
             queueInsertTrackBelow (*above);
     };
     header.onHeightChanged = [this, &track] (int height) { setTrackRowHeight (track, height); };
+    header.followCallbacks();
+
+    // FX only opens the rack that onShowTrackEffects shows.
+    zell::offerButton (header.effectsButton, (bool)onShowTrackEffects);
 }
 
 void TimelinePanel::wireClip (ClipComponent& component)

@@ -1,5 +1,6 @@
 #include "tracks/TrackHeaderComponent.h"
 
+#include "app/NotAvailable.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/plugins/AutomatableParameter.h"
@@ -71,6 +72,8 @@ void TrackHeaderComponent::MeterClient::attachTo (engine::LevelMeasurer* newMeas
 
 namespace
 {
+constexpr const char* renameHint = "Double-click to rename.";
+
 void setUpToggle (juce::TextButton& button, juce::uint32 onColour, const juce::String& tooltip)
 {
     button.setClickingTogglesState (true);
@@ -96,7 +99,7 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
     nameLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     nameLabel.setFont (juce::Font (12.0f, juce::Font::bold));
     nameLabel.setEditable (false, true, false);
-    nameLabel.setTooltip ("Double-click to rename. Drag the header up/down to reorder. Right-click to delete.");
+    nameLabel.setTooltip (renameHint);
     nameLabel.onTextChange = [this]
     {
         if (!isTrackGone())
@@ -220,12 +223,24 @@ void TrackHeaderComponent::setTakeLanes (int count, bool lanesHidden)
     takesButton.setVisible (count > 0);
     takesButton.setButtonText (juce::String (lanesHidden ? "+ " : "- ") + juce::String (count) +
                                (count == 1 ? " take" : " takes"));
-    takesButton.setTooltip (lanesHidden ? "Show this track's take lanes" : "Hide this track's take lanes");
+    zell::setOwnTooltip (takesButton, lanesHidden ? "Show this track's take lanes" : "Hide this track's take lanes");
     takesButton.setColour (juce::TextButton::buttonColourId,
                            lanesHidden ? juce::Colour (0xff3b414d) : juce::Colour (0xff1abc9c).darker (0.35f));
     takesButton.setColour (juce::TextButton::textColourOffId, juce::Colour (lanesHidden ? 0xff97a0ab : 0xffeceef2));
     resized();
     takesButton.repaint();
+}
+
+void TrackHeaderComponent::followCallbacks()
+{
+    zell::offerButton (armButton, (bool)onArmChanged);
+    zell::offerButton (effectsButton, (bool)onEffectsClicked);
+    zell::offerButton (monitorButton, (bool)onMonitorChanged);
+    zell::offerButton (inputButton, (bool)onInputClicked);
+    zell::offerButton (takesButton, (bool)onToggleTakeLanes);
+
+    const auto reorders = onReorderDrag && onReorderDrop;
+    nameLabel.setTooltip (reorders ? juce::String (renameHint) + " Drag the header up/down to reorder." : renameHint);
 }
 
 void TrackHeaderComponent::setSelected (bool shouldBeSelected)

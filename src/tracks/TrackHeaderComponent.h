@@ -64,6 +64,10 @@ public:
     void setSelected (bool);
     bool isSelected() const noexcept { return selected; }
 
+    /** Once the callbacks are filled: a button whose callback is empty is disabled and says it is not available
+        yet, and the name's tooltip offers reordering only when the drags are taken. */
+    void followCallbacks();
+
     /** The levels the last refresh read, in dB (-100 when there was nothing to read). */
     std::pair<float, float> getMeterLevels() const noexcept { return meterLevels; }
     const LevelMeter& getMeter() const noexcept { return meter; }
