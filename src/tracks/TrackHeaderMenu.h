@@ -79,6 +79,9 @@ enum HeaderMenuIds
 /** "Delete 3 tracks" for a selected header among several, else "Delete track" or "Delete track and its 2 takes". */
 juce::String headerDeleteText (int selectedCount, bool selected, int takeCount);
 
+/** True when at least one of the track's audio clips follows the project tempo. */
+bool anyClipFollowsTempo (const engine::AudioTrack&);
+
 /** The edit's group buses, in edit order. */
 juce::Array<engine::AudioTrack*> groupBusesOf (const engine::Edit&);
 
