@@ -5,6 +5,7 @@
 #include "riffmill/band/BandEvent.h"
 #include "riffmill/band/BandMidiReader.h"
 #include "riffmill/band/FeatureAudio.h"
+#include "riffmill/band/LivePathTrial.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -35,7 +36,8 @@ class TransportControl;
     and are freed by the next operation on the message thread.
 
     Driven without an audio thread (the Null device in manual mode), each block renders its seven sources as jobs of
-    the engine's render thread pool; live, every source renders on the audio thread.
+    the engine's render thread pool; live, the first playing blocks after each device setup try both ways, and the
+    sources go on the pool only when that measured faster than the audio thread alone (LivePathTrial).
 
     Threads: message thread unless a method says otherwise. */
 class SongPreviewPlayer : public juce::AudioIODeviceCallback
@@ -117,6 +119,11 @@ public:
     /** Whether blocks run by hand on the Null device render their sources side by side (the default) or one after
         another, as live; the sound is the same. */
     void setOfflineParallel (bool shouldRenderInParallel) noexcept { offlineParallel.store (shouldRenderInParallel); }
+
+    /** [any thread] Live, whether the trial since the device last started has ended, and whether it chose the
+        render pool. */
+    bool hasChosenLivePath() const noexcept { return livePathChosen.load(); }
+    bool rendersOnPoolLive() const noexcept { return livePool.load(); }
 
     /** Keeps the time each of the next callbacks takes, in microseconds, up to capacity of them (for tools that
         report the audio thread's cost). Call while no block runs. */
@@ -322,6 +329,8 @@ private:
     int workCapacity = 0;
     std::atomic<engine::NullAudioIODevice*> nullDevice{nullptr};
     std::atomic<bool> offlineParallel{true};
+    LivePathTrial liveTrial; // audio thread; reset when the device starts
+    std::atomic<bool> livePathChosen{false}, livePool{false};
     std::unique_ptr<float[]> callbackTimes;
     int callbackTimesCapacity = 0;
     std::atomic<int> numCallbackTimes{0};
@@ -388,7 +397,7 @@ private:
     void resetSynths() noexcept;
     void sendToInstruments (int number, int value) noexcept;
     void addLaneMidi (int lane, const juce::MidiMessage&) noexcept;
-    void renderSources (int n) noexcept;
+    void renderSources (int n, bool playing) noexcept;
     void renderSource (int source, int n) noexcept;
     void writeOutput (float* const* outputs, int numOutputs, int offset, int n) noexcept;
     void prepareInstrument (LaneInstrumentSlot&, double rate, int blockSize);

@@ -73,7 +73,7 @@ void SongPreviewPlayer::audioDeviceIOCallbackWithContext (const float* const*, i
     for (int done = 0; done < numSamples;)
     {
         const auto n = juce::jmin (workCapacity, numSamples - done);
-        renderSources (n);
+        renderSources (n, blockPlayback || synced.active);
 
         if (featureMixed)
         {

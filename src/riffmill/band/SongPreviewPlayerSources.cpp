@@ -226,7 +226,11 @@ void SongPreviewPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
     const auto blockSize = juce::jmax (1, device->getCurrentBufferSizeSamples());
     nullDevice.store (dynamic_cast<engine::NullAudioIODevice*> (device));
 
-    // The callback is stopped while this runs: the work lists and a new rate's synthesisers are made here.
+    // The callback is stopped while this runs: the work lists and a new rate's synthesisers are made here, and
+    // the live path is tried anew for the new setup.
+    liveTrial.reset();
+    livePathChosen.store (false);
+    livePool.store (false);
     workCapacity = juce::jmax (workCapacity, juce::jmin (blockSize, 8192));
     work.resize (2 * (1 + numLanes));
 
@@ -332,17 +336,40 @@ void SongPreviewPlayer::renderSource (int source, int n) noexcept
     juce::FloatVectorOperations::multiply (right, gain, n);
 }
 
-void SongPreviewPlayer::renderSources (int n) noexcept
+void SongPreviewPlayer::renderSources (int n, bool playing) noexcept
 {
     constexpr int numSources = 1 + numLanes;
     auto* null = nullDevice.load();
+    auto& pool = engine::RenderThreadPool::getInstance();
+    const auto offline = null != nullptr && null->isManualMode();
 
-    // With no audio thread to keep on time the sources render side by side; the sum below is the same either way.
-    if (null != nullptr && null->isManualMode() && offlineParallel.load())
-        engine::RenderThreadPool::getInstance().parallelFor (numSources, [this, n] (int s) { renderSource (s, n); });
+    // With no audio thread to keep on time the sources render side by side; live, on the pool only once it has
+    // proved faster there. The sum below is the same either way.
+    auto parallel = offline ? offlineParallel.load() : liveTrial.usesPool();
+    const auto timed = !offline && playing && !liveTrial.isDecided() && pool.getConcurrency() > 1;
+
+    if (timed)
+        parallel = liveTrial.nextIsPooled();
+
+    const auto started = timed ? juce::Time::getHighResolutionTicks() : 0;
+
+    if (parallel)
+        pool.parallelFor (numSources, [this, n] (int s) { renderSource (s, n); });
     else
         for (int s = 0; s < numSources; ++s)
             renderSource (s, n);
+
+    if (timed)
+    {
+        liveTrial.add (parallel, (float)(1.0e6 * juce::Time::highResolutionTicksToSeconds (
+                                                     juce::Time::getHighResolutionTicks() - started)));
+
+        if (liveTrial.isDecided())
+        {
+            livePool.store (liveTrial.usesPool());
+            livePathChosen.store (true);
+        }
+    }
 
     for (int s = 1; s < numSources; ++s)
     {
