@@ -1,10 +1,10 @@
 // The band player's offline cost: the dense six-lane band of the SoundFont benchmark (64 bars, 128 s at 120 BPM)
-// played through SongPreviewPlayer on the Null device run by hand (48 kHz, 256-frame blocks), its seven sources one
-// after another (argument 0, as live) or side by side on the render pool (argument 1), in the same run as
-// FluidSynth's own renderer (`fluidsynth -F`) on the same MIDI file and font at the same rate and gain. Counters: both
-// wall times (ours_s, fluidsynth_s), both CPU times (ours_cpu_s, fluidsynth_cpu_s: its user and system time as a
-// child), fluidsynth's wall time over ours (speedup) and our CPU over its (cpu_ratio). A second benchmark gives what
-// the seven synthesisers of a started player cost in memory.
+// played through SongPreviewPlayer on the Null device run by hand (48 kHz, 256-frame blocks asked for in one run), its
+// seven sources one after another (argument 0, as live) or in stretches side by side on the render pool (argument
+// 1), in the same run as FluidSynth's own renderer (`fluidsynth -F`) on the same MIDI file and font at the same rate
+// and gain. Counters: both wall times (ours_s, fluidsynth_s), both CPU times (ours_cpu_s, fluidsynth_cpu_s: its user
+// and system time as a child), fluidsynth's wall time over ours (speedup) and our CPU over its (cpu_ratio). A second
+// benchmark gives what the seven synthesisers of a started player cost in memory.
 
 #include "NullBandEngine.h"
 
@@ -87,11 +87,9 @@ void bandPlayerAgainstFluidSynth (benchmark::State& state)
         const auto cpu = std::clock();
         auto start = std::chrono::steady_clock::now();
 
-        for (int b = 0; b < blocks; ++b)
-        {
-            device->processBlocks (1);
-            peak = std::max (peak, device->getLastOutput().getMagnitude (0, 0, 256));
-        }
+        // Asked for all at once, as an offline render does: the player renders ahead in stretches.
+        device->processBlocks (blocks, [&peak] (const juce::AudioBuffer<float>& last)
+                               { peak = std::max (peak, last.getMagnitude (0, 0, 256)); });
 
         const auto oursThisTime = secondsSince (start);
         ours += oursThisTime;
