@@ -158,8 +158,13 @@ public:
     WaveClipNode (const Description&, std::shared_ptr<ClipStreamReader>, double sampleRate, int blockSize);
 
     /** [audio] Adds the clip's part of the segment into the first outputChannels (1 or 2) of buffer; a mono file
-        goes into each of them. */
-    void process (juce::AudioBuffer<float>& buffer, const GraphSegment&, int outputChannels = 2) noexcept;
+        goes into each of them. With replace, writes it over what is there instead: only for a segment the clip
+        fills whole (fillsWhole). */
+    void process (juce::AudioBuffer<float>& buffer, const GraphSegment&, int outputChannels = 2,
+                  bool replace = false) noexcept;
+
+    /** [audio] Whether process writes every sample of the segment, so the buffer need not be cleared for it. */
+    bool fillsWhole (const GraphSegment&) const noexcept;
 
     /** 1 for a mono file, else 2. */
     int getNumSourceChannels() const noexcept { return sourceChannels; }
@@ -198,7 +203,7 @@ private:
     double sourceFrameAt (juce::int64 editSample) const noexcept;
     void addEditRange (ClipStreamReader::Window&, juce::int64 from, juce::int64 to, double leadSeconds) const noexcept;
     void renderChunk (juce::AudioBuffer<float>&, int destStart, int num, juce::int64 editSample, float gainFrom,
-                      float gainTo) noexcept;
+                      float gainTo, bool replace) noexcept;
 };
 
 //======================================================================================================================

@@ -86,6 +86,8 @@ TEST_F (JackBandPlayer, ATwoBarLoopRepeatsEveryFourSecondsWithoutAGap)
             break;
     }
 
+    // The live path was tried both ways while the loop played, and one was kept.
+    EXPECT_TRUE (player->hasChosenLivePath());
     player.reset();
     const auto fields = juce::StringArray::fromTokens (output.trim(), " ", {});
     ASSERT_GE (fields.size(), 4) << output;
