@@ -194,6 +194,9 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
     addChildComponent (takesButton);
     addAndMakeVisible (grip);
     monoTag.setVisible (zell::hasMonoPlugin (track));
+
+    // The paint covers every pixel, so the timeline skips painting under it and a meter's repaint stops here.
+    setOpaque (true);
     setSize (185, 100);
 }
 
