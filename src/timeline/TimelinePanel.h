@@ -493,6 +493,7 @@ private:
 
     void paintVolumeLane (juce::Graphics&, const zell::TimelineGeometry&, engine::AudioTrack&, int rowTop,
                           int rowHeight);
+    void refreshShownTrackHeaders (bool all);
     void tapsAtStop (bool playing);
     bool followPlayhead();
     void repaintAfterTick (bool centred);

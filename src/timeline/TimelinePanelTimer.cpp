@@ -14,12 +14,13 @@ void TimelinePanel::timerCallback()
 void TimelinePanel::timerTick()
 {
     lastTickRepaints.clearQuick();
+    ++tickCount;
 
     if (edit != nullptr)
-        refreshTrackHeaders();
+        refreshShownTrackHeaders (tickCount % 15 == 0);
 
     // About every 500 ms: clips whose warp markers are being edited show their transients as they are found.
-    if (++tickCount % 15 == 0)
+    if (tickCount % 15 == 0)
         for (auto* clip : clipComponents)
             if (clip->isWarpEditMode())
                 clip->repaint();
@@ -37,6 +38,17 @@ void TimelinePanel::timerTick()
     }
 
     repaintAfterTick (followPlayhead());
+}
+
+void TimelinePanel::refreshShownTrackHeaders (bool all)
+{
+    // Headers out of view are brought up to date about every 500 ms, not each tick (one scrolled into view is at
+    // the next tick): with many tracks their refresh was most of what an idle panel cost.
+    const auto shown = getLocalBounds();
+
+    for (auto* header : trackHeaders)
+        if (all || header->getBounds().intersects (shown))
+            header->refreshFromTrack();
 }
 
 void TimelinePanel::tapsAtStop (bool playing)
