@@ -286,9 +286,9 @@ int main (int argc, char** argv)
 
     const auto here = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const auto log = home.getChildFile ("program.log");
-    const auto program = start ({here.getSiblingFile ("Zellbox").getFullPathName().toStdString(),
-                                 song.getFullPathName().toStdString()},
-                                home, log);
+    const auto program =
+        start ({here.getSiblingFile ("Zellbox").getFullPathName().toStdString(), song.getFullPathName().toStdString()},
+               home, log);
     const auto programWindow = waitForWindow ("^idle  -  Zellbox", program);
 
     if (programWindow.isEmpty())

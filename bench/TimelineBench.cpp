@@ -4,8 +4,8 @@
 // without working out where, the floor a layout pays. TimelinePaint draws the visible area as the screen does,
 // TimelinePaintPeer its children alone, and TimelinePaintPlain is a plain JUCE paint of the same rectangles (the
 // rows, the headers and the controls on them, each clip's shaded body and outline and the automation lanes' tint)
-// with no project or components behind them: the goal is TimelinePaint at most 1.2 times it. TimelineTick is the refresh timer's tick while playing.
-// Run with --benchmark_repetitions and read the medians.
+// with no project or components behind them: the goal is TimelinePaint at most 1.2 times it. TimelineTick is the
+// refresh timer's tick while playing. Run with --benchmark_repetitions and read the medians.
 
 #include "EditBenchProject.h"
 #include "engine/playback/TransportControl.h"
@@ -167,8 +167,8 @@ void timelinePaintPlain (benchmark::State& state)
         {
             const auto base = clip->getClipColour();
             const auto shade = base.withMultipliedSaturation (0.85f).withBrightness (0.55f);
-            clips.push_back ({clip->getBounds().toFloat().reduced (0.5f), shade.brighter (0.14f), shade.darker (0.3f),
-                              base});
+            clips.push_back (
+                {clip->getBounds().toFloat().reduced (0.5f), shade.brighter (0.14f), shade.darker (0.3f), base});
         }
 
     juce::Image image (juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType());
@@ -198,12 +198,12 @@ void timelinePaintPlain (benchmark::State& state)
 
         for (const auto& clip : clips)
         {
-            g.setGradientFill (juce::ColourGradient::vertical (clip.top, clip.body.getY(), clip.bottom,
-                                                               clip.body.getBottom()));
+            g.setGradientFill (
+                juce::ColourGradient::vertical (clip.top, clip.body.getY(), clip.bottom, clip.body.getBottom()));
             g.fillRoundedRectangle (clip.body, 4.0f);
             g.setColour (clip.strip);
-            g.fillRoundedRectangle (clip.body.getX() + 1.5f, clip.body.getY() + 1.5f, clip.body.getWidth() - 3.0f,
-                                    2.5f, 1.0f);
+            g.fillRoundedRectangle (clip.body.getX() + 1.5f, clip.body.getY() + 1.5f, clip.body.getWidth() - 3.0f, 2.5f,
+                                    1.0f);
             g.setColour (juce::Colour (0xff121317));
             g.drawRoundedRectangle (clip.body, 4.0f, 1.0f);
         }

@@ -19,8 +19,8 @@ void TimelinePanel::paint (juce::Graphics& g)
     juce::RectangleList<int> background (getLocalBounds());
 
     if (width > view.headerWidth)
-        background.subtract ({view.headerWidth, top - (int)view.scrollY, width - view.headerWidth,
-                              geometry.getRowsHeight()});
+        background.subtract (
+            {view.headerWidth, top - (int)view.scrollY, width - view.headerWidth, geometry.getRowsHeight()});
 
     g.setColour (juce::Colour (0xff1c2a23));
     g.fillRectList (background);

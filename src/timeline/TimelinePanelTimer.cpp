@@ -170,10 +170,9 @@ void TimelinePanel::repaintAfterTick (bool centred)
     // tracks) needs it all once. Clips and headers repaint themselves when theirs change.
     if (transport.isRecording() || centred || loopMoved || panelContentChanged.exchange (false))
     {
-        lastPlayheadX = transport.isRecording()
-                            ? INT_MIN
-                            : zell::playheadX (transport.getPosition(), view.headerWidth,
-                                               getGeometry().getViewStart(), view.pixelsPerSecond);
+        lastPlayheadX = transport.isRecording() ? INT_MIN
+                                                : zell::playheadX (transport.getPosition(), view.headerWidth,
+                                                                   getGeometry().getViewStart(), view.pixelsPerSecond);
         lastTickRepaints.add (getLocalBounds());
         repaint();
         return;

@@ -453,9 +453,9 @@ void ClipComponent::paintNotes (juce::Graphics& g, engine::MidiClip& midi)
     }
 
     const auto& byStart = cached.notesByStart;
-    const auto from = std::lower_bound (byStart.begin(), byStart.end(),
-                                        firstBeat + offsetBeats - cached.longestNoteBeats,
-                                        [] (const NoteBox& box, double beat) { return box.startBeat < beat; });
+    const auto from =
+        std::lower_bound (byStart.begin(), byStart.end(), firstBeat + offsetBeats - cached.longestNoteBeats,
+                          [] (const NoteBox& box, double beat) { return box.startBeat < beat; });
     const auto to = std::upper_bound (from, byStart.end(), lastBeat + offsetBeats,
                                       [] (double beat, const NoteBox& box) { return beat < box.startBeat; });
 

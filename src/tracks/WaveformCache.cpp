@@ -70,8 +70,8 @@ int WaveformCache::decodingThreads()
 {
     cpu_set_t allowed;
     CPU_ZERO (&allowed);
-    const auto cpus = sched_getaffinity (0, sizeof (allowed), &allowed) == 0 ? CPU_COUNT (&allowed)
-                                                                             : juce::SystemStats::getNumCpus();
+    const auto cpus =
+        sched_getaffinity (0, sizeof (allowed), &allowed) == 0 ? CPU_COUNT (&allowed) : juce::SystemStats::getNumCpus();
     return juce::jlimit (1, 16, cpus);
 }
 

@@ -90,8 +90,9 @@ TEST_F (IdleProgramFixture, AStoppedProgramShowsAMovedClipASilencedMeterAndThePl
 
     const auto go = home.getChildFile ("go"), moved = home.getChildFile ("move"), done = home.getChildFile ("done");
     const auto log = home.getChildFile ("program.log");
-    const auto steps = "open " + song.getFullPathName() + "\nwait-for " + go.getFullPathName() + "\ntimeline\nwait-for " +
-                       moved.getFullPathName() + "\nmove-clip 2 1 7\nwait-for " + done.getFullPathName();
+    const auto steps = "open " + song.getFullPathName() + "\nwait-for " + go.getFullPathName() +
+                       "\ntimeline\nwait-for " + moved.getFullPathName() + "\nmove-clip 2 1 7\nwait-for " +
+                       done.getFullPathName();
     const auto program = startProgramIn (home, steps, log);
     ASSERT_GT (program, 0);
     ProgramStopper stopper{program};
@@ -142,9 +143,7 @@ TEST_F (IdleProgramFixture, AStoppedProgramShowsAMovedClipASilencedMeterAndThePl
             file.copyFileTo (juce::File (folder).getChildFile (file.getFileName()));
     };
     const auto rowBackground = [] (const juce::Image& image, int px, int py)
-    {
-        return uitest::rgbDistance (image.getPixelAt (px, py), juce::Colour (0xff1d2026)) <= 6;
-    };
+    { return uitest::rgbDistance (image.getPixelAt (px, py), juce::Colour (0xff1d2026)) <= 6; };
 
     // The clip at 2..4 s, then moved by a command to 7 s: the old place shows the row again, the new one the clip.
     const auto clipY = movedRow.getCentreY();
@@ -177,15 +176,15 @@ TEST_F (IdleProgramFixture, AStoppedProgramShowsAMovedClipASilencedMeterAndThePl
     x ({"xdotool", "windowactivate", "--sync", window});
     x ({"xdotool", "key", "--window", window, "space"});
     const auto playingFile = shots.getChildFile ("idle-playing.png");
-    const auto lit = childtest::waitFor (
-        [&] { return meterGreen (shoot (window, playingFile).image, synthHeader) > 20; }, 10000);
+    const auto lit =
+        childtest::waitFor ([&] { return meterGreen (shoot (window, playingFile).image, synthHeader) > 20; }, 10000);
     keep (playingFile);
     ASSERT_TRUE (lit) << "the synth's meter never lit: " << playingFile.getFullPathName();
 
     x ({"xdotool", "key", "--window", window, "space"});
     const auto silentFile = shots.getChildFile ("idle-stopped-meter.png");
-    const auto silenced = childtest::waitFor (
-        [&] { return meterGreen (shoot (window, silentFile).image, synthHeader) == 0; }, 10000);
+    const auto silenced =
+        childtest::waitFor ([&] { return meterGreen (shoot (window, silentFile).image, synthHeader) == 0; }, 10000);
     keep (silentFile);
     EXPECT_TRUE (silenced) << "the meter still shows a level after the stop: " << silentFile.getFullPathName();
 

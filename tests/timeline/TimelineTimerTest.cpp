@@ -201,11 +201,18 @@ TEST_F (TimelineTimerFixture, AStoppedPanelRepaintsOnlyWhatChanged)
 
     const Case cases[] = {
         {"nothing", [] {}, [] { return Areas{}; }},
-        {"go to position", [&] { transport.setPosition (4.0); }, [&] { return Areas{stripAt (0.0), stripAt (4.0)}; }},
+        {"go to position", [&] { transport.setPosition (4.0); },
+         [&] {
+             return Areas{stripAt (0.0), stripAt (4.0)};
+         }},
         {"clip moved", [&] { clip->setStart (2.0, false, true); }, [] { return Areas{}; }},
         {"clip renamed", [&] { clip->setName ("Verse"); }, [] { return Areas{}; }},
         {"marker added", [&] { edit.getMarkerManager().createMarker (1, 2.5); }, [&] { return whole; }},
-        {"loop range", [&] { transport.setLoopRange ({1.0, 2.0}); }, [&] { return whole; }},
+        {"loop range",
+         [&] {
+             transport.setLoopRange ({1.0, 2.0});
+         },
+         [&] { return whole; }},
         {"track colour", [&] { track->setColour (juce::Colour (0xff3498db)); }, [&] { return whole; }},
     };
 

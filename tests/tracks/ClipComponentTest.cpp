@@ -657,11 +657,12 @@ TEST_F (ClipComponentFixture, EveryChangeOfTheClipShowsAtTheNextPaint)
         {"renamed", midi.get(), [&] { midi->setName ("Walking bass"); }, true},
         {"recoloured", midi.get(), [&] { track->setColour (juce::Colour (0xff3498db)); }, false},
         {"note added", midi.get(), [&] { sequence.addNote (48, 3.0, 0.5, 100, 0, nullptr); }, true},
-        {"note moved", midi.get(),
-         [&] { sequence.getNotes().getFirst()->setStartAndLength (1.5, 0.25, nullptr); }, true},
+        {"note moved", midi.get(), [&] { sequence.getNotes().getFirst()->setStartAndLength (1.5, 0.25, nullptr); },
+         true},
         {"note removed", midi.get(), [&] { sequence.removeNote (*sequence.getNotes().getLast(), nullptr); }, true},
         {"warp marker moved", &wave,
-         [&] {
+         [&]
+         {
              wave.state.getChildWithName (engine::IDs::WARPMARKERS)
                  .getChild (1)
                  .setProperty (engine::IDs::warpTime, 1.6, nullptr);
@@ -720,8 +721,7 @@ TEST_F (ClipComponentFixture, AClipOfManyNotesPaintsOnlyTheNotesInView)
     EXPECT_GT (component.getNotesDrawnByLastPaint(), 19000);
 
     const juce::Rectangle<int> area (1000, 0, 40, 104); // beats 499 .. 519
-    juce::Image part (juce::Image::ARGB, component.getWidth(), component.getHeight(), true,
-                      juce::SoftwareImageType());
+    juce::Image part (juce::Image::ARGB, component.getWidth(), component.getHeight(), true, juce::SoftwareImageType());
     {
         juce::Graphics g (part);
         g.reduceClipRegion (area);
