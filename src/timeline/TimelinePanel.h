@@ -405,6 +405,7 @@ private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
 
 public:
     //==============================================================================
@@ -496,7 +497,25 @@ private:
     int lastPlayheadX = INT_MIN;
     juce::Array<juce::Rectangle<int>> lastTickRepaints;
 
-    void paintVolumeLane (juce::Graphics&, engine::AudioTrack&, int rowTop, int rowHeight);
+    /** The loop range and switch as last drawn. */
+    struct LoopShown
+    {
+        double start = 0.0, end = 0.0;
+        bool on = false;
+
+        bool operator!= (const LoopShown& other) const noexcept
+        {
+            return start != other.start || end != other.end || on != other.on;
+        }
+    } loopShown;
+
+    /** Something the panel itself draws changed in the edit (the listener sets it, the next tick repaints once). */
+    std::atomic<bool> panelContentChanged{false};
+    void notePanelContentChange (const juce::ValueTree&);
+
+    void paintVolumeLane (juce::Graphics&, const zell::TimelineGeometry&, engine::AudioTrack&, int rowTop,
+                          int rowHeight);
+    void refreshShownTrackHeaders (bool all);
     void tapsAtStop (bool playing);
     bool followPlayhead();
     void repaintAfterTick (bool centred);

@@ -201,6 +201,11 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
     addChildComponent (takesButton);
     addAndMakeVisible (grip);
     monoTag.setVisible (zell::hasMonoPlugin (track));
+
+    // The paint covers every pixel, so the timeline skips painting under it and a meter's repaint stops here; the
+    // header and its controls are kept as an image, redrawn only where something on it changed.
+    setOpaque (true);
+    setBufferedToImage (true);
     setSize (185, 100);
 }
 
