@@ -91,17 +91,32 @@ TEST_F (SongSectionsProgramFixture, CopySectionAndInsertBarsFromTheEditMenu)
         if (!waitFor ([&] { return (dialog = screen.mainWindow ("^" + title + "$")).isNotEmpty(); }, 10000))
             return false;
 
-        juce::Thread::sleep (400);
+        juce::Thread::sleep (500);
         screen.x ({"xdotool", "windowactivate", "--sync", dialog});
-        juce::Thread::sleep (400);
+        juce::Thread::sleep (1000); // the caret goes into the field one message later
         return true;
     };
     const auto typeIntoDialog = [&] (const juce::String& text)
-    { screen.x ({"xdotool", "type", "--window", dialog, "--delay", "60", text}); };
+    {
+        screen.x ({"xdotool", "type", "--window", dialog, "--delay", "100", text});
+        juce::Thread::sleep (300);
+    };
     const auto keyIntoDialog = [&] (const juce::String& key)
     {
         screen.x ({"xdotool", "key", "--window", dialog, key});
-        juce::Thread::sleep (150);
+        juce::Thread::sleep (300);
+    };
+    // A field is clicked before typing: a click gives the window the keyboard as well as the field, which the caret
+    // put there on opening does not always do on a busy machine. y is measured from the dialog's top (>= 0) or,
+    // below 0, from its bottom.
+    const auto typeIntoField = [&] (int y, const juce::String& text)
+    {
+        const auto box = windowInfo (screen, dialog);
+        const auto fieldY = y >= 0 ? box.y + y : box.y + box.height + y;
+        screen.x ({"xdotool", "mousemove", juce::String (box.x + box.width / 2), juce::String (fieldY), "click", "1"});
+        juce::Thread::sleep (300);
+        keyIntoDialog ("ctrl+a");
+        typeIntoDialog (text);
     };
 
     chooseFromEditMenu (3);
@@ -114,18 +129,15 @@ TEST_F (SongSectionsProgramFixture, CopySectionAndInsertBarsFromTheEditMenu)
     if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
         shot.copyFileTo (juce::File (keep).getChildFile (shot.getFileName()));
 
-    // The caret is in "dest" with its text selected, so typing replaces it.
-    typeIntoDialog ("13");
+    typeIntoField (-81, "13"); // "At bar:"
     keyIntoDialog ("Return");
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Copy a section$").isEmpty(); }, 10000));
     juce::Thread::sleep (300);
 
     chooseFromEditMenu (5);
     ASSERT_TRUE (waitForDialog ("Insert bars")) << log.loadFileAsString();
-    typeIntoDialog ("3");
-    keyIntoDialog ("Tab");
-    keyIntoDialog ("ctrl+a");
-    typeIntoDialog ("2");
+    typeIntoField (135, "3"); // "At bar:"
+    typeIntoField (184, "2"); // "Number of bars:"
     keyIntoDialog ("Return");
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Insert bars$").isEmpty(); }, 10000));
     juce::Thread::sleep (300);
