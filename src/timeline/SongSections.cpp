@@ -82,61 +82,51 @@ void addJoin (engine::AutomationCurve& curve, double t, float value, juce::UndoM
         curve.addPoint (t, value, 0.0f, um);
 }
 
+/** Moves every point from the second on whose beat is at or after fromBeat by delta beats: the last first when
+    moving later, the first first when moving earlier, so no point is held up by a neighbour that has not moved. */
+template <typename BeatOf, typename Move>
+void shiftPoints (int count, BeatOf&& beatOf, Move&& move, double fromBeat, double delta)
+{
+    const auto shiftOne = [&] (int i)
+    {
+        if (beatOf (i) >= fromBeat)
+            move (i, delta);
+    };
+
+    if (delta > 0.0)
+        for (int i = count; --i >= 1;)
+            shiftOne (i);
+    else
+        for (int i = 1; i < count; ++i)
+            shiftOne (i);
+}
+
 void moveKeyChanges (engine::Edit& edit, double fromBeat, double delta)
 {
     auto& keys = edit.pitchSequence;
     auto* um = &edit.getUndoManager();
-
-    if (delta > 0.0)
-    {
-        for (int i = keys.getNumPitches(); --i >= 1;)
-            if (auto* k = keys.getPitch (i); k->getStartBeat() >= fromBeat)
-                k->setStartBeat (k->getStartBeat() + delta, um);
-    }
-    else
-    {
-        for (int i = 1; i < keys.getNumPitches(); ++i)
-            if (auto* k = keys.getPitch (i); k->getStartBeat() >= fromBeat)
-                k->setStartBeat (k->getStartBeat() + delta, um);
-    }
+    shiftPoints (
+        keys.getNumPitches(), [&] (int i) { return keys.getPitch (i)->getStartBeat(); },
+        [&] (int i, double d) { keys.getPitch (i)->setStartBeat (keys.getPitch (i)->getStartBeat() + d, um); },
+        fromBeat, delta);
 }
 
 void moveTimeSigs (engine::Edit& edit, double fromBeat, double delta)
 {
     auto& tempo = edit.tempoSequence;
     auto* um = &edit.getUndoManager();
-
-    if (delta > 0.0)
-    {
-        for (int i = tempo.getNumTimeSigs(); --i >= 1;)
-            if (tempo.getTimeSig (i)->getStartBeat() >= fromBeat)
-                tempo.moveTimeSigStart (i, delta, um);
-    }
-    else
-    {
-        for (int i = 1; i < tempo.getNumTimeSigs(); ++i)
-            if (tempo.getTimeSig (i)->getStartBeat() >= fromBeat)
-                tempo.moveTimeSigStart (i, delta, um);
-    }
+    shiftPoints (
+        tempo.getNumTimeSigs(), [&] (int i) { return tempo.getTimeSig (i)->getStartBeat(); },
+        [&] (int i, double d) { tempo.moveTimeSigStart (i, d, um); }, fromBeat, delta);
 }
 
 void moveTempoPoints (engine::Edit& edit, double fromBeat, double delta)
 {
     auto& tempo = edit.tempoSequence;
     auto* um = &edit.getUndoManager();
-
-    if (delta > 0.0)
-    {
-        for (int i = tempo.getNumTempos(); --i >= 1;)
-            if (tempo.getTempo (i)->getStartBeat() >= fromBeat)
-                tempo.moveTempoStart (i, delta, false, um);
-    }
-    else
-    {
-        for (int i = 1; i < tempo.getNumTempos(); ++i)
-            if (tempo.getTempo (i)->getStartBeat() >= fromBeat)
-                tempo.moveTempoStart (i, delta, false, um);
-    }
+    shiftPoints (
+        tempo.getNumTempos(), [&] (int i) { return tempo.getTempo (i)->getStartBeat(); },
+        [&] (int i, double d) { tempo.moveTempoStart (i, d, false, um); }, fromBeat, delta);
 }
 
 struct CopiedPoint
