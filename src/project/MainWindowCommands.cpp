@@ -191,7 +191,7 @@ void MainWindow::editCommand (int id)
         zell::callSlot (commands.rippleDeleteRegion);
         break;
     case 12:
-        zell::callSlot (commands.showInsertBarsDialog, -1);
+        zell::callSlot (commands.showInsertBarsDialog, -1.0);
         break;
     case 13:
         zell::callSlot (commands.runSectionCommand, 2, -1.0);

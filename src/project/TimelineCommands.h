@@ -15,7 +15,7 @@ struct TimelineCommands
     std::function<void()> glueSelectedClips;
     std::function<void()> deleteRegion;
     std::function<void()> rippleDeleteRegion;
-    std::function<void (int presetBar)> showInsertBarsDialog; // -1: none
+    std::function<void (double seconds)> showInsertBarsDialog; // negative: at the playhead
     std::function<void (int kind, double presetSeconds)>
         runSectionCommand; // kind 0 copy, 1 move, 2 duplicate, 3 delete
     std::function<void (double secondsAgo)> tapTempo;

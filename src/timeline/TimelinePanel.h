@@ -3,6 +3,7 @@
 #include "engine/EditItemID.h"
 #include "timeline/PianoRollWindow.h"
 #include "timeline/ProxyBusyBadge.h"
+#include "timeline/SongSections.h"
 #include "timeline/TimelineClipGestures.h"
 #include "timeline/TimelineGeometry.h"
 #include "tracks/ClipComponent.h"
@@ -479,6 +480,37 @@ public:
     void buildTapTempoMap (const juce::Array<double>& tapTimes);
     void endEvenOutTapping (juce::Array<double> tapTimes);
 
+    //==============================================================================
+    // Whole-song edits by bars (TimelinePanelSections.cpp); the rules they apply are in SectionDialogRules.h and
+    // the edits themselves in SongSections.h. Without an edit each does nothing.
+
+    using SectionAction = zell::section::SectionAction;
+
+    /** A section command at a time in seconds (negative: the playhead): the section around it is duplicated or
+        deleted at once, or the copy and move dialogs ask where to. */
+    void runSectionCommand (SectionAction, double seconds);
+
+    /** The marked bars, else the bars between the markers around the time. */
+    bool findSectionAt (double seconds, int& firstBar, int& endBar, juce::String& name);
+
+    /** The "Copy a section" or "Move a section" dialog for bars firstBar..endBar - 1. */
+    void showSectionDialog (SectionAction, int firstBar, int endBar, const juce::String& name);
+
+    /** Carries a section command out as one undo step and reports it. */
+    void applySectionAction (SectionAction, int firstBar, int endBar, int destBar, const juce::String& name);
+
+    /** The first bar after the last clip of the song (markers aside); 1 without an edit. */
+    int getSongEndBar() const;
+
+    /** The "Insert bars" dialog, at a time in seconds (negative: the playhead). */
+    void showInsertBarsDialog (double seconds);
+
+    /** Puts blank bars in as one undo step, for the whole song or the selected tracks with their takes. */
+    void insertBlankBars (int bar, int count, bool selectedTracksOnly);
+
+    /** The count the insert-bars dialog offers: 4, then the last count inserted. */
+    int getBarsLastInserted() const noexcept { return barsLastInserted; }
+
 private:
     zell::ProxyBusyBadge proxyBusyBadge{engine};
     bool timeRegionExists = false;
@@ -487,6 +519,9 @@ private:
     bool trackDropIndicatorVisible = false;
     int trackDropIndicatorY = 0;
     bool fileDropHighlighted = false;
+
+    int barsLastInserted = 4;
+    void showSectionToast (const juce::String&);
 
     int tickCount = 0, queuedLayouts = 0;
     bool wasPlaying = false, discardTapsAtStop = false, evenOutWaiting = false;
