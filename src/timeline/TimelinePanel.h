@@ -7,6 +7,7 @@
 #include "timeline/TimelineGeometry.h"
 #include "tracks/ClipComponent.h"
 #include "tracks/TrackHeaderComponent.h"
+#include "tracks/TrackHeaderMenu.h"
 #include "tracks/WaveformCache.h"
 
 #include <atomic>
@@ -213,8 +214,25 @@ public:
     // Adding tracks (TimelinePanelTracks.cpp).
 
     /** Adds count audio tracks after the last track that is neither an FX channel nor a group bus, as one undo
-        step; a name that is not empty names them (numbered from 1 when there are several). */
+        step ("Add track" or "Add tracks"); a name that is not empty (blanks trimmed) names them, numbered on from
+        the highest number that tracks of that name already have (zell::numberedTrackNames). */
     void addTracks (int count, const juce::String& name);
+
+    /** The "Add tracks" window: how many (1-16) and an optional name; a count out of range gives a toast and
+        adds nothing. Nothing without an edit. */
+    void showAddTracksDialog();
+
+    /** The header column's menu below the headers: "Add track" and "Add tracks...". */
+    enum AddTrackMenuIds
+    {
+        addOneTrackId = 1,
+        addSeveralTracksId = 2
+    };
+    static zell::HeaderMenu addTrackMenu();
+    void chooseFromAddTrackMenu (int id);
+
+    /** A right press in the header column below the ruler band opens the add-track menu. */
+    void mouseDown (const juce::MouseEvent&) override;
 
     /** Adds the "Click" track after the last audio track: a MIDI clip from 0 to the end of the last whole beat
         that covers the song (eight bars for an empty or very short song), with the high wood block on every bar's

@@ -217,7 +217,8 @@ void TimelinePanel::selectTracks (const juce::Array<engine::AudioTrack*>& tracks
 
     currentTrack = selectionAnchor = selectedTracks.isEmpty() ? nullptr : selectedTracks.getFirst();
     updateHeaderSelection();
-    const auto rows = zell::getTimelineTracks (*edit);
+    // Rows, not timeline tracks: hidden takes have none, and a row index must match the headers.
+    const auto rows = rowTracks();
 
     if (const auto row = rows.indexOf (tracks.getFirst()); row >= 0)
     {

@@ -1,5 +1,6 @@
 #include "timeline/TimelinePanel.h"
 
+#include "app/FocusDialogField.h"
 #include "app/Toast.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -11,37 +12,122 @@
 #include "timeline/ClickTrack.h"
 #include "timeline/TimelineDrawing.h"
 #include "timeline/TimelineGeometry.h"
+#include "timeline/TrackNaming.h"
 
 void TimelinePanel::addTracks (int count, const juce::String& name)
 {
     if (edit == nullptr || count < 1)
         return;
 
-    const auto trimmed = name.trim();
     edit->getUndoManager().beginNewTransaction (count == 1 ? "Add track" : "Add tracks");
 
-    // After the last ordinary track, so FX channels and group buses stay at the end.
+    // After the last ordinary track, so FX channels and group buses stay at the end. Every audio track counts
+    // towards the numbers, FX channels and buses too.
     engine::AudioTrack* preceding = nullptr;
+    juce::StringArray existingNames;
 
     for (auto* track : edit->getAudioTracks())
+    {
+        existingNames.add (track->getName());
+
         if (!zell::isFxChannelOrGroupBus (*track))
             preceding = track;
+    }
 
-    for (int i = 0; i < count; ++i)
+    const auto names = zell::numberedTrackNames (existingNames, name.trim(), count);
+
+    for (const auto& newName : names)
     {
-        auto track = edit->insertNewAudioTrack ({nullptr, preceding});
+        // Without a preceding track the new one comes first.
+        auto track = edit->insertNewAudioTrack ({preceding != nullptr ? preceding->getParentTrack() : nullptr,
+                                                 preceding});
 
         if (track == nullptr)
             break;
 
-        if (trimmed.isNotEmpty())
-            track->setName (count == 1 ? trimmed : trimmed + " " + juce::String (i + 1));
+        if (newName.isNotEmpty())
+            track->setName (newName);
 
         preceding = track.get();
     }
 
     zell::callSlot (onTracksChanged);
     refreshAsync();
+}
+
+void TimelinePanel::showAddTracksDialog()
+{
+    if (edit == nullptr)
+        return;
+
+    auto* window = new juce::AlertWindow ("Add tracks", "Add several tracks at once, after your last track.",
+                                          juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("count", "4", "How many (1-" + juce::String (zell::maxTracksAddedAtOnce) + "):");
+    window->getTextEditor ("count")->setInputRestrictions (2, "0123456789");
+    window->addTextEditor ("name", {}, "Name (optional):");
+    window->getTextEditor ("name")->setTextToShowWhenEmpty ("e.g. Vocal - makes Vocal 1, Vocal 2...",
+                                                            juce::Colour (0xff808080));
+    window->addButton ("Add", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    zell_focusDialogField (*window, "count");
+
+    juce::Component::SafePointer<TimelinePanel> safeThis (this);
+    window->enterModalState (
+        true,
+        juce::ModalCallbackFunction::create (
+            [safeThis, window] (int result)
+            {
+                std::unique_ptr<juce::AlertWindow> owned (window);
+
+                if (result != 1 || safeThis == nullptr)
+                    return;
+
+                const auto count = zell::typedTrackCount (window->getTextEditorContents ("count"));
+
+                if (count < 1 || count > zell::maxTracksAddedAtOnce)
+                {
+                    zell::Toast::showOnHost ("Choose from 1 to 16 tracks.", 2200);
+                    return;
+                }
+
+                safeThis->addTracks (count, window->getTextEditorContents ("name"));
+            }),
+        false);
+}
+
+zell::HeaderMenu TimelinePanel::addTrackMenu()
+{
+    zell::HeaderMenu menu (2);
+    menu[0].id = addOneTrackId;
+    menu[0].text = "Add track";
+    menu[1].id = addSeveralTracksId;
+    menu[1].text = "Add tracks...";
+    return menu;
+}
+
+void TimelinePanel::chooseFromAddTrackMenu (int id)
+{
+    if (id == addOneTrackId)
+        addTracks (1, {});
+    else if (id == addSeveralTracksId)
+        showAddTracksDialog();
+}
+
+void TimelinePanel::mouseDown (const juce::MouseEvent& event)
+{
+    constexpr int rulerBandHeight = 32;
+
+    if (event.mods.isPopupMenu() && event.x < view.headerWidth && event.y >= rulerBandHeight)
+    {
+        juce::Component::SafePointer<TimelinePanel> safeThis (this);
+        zell::toPopupMenu (addTrackMenu())
+            .showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+                            [safeThis] (int id)
+                            {
+                                if (safeThis != nullptr)
+                                    safeThis->chooseFromAddTrackMenu (id);
+                            });
+    }
 }
 
 void TimelinePanel::addClickTrack()
