@@ -6,6 +6,7 @@
 #include "timeline/TimelinePanel.h"
 #include "timeline/TrackNaming.h"
 #include "tracks/AudioRecorder.h"
+#include "tracks/TakeTracks.h"
 
 namespace
 {
@@ -244,4 +245,179 @@ TEST_F (AddTracksFixture, SelectTracksScrollsByRowsOnly)
 
     panel.selectTracks ({rows[2]});
     EXPECT_EQ (panel.getScrollY(), panel.heightOfTracks (2));
+}
+
+namespace
+{
+/** Tracks A to D with rows, A with two takes (the first shown), and the edit stopped with its context freed. */
+struct HeaderCommandsFixture : public AddTracksFixture
+{
+    HeaderCommandsFixture()
+    {
+        for (const auto* name : {"A", "B", "C", "D"})
+            tracks.add (&addTrack (name));
+
+        for (int i = 1; i <= 2; ++i)
+        {
+            auto& take = addTrack ("A (take " + juce::String (i) + ")");
+            take.setHidden (i == 2);
+        }
+
+        panel.rebuildComponents();
+        edit.getUndoManager().clearUndoHistory();
+    }
+
+    TrackHeaderComponent& header (const juce::String& name)
+    {
+        for (auto* h : panel.getTrackHeaders())
+            if (h->getTrack().getName() == name)
+                return *h;
+
+        ADD_FAILURE() << "no header " << name;
+        return *panel.getTrackHeaders().getFirst();
+    }
+
+    juce::Array<bool> takesHidden()
+    {
+        juce::Array<bool> hidden;
+
+        for (auto* take : zell::getTakeTracks (edit, *tracks[0]))
+            hidden.add (take->isHidden());
+
+        return hidden;
+    }
+
+    juce::Array<engine::AudioTrack*> tracks;
+};
+} // namespace
+
+// The header's commands as the rows wire them: monitoring, take lanes, colours, mute and solo, deletion of a
+// selection, and the freeze that finds nothing to render.
+TEST_F (HeaderCommandsFixture, HeaderCommandsFollowTheirRules)
+{
+    // Mon on a second track switches the first one's button off and monitors only the second.
+    header ("A").monitorButton.triggerClick();
+    settle();
+    header ("B").monitorButton.triggerClick();
+    settle();
+    EXPECT_FALSE (header ("A").monitorButton.getToggleState());
+    EXPECT_TRUE (header ("B").monitorButton.getToggleState());
+    EXPECT_FALSE (recorder.isTrackMonitored (*tracks[0]));
+    EXPECT_TRUE (recorder.isTrackMonitored (*tracks[1]));
+
+    // Partly shown take lanes: one click hides all, the next shows all.
+    ASSERT_TRUE (header ("A").takesButton.isEnabled());
+    EXPECT_EQ (takesHidden(), (juce::Array<bool>{false, true}));
+    header ("A").takesButton.triggerClick();
+    settle();
+    EXPECT_EQ (takesHidden(), (juce::Array<bool>{true, true}));
+    header ("A").takesButton.triggerClick();
+    settle();
+    EXPECT_EQ (takesHidden(), (juce::Array<bool>{false, false}));
+
+    // Mute and solo reach the takes.
+    header ("A").muteButton.triggerClick();
+    settle();
+    for (auto* take : zell::getTakeTracks (edit, *tracks[0]))
+        EXPECT_TRUE (take->isMuted (false));
+
+    header ("A").soloButton.triggerClick();
+    settle();
+    for (auto* take : zell::getTakeTracks (edit, *tracks[0]))
+        EXPECT_TRUE (take->isSolo (false));
+
+    // Colouring B with A, B and C selected colours the three in one step; an unselected D alone.
+    panel.selectTrack (tracks[0], {});
+    panel.selectTrack (tracks[1], juce::ModifierKeys::ctrlModifier);
+    panel.selectTrack (tracks[2], juce::ModifierKeys::ctrlModifier);
+    const juce::Colour red (0xffe74c3c);
+    edit.getUndoManager().clearUndoHistory();
+    header ("B").onColourChosen (red);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (tracks[i]->getColour() == red, i < 3) << i;
+
+    EXPECT_EQ (edit.getUndoManager().getUndoDescription(), "Track colour");
+    header ("D").onColourChosen (red);
+    ASSERT_TRUE (edit.getUndoManager().undo());
+    EXPECT_NE (tracks[3]->getColour(), red);
+    EXPECT_EQ (tracks[0]->getColour(), red);
+    ASSERT_TRUE (edit.getUndoManager().undo());
+    EXPECT_NE (tracks[0]->getColour(), red);
+    EXPECT_NE (tracks[2]->getColour(), red);
+
+    // Freezing an instrument track without notes says so, naming the track.
+    auto& keys = addTrack ("Keys");
+    keys.pluginList.insertPlugin (edit.getPluginCache().createNewPlugin ("soundFont", {}), 0);
+    panel.toggleFreeze (&keys);
+    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Freeze");
+    EXPECT_EQ (TimelinePanel::nothingToFreezeMessage ("Keys"),
+               "Nothing to freeze on \"Keys\". A track needs audio or an instrument with notes on it to freeze.");
+    EXPECT_FALSE (keys.isFrozen (engine::FreezeType::individual));
+    alert->exitModalState (0);
+    settle();
+
+    // Delete from one of three selected headers takes the three (and A's takes); from D alone only D.
+    header ("C").onDeleteTrack (tracks[2]);
+    settle();
+    EXPECT_EQ (trackNames(), juce::StringArray ("D", "Keys"));
+    ASSERT_TRUE (edit.getUndoManager().undo());
+    settle();
+    ASSERT_EQ (trackNames(), juce::StringArray ("A", "B", "C", "D", "A (take 1)", "A (take 2)", "Keys"));
+    panel.selectTrack (&header ("A").getTrack(), {});
+    panel.selectTrack (&header ("B").getTrack(), juce::ModifierKeys::ctrlModifier);
+    header ("D").onDeleteTrack (&header ("D").getTrack());
+    settle();
+    EXPECT_FALSE (trackNames().contains ("D"));
+    EXPECT_TRUE (trackNames().contains ("A"));
+    EXPECT_TRUE (trackNames().contains ("B"));
+}
+
+// A header drag shows the drop line at the nearest row boundary and moves the track on release: above the first
+// row it goes first, on its own row it stays, past the last row it goes last.
+TEST_F (HeaderCommandsFixture, AHeaderDragMovesTheTrackToTheDroppedRow)
+{
+    const auto top = panel.getTopAreaHeight();
+    const auto rowHeight = panel.getTrackHeight (0);
+    const auto rowNames = [this]
+    {
+        juce::StringArray names;
+
+        for (auto* t : panel.rowTracks())
+            names.add (t->getName());
+
+        return names;
+    };
+    ASSERT_EQ (rowNames(), juce::StringArray ("A", "B", "C", "D", "A (take 1)"));
+
+    header ("C").onReorderDrag (top + rowHeight + 10);
+    EXPECT_TRUE (panel.isTrackDropIndicatorVisible());
+    EXPECT_EQ (panel.getTrackDropIndicatorY(), top + rowHeight);
+
+    struct Case
+    {
+        const char* dragged;
+        int y;
+        juce::StringArray rows;
+    };
+
+    const Case cases[] = {
+        {"C", top - 5, {"C", "A", "B", "D", "A (take 1)"}},
+        {"B", top + 2 * rowHeight + rowHeight / 2, {"C", "A", "B", "D", "A (take 1)"}},
+        {"A", top + 40 * rowHeight, {"C", "B", "D", "A (take 1)", "A"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.dragged);
+        tracksChanged = 0;
+        header (c.dragged).onReorderDrag (c.y);
+        header (c.dragged).onReorderDrop (c.y);
+        EXPECT_FALSE (panel.isTrackDropIndicatorVisible());
+        settle();
+        EXPECT_EQ (rowNames(), c.rows);
+        EXPECT_GE (tracksChanged, 1);
+    }
 }
