@@ -9,60 +9,42 @@
 namespace
 {
 using Entry = zell::HeaderMenuEntry;
-
-Entry item (int id, const juce::String& text, bool ticked = false, bool enabled = true)
-{
-    Entry entry;
-    entry.id = id;
-    entry.text = text;
-    entry.ticked = ticked;
-    entry.enabled = enabled;
-    return entry;
-}
-
-Entry separator()
-{
-    Entry entry;
-    entry.kind = Entry::Kind::separator;
-    return entry;
-}
 } // namespace
 
 zell::HeaderMenu zell::buildInputMenu (const InputMenuContext& context)
 {
     HeaderMenu menu;
-    menu.push_back (item (inputDefaultId, context.midi ? "All controllers" : "Auto (next free input)",
-                          context.chosen.isEmpty()));
-    menu.push_back (separator());
+    menu.push_back (menuItem (inputDefaultId, context.midi ? "All controllers" : "Auto (next free input)", true,
+                              context.chosen.isEmpty()));
+    menu.push_back (menuSeparator());
 
     if (context.inputs.empty())
-        menu.push_back (item (inputNoneAvailableId,
-                              context.midi ? "(no MIDI inputs available)" : "(no audio inputs available)", false,
-                              false));
+        menu.push_back (menuItem (inputNoneAvailableId,
+                                  context.midi ? "(no MIDI inputs available)" : "(no audio inputs available)", false));
 
     for (size_t i = 0; i < context.inputs.size(); ++i)
-        menu.push_back (item (inputFirstDeviceId + (int)i, context.inputs[i].name,
-                              context.inputs[i].identifier == context.chosen));
+        menu.push_back (menuItem (inputFirstDeviceId + (int)i, context.inputs[i].name, true,
+                                  context.inputs[i].identifier == context.chosen));
 
-    menu.push_back (separator());
+    menu.push_back (menuSeparator());
 
     if (!context.midi)
     {
-        menu.push_back (item (inputStereoPairsId, "Stereo input pairs", context.stereoPairs));
+        menu.push_back (menuItem (inputStereoPairsId, "Stereo input pairs", true, context.stereoPairs));
         return menu;
     }
 
     Entry channels;
     channels.kind = Entry::Kind::submenu;
     channels.text = "MIDI channel";
-    channels.entries.push_back (item (inputChannelOmniId, "Omni (all channels)", context.channel == 0));
-    channels.entries.push_back (separator());
+    channels.entries.push_back (menuItem (inputChannelOmniId, "Omni (all channels)", true, context.channel == 0));
+    channels.entries.push_back (menuSeparator());
 
     for (int n = 1; n <= 16; ++n)
-        channels.entries.push_back (item (inputChannelOmniId + n,
-                                          n == 10 ? juce::String ("Channel 10 (Drums - any key plays the kit)")
-                                                  : "Channel " + juce::String (n),
-                                          context.channel == n));
+        channels.entries.push_back (menuItem (inputChannelOmniId + n,
+                                              n == 10 ? juce::String ("Channel 10 (Drums - any key plays the kit)")
+                                                      : "Channel " + juce::String (n),
+                                              true, context.channel == n));
 
     menu.push_back (std::move (channels));
     return menu;
