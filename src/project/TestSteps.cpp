@@ -112,6 +112,7 @@ Outcome runStep (MainWindow& window, const Step& step)
         juce::Logger::writeToLog ("Timeline scroll bars: " + inWindow (timelineToMap.getHorizontalScrollBar()) + " | " +
                                   inWindow (timelineToMap.getVerticalScrollBar()));
         juce::Logger::writeToLog ("Transport counter: " + inWindow (bar.counter));
+        juce::Logger::writeToLog ("Transport add track: " + inWindow (bar.addTrackButton));
         return {};
     }
 

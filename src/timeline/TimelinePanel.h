@@ -6,8 +6,10 @@
 #include "timeline/SongSections.h"
 #include "timeline/TimelineClipGestures.h"
 #include "timeline/TimelineGeometry.h"
+#include "timeline/TrackInputMenu.h"
 #include "tracks/ClipComponent.h"
 #include "tracks/TrackHeaderComponent.h"
+#include "tracks/TrackHeaderMenu.h"
 #include "tracks/WaveformCache.h"
 
 #include <atomic>
@@ -214,8 +216,73 @@ public:
     // Adding tracks (TimelinePanelTracks.cpp).
 
     /** Adds count audio tracks after the last track that is neither an FX channel nor a group bus, as one undo
-        step; a name that is not empty names them (numbered from 1 when there are several). */
+        step ("Add track" or "Add tracks"); a name that is not empty (blanks trimmed) names them, numbered on from
+        the highest number that tracks of that name already have (zell::numberedTrackNames). */
     void addTracks (int count, const juce::String& name);
+
+    /** The "Add tracks" window: how many (1-16) and an optional name; a count out of range gives a toast and
+        adds nothing. Nothing without an edit. */
+    void showAddTracksDialog();
+
+    /** The header column's menu below the headers: "Add track" and "Add tracks...". */
+    enum AddTrackMenuIds
+    {
+        addOneTrackId = 1,
+        addSeveralTracksId = 2
+    };
+    static zell::HeaderMenu addTrackMenu();
+    void chooseFromAddTrackMenu (int id);
+
+    /** A right press in the header column below the ruler band opens the add-track menu. */
+    void mouseDown (const juce::MouseEvent&) override;
+
+    //==============================================================================
+    // The commands of the track headers (TimelinePanelTracks.cpp). Those that need the edit do nothing without one.
+
+    /** Monitors the track's live input, or stops; monitoring one switches the other headers' Mon off. */
+    void monitorTrack (engine::AudioTrack&, bool on);
+
+    /** Hides the track's take lanes when any shows, else shows them all. */
+    void toggleTakeLanes (engine::AudioTrack&);
+
+    /** Colours the track, or every selected track when it is one of several selected, as one "Track colour" step;
+        a transparent colour gives the default back. */
+    void colourTracks (engine::AudioTrack&, juce::Colour);
+
+    /** Every audio clip of the track follows the project tempo, or none does. */
+    void followTempoAll (engine::AudioTrack*, bool on);
+
+    /** Selects the track and draws its volume (or pan) automation. */
+    void showTrackAutomation (engine::AudioTrack*, bool pan);
+
+    /** Freezes the track, or plays it live again; a freeze with nothing to render says so in the "Freeze" alert. */
+    void toggleFreeze (engine::AudioTrack*);
+    static juce::String nothingToFreezeMessage (const juce::String& trackName);
+
+    /** The drop line of a header drag at the row boundary nearest a panel y. */
+    void showTrackDropAt (int y);
+
+    /** Moves a dragged track so that it comes before the row under a panel y (first above the first row, last
+        past the last); dropped on its own row it stays. */
+    void moveTrackToRow (engine::AudioTrack*, int y);
+
+    //==============================================================================
+    // A track's input menu (TimelinePanelInputMenu.cpp); its items and their actions are zell::buildInputMenu and
+    // zell::inputMenuAction.
+
+    /** The MIDI menu for a track that plays an instrument, else the audio menu, at the header's input button;
+        nothing without a header or an edit. */
+    void showInputMenu (TrackHeaderComponent*);
+
+    /** What the menu of a header answers with: it finds the header and its track again and does nothing once
+        either is gone (the rows may be rebuilt while the menu is open). */
+    std::function<void (int)> inputMenuAnswer (TrackHeaderComponent&);
+
+    /** The input button's text from the recorder's choice for the header's track. */
+    void refreshInputLabel (TrackHeaderComponent*);
+
+    bool isTrackDropIndicatorVisible() const noexcept { return trackDropIndicatorVisible; }
+    int getTrackDropIndicatorY() const noexcept { return trackDropIndicatorY; }
 
     /** Adds the "Click" track after the last audio track: a MIDI clip from 0 to the end of the last whole beat
         that covers the song (eight bars for an empty or very short song), with the high wood block on every bar's
@@ -387,6 +454,9 @@ private:
     inline static const juce::Identifier rowPropertyName{"timelineRow"};
     void wireTrackHeader (TrackHeaderComponent&, engine::AudioTrack&);
     void wireClip (ClipComponent&);
+    zell::InputMenuContext inputMenuContextFor (const engine::AudioTrack&) const;
+    void applyInputMenuResult (TrackHeaderComponent&, engine::EditItemID trackId, const zell::InputMenuContext&,
+                               int result);
     void updateHeaderSelection();
 
     /** Where the clip gestures look for the clips: each component's clip and bounds. */

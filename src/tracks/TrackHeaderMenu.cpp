@@ -14,9 +14,7 @@
 
 namespace zell
 {
-namespace
-{
-HeaderMenuEntry item (int id, const juce::String& text, bool enabled = true, bool ticked = false)
+HeaderMenuEntry menuItem (int id, const juce::String& text, bool enabled, bool ticked)
 {
     HeaderMenuEntry entry;
     entry.id = id;
@@ -26,17 +24,19 @@ HeaderMenuEntry item (int id, const juce::String& text, bool enabled = true, boo
     return entry;
 }
 
-/** An item whose command comes from outside: disabled and saying so while that command is missing. */
-HeaderMenuEntry command (int id, const juce::String& text, bool available, bool enabled = true)
-{
-    return item (id, offeredItemText (text, available), available && enabled);
-}
-
-HeaderMenuEntry separator()
+HeaderMenuEntry menuSeparator()
 {
     HeaderMenuEntry entry;
     entry.kind = HeaderMenuEntry::Kind::separator;
     return entry;
+}
+
+namespace
+{
+/** An item whose command comes from outside: disabled and saying so while that command is missing. */
+HeaderMenuEntry command (int id, const juce::String& text, bool available, bool enabled = true)
+{
+    return menuItem (id, offeredItemText (text, available), available && enabled);
 }
 
 HeaderMenuEntry submenu (const juce::String& name, std::vector<HeaderMenuEntry> entries, bool enabled = true)
@@ -152,8 +152,8 @@ HeaderMenu buildTrackHeaderMenu (const engine::AudioTrack& track, const HeaderMe
     menu.push_back (command (headerInsertTrackId, "Insert audio track below", context.canInsertTrack));
     menu.push_back (
         command (headerInsertFileId, "Insert audio file at the playhead...", context.canInsertFile, !frozen));
-    menu.push_back (item (headerMonoId, "Mono (mix left + right)", !frozen, hasMonoPlugin (track)));
-    menu.push_back (separator());
+    menu.push_back (menuItem (headerMonoId, "Mono (mix left + right)", !frozen, hasMonoPlugin (track)));
+    menu.push_back (menuSeparator());
 
     menu.push_back (command (headerAutomateVolumeId, "Automate volume", context.canAutomate));
     menu.push_back (command (headerAutomatePanId, "Automate pan", context.canAutomate));
@@ -162,19 +162,19 @@ HeaderMenu buildTrackHeaderMenu (const engine::AudioTrack& track, const HeaderMe
     const auto panAutomated = volume != nullptr && isAutomated (volume->panParam);
 
     if (volumeAutomated)
-        menu.push_back (item (headerClearVolumeId, "Clear volume automation"));
+        menu.push_back (menuItem (headerClearVolumeId, "Clear volume automation"));
 
     if (panAutomated)
-        menu.push_back (item (headerClearPanId, "Clear pan automation"));
+        menu.push_back (menuItem (headerClearPanId, "Clear pan automation"));
 
     if (volumeAutomated && panAutomated)
-        menu.push_back (item (headerClearBothId, "Clear all automation (volume + pan)"));
+        menu.push_back (menuItem (headerClearBothId, "Clear all automation (volume + pan)"));
 
     std::vector<HeaderMenuEntry> modeItems;
     const char* const modeNames[] = {"Read", "Touch", "Latch", "Write"};
 
     for (int i = 0; i < 4; ++i)
-        modeItems.push_back (item (headerFirstModeId + i, modeNames[i], true, track.getAutomationMode() == modes[i]));
+        modeItems.push_back (menuItem (headerFirstModeId + i, modeNames[i], true, track.getAutomationMode() == modes[i]));
 
     menu.push_back (submenu ("Automation mode", std::move (modeItems)));
 
@@ -190,7 +190,7 @@ HeaderMenu buildTrackHeaderMenu (const engine::AudioTrack& track, const HeaderMe
         std::vector<HeaderMenuEntry> kits;
 
         for (const auto& [number, name] : font->getDrumKits())
-            kits.push_back (item (headerFirstDrumKitId + number, name, true, font->getDrumKit() == number));
+            kits.push_back (menuItem (headerFirstDrumKitId + number, name, true, font->getDrumKit() == number));
 
         if (!kits.empty())
             menu.push_back (submenu ("Drum kit", std::move (kits)));
@@ -202,7 +202,7 @@ HeaderMenu buildTrackHeaderMenu (const engine::AudioTrack& track, const HeaderMe
     auto none = command (headerDefaultColourId, "Default", context.canChooseColour);
     none.ticked = !hasOwnColour;
     colours.push_back (none);
-    colours.push_back (separator());
+    colours.push_back (menuSeparator());
     const auto choices = trackColourChoices();
 
     for (int i = 0; i < choices.size(); ++i)
@@ -223,13 +223,13 @@ HeaderMenu buildTrackHeaderMenu (const engine::AudioTrack& track, const HeaderMe
 
         for (int i = 0; i < buses.size(); ++i)
             busItems.push_back (
-                item (headerFirstBusId + i, buses[i]->getName(), true, output.outputsToTrack (*buses[i])));
+                menuItem (headerFirstBusId + i, buses[i]->getName(), true, output.outputsToTrack (*buses[i])));
 
-        busItems.push_back (separator());
+        busItems.push_back (menuSeparator());
         const auto toBus =
             std::any_of (buses.begin(), buses.end(), [&output] (auto* bus) { return output.outputsToTrack (*bus); });
-        busItems.push_back (item (headerMasterOutputId, "Master (default)", true, !toBus));
-        menu.push_back (separator());
+        busItems.push_back (menuItem (headerMasterOutputId, "Master (default)", true, !toBus));
+        menu.push_back (menuSeparator());
         menu.push_back (submenu ("Audio output (route to a group bus)", std::move (busItems)));
     }
 
@@ -238,15 +238,15 @@ HeaderMenu buildTrackHeaderMenu (const engine::AudioTrack& track, const HeaderMe
         std::vector<HeaderMenuEntry> sendItems;
 
         for (int i = 0; i < candidates.size(); ++i)
-            sendItems.push_back (item (headerFirstMidiSendId + i, candidates[i]->getName(), true,
+            sendItems.push_back (menuItem (headerFirstMidiSendId + i, candidates[i]->getName(), true,
                                        output.outputsToTrack (*candidates[i])));
 
-        sendItems.push_back (separator());
+        sendItems.push_back (menuSeparator());
         const auto sending = std::any_of (candidates.begin(), candidates.end(),
                                           [&output] (auto* other) { return output.outputsToTrack (*other); });
-        sendItems.push_back (item (headerMidiSendOffId, "Off (stop sending - back to master)", true, !sending));
+        sendItems.push_back (menuItem (headerMidiSendOffId, "Off (stop sending - back to master)", true, !sending));
         // The playback graph passes no MIDI from track to track yet: the choice is shown, not offered.
-        menu.push_back (separator());
+        menu.push_back (menuSeparator());
         menu.push_back (submenu (offeredItemText ("Send MIDI to track (into its instrument)", false),
                                  std::move (sendItems), false));
     }
@@ -257,12 +257,12 @@ HeaderMenu buildTrackHeaderMenu (const engine::AudioTrack& track, const HeaderMe
 
     for (int i = 0; i < context.midiOutputs.size(); ++i)
         deviceItems.push_back (
-            item (headerFirstDeviceId + i, context.midiOutputs[i], true, device == context.midiOutputs[i]));
+            menuItem (headerFirstDeviceId + i, context.midiOutputs[i], true, device == context.midiOutputs[i]));
 
-    deviceItems.push_back (separator());
+    deviceItems.push_back (menuSeparator());
     deviceItems.push_back (
-        item (headerOutputOffId, "Off (normal audio out)", true, !context.midiOutputs.contains (device)));
-    menu.push_back (separator());
+        menuItem (headerOutputOffId, "Off (normal audio out)", true, !context.midiOutputs.contains (device)));
+    menu.push_back (menuSeparator());
     menu.push_back (submenu (offeredItemText ("MIDI output (external synth)", false), std::move (deviceItems), false));
     return menu;
 }

@@ -36,6 +36,10 @@ struct HeaderMenuEntry
 
 using HeaderMenu = std::vector<HeaderMenuEntry>;
 
+/** An item and a separator, for the menus built as this data. */
+HeaderMenuEntry menuItem (int id, const juce::String& text, bool enabled = true, bool ticked = false);
+HeaderMenuEntry menuSeparator();
+
 /** What the menu is built from besides the track: the header's selection and takes, the MIDI output devices, and
     which of the header's commands are there (an item whose command is missing is disabled and says it is not
     available yet). */
