@@ -100,7 +100,20 @@ TEST_F (ExportMixProgramTest, TheMenuSlotExportsTheMixAndReportsIt)
     const auto typed = root.getChildFile ("Exports/My Mix.mp3");
     typed.getParentDirectory().createDirectory();
 
-    start ("open " + project.getFullPathName() + "\nwait 1000\nslot onExportMix");
+    // The menu goes only to an active window: the slot is called once the song's window is up and maximised.
+    const auto go = root.getChildFile ("go");
+    start ("open " + project.getFullPathName() + "\nwait-for " + go.getFullPathName() + "\nslot onExportMix");
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            const auto id = window ("^Song  -  Zellbox");
+            const auto state = id.isNotEmpty() ? x ({"xwininfo", "-wm", "-id", id}) : juce::String();
+            return state.contains ("Maximized Vert") && state.contains ("Maximized Horz");
+        },
+        30000))
+        << log.loadFileAsString();
+    juce::Thread::sleep (300);
+    ASSERT_TRUE (go.create());
     ASSERT_TRUE (waitFor ([&] { return logHas ("Test step done: slot onExportMix"); }, 60000))
         << log.loadFileAsString();
     ASSERT_TRUE (waitFor ([&] { return window ("^menu$").isNotEmpty(); }, 20000)) << log.loadFileAsString();
