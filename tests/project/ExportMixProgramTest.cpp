@@ -10,7 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // File > Export > Mix in the real program: the slot the menu item calls, the option menu, the chooser, the render
-// and the report, driven by keys on an X server of the test's own with a window manager.
+// and the report, driven by the mouse on an X server of the test's own with a window manager.
 namespace
 {
 using programtest::run;
@@ -93,9 +93,7 @@ struct ExportMixProgramTest : public ::testing::Test
 };
 } // namespace
 
-// Switched off for now: since this session's last merges the chooser no longer follows the WAV item reached by
-// keys in this program run (the menu shows, with its items as before); to be found and switched on again.
-TEST_F (ExportMixProgramTest, DISABLED_TheMenuSlotExportsTheMixAndReportsIt)
+TEST_F (ExportMixProgramTest, TheMenuSlotExportsTheMixAndReportsIt)
 {
     ASSERT_TRUE (ready) << "no X server with openbox";
     const auto project = makeProject();
@@ -118,37 +116,46 @@ TEST_F (ExportMixProgramTest, DISABLED_TheMenuSlotExportsTheMixAndReportsIt)
         << log.loadFileAsString();
     juce::Thread::sleep (300);
     bool menuShown = false;
+    int calls = 0;
 
-    for (int attempt = 0; attempt < 3 && !menuShown; ++attempt)
+    while (calls < 3 && !menuShown)
     {
-        ASSERT_TRUE (go[attempt].create());
+        ASSERT_TRUE (go[calls++].create());
         menuShown = waitFor ([&] { return window ("^menu$").isNotEmpty(); }, 10000);
     }
 
     ASSERT_TRUE (menuShown) << log.loadFileAsString();
     juce::Thread::sleep (700);
 
-    // The menu: the rate and depth sub-menus, "The whole song", the normalise toggle (the menu shows again), then
-    // WAV.
-    // The keys go to the menu's own window, whatever has the focus.
-    x ({"xdotool", "key", "--window", window ("^menu$"), "--delay", "150", "Down", "Down", "Down", "Down", "Return"});
-    juce::Thread::sleep (700);
-
-    // On a loaded machine the menu may show again after the keys for WAV were sent: they are sent again to the
-    // menu shown then.
-    bool chooserShown = false;
-
-    for (int attempt = 0; attempt < 3 && !chooserShown; ++attempt)
+    // The menu is clicked as a user would: "Normalize to -1 dB" (the menu shows again, ticked), then WAV. Rows are
+    // found from the menu's own window: Normalize 172 pixels below its top, WAV 203.
+    const auto clickMenuRow = [&] (int y)
     {
-        if (waitFor ([&] { return window ("^menu$").isNotEmpty(); }, 10000))
-        {
-            juce::Thread::sleep (300);
-            x ({"xdotool", "key", "--window", window ("^menu$"), "--delay", "150", "Down", "Down", "Down", "Down",
-                "Down", "Return"});
-        }
+        const auto menu = window ("^menu$");
+        const auto geometry = x ({"xdotool", "getwindowgeometry", menu});
+        const auto at = geometry.fromFirstOccurrenceOf ("Position:", false, false).trim();
+        const auto left = at.upToFirstOccurrenceOf (",", false, false).getIntValue();
+        const auto top = at.fromFirstOccurrenceOf (",", false, false).getIntValue();
+        x ({"xdotool", "mousemove", juce::String (left + 80), juce::String (top + y), "click", "1"});
+    };
 
-        chooserShown = waitFor ([&] { return window ("Export mix as WAV").isNotEmpty(); }, 10000);
+    // The window manager's answer to the closed menu now and then closes the one shown again as well; a user then
+    // opens it again, and so does the test, with the slot's next call.
+    const auto first = window ("^menu$");
+    clickMenuRow (172);
+    const auto shownAgain = [&] { return window ("^menu$").isNotEmpty() && window ("^menu$") != first; };
+    bool again = waitFor (shownAgain, 5000);
+
+    while (!again && calls < 3)
+    {
+        ASSERT_TRUE (go[calls++].create());
+        again = waitFor (shownAgain, 10000);
     }
+
+    ASSERT_TRUE (again) << log.loadFileAsString();
+    juce::Thread::sleep (300);
+    clickMenuRow (203);
+    const auto chooserShown = waitFor ([&] { return window ("Export mix as WAV").isNotEmpty(); }, 20000);
 
     ASSERT_TRUE (chooserShown) << x ({"xdotool", "search", "--onlyvisible", "--name", "."});
     juce::Thread::sleep (700);
