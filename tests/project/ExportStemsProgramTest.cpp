@@ -67,23 +67,43 @@ TEST (ExportStemsProgram, FileExportStemsRendersTheTickedTracksIntoTheChosenFold
     const auto info = windowInfo (screen, id);
 
     // File > Export > Stems: New, Open..., Open Recent (the project is on it), Open example song, Save, Save As,
-    // Export, then its second item.
-    screen.x ({"xdotool", "mousemove", juce::String (info.x + 25), juce::String (info.y + 12), "click", "1"});
-    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^menu$").isNotEmpty(); }, 10000));
-    juce::Thread::sleep (300);
-    screen.x ({"xdotool", "key", "--delay", "120", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Right",
-               "Down", "Return"});
+    // Export, then its second item. The stems menu is then clicked as a user does: its last row, Keys, loses its
+    // tick and the menu shows again; its first row renders. The window manager's answer to the closed menu now and
+    // then closes the one shown again as well: a user then opens it again (every track ticked anew), and so does the
+    // test.
+    const auto openStemsMenu = [&]
+    {
+        screen.x ({"xdotool", "mousemove", juce::String (info.x + 25), juce::String (info.y + 12), "click", "1"});
+        EXPECT_TRUE (waitFor ([&] { return screen.mainWindow ("^menu$").isNotEmpty(); }, 10000));
+        juce::Thread::sleep (300);
+        screen.x ({"xdotool", "key", "--delay", "120", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
+                   "Right", "Down", "Return"});
+        return waitFor ([&] { return screen.mainWindow ("^menu$").isNotEmpty(); }, 10000);
+    };
+    const auto clickMenuRow = [&] (bool last)
+    {
+        const auto menu = windowInfo (screen, screen.mainWindow ("^menu$"));
+        screen.x ({"xdotool", "mousemove", juce::String (menu.x + 80),
+                   juce::String (last ? menu.y + menu.height - 12 : menu.y + 12), "click", "1"});
+    };
 
-    // The stems menu: every track ticked; Up reaches the last track, Keys, whose tick goes; the menu shows again.
-    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^menu$").isNotEmpty(); }, 10000)) << log.loadFileAsString();
-    juce::Thread::sleep (500);
-    screen.x ({"import", "-window", "root", keptShot ("zellbox-stems-menu.png").getFullPathName()});
-    screen.x ({"xdotool", "key", "Up", "Return"});
-    juce::Thread::sleep (600);
-    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^menu$").isNotEmpty(); }, 10000));
+    bool unticked = false;
+
+    for (int attempt = 0; attempt < 3 && !unticked; ++attempt)
+    {
+        ASSERT_TRUE (openStemsMenu()) << log.loadFileAsString();
+        juce::Thread::sleep (500);
+        screen.x ({"import", "-window", "root", keptShot ("zellbox-stems-menu.png").getFullPathName()});
+        const auto first = screen.mainWindow ("^menu$");
+        clickMenuRow (true);
+        unticked = waitFor ([&] { return screen.mainWindow ("^menu$").isNotEmpty() && screen.mainWindow ("^menu$") != first; },
+                            5000);
+    }
+
+    ASSERT_TRUE (unticked) << log.loadFileAsString();
     juce::Thread::sleep (300);
     screen.x ({"import", "-window", "root", keptShot ("zellbox-stems-menu-2.png").getFullPathName()});
-    screen.x ({"xdotool", "key", "Down", "Return"});
+    clickMenuRow (false);
 
     // JUCE's folder chooser: the folder typed into its name box takes the chooser there, then Open.
     const auto title = "Choose a folder for the stems";
@@ -114,9 +134,11 @@ TEST (ExportStemsProgram, FileExportStemsRendersTheTickedTracksIntoTheChosenFold
                    juce::String (juce::roundToInt (dialogBox.height * y)), "click", "1"});
     };
     clickInDialog (0.5, 0.6);
-    juce::Thread::sleep (500);
-    screen.x ({"xdotool", "key", "Down", "Return"});
-    juce::Thread::sleep (500);
+    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^menu$").isNotEmpty(); }, 10000));
+    juce::Thread::sleep (300);
+    screen.x ({"xdotool", "key", "--window", screen.mainWindow ("^menu$"), "--delay", "120", "Down", "Return"});
+    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^menu$").isEmpty(); }, 10000));
+    juce::Thread::sleep (300);
     screen.x ({"import", "-window", "root", keptShot ("zellbox-stems-dialog.png").getFullPathName()});
     clickInDialog (0.35, 0.85);
 
