@@ -32,6 +32,9 @@ end = sounding[-1] / rate if sounding.size else 0
 print(peak * rate / len(x), end, *onsets)
 )";
 
+// Rubber Band's real-time engine puts a transient on one of its hops: within about 6 ms of its time.
+constexpr double onsetTolerance = 0.007;
+
 struct Measured
 {
     double peakHz = 0.0, soundEnd = 0.0;
@@ -114,7 +117,7 @@ struct StretchPlaybackTest : public PlaybackFixture
         ASSERT_GE ((int)m.onsets.size(), atLeast);
 
         for (size_t i = 1; i < m.onsets.size(); ++i)
-            EXPECT_NEAR (m.onsets[i] - m.onsets[i - 1], seconds, 0.005) << "between onsets " << i - 1 << " and " << i;
+            EXPECT_NEAR (m.onsets[i] - m.onsets[i - 1], seconds, onsetTolerance) << "between onsets " << i - 1 << " and " << i;
     }
 };
 
@@ -226,7 +229,7 @@ TEST_F (StretchPlaybackTest, AMovedWarpMarkerMovesItsClick)
     ASSERT_GE (m.onsets.size(), expected.size());
 
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR (m.onsets[i], expected[i], 0.005) << "click " << i;
+        EXPECT_NEAR (m.onsets[i], expected[i], onsetTolerance) << "click " << i;
 }
 
 // Tape stop over the last second of a 1 kHz sine: before the fade the render is the unfaded one, then the frequency
