@@ -1,9 +1,10 @@
 // The band player's offline cost: the dense six-lane band of the SoundFont benchmark (64 bars, 128 s at 120 BPM)
-// played through SongPreviewPlayer on the Null device run by hand (48 kHz, 256-frame blocks), its seven sources one
-// after another (argument 0, as live) or side by side on the render pool (argument 1), in the same run as
-// FluidSynth's own renderer (`fluidsynth -F`) on the same MIDI file and font at the same rate and gain. Counters: both
-// wall times, our process CPU time, and fluidsynth's wall time over ours. A second benchmark gives what the seven
-// synthesisers of a started player cost in memory.
+// played through SongPreviewPlayer on the Null device run by hand (48 kHz, 256-frame blocks asked for in one run), its
+// seven sources one after another (argument 0, as live) or in stretches side by side on the render pool (argument
+// 1), in the same run as FluidSynth's own renderer (`fluidsynth -F`) on the same MIDI file and font at the same rate
+// and gain. Counters: both wall times (ours_s, fluidsynth_s), both CPU times (ours_cpu_s, fluidsynth_cpu_s: its user
+// and system time as a child), fluidsynth's wall time over ours (speedup) and our CPU over its (cpu_ratio). A second
+// benchmark gives what the seven synthesisers of a started player cost in memory.
 
 #include "NullBandEngine.h"
 
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <sys/resource.h>
 
 namespace
 {
@@ -23,6 +25,15 @@ using benchsupport::bandEngine;
 double secondsSince (std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+/** The user and system time of the children that have ended and been waited for. */
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage (RUSAGE_CHILDREN, &usage);
+    return (double)usage.ru_utime.tv_sec + 1.0e-6 * (double)usage.ru_utime.tv_usec + (double)usage.ru_stime.tv_sec +
+           1.0e-6 * (double)usage.ru_stime.tv_usec;
 }
 
 long residentKilobytes()
@@ -57,7 +68,7 @@ void bandPlayerAgainstFluidSynth (benchmark::State& state)
     const auto font = zell::SoundFontCache::getInstance().getDefaultFontFile().getFullPathName();
     const double seconds = 128.0;
     const auto blocks = (int)std::ceil (seconds * 48000.0 / 256.0);
-    double ours = 0, oursCpu = 0, theirs = 0;
+    double ours = 0, oursCpu = 0, theirs = 0, theirsCpu = 0;
     float peak = 0;
 
     for (auto _ : state)
@@ -76,17 +87,16 @@ void bandPlayerAgainstFluidSynth (benchmark::State& state)
         const auto cpu = std::clock();
         auto start = std::chrono::steady_clock::now();
 
-        for (int b = 0; b < blocks; ++b)
-        {
-            device->processBlocks (1);
-            peak = std::max (peak, device->getLastOutput().getMagnitude (0, 0, 256));
-        }
+        // Asked for all at once, as an offline render does: the player renders ahead in stretches.
+        device->processBlocks (blocks, [&peak] (const juce::AudioBuffer<float>& last)
+                               { peak = std::max (peak, last.getMagnitude (0, 0, 256)); });
 
         const auto oursThisTime = secondsSince (start);
         ours += oursThisTime;
         oursCpu += (double)(std::clock() - cpu) / CLOCKS_PER_SEC;
 
         start = std::chrono::steady_clock::now();
+        const auto childCpu = childrenCpuSeconds();
         juce::ChildProcess fluidsynth;
 
         if (!fluidsynth.start ({"fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0", "-r", "48000", "-g",
@@ -100,6 +110,7 @@ void bandPlayerAgainstFluidSynth (benchmark::State& state)
         fluidsynth.readAllProcessOutput();
         fluidsynth.waitForProcessToFinish (600000);
         theirs += secondsSince (start);
+        theirsCpu += childrenCpuSeconds() - childCpu;
         state.SetIterationTime (oursThisTime);
     }
 
@@ -108,7 +119,9 @@ void bandPlayerAgainstFluidSynth (benchmark::State& state)
     state.counters["ours_s"] = ours / n;
     state.counters["ours_cpu_s"] = oursCpu / n;
     state.counters["fluidsynth_s"] = theirs / n;
+    state.counters["fluidsynth_cpu_s"] = theirsCpu / n;
     state.counters["speedup"] = theirs / ours;
+    state.counters["cpu_ratio"] = oursCpu / std::max (1.0e-9, theirsCpu);
     state.counters["peak"] = peak;
 }
 

@@ -1,8 +1,9 @@
 // The mix export's own path (plan, render, finish, as File > Export > Mix and zellbox-export-mix run it), side by
 // side in the same run with the tool a user would otherwise reach for:
 // - 16 stereo 24-bit tracks of 4 minutes into a 48 kHz, 24-bit WAV or FLAC file, against `sox -m` of the same files
-//   into the same format. Counters, medians over the iterations: ours_s, sox_s, ours_x_realtime, sox_x_realtime and
-//   speedup (sox's time / ours).
+//   into the same format and `cat` of them into /dev/null (the page cache's floor). Counters, medians over the
+//   iterations: ours_s, sox_s, cat_s, ours_x_realtime, sox_x_realtime, cat_x_realtime and speedup (sox's time /
+//   ours).
 // - The six-lane band (64 bars, 128 s) on six "soundFont" tracks into a 44.1 kHz WAV file, against `fluidsynth -F`
 //   on the same MIDI file and font. Counters: ours_s, fluidsynth_s and ratio (ours / fluidsynth's time).
 
@@ -29,14 +30,18 @@ double timeExport (engine::Edit& edit, const juce::File& file, int sampleRate, j
 
     if (plan.refusal)
     {
-        error = plan.refusal->title;
+        error = plan.refusal->title + ": " + plan.refusal->text;
         return -1.0;
     }
 
     juce::int64 frames = 0;
+    const auto completed = zell::renderMixExportHere (plan, frames, error);
 
-    if (!zell::finishMixExport (plan, zell::renderMixExportHere (plan, frames, error), false).ok)
+    if (const auto outcome = zell::finishMixExport (plan, completed, false, error); !outcome.ok)
+    {
+        error = outcome.report.title + ": " + outcome.report.text;
         return -1.0;
+    }
 
     return secondsSince (start);
 }

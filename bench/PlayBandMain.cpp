@@ -219,15 +219,19 @@ int main (int argc, char** argv)
             const auto wall = std::chrono::steady_clock::now();
             const auto cpu = cpuSeconds();
 
-            for (int done = 0; done < total; done += block)
-            {
-                null->processBlocks (1);
-                const auto& last = null->getLastOutput();
-                const auto n = juce::jmin (block, total - done);
+            // All blocks asked for in one run, so the player may render ahead in stretches.
+            int done = 0;
+            null->processBlocks ((total + block - 1) / block,
+                                 [&] (const juce::AudioBuffer<float>& last)
+                                 {
+                                     const auto n = juce::jmin (block, total - done);
 
-                for (int ch = 0; ch < 2; ++ch)
-                    audio.copyFrom (ch, done, last, juce::jmin (ch, last.getNumChannels() - 1), 0, n);
-            }
+                                     for (int ch = 0; ch < 2; ++ch)
+                                         audio.copyFrom (ch, done, last, juce::jmin (ch, last.getNumChannels() - 1), 0,
+                                                         n);
+
+                                     done += n;
+                                 });
 
             const auto took = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall).count();
             const auto cpuTook = cpuSeconds() - cpu;

@@ -1,7 +1,8 @@
 // The offline render of 16 stereo 24-bit tracks of 4 minutes each to a 24-bit, 48 kHz WAV file, beside `sox -m`
-// mixing the same 16 files into the same kind of file in the same run. Counters (medians over the iterations):
-// ours_s and sox_s (seconds per mix), ours_x_realtime and sox_x_realtime, and speedup (sox's time / ours). The
-// fixture files are made by sox once per run in a temporary folder and deleted at exit.
+// mixing the same 16 files into the same kind of file and `cat` reading them in the same run. Counters (medians over
+// the iterations): ours_s, sox_s and cat_s (seconds per mix), ours_x_realtime, sox_x_realtime and cat_x_realtime,
+// and speedup (sox's time / ours). The fixture files are made by sox once per run in a temporary folder and deleted
+// at exit.
 
 #include "SixteenTrackSong.h"
 #include "engine/render/Renderer.h"

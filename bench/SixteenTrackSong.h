@@ -84,6 +84,18 @@ struct SixteenTrackSong
         return sox.start (command, 0) && sox.waitForProcessToFinish (600000) && sox.getExitCode() == 0;
     }
 
+    /** `cat` of the 16 files into /dev/null: how fast the inputs come from the page cache at all. */
+    bool catToNowhere() const
+    {
+        juce::StringArray command{"/bin/sh", "-c", "exec cat \"$@\" > /dev/null", "sh"};
+
+        for (const auto& file : files)
+            command.add (file.getFullPathName());
+
+        juce::ChildProcess cat;
+        return cat.start (command, 0) && cat.waitForProcessToFinish (600000) && cat.getExitCode() == 0;
+    }
+
     static SixteenTrackSong& get()
     {
         static SixteenTrackSong song;
@@ -113,14 +125,15 @@ inline double medianOf (std::vector<double> times)
     return times.size() % 2 != 0 ? times[middle] : 0.5 * (times[middle - 1] + times[middle]);
 }
 
-/** Each iteration times ours (seconds, negative with the reason in error on failure) and then `sox -m` of the same
-    files into a file of the extension, so both see the same machine and page cache; the benchmark's time is ours.
-    Counters, from the medians over the iterations (a machine shared with other work swings): ours_s, sox_s,
-    ours_x_realtime, sox_x_realtime and speedup (sox's time / ours). */
+/** Each iteration times ours (seconds, negative with the reason in error on failure), then `sox -m` of the same
+    files into a file of the extension and `cat` of them into /dev/null, so all see the same machine and page cache;
+    the benchmark's time is ours. Counters, from the medians over the iterations (a machine shared with other work
+    swings): ours_s, sox_s, cat_s, ours_x_realtime, sox_x_realtime, cat_x_realtime and speedup (sox's time /
+    ours). */
 template <typename Ours>
 void timeAgainstSox (benchmark::State& state, SixteenTrackSong& song, const juce::String& extension, Ours&& ours)
 {
-    std::vector<double> oursTimes, soxTimes;
+    std::vector<double> oursTimes, soxTimes, catTimes;
 
     for (auto _ : state)
     {
@@ -137,14 +150,22 @@ void timeAgainstSox (benchmark::State& state, SixteenTrackSong& song, const juce
             return state.SkipWithError ("sox -m failed");
 
         soxTimes.push_back (secondsSince (start));
+        const auto catStart = std::chrono::steady_clock::now();
+
+        if (!song.catToNowhere())
+            return state.SkipWithError ("cat of the tracks failed");
+
+        catTimes.push_back (secondsSince (catStart));
         state.SetIterationTime (oursThisTime);
     }
 
-    const auto oursMedian = medianOf (oursTimes), soxMedian = medianOf (soxTimes);
+    const auto oursMedian = medianOf (oursTimes), soxMedian = medianOf (soxTimes), catMedian = medianOf (catTimes);
     state.counters["ours_s"] = oursMedian;
     state.counters["sox_s"] = soxMedian;
+    state.counters["cat_s"] = catMedian;
     state.counters["ours_x_realtime"] = SixteenTrackSong::trackSeconds / oursMedian;
     state.counters["sox_x_realtime"] = SixteenTrackSong::trackSeconds / soxMedian;
+    state.counters["cat_x_realtime"] = SixteenTrackSong::trackSeconds / catMedian;
     state.counters["speedup"] = soxMedian / oursMedian;
 }
 } // namespace benchsupport

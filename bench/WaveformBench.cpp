@@ -1,7 +1,8 @@
 // The waveform cache over 16 stereo 24-bit 48 kHz files of 4 minutes each (made by sox once per run in a temporary
 // folder, deleted at exit): building all their thumbnails from the audio until every ".thumb" is written, against
 // loading all of them from those ".thumb" files, both in ms per 16 files (median of the repetitions); and painting
-// one such clip 1,600 pixels wide, in ms per paint.
+// one such clip 1,600 pixels wide, in ms per paint. Each build is preceded by `cat` of the same 16 files to
+// /dev/null, timed as the peer: the counters catMs and ratioToCat (the build's time over cat's; the goal is at most 2).
 
 #include "engine/Engine.h"
 #include "engine/model/AudioTrack.h"
@@ -14,7 +15,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -81,6 +87,35 @@ double msSince (std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
+/** The milliseconds `cat` takes to read the files to /dev/null; below 0 when it could not run. */
+double msToCat (const juce::Array<juce::File>& files)
+{
+    std::vector<std::string> args{"cat"};
+
+    for (const auto& file : files)
+        args.push_back (file.getFullPathName().toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& arg : args)
+        argv.push_back (arg.data());
+
+    argv.push_back (nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const auto spawned = posix_spawnp (&child, "cat", &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    int status = 0;
+
+    if (!spawned || waitpid (child, &status, 0) != child || !WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return -1.0;
+
+    return msSince (start);
+}
+
 /** Builds every thumbnail from the audio and waits until every ".thumb" is on disk. */
 bool buildAll (WaveformCache& cache, const juce::Array<juce::File>& files)
 {
@@ -116,13 +151,21 @@ void buildSixteenThumbnailsFromAudio (benchmark::State& state)
 
     for (auto _ : state)
     {
+        const auto catMs = msToCat (fixture.files);
+
+        if (catMs < 0.0)
+            return state.SkipWithError ("cat could not read the files");
+
         WaveformCache cache (fixture.newCacheFolder());
         const auto start = std::chrono::steady_clock::now();
 
         if (!buildAll (cache, fixture.files))
             return state.SkipWithError ("the thumbnails were not built");
 
-        state.SetIterationTime (msSince (start) / 1000.0);
+        const auto buildMs = msSince (start);
+        state.SetIterationTime (buildMs / 1000.0);
+        state.counters["catMs"] = catMs;
+        state.counters["ratioToCat"] = buildMs / catMs;
     }
 }
 
@@ -207,7 +250,7 @@ BENCHMARK (buildSixteenThumbnailsFromAudio)
     ->Unit (benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations (1)
-    ->Repetitions (3);
+    ->Repetitions (5);
 BENCHMARK (loadSixteenThumbnailsFromThumbFiles)
     ->Unit (benchmark::kMillisecond)
     ->UseManualTime()

@@ -20,26 +20,6 @@
 #include <thread>
 #include <unistd.h>
 
-namespace
-{
-/** Runs the function on the message thread once the millisecond counter reaches dueMs. The framework's timers may
-    fire a little early (a new timer is counted down by the time its thread had already slept), so an early call
-    waits for the rest. */
-void callWhenDue (double dueMs, std::function<void()> function)
-{
-    const auto left = dueMs - juce::Time::getMillisecondCounterHiRes();
-
-    if (left <= 0)
-    {
-        function();
-        return;
-    }
-
-    juce::Timer::callAfterDelay ((int)std::ceil (left), [dueMs, function = std::move (function)]() mutable
-                                 { callWhenDue (dueMs, std::move (function)); });
-}
-} // namespace
-
 ZellboxApplication::ZellboxApplication() = default;
 ZellboxApplication::~ZellboxApplication() = default;
 
@@ -196,15 +176,17 @@ void ZellboxApplication::startEngineAndMainWindow()
         handOverReceived (message);
     handOversBeforeTheWindow.clear();
 
+    // The files open as soon as the window has run the steps its construction posted (the recovery offer first),
+    // with no fixed wait on top.
     const auto paths = filesFromCommandLine (getCommandLineParameterArray());
     if (!paths.isEmpty())
     {
-        callWhenDue (juce::Time::getMillisecondCounterHiRes() + 300,
-                     [this, paths]
-                     {
-                         if (mainWindow != nullptr)
-                             mainWindow->openFilesFromOutside (paths, 0);
-                     });
+        juce::MessageManager::callAsync (
+            [this, paths]
+            {
+                if (mainWindow != nullptr)
+                    mainWindow->openFilesFromOutside (paths, 0);
+            });
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/RenderThreadPool.h"
 
+#include "engine/UsableProcessors.h"
+
 #include <chrono>
 
 #if JUCE_INTEL
@@ -11,10 +13,9 @@ namespace engine
 
 namespace
 {
-// Long enough to bridge the gap between two blocks of a render; after the first few rounds a spinning worker offers
-// its core to any other thread that wants it, so it takes no core from one with work.
-constexpr auto spinTime = std::chrono::microseconds (500);
-constexpr int hotRounds = 512;
+// Long enough to bridge the gap between two blocks of an offline render, short enough that a pool used a few times
+// a second costs next to nothing: past it a worker parks.
+constexpr auto spinTime = std::chrono::microseconds (30);
 
 void pause() noexcept
 {
@@ -42,7 +43,7 @@ thread_local int tasksEntered = 0;
 RenderThreadPool::RenderThreadPool (int numWorkers)
 {
     if (numWorkers < 0)
-        numWorkers = std::max (0, (int)std::thread::hardware_concurrency() - 1);
+        numWorkers = std::max (0, processors::forThisProcess() - 1);
 
     workers.reserve ((size_t)numWorkers);
 
@@ -52,12 +53,9 @@ RenderThreadPool::RenderThreadPool (int numWorkers)
 
 RenderThreadPool::~RenderThreadPool()
 {
-    {
-        const std::lock_guard<std::mutex> sl (sleepLock);
-        quitting = true;
-    }
-
-    wake.notify_all();
+    quitting = true;
+    wakeCount.fetch_add (1);
+    wakeCount.notify_all();
 
     for (auto& w : workers)
         w.join();
@@ -86,8 +84,10 @@ void RenderThreadPool::runTasks (Slot& slot) noexcept
 
 bool RenderThreadPool::hasTasksToTake() const noexcept
 {
+    // Sequentially consistent: a worker about to park counts itself a sleeper first and looks here after, while a
+    // batch opens first and counts the sleepers after, so one of the two always sees the other.
     for (const auto& slot : slots)
-        if (phaseOf (slot.state.load (std::memory_order_acquire)) == open &&
+        if (phaseOf (slot.state.load()) == open &&
             slot.next.load (std::memory_order_relaxed) < slot.numTasks.load (std::memory_order_relaxed))
             return true;
 
@@ -156,15 +156,13 @@ void RenderThreadPool::runBatch (int numTasks, void* context, void (*run) (void*
     slot->state.store (generation << 2 | open); // publishes the fields above
     numOpen.fetch_add (1);
 
-    // As many sleepers as there are tasks for besides ours.
+    // As many sleepers as there are tasks for besides ours; a futex wake each, no lock.
     if (const auto asleep = sleepers.load(); asleep > 0)
     {
-        {
-            const std::lock_guard<std::mutex> sl (sleepLock);
-        }
+        wakeCount.fetch_add (1);
 
         for (int i = std::min (asleep, numTasks - 1); --i >= 0;)
-            wake.notify_one();
+            wakeCount.notify_one();
     }
 
     runTasks (*slot);
@@ -203,24 +201,22 @@ void RenderThreadPool::workerLoop()
         {
             helped = helpOnce();
 
-            if (!helped && (round & 63) == 0 && std::chrono::steady_clock::now() > spinUntil)
+            if (!helped && (round & 15) == 0 && std::chrono::steady_clock::now() > spinUntil)
                 break;
 
             if (!helped)
-            {
-                if (round < hotRounds)
-                    pause();
-                else
-                    std::this_thread::yield();
-            }
+                pause();
         }
 
         if (helped)
             continue;
 
-        std::unique_lock<std::mutex> sl (sleepLock);
+        const auto seen = wakeCount.load();
         sleepers.fetch_add (1);
-        wake.wait (sl, [this] { return quitting.load() || hasTasksToTake(); });
+
+        if (!quitting.load() && !hasTasksToTake())
+            wakeCount.wait (seen);
+
         sleepers.fetch_sub (1);
     }
 }

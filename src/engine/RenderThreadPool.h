@@ -3,8 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -12,21 +10,22 @@ namespace engine
 {
 
 /** The workers an offline render shares out its independent work to: the tracks of a block, the synthesisers of a
-    track. One pool for the process, with a worker per core beside the calling thread.
+    track. One pool for the process, with a worker per processor it may use beside the calling thread.
 
     parallelFor runs a batch of tasks on the workers and the calling thread together and returns when every task is
     done. A task may start a batch of its own: the waiting callers and the idle workers take on whatever is left in
-    any batch, so nested batches never wait for a free thread. Workers spin briefly between batches (an offline
-    render hands out one every few microseconds) and then sleep.
+    any batch, so nested batches never wait for a free thread. Workers spin for a few tens of microseconds between
+    batches (an offline render hands out one every few microseconds) and then park on a futex until the next.
 
-    For renders and other work off the audio device's thread: a batch that finds workers asleep takes a lock to wake
-    them. Any thread; a parallelFor never allocates. At most 32 batches run at once; a further one runs on its
-    caller alone.
+    Any thread, the audio device's included: a parallelFor takes no lock and never allocates; a batch that finds
+    workers parked wakes as many as it has tasks for with a futex call. At most 32 batches run at once; a further
+    one runs on its caller alone.
 */
 class RenderThreadPool
 {
 public:
-    /** numWorkers besides the callers; -1 for one less than the machine's cores. */
+    /** numWorkers besides the callers; -1 for one less than the processors the process may use
+        (processors::forThisProcess). */
     explicit RenderThreadPool (int numWorkers = -1);
     ~RenderThreadPool();
 
@@ -83,9 +82,9 @@ private:
     Slot slots[numSlots];
     alignas (64) std::atomic<int> numOpen{0};
     alignas (64) std::atomic<int> sleepers{0};
+    // Parked workers wait for this to move on; a batch or the destructor moves it and wakes them.
+    alignas (64) std::atomic<juce::uint32> wakeCount{0};
     std::atomic<bool> quitting{false};
-    std::mutex sleepLock;
-    std::condition_variable wake;
 
     template <typename Task>
     void start (int numTasks, Task&& task, bool inOrder)

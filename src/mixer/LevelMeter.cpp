@@ -21,6 +21,23 @@ void holdPeak (float level, float now, float& peak, float& peakTime)
 LevelMeter::LevelMeter() = default;
 LevelMeter::~LevelMeter() = default;
 
+LevelMeter::Shown LevelMeter::shown() const noexcept
+{
+    // Levels and peaks below the scale draw alike, so a silent meter fed silence again draws nothing new.
+    const auto onScale = [] (float db) { return juce::jlimit (-60.0f, 6.0f, db); };
+    return {onScale (leftLevel), onScale (rightLevel), onScale (leftPeak), onScale (rightPeak), clipLeft, clipRight};
+}
+
+void LevelMeter::repaintWhenChanged()
+{
+    // Compared with what was last asked for, so that latches an owner cleared itself show at the next push.
+    if (const auto now = shown(); !painted || *painted != now)
+    {
+        painted = now;
+        repaint();
+    }
+}
+
 void LevelMeter::setLevels (float leftDb, float rightDb)
 {
     leftLevel = leftDb;
@@ -36,19 +53,19 @@ void LevelMeter::setLevels (float leftDb, float rightDb)
     if (rightDb >= 0.0f)
         clipRight = true;
 
-    repaint();
+    repaintWhenChanged();
 }
 
 void LevelMeter::reset()
 {
     leftLevel = rightLevel = leftPeak = rightPeak = -60.0f;
-    repaint();
+    repaintWhenChanged();
 }
 
 void LevelMeter::mouseDown (const juce::MouseEvent&)
 {
     clipLeft = clipRight = false;
-    repaint();
+    repaintWhenChanged();
 }
 
 void LevelMeter::paint (juce::Graphics& g)

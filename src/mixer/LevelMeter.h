@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 /** A two-channel level meter in dB (-60 at the bottom, +6 at the top) with a held peak per channel that drops to the
     current level after 1200 ms, and a clip latch per channel that only a click or the owner clears. The owner
     pushes levels on its own timer. Message thread only. */
@@ -11,10 +13,11 @@ public:
     LevelMeter();
     ~LevelMeter() override;
 
-    /** Pushes the current levels; held peaks and clip latches follow them. Repaints. */
+    /** Pushes the current levels; held peaks and clip latches follow them. Repaints when what it shows changed. */
     void setLevels (float leftDb, float rightDb);
 
-    /** Both levels and peaks back to -60; the clip latches and peak times stay. Repaints. */
+    /** Both levels and peaks back to -60; the clip latches and peak times stay. Repaints when that changed what it
+        shows. */
     void reset();
 
     float getLeftLevel() const noexcept { return leftLevel; }
@@ -38,6 +41,23 @@ private:
     float leftLevel = -60.0f, rightLevel = -60.0f;
     float leftPeak = -60.0f, rightPeak = -60.0f;
     float leftPeakTime = 0.0f, rightPeakTime = 0.0f;
+
+    /** What the meter draws: levels and peaks held to its scale, and the clip latches. */
+    struct Shown
+    {
+        float left, right, leftPeak, rightPeak;
+        bool clipLeft, clipRight;
+
+        bool operator!= (const Shown& other) const noexcept
+        {
+            return left != other.left || right != other.right || leftPeak != other.leftPeak ||
+                   rightPeak != other.rightPeak || clipLeft != other.clipLeft || clipRight != other.clipRight;
+        }
+    };
+
+    Shown shown() const noexcept;
+    std::optional<Shown> painted;
+    void repaintWhenChanged();
 
     static void drawBar (juce::Graphics&, int x, int y, int w, int h, float level, float peak, bool clip);
 

@@ -156,8 +156,16 @@ void MixerPanel::resetAllPeaks()
 
 void MixerPanel::tick()
 {
+    // On the screen, strips scrolled out of view are brought up to date about every 500 ms, not each tick (one
+    // scrolled into view is at the next tick): with many tracks their refresh was most of what an idle program cost.
+    const auto everyStrip = ++ticks % 15 == 0 || !isShowing();
+    const auto shown = everyStrip ? juce::Rectangle<int>() : getScreenBounds();
+
     for (auto* strip : strips)
     {
+        if (!everyStrip && !strip->getScreenBounds().intersects (shown))
+            continue;
+
         strip->refresh();
         strip->updateMeter();
     }

@@ -75,7 +75,8 @@ public:
     void newGroupBus();
     void newGroupBusFromSelection();
 
-    /** One timer step: each strip refreshes and reads its meter. */
+    /** One timer step: each strip refreshes and reads its meter; while the panel is on the screen, those scrolled
+        out of view only every 15th step. */
     void tick();
 
     const juce::OwnedArray<ChannelStrip>& getStrips() const noexcept { return strips; }
@@ -90,6 +91,7 @@ public:
     void resized() override;
 
 private:
+    int ticks = 0;
     engine::Engine& engine;
     engine::Edit* edit = nullptr;
     juce::Viewport viewport;

@@ -98,6 +98,13 @@ void EditBinder::fillSlots()
 
     timelineCommands.jumpToMarker = [this] (bool next) { dockingRoot.getTimeline().jumpToMarker (next); };
     timelineCommands.toggleZoomToFit = [this] { dockingRoot.getTimeline().toggleZoomToFit(); };
+    timelineCommands.showInsertBarsDialog = [this] (double seconds)
+    { dockingRoot.getTimeline().showInsertBarsDialog (seconds); };
+    timelineCommands.runSectionCommand = [this] (int kind, double seconds)
+    {
+        if (kind >= 0 && kind <= 3)
+            dockingRoot.getTimeline().runSectionCommand ((TimelinePanel::SectionAction)kind, seconds);
+    };
 }
 
 void EditBinder::bind (engine::Edit* edit)

@@ -60,6 +60,11 @@ public:
                                                                    { onAnswer (result == 1); }),
                               true);
     }
+
+    void tellOf (const juce::String& title, const juce::String& message) override
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message, "OK", nullptr);
+    }
 };
 
 constexpr int retryDelayMs = 500;
@@ -88,7 +93,7 @@ MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
 
     zell::Toast::host() = dockingRoot.get();
 
-    menuBarModel = std::make_unique<ZellMenuBarModel> (dockingRoot->getTransportBar());
+    menuBarModel = std::make_unique<ZellMenuBarModel> (dockingRoot->getTransportBar(), &timelineCommands);
     setMenuBar (menuBarModel.get());
 
     auto& transportBar = dockingRoot->getTransportBar();
@@ -230,6 +235,10 @@ void MainWindow::wireCallbacks()
     };
 
     wireProjectCommands();
+    wireViewCommands();
+    wireMetronomeCommands();
+    wireRecordingCommands();
+    offerWhatWorks();
 }
 
 void MainWindow::applyViewSettings()

@@ -9,14 +9,18 @@
 //   onSaveProject, onSaveProjectAs, onSendBed (into placeBandInProject) and band hooks (onPlayBandMidi,
 //   onStopAllPlayback, isBandPlaying, onLaneMute, onLaneLevel, onSetBandLooping, onQueueBandMidi, onSwapSongMidi).
 //   It owns the window and the band player.
-// - RecorderBinder: the transport bar's onRecord, onStop, isMidiRecordReplace, onMidiRecordReplace,
+// - RecorderBinder: the transport bar's onStop, isMidiRecordReplace, onMidiRecordReplace,
 //   isKeyboardFollowingSelection, onToggleKeyboardFollowsSelection and onMonitorAllInputs; the mixer's
 //   onArmChanged, isTrackArmed and onTracksReordered; the recorder's onRecordingProcessed and onAudioTakesKept.
 // - ExportBinder: the transport bar's onExportMix, onExportStems and onExportMidi.
 // - TempoWindowBinder: the transport bar's onTempoAndTimeSignature.
 // - The window itself (wireCallbacks, wireProjectCommands): the project manager's hooks; the transport bar's
 //   file, recent-project, example-song, save, quit, edit-menu, turned-off-plugin, tap-tempo and UI-size commands;
-//   the chord input's onNoteOnTime.
+//   the chord input's onNoteOnTime. wireViewCommands (MainWindowViewCommands.cpp): the panes, lanes, waveform
+//   size, grid, automation, hover hints, "+ Track" and rewind slots, and the timeline's onAutomationModeChanged;
+//   wireMetronomeCommands the click, count-in and click track; wireRecordingCommands onRecord, onRecordMenu, the
+//   loop flag kept beside the edit binder's onLoopChanged and the timeline's onLoopRangeCleared. Then
+//   offerWhatWorks disables every control whose slot stayed empty.
 
 #include "app/KeepAwake.h"
 #include "engine/plugins/MidiMessageArray.h"
@@ -75,6 +79,9 @@ public:
             false for "Keep off" or closing. */
         virtual void askAboutTurnedOffPlugins (juce::Component* over, const juce::String& message, int count,
                                                std::function<void (bool)> onAnswer) = 0;
+
+        /** An information box with one button that nothing waits for. */
+        virtual void tellOf (const juce::String& title, const juce::String& message) = 0;
     };
 
     /** Null dialogs and questions get the real windows. */
@@ -170,8 +177,20 @@ public:
     /** The next new project starts a fresh Riffmill song (File > New). */
     void requestFreshSketch() noexcept { wantsFreshSketch = true; }
 
-    /** Record: starts a recording, or while one runs ends it (a drop-in on the fly keeps playing). */
+    /** Record: starts a recording, or while one runs ends it (a drop-in on the fly keeps playing). With Loop on, a
+        loop region of 2 s or more records a take per pass; a shorter one records without looping after the "Loop
+        recording" notice. */
     void recordCommand();
+
+    /** Record's right-click menu: "MIDI record mode" with Overdub (1) and Replace (2) ticked as the recorder is. */
+    juce::PopupMenu makeMidiRecordModeMenu() const;
+
+    /** The menu's answer: 1 overdubs, 2 replaces (stored, and set on every MIDI input); anything else keeps the
+        mode. */
+    void midiRecordModeMenuResult (int result);
+
+    /** Whether hover hints show (the tooltip window exists). */
+    bool areHoverHintsOn() const noexcept { return tooltipWindow != nullptr; }
 
     /** The timeline's current track changed: the recorder and the on-screen keyboard play it, and the mixer marks
         the timeline's selected tracks. */
@@ -220,6 +239,11 @@ private:
     std::unique_ptr<RiffmillBinder> riffmillBinder;
 
     void wireCallbacks();
+    void wireViewCommands();
+    void wireMetronomeCommands();
+    void wireRecordingCommands();
+    void offerWhatWorks();
+    void toggleHoverHints();
     void applyViewSettings();
     void showWindow();
     void showSaveProblem();

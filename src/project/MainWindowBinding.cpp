@@ -3,6 +3,7 @@
 #include "app/DataFolder.h"
 #include "app/FileWork.h"
 #include "engine/model/Edit.h"
+#include "engine/playback/TransportControl.h"
 #include "project/MainWindowRules.h"
 #include "riffmill/model/Song.h"
 #include "riffmill/model/SongJson.h"
@@ -125,6 +126,20 @@ void MainWindow::handOverTrackSelection (engine::AudioTrack* current, const juce
 
 void MainWindow::recordCommand()
 {
+    auto* edit = projectManager.getEdit();
+
+    if (edit != nullptr && !edit->getTransport().isRecording())
+    {
+        // Stacked takes need a loop a take can be told apart in; a shorter one records straight on.
+        auto& transport = edit->getTransport();
+        const auto longEnough = mainwindow::loopsWhileRecording (loopOn, transport.getLoopRange().getLength());
+        transport.setLooping (longEnough);
+
+        if (loopOn && !longEnough)
+            questions->tellOf ("Loop recording", "Drag a loop region of at least 2 seconds in the ruler to record "
+                                                 "stacked takes.\n\nRecording now without looping.");
+    }
+
     recorderBinder->recordCommand();
 }
 

@@ -1,5 +1,6 @@
 #include "project/MainWindow.h"
 
+#include "app/NotAvailable.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 #include "platform/CallSlot.h"
@@ -58,15 +59,24 @@ bool MainWindow::keyPressed (const juce::KeyPress& key)
     auto* edit = projectManager.getEdit();
     const auto regionMarked = zell::askSlot (timelineCommands.hasMarkedRegion, false);
 
+    // A key whose command is not built yet says so instead of doing nothing.
+    const auto run = [] (const auto& slot, const juce::String& command, auto&&... args)
+    {
+        if (!slot)
+            zell::sayNotAvailableYet (command);
+        else
+            zell::callSlot (slot, std::forward<decltype (args)> (args)...);
+    };
+
     switch (mainwindow::shortcutFor (key, edit != nullptr, regionMarked))
     {
     case mainwindow::Shortcut::none:
         return false;
     case mainwindow::Shortcut::save:
-        zell::callSlot (transportBar.onSave);
+        run (transportBar.onSave, "Save");
         break;
     case mainwindow::Shortcut::saveAs:
-        zell::callSlot (transportBar.onSaveAs);
+        run (transportBar.onSaveAs, "Save As");
         break;
     case mainwindow::Shortcut::togglePlayback:
         transportBar.togglePlayback();
@@ -75,32 +85,32 @@ bool MainWindow::keyPressed (const juce::KeyPress& key)
         transportBar.toggleLoop();
         break;
     case mainwindow::Shortcut::record:
-        zell::callSlot (transportBar.onRecord);
+        run (transportBar.onRecord, "Record");
         break;
     case mainwindow::Shortcut::tapTempo:
-        zell::callSlot (timelineCommands.tapTempo, 0.0);
+        run (timelineCommands.tapTempo, "Tap tempo (T)", 0.0);
         break;
     case mainwindow::Shortcut::goToEnd:
-        zell::callSlot (transportBar.onGoToEnd);
+        run (transportBar.onGoToEnd, "Go to the end");
         break;
     case mainwindow::Shortcut::rewindToStart:
         transportBar.rewindToStart();
         break;
     case mainwindow::Shortcut::previousMarker:
-        zell::callSlot (timelineCommands.jumpToMarker, false);
+        run (timelineCommands.jumpToMarker, "Previous marker", false);
         break;
     case mainwindow::Shortcut::nextMarker:
-        zell::callSlot (timelineCommands.jumpToMarker, true);
+        run (timelineCommands.jumpToMarker, "Next marker", true);
         break;
     case mainwindow::Shortcut::copy:
-        zell::callSlot (timelineCommands.copySelectedClips);
+        run (timelineCommands.copySelectedClips, "Copy (Ctrl+C)");
         break;
     case mainwindow::Shortcut::paste:
         if (auto* viewed = timeline.getEdit())
-            zell::callSlot (timelineCommands.pasteClipsAt, viewed->getTransport().getPosition());
+            run (timelineCommands.pasteClipsAt, "Paste (Ctrl+V)", viewed->getTransport().getPosition());
         break;
     case mainwindow::Shortcut::duplicate:
-        zell::callSlot (timelineCommands.duplicateSelectedClips);
+        run (timelineCommands.duplicateSelectedClips, "Duplicate (Ctrl+D)");
         break;
     case mainwindow::Shortcut::undo:
         undoOrRedo (false);
@@ -109,13 +119,13 @@ bool MainWindow::keyPressed (const juce::KeyPress& key)
         undoOrRedo (true);
         break;
     case mainwindow::Shortcut::rippleDeleteRegion:
-        zell::callSlot (timelineCommands.rippleDeleteRegion);
+        run (timelineCommands.rippleDeleteRegion, "Ripple delete");
         break;
     case mainwindow::Shortcut::deleteClips:
-        zell::callSlot (timelineCommands.deleteSelectedClips);
+        run (timelineCommands.deleteSelectedClips, "Delete (Del)");
         break;
     case mainwindow::Shortcut::zoomToFit:
-        zell::callSlot (timelineCommands.toggleZoomToFit);
+        run (timelineCommands.toggleZoomToFit, "Zoom to fit (F)");
         break;
     }
 
@@ -181,7 +191,7 @@ void MainWindow::editCommand (int id)
         zell::callSlot (commands.rippleDeleteRegion);
         break;
     case 12:
-        zell::callSlot (commands.showInsertBarsDialog, -1);
+        zell::callSlot (commands.showInsertBarsDialog, -1.0);
         break;
     case 13:
         zell::callSlot (commands.runSectionCommand, 2, -1.0);

@@ -44,6 +44,12 @@ int countInBarsFor (bool clickOn, double countInBars)
     return whole < 1 ? 0 : juce::jmin (whole, 2);
 }
 
+bool loopsWhileRecording (bool loopOn, double loopLength)
+{
+    // A region set to 2 s from the ruler may come back a rounding error short of it.
+    return loopOn && std::isfinite (loopLength) && std::abs (loopLength) >= 2.0 - 1.0e-9;
+}
+
 bool isBareFileName (const juce::String& name)
 {
     return name.isNotEmpty() && !name.containsAnyOf ("/\\") && name != "." && name != "..";

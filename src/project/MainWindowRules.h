@@ -29,6 +29,10 @@ juce::String titleFor (const juce::File& projectFile, bool unsaved, const juce::
     below 1 none, 1 one, 2 or more two. */
 int countInBarsFor (bool clickOn, double countInBars);
 
+/** Whether a recording with Loop on (loopOn) over a loop region of loopLength seconds records a take per pass:
+    only for a region of 2 s or more. */
+bool loopsWhileRecording (bool loopOn, double loopLength);
+
 /** A name that stays inside the folder it is looked up in: not empty, no "/" or "\\", not "." or "..". */
 bool isBareFileName (const juce::String& name);
 

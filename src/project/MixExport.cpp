@@ -50,8 +50,26 @@ MixExportOutcome finishMixExport (const MixExportPlan& plan, bool completed, boo
     if (outcome.ok && outcome.normalised)
         outcome.gainDb = normaliseWavFile (file, -1.0);
 
-    outcome.report =
-        mixExportReport (outcome.ok, file, outcome.normalised, outcome.gainDb, plan.parameters.time.end, failureReason);
+    outcome.report = mixExportReport (outcome.ok, file, outcome.normalised, outcome.gainDb, plan.parameters.time.end,
+                                      outcome.ok ? juce::String() : whyExportFailed (completed, file, failureReason));
     return outcome;
+}
+
+juce::String whyExportFailed (bool completed, const juce::File& file, const juce::String& failureReason)
+{
+    if (failureReason.isNotEmpty())
+        return failureReason;
+
+    if (!completed)
+        return "The render stopped before it was finished, and nothing was saved. Export again; if it stops again, "
+               "check that the disk holding \"" +
+               file.getParentDirectory().getFullPathName() + "\" has space.";
+
+    if (!file.existsAsFile())
+        return "The render finished, but \"" + file.getFullPathName() +
+               "\" was not there afterwards: another program may have moved or deleted it. Export again.";
+
+    return "The render finished, but \"" + file.getFullPathName() + "\" holds only " +
+           juce::String (file.getSize()) + " bytes, too few for a mix. Export again.";
 }
 } // namespace zell

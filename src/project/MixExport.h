@@ -47,4 +47,8 @@ struct MixExportOutcome
     for a failure when it gave one. */
 MixExportOutcome finishMixExport (const MixExportPlan&, bool completed, bool normaliseWanted,
                                   const juce::String& failureReason = {});
+
+/** Why an export into file failed: the engine's reason when it gave one, else what is known from whether the render
+    completed and what the file holds, so a failure never goes without a why. */
+juce::String whyExportFailed (bool completed, const juce::File& file, const juce::String& failureReason);
 } // namespace zell

@@ -20,7 +20,6 @@ RecorderBinder::RecorderBinder (juce::Component& window, DockingRoot& root, Proj
 void RecorderBinder::fillSlots()
 {
     auto& transportBar = dockingRoot.getTransportBar();
-    transportBar.onRecord = [this] { recordCommand(); };
     transportBar.onStop = [this] { recorder.stopRecording (false); };
     transportBar.isMidiRecordReplace = [this] { return recorder.isMidiRecordReplace(); };
     transportBar.onMidiRecordReplace = [this] (bool replace) { recorder.setMidiRecordReplace (replace); };

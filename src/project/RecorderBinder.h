@@ -16,7 +16,7 @@ public:
     RecorderBinder (juce::Component& mainWindow, DockingRoot&, ProjectManager&, AudioRecorder&,
                     juce::Array<juce::File>& takesSinceSave);
 
-    /** Fills the transport bar's onRecord, onStop, isMidiRecordReplace, onMidiRecordReplace,
+    /** Fills the transport bar's onStop, isMidiRecordReplace, onMidiRecordReplace,
         isKeyboardFollowingSelection, onToggleKeyboardFollowsSelection and onMonitorAllInputs, the mixer's
         onArmChanged, isTrackArmed and onTracksReordered, and the recorder's onRecordingProcessed and
         onAudioTakesKept. */

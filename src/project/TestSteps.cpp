@@ -44,6 +44,25 @@ Outcome runStep (MainWindow& window, const Step& step)
         return {};
     }
 
+    if (step.verb == "move-clip")
+    {
+        // As a command elsewhere moves a clip: the timeline learns of it from the project alone.
+        const auto parts = juce::StringArray::fromTokens (step.argument, " ", {});
+        const auto trackNumber = parts[0].getIntValue(), clipNumber = parts[1].getIntValue();
+        auto* edit = projectManager.getEdit();
+
+        if (edit == nullptr || parts.size() != 3 || trackNumber < 1 || trackNumber > edit->getAudioTracks().size())
+            return {"there is no audio track " + parts[0]};
+
+        const auto clips = edit->getAudioTracks()[trackNumber - 1]->getClips();
+
+        if (clipNumber < 1 || clipNumber > clips.size())
+            return {"there is no clip " + parts[1] + " on track " + parts[0]};
+
+        clips[clipNumber - 1]->setStart (parts[2].getDoubleValue(), false, true);
+        return {};
+    }
+
     if (step.verb == "slot")
     {
         auto& transportBar = window.getDockingRoot().getTransportBar();
@@ -93,6 +112,7 @@ Outcome runStep (MainWindow& window, const Step& step)
         juce::Logger::writeToLog ("Timeline scroll bars: " + inWindow (timelineToMap.getHorizontalScrollBar()) + " | " +
                                   inWindow (timelineToMap.getVerticalScrollBar()));
         juce::Logger::writeToLog ("Transport counter: " + inWindow (bar.counter));
+        juce::Logger::writeToLog ("Transport add track: " + inWindow (bar.addTrackButton));
         return {};
     }
 

@@ -13,6 +13,8 @@ namespace zell
     "Test step done: <line>" or "Test step failed: <line>: <why>" (a failed step ends the run). Steps:
       open <path>                  opens a project file
       rename-track <number> <name> renames the audio track with that number, counted from 1
+      move-clip <track> <clip> <s> moves that clip (both counted from 1) of the audio track to start at s seconds,
+                                   keeping its length
       slot onExportMix             calls the transport bar's slot, as its menu item does
       wait <milliseconds>          waits before the next step
       wait-for <path>              waits (up to a minute) until the file exists

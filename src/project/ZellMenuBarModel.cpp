@@ -1,7 +1,9 @@
 #include "project/ZellMenuBarModel.h"
 
+#include "app/NotAvailable.h"
 #include "app/Settings.h"
 #include "platform/CallSlot.h"
+#include "project/TimelineCommands.h"
 #include "tracks/TransportBar.h"
 
 namespace
@@ -12,11 +14,18 @@ bool near (double value, double target)
     return std::abs (value - target) <= 0.01;
 }
 
+/** An item that works when its slot is filled; otherwise disabled, saying it is not available yet. */
+void addOffered (juce::PopupMenu& menu, int id, const juce::String& text, bool filled, bool ticked = false)
+{
+    menu.addItem (id, zell::offeredItemText (text, filled), filled, ticked);
+}
+
 constexpr int waveformFirstId = 40, uiScaleFirstId = 30, overdubId = 40, replaceId = 41, returnToStartId = 4;
 } // namespace
 
-ZellMenuBarModel::ZellMenuBarModel (TransportBar& bar)
+ZellMenuBarModel::ZellMenuBarModel (TransportBar& bar, const TimelineCommands* commands)
     : transportBar (bar)
+    , timelineCommands (commands)
 {
 }
 
@@ -29,108 +38,140 @@ juce::StringArray ZellMenuBarModel::getMenuBarNames()
 
 juce::PopupMenu ZellMenuBarModel::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
 {
-    juce::PopupMenu menu;
-
     switch (topLevelMenuIndex)
     {
     case fileMenu:
         return fileMenuItems();
-
     case editMenu:
-        menu.addItem (1, "Undo   (Ctrl+Z)");
-        menu.addItem (2, "Redo   (Ctrl+Y)");
-        menu.addSeparator();
-        menu.addItem (3, "Cut    (Ctrl+X)");
-        menu.addItem (4, "Copy   (Ctrl+C)");
-        menu.addItem (5, "Paste  (Ctrl+V)");
-        menu.addItem (6, "Duplicate  (Ctrl+D)");
-        menu.addItem (7, "Delete (Del)");
-        menu.addSeparator();
-        menu.addItem (8, "Split at playhead  (S)");
-        menu.addItem (9, "Glue selected clips  (G)");
-        menu.addSeparator();
-        menu.addItem (10, "Delete region  (Alt-drag ruler, then Del)");
-        menu.addItem (11, "Ripple delete region  (close the gap on tracks, chords + tempo)");
-        menu.addItem (12, "Insert bars...  (blank bars; everything after moves later)");
-        menu.addSeparator();
-        menu.addItem (13, "Duplicate section  (a copy right after it)");
-        menu.addItem (14, "Copy section to...");
-        menu.addItem (15, "Move section to...");
-        menu.addItem (16, "Delete section  (close the gap)");
-        menu.addSeparator();
-        menu.addItem (turnPluginsOnAgainId, "Turn plugins on again  (those that crashed or stopped Zellbox)",
-                      zell::askSlot (transportBar.hasTurnedOffPlugins, false));
-        menu.addSeparator();
-        menu.addItem (99, "Tip: right-click a track or clip for more editing options", false);
-        return menu;
-
+        return editMenuItems();
     case viewMenu:
         return viewMenuItems();
-
     case preferencesMenu:
         return preferencesMenuItems();
-
     case songMenu:
-        menu.addItem (2, "Tempo & time signature...");
-        menu.addItem (1, "Riffmill...");
-        return menu;
-
+        return songMenuItems();
     case helpMenu:
-        menu.addItem (1, "User guide...");
-        menu.addItem (5, "Why is there no sound?...");
-        menu.addItem (3, "Check for updates now");
-        menu.addSeparator();
-        menu.addItem (4, "About Zellbox...");
-        return menu;
-
+        return helpMenuItems();
     default:
-        return menu;
+        return {};
     }
+}
+
+juce::PopupMenu ZellMenuBarModel::editMenuItems() const
+{
+    const auto edits = (bool)transportBar.onEditCommand;
+
+    // Id 0 stands for a separator.
+    static constexpr std::pair<int, const char*> items[] = {
+        {1, "Undo   (Ctrl+Z)"},
+        {2, "Redo   (Ctrl+Y)"},
+        {0, nullptr},
+        {3, "Cut    (Ctrl+X)"},
+        {4, "Copy   (Ctrl+C)"},
+        {5, "Paste  (Ctrl+V)"},
+        {6, "Duplicate  (Ctrl+D)"},
+        {7, "Delete (Del)"},
+        {0, nullptr},
+        {8, "Split at playhead  (S)"},
+        {9, "Glue selected clips  (G)"},
+        {0, nullptr},
+        {10, "Delete region  (Alt-drag ruler, then Del)"},
+        {11, "Ripple delete region  (close the gap on tracks, chords + tempo)"},
+        {12, "Insert bars...  (blank bars; everything after moves later)"},
+        {0, nullptr},
+        {13, "Duplicate section  (a copy right after it)"},
+        {14, "Copy section to..."},
+        {15, "Move section to..."},
+        {16, "Delete section  (close the gap)"},
+    };
+
+    juce::PopupMenu menu;
+
+    for (const auto& [id, text] : items)
+    {
+        if (id == 0)
+            menu.addSeparator();
+        else
+            addOffered (menu, id, text,
+                        edits && (timelineCommands == nullptr || hasEditMenuCommand (*timelineCommands, id)));
+    }
+
+    menu.addSeparator();
+    menu.addItem (turnPluginsOnAgainId, "Turn plugins on again  (those that crashed or stopped Zellbox)",
+                  edits && zell::askSlot (transportBar.hasTurnedOffPlugins, false));
+    menu.addSeparator();
+    menu.addItem (99, "Tip: right-click a track or clip for more editing options", false);
+    return menu;
+}
+
+juce::PopupMenu ZellMenuBarModel::songMenuItems() const
+{
+    juce::PopupMenu menu;
+    addOffered (menu, 2, "Tempo & time signature...", (bool)transportBar.onTempoAndTimeSignature);
+    addOffered (menu, 1, "Riffmill...", (bool)transportBar.onOpenRiffmill);
+    return menu;
+}
+
+juce::PopupMenu ZellMenuBarModel::helpMenuItems() const
+{
+    const auto& tb = transportBar;
+    juce::PopupMenu menu;
+    addOffered (menu, 1, "User guide...", (bool)tb.onShowUserGuide);
+    addOffered (menu, 5, "Why is there no sound?...", (bool)tb.onShowNoSoundCheck);
+    addOffered (menu, 3, "Check for updates now", (bool)tb.onCheckForUpdates);
+    menu.addSeparator();
+    addOffered (menu, 4, "About Zellbox...", (bool)tb.onShowAbout);
+    return menu;
 }
 
 juce::PopupMenu ZellMenuBarModel::fileMenuItems()
 {
-    recentProjects = zell::askSlot (transportBar.getRecentProjects, juce::StringArray());
-    exampleSongs = zell::askSlot (transportBar.getExampleSongs, juce::StringArray());
+    const auto& tb = transportBar;
+    recentProjects = zell::askSlot (tb.getRecentProjects, juce::StringArray());
+    exampleSongs = zell::askSlot (tb.getExampleSongs, juce::StringArray());
 
     juce::PopupMenu recent;
 
     for (int i = 0; i < recentProjects.size(); ++i)
     {
         juce::PopupMenu entry;
-        entry.addItem (firstRecentOpen + i, "Open");
-        entry.addItem (firstRecentRemove + i, "Remove from list");
+        addOffered (entry, firstRecentOpen + i, "Open", (bool)tb.onOpenRecentProject);
+        addOffered (entry, firstRecentRemove + i, "Remove from list", (bool)tb.onRemoveRecentProject);
         recent.addSubMenu (juce::File (recentProjects[i]).getFileNameWithoutExtension(), entry);
     }
 
     if (!recentProjects.isEmpty())
     {
         recent.addSeparator();
-        recent.addItem (clearRecentId, "Clear all recent");
+        addOffered (recent, clearRecentId, "Clear all recent", (bool)tb.onClearRecentProjects);
     }
 
     juce::PopupMenu examples;
 
     for (int i = 0; i < exampleSongs.size(); ++i)
-        examples.addItem (firstExample + i, exampleSongs[i]);
+        addOffered (examples, firstExample + i, exampleSongs[i], (bool)tb.onOpenExampleSong);
+
+    // The MIDI export only runs the timeline's.
+    const auto midiExport =
+        tb.onExportMidi && (timelineCommands == nullptr || timelineCommands->exportSongAsMidiFile);
 
     juce::PopupMenu exports;
-    exports.addItem (5, "Mix (audio: WAV / FLAC / OGG / MP3)...");
-    exports.addItem (6, "Stems (one audio file per track)...");
-    exports.addItem (8, "Song as MIDI file...");
+    addOffered (exports, 5, "Mix (audio: WAV / FLAC / OGG / MP3)...", (bool)tb.onExportMix);
+    addOffered (exports, 6, "Stems (one audio file per track)...", (bool)tb.onExportStems);
+    addOffered (exports, 8, "Song as MIDI file...", midiExport);
 
     juce::PopupMenu menu;
-    menu.addItem (1, "New");
-    menu.addItem (2, "Open...");
+    addOffered (menu, 1, "New", (bool)tb.onNewProject);
+    addOffered (menu, 2, "Open...", (bool)tb.onOpenProject);
     menu.addSubMenu ("Open Recent", recent, !recentProjects.isEmpty());
     menu.addSubMenu ("Open example song", examples, !exampleSongs.isEmpty());
     menu.addSeparator();
-    menu.addItem (3, "Save  (Ctrl+S)");
-    menu.addItem (4, "Save As...  (Ctrl+Shift+S)");
+    addOffered (menu, 3, "Save  (Ctrl+S)", (bool)tb.onSave);
+    addOffered (menu, 4, "Save As...  (Ctrl+Shift+S)", (bool)tb.onSaveAs);
     menu.addSeparator();
     menu.addSubMenu ("Export", exports);
     menu.addSeparator();
-    menu.addItem (7, "Exit");
+    addOffered (menu, 7, "Exit", (bool)tb.onQuit);
     return menu;
 }
 
@@ -138,28 +179,29 @@ juce::PopupMenu ZellMenuBarModel::viewMenuItems() const
 {
     const auto& tb = transportBar;
     juce::PopupMenu menu;
-    menu.addItem (1, "Browser", true, zell::askSlot (tb.isBrowserShown, false));
-    menu.addItem (2, "Mixer", true, zell::askSlot (tb.isMixerShown, false));
-    menu.addItem (3, "Keyboard", true, zell::askSlot (tb.isKeyboardShown, false));
-    menu.addItem (4, "Tempo track", true, zell::askSlot (tb.isTempoTrackShown, false));
-    menu.addItem (6, "Key track", true, zell::askSlot (tb.isKeyTrackShown, false));
-    menu.addItem (5, "Chord track", true, zell::askSlot (tb.isChordTrackShown, false));
+    addOffered (menu, 1, "Browser", (bool)tb.onShowBrowser, zell::askSlot (tb.isBrowserShown, false));
+    addOffered (menu, 2, "Mixer", (bool)tb.onShowMixer, zell::askSlot (tb.isMixerShown, false));
+    addOffered (menu, 3, "Keyboard", (bool)tb.onShowKeyboard, zell::askSlot (tb.isKeyboardShown, false));
+    addOffered (menu, 4, "Tempo track", (bool)tb.onShowTempoTrack, zell::askSlot (tb.isTempoTrackShown, false));
+    addOffered (menu, 6, "Key track", (bool)tb.onShowKeyTrack, zell::askSlot (tb.isKeyTrackShown, false));
+    addOffered (menu, 5, "Chord track", (bool)tb.onShowChordTrack, zell::askSlot (tb.isChordTrackShown, false));
     menu.addSeparator();
-    menu.addItem (12, "Floating master (meter, volume, mono check)", true,
-                  zell::askSlot (tb.isMasterMeterShown, false));
+    addOffered (menu, 12, "Floating master (meter, volume, mono check)", (bool)tb.onShowMasterMeter,
+                zell::askSlot (tb.isMasterMeterShown, false));
     menu.addSeparator();
-    menu.addItem (20, "Zoom to fit (show all)   F");
+    addOffered (menu, 20, "Zoom to fit (show all)   F", (bool)tb.onZoomToFit);
 
     const auto zoom = (double)zell::askSlot (tb.getWaveformZoom, 1.0f);
+    const auto zooms = (bool)tb.onWaveformZoom;
     juce::PopupMenu waveform;
-    waveform.addItem (waveformFirstId, "Normal (true size)", true, near (zoom, 1.0));
-    waveform.addItem (waveformFirstId + 1, "2x taller", true, near (zoom, 2.0));
-    waveform.addItem (waveformFirstId + 2, "4x taller", true, near (zoom, 4.0));
-    waveform.addItem (waveformFirstId + 3, "8x taller", true, near (zoom, 8.0));
+    addOffered (waveform, waveformFirstId, "Normal (true size)", zooms, near (zoom, 1.0));
+    addOffered (waveform, waveformFirstId + 1, "2x taller", zooms, near (zoom, 2.0));
+    addOffered (waveform, waveformFirstId + 2, "4x taller", zooms, near (zoom, 4.0));
+    addOffered (waveform, waveformFirstId + 3, "8x taller", zooms, near (zoom, 8.0));
     menu.addSubMenu ("Waveform size (display only)", waveform);
     menu.addSeparator();
-    menu.addItem (10, "Float mixer", true, zell::askSlot (tb.isMixerFloating, false));
-    menu.addItem (11, "Float keyboard", true, zell::askSlot (tb.isKeyboardFloating, false));
+    addOffered (menu, 10, "Float mixer", (bool)tb.onFloatMixer, zell::askSlot (tb.isMixerFloating, false));
+    addOffered (menu, 11, "Float keyboard", (bool)tb.onFloatKeyboard, zell::askSlot (tb.isKeyboardFloating, false));
     return menu;
 }
 
@@ -167,8 +209,8 @@ juce::PopupMenu ZellMenuBarModel::preferencesMenuItems() const
 {
     const auto& tb = transportBar;
     juce::PopupMenu menu;
-    menu.addItem (1, "Audio & input settings...");
-    menu.addItem (3, "MIDI monitor (diagnostic)...");
+    addOffered (menu, 1, "Audio & input settings...", (bool)tb.onShowAudioSettings);
+    addOffered (menu, 3, "MIDI monitor (diagnostic)...", (bool)tb.onShowMidiMonitor);
     menu.addSeparator();
 
     const auto scale = (double)zell::askSlot (tb.getUiScale, 1.0f);
@@ -177,24 +219,29 @@ juce::PopupMenu ZellMenuBarModel::preferencesMenuItems() const
     for (int k = 0; k < 4; ++k)
     {
         const auto percent = 100 + 25 * k;
-        sizes.addItem (uiScaleFirstId + k, juce::String (percent) + "%", true, near (scale, percent / 100.0));
+        addOffered (sizes, uiScaleFirstId + k, juce::String (percent) + "%", (bool)tb.onUiScale,
+                    near (scale, percent / 100.0));
     }
 
     menu.addSubMenu ("UI size (accessibility)", sizes);
     menu.addSeparator();
     menu.addItem (returnToStartId, "On Stop, go back to where play started", true, tb.isReturningToStart());
-    menu.addItem (5, "Warp audio to project tempo (all clips)", true, zell::askSlot (tb.isGlobalWarpOn, false));
-    menu.addItem (6, "Short fades at cut edges (stops clicks)", true, zell::askSlot (tb.isEdgeFadesOn, false));
-    menu.addItem (7, "Show hover hints", true, zell::askSlot (tb.isHoverHintsOn, false));
-    menu.addItem (8, "Check for updates (once a week)", true, zell::askSlot (tb.isUpdateCheckOn, false));
-    menu.addItem (9, "Selected track plays from your MIDI keyboard", true,
-                  zell::askSlot (tb.isKeyboardFollowingSelection, false));
+    addOffered (menu, 5, "Warp audio to project tempo (all clips)", (bool)tb.onToggleGlobalWarp,
+                zell::askSlot (tb.isGlobalWarpOn, false));
+    addOffered (menu, 6, "Short fades at cut edges (stops clicks)", (bool)tb.onToggleEdgeFades,
+                zell::askSlot (tb.isEdgeFadesOn, false));
+    addOffered (menu, 7, "Show hover hints", (bool)tb.onToggleHoverHints, zell::askSlot (tb.isHoverHintsOn, false));
+    addOffered (menu, 8, "Check for updates (once a week)", (bool)tb.onToggleUpdateCheck,
+                zell::askSlot (tb.isUpdateCheckOn, false));
+    addOffered (menu, 9, "Selected track plays from your MIDI keyboard", (bool)tb.onToggleKeyboardFollowsSelection,
+                zell::askSlot (tb.isKeyboardFollowingSelection, false));
     menu.addSeparator();
 
     const auto replace = zell::askSlot (tb.isMidiRecordReplace, false);
+    const auto modes = (bool)tb.onMidiRecordReplace;
     juce::PopupMenu midiMode;
-    midiMode.addItem (overdubId, "Overdub - a new pass merges into the clip", true, !replace);
-    midiMode.addItem (replaceId, "Replace - a new pass overwrites what was there", true, replace);
+    addOffered (midiMode, overdubId, "Overdub - a new pass merges into the clip", modes, !replace);
+    addOffered (midiMode, replaceId, "Replace - a new pass overwrites what was there", modes, replace);
     menu.addSubMenu (juce::String ("MIDI recording: ") + (replace ? "Replace" : "Overdub"), midiMode);
     return menu;
 }

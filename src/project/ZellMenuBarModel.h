@@ -3,15 +3,19 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class TransportBar;
+struct TimelineCommands;
 
 /** The main window's menu bar: File, Edit, View, Preferences, Song and Help. It holds no command of its own: every
     item calls one of the transport bar's command slots, which the main window fills, and an empty slot does
-    nothing. Menus are built afresh each time they open, so ticks and enabled states show the state of that moment.
-    Message thread only. */
+    nothing. Menus are built afresh each time they open, so ticks and enabled states show the state of that moment;
+    an item whose slot is empty (or whose slot only runs a timeline command that is empty) is disabled and says it
+    is not available yet. Message thread only. */
 class ZellMenuBarModel : public juce::MenuBarModel
 {
 public:
-    explicit ZellMenuBarModel (TransportBar&);
+    /** The timeline commands, when given, decide the Edit menu's items and the MIDI export; without them the
+        transport bar's slots alone decide. */
+    explicit ZellMenuBarModel (TransportBar&, const TimelineCommands* = nullptr);
     ~ZellMenuBarModel() override;
 
     juce::StringArray getMenuBarNames() override;
@@ -38,10 +42,14 @@ public:
 
 private:
     TransportBar& transportBar;
+    const TimelineCommands* timelineCommands;
     juce::StringArray recentProjects; // as fetched when the File menu was last built
     juce::StringArray exampleSongs;
 
     juce::PopupMenu fileMenuItems();
+    juce::PopupMenu editMenuItems() const;
+    juce::PopupMenu songMenuItems() const;
+    juce::PopupMenu helpMenuItems() const;
     juce::PopupMenu viewMenuItems() const;
     juce::PopupMenu preferencesMenuItems() const;
     void fileItemSelected (int id);

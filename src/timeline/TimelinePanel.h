@@ -3,10 +3,13 @@
 #include "engine/EditItemID.h"
 #include "timeline/PianoRollWindow.h"
 #include "timeline/ProxyBusyBadge.h"
+#include "timeline/SongSections.h"
 #include "timeline/TimelineClipGestures.h"
 #include "timeline/TimelineGeometry.h"
+#include "timeline/TrackInputMenu.h"
 #include "tracks/ClipComponent.h"
 #include "tracks/TrackHeaderComponent.h"
+#include "tracks/TrackHeaderMenu.h"
 #include "tracks/WaveformCache.h"
 
 #include <atomic>
@@ -205,6 +208,88 @@ public:
     /** Clips let clicks through to the lanes while automation is drawn. */
     void updateClipMouseModes();
 
+    /** Whether a drag in an automation lane paints a curve freehand. Nothing paints with it yet. */
+    void setAutomationDraw (bool on) noexcept { automationDraw = on; }
+    bool isAutomationDraw() const noexcept { return automationDraw; }
+
+    //==============================================================================
+    // Adding tracks (TimelinePanelTracks.cpp).
+
+    /** Adds count audio tracks after the last track that is neither an FX channel nor a group bus, as one undo
+        step ("Add track" or "Add tracks"); a name that is not empty (blanks trimmed) names them, numbered on from
+        the highest number that tracks of that name already have (zell::numberedTrackNames). */
+    void addTracks (int count, const juce::String& name);
+
+    /** The "Add tracks" window: how many (1-16) and an optional name; a count out of range gives a toast and
+        adds nothing. Nothing without an edit. */
+    void showAddTracksDialog();
+
+    /** The header column's menu below the headers: "Add track" and "Add tracks...". */
+    enum AddTrackMenuIds
+    {
+        addOneTrackId = 1,
+        addSeveralTracksId = 2
+    };
+    static zell::HeaderMenu addTrackMenu();
+    void chooseFromAddTrackMenu (int id);
+
+    /** A right press in the header column below the ruler band opens the add-track menu. */
+    void mouseDown (const juce::MouseEvent&) override;
+
+    //==============================================================================
+    // The commands of the track headers (TimelinePanelTracks.cpp). Those that need the edit do nothing without one.
+
+    /** Monitors the track's live input, or stops; monitoring one switches the other headers' Mon off. */
+    void monitorTrack (engine::AudioTrack&, bool on);
+
+    /** Hides the track's take lanes when any shows, else shows them all. */
+    void toggleTakeLanes (engine::AudioTrack&);
+
+    /** Colours the track, or every selected track when it is one of several selected, as one "Track colour" step;
+        a transparent colour gives the default back. */
+    void colourTracks (engine::AudioTrack&, juce::Colour);
+
+    /** Every audio clip of the track follows the project tempo, or none does. */
+    void followTempoAll (engine::AudioTrack*, bool on);
+
+    /** Selects the track and draws its volume (or pan) automation. */
+    void showTrackAutomation (engine::AudioTrack*, bool pan);
+
+    /** Freezes the track, or plays it live again; a freeze with nothing to render says so in the "Freeze" alert. */
+    void toggleFreeze (engine::AudioTrack*);
+    static juce::String nothingToFreezeMessage (const juce::String& trackName);
+
+    /** The drop line of a header drag at the row boundary nearest a panel y. */
+    void showTrackDropAt (int y);
+
+    /** Moves a dragged track so that it comes before the row under a panel y (first above the first row, last
+        past the last); dropped on its own row it stays. */
+    void moveTrackToRow (engine::AudioTrack*, int y);
+
+    //==============================================================================
+    // A track's input menu (TimelinePanelInputMenu.cpp); its items and their actions are zell::buildInputMenu and
+    // zell::inputMenuAction.
+
+    /** The MIDI menu for a track that plays an instrument, else the audio menu, at the header's input button;
+        nothing without a header or an edit. */
+    void showInputMenu (TrackHeaderComponent*);
+
+    /** What the menu of a header answers with: it finds the header and its track again and does nothing once
+        either is gone (the rows may be rebuilt while the menu is open). */
+    std::function<void (int)> inputMenuAnswer (TrackHeaderComponent&);
+
+    /** The input button's text from the recorder's choice for the header's track. */
+    void refreshInputLabel (TrackHeaderComponent*);
+
+    bool isTrackDropIndicatorVisible() const noexcept { return trackDropIndicatorVisible; }
+    int getTrackDropIndicatorY() const noexcept { return trackDropIndicatorY; }
+
+    /** Adds the "Click" track after the last audio track: a MIDI clip from 0 to the end of the last whole beat
+        that covers the song (eight bars for an empty or very short song), with the high wood block on every bar's
+        first click step and the low one on the others, on channel 10, played by the program's SoundFont
+        instrument. Without undo steps of its own. Says so in a toast. */
+    void addClickTrack();
+
     /** Every audio clip follows the project tempo, or none does. Opens no transaction: the edit's idle undo
         boundary keeps it one step. */
     void setGlobalWarp (bool on);
@@ -335,6 +420,7 @@ private:
     bool zoomedToFit = false;
     zell::TimelineView fitSavedView;
     bool automationShowsPan = false;
+    bool automationDraw = false;
 
     bool focusZoomActive = false;
     zell::TimelineView focusSavedView;
@@ -368,6 +454,9 @@ private:
     inline static const juce::Identifier rowPropertyName{"timelineRow"};
     void wireTrackHeader (TrackHeaderComponent&, engine::AudioTrack&);
     void wireClip (ClipComponent&);
+    zell::InputMenuContext inputMenuContextFor (const engine::AudioTrack&) const;
+    void applyInputMenuResult (TrackHeaderComponent&, engine::EditItemID trackId, const zell::InputMenuContext&,
+                               int result);
     void updateHeaderSelection();
 
     /** Where the clip gestures look for the clips: each component's clip and bounds. */
@@ -387,6 +476,7 @@ private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
 
 public:
     //==============================================================================
@@ -460,6 +550,37 @@ public:
     void buildTapTempoMap (const juce::Array<double>& tapTimes);
     void endEvenOutTapping (juce::Array<double> tapTimes);
 
+    //==============================================================================
+    // Whole-song edits by bars (TimelinePanelSections.cpp); the rules they apply are in SectionDialogRules.h and
+    // the edits themselves in SongSections.h. Without an edit each does nothing.
+
+    using SectionAction = zell::section::SectionAction;
+
+    /** A section command at a time in seconds (negative: the playhead): the section around it is duplicated or
+        deleted at once, or the copy and move dialogs ask where to. */
+    void runSectionCommand (SectionAction, double seconds);
+
+    /** The marked bars, else the bars between the markers around the time. */
+    bool findSectionAt (double seconds, int& firstBar, int& endBar, juce::String& name);
+
+    /** The "Copy a section" or "Move a section" dialog for bars firstBar..endBar - 1. */
+    void showSectionDialog (SectionAction, int firstBar, int endBar, const juce::String& name);
+
+    /** Carries a section command out as one undo step and reports it. */
+    void applySectionAction (SectionAction, int firstBar, int endBar, int destBar, const juce::String& name);
+
+    /** The first bar after the last clip of the song (markers aside); 1 without an edit. */
+    int getSongEndBar() const;
+
+    /** The "Insert bars" dialog, at a time in seconds (negative: the playhead). */
+    void showInsertBarsDialog (double seconds);
+
+    /** Puts blank bars in as one undo step, for the whole song or the selected tracks with their takes. */
+    void insertBlankBars (int bar, int count, bool selectedTracksOnly);
+
+    /** The count the insert-bars dialog offers: 4, then the last count inserted. */
+    int getBarsLastInserted() const noexcept { return barsLastInserted; }
+
 private:
     zell::ProxyBusyBadge proxyBusyBadge{engine};
     bool timeRegionExists = false;
@@ -468,6 +589,9 @@ private:
     bool trackDropIndicatorVisible = false;
     int trackDropIndicatorY = 0;
     bool fileDropHighlighted = false;
+
+    int barsLastInserted = 4;
+    void showSectionToast (const juce::String&);
 
     int tickCount = 0, queuedLayouts = 0;
     bool wasPlaying = false, discardTapsAtStop = false, evenOutWaiting = false;
@@ -478,7 +602,25 @@ private:
     int lastPlayheadX = INT_MIN;
     juce::Array<juce::Rectangle<int>> lastTickRepaints;
 
-    void paintVolumeLane (juce::Graphics&, engine::AudioTrack&, int rowTop, int rowHeight);
+    /** The loop range and switch as last drawn. */
+    struct LoopShown
+    {
+        double start = 0.0, end = 0.0;
+        bool on = false;
+
+        bool operator!= (const LoopShown& other) const noexcept
+        {
+            return start != other.start || end != other.end || on != other.on;
+        }
+    } loopShown;
+
+    /** Something the panel itself draws changed in the edit (the listener sets it, the next tick repaints once). */
+    std::atomic<bool> panelContentChanged{false};
+    void notePanelContentChange (const juce::ValueTree&);
+
+    void paintVolumeLane (juce::Graphics&, const zell::TimelineGeometry&, engine::AudioTrack&, int rowTop,
+                          int rowHeight);
+    void refreshShownTrackHeaders (bool all);
     void tapsAtStop (bool playing);
     bool followPlayhead();
     void repaintAfterTick (bool centred);

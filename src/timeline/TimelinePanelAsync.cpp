@@ -58,10 +58,37 @@ void TimelinePanel::handleAsyncUpdate()
 }
 
 //==============================================================================
-void TimelinePanel::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+namespace
+{
+/** Whether a tree lies in one of the clips the rows show: their components repaint themselves for it. */
+bool isInRowClip (juce::ValueTree tree)
+{
+    for (; tree.isValid() && !tree.hasType (engine::IDs::EDIT); tree = tree.getParent())
+        if (tree.hasType (engine::IDs::AUDIOCLIP) || tree.hasType (engine::IDs::MIDICLIP))
+            return true;
+
+    return false;
+}
+} // namespace
+
+void TimelinePanel::notePanelContentChange (const juce::ValueTree& tree)
+{
+    // The transport's position and loop are followed by the timer itself.
+    if (!tree.hasType (engine::IDs::TRANSPORT) && !isInRowClip (tree))
+        panelContentChanged.store (true);
+}
+
+void TimelinePanel::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (property == engine::IDs::start || property == engine::IDs::length || property == engine::IDs::offset)
         layoutPending.store (true);
+
+    notePanelContentChange (tree);
+}
+
+void TimelinePanel::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    notePanelContentChange (parent);
 }
 
 namespace
@@ -79,8 +106,10 @@ bool isTrackTree (const juce::ValueTree& tree)
 }
 } // namespace
 
-void TimelinePanel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+void TimelinePanel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    notePanelContentChange (parent);
+
     if (isTrackTree (child))
     {
         tracksMoved = true;
@@ -90,8 +119,10 @@ void TimelinePanel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
     oneCopyPluginsMoved (child, true);
 }
 
-void TimelinePanel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+void TimelinePanel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
+    notePanelContentChange (parent);
+
     if (isTrackTree (child))
     {
         tracksMoved = true;

@@ -348,13 +348,14 @@ void TimelinePanel::paintVolumeLanes (juce::Graphics& g)
         const auto rowHeight = geometry.getTrackHeight (row);
 
         if (rowTop + rowHeight > 0 && rowTop < getHeight())
-            paintVolumeLane (g, *tracks.getUnchecked (row), rowTop, rowHeight);
+            paintVolumeLane (g, geometry, *tracks.getUnchecked (row), rowTop, rowHeight);
 
         rowTop += rowHeight;
     }
 }
 
-void TimelinePanel::paintVolumeLane (juce::Graphics& g, engine::AudioTrack& track, int rowTop, int rowHeight)
+void TimelinePanel::paintVolumeLane (juce::Graphics& g, const zell::TimelineGeometry& geometry,
+                                     engine::AudioTrack& track, int rowTop, int rowHeight)
 {
     auto* plugin = track.getVolumePlugin();
     auto* parameter = plugin == nullptr ? nullptr : (automationShowsPan ? plugin->panParam : plugin->volParam);
@@ -380,10 +381,14 @@ void TimelinePanel::paintVolumeLane (juce::Graphics& g, engine::AudioTrack& trac
     const juce::String label (isPan ? "PAN" : "VOLUME");
     const auto font = fontOf (12.0f, juce::Font::bold);
 
+    // The two labels' widths are the same on every row: measured once.
+    static const auto panWidth = std::ceil (fontOf (12.0f, juce::Font::bold).getStringWidthFloat ("PAN"));
+    static const auto volumeWidth = std::ceil (fontOf (12.0f, juce::Font::bold).getStringWidthFloat ("VOLUME"));
+
     if (rowHeight > 21)
     {
         const juce::Rectangle<float> badge ((float)headerWidth + 6.0f, (float)rowTop + 4.0f,
-                                            std::ceil (font.getStringWidthFloat (label)) + 12.0f, 17.0f);
+                                            (isPan ? panWidth : volumeWidth) + 12.0f, 17.0f);
         g.setColour (juce::Colour (0xd0101418));
         g.fillRoundedRectangle (badge, 4.0f);
         g.setColour (laneColour);
@@ -392,7 +397,6 @@ void TimelinePanel::paintVolumeLane (juce::Graphics& g, engine::AudioTrack& trac
         g.drawText (label, badge, juce::Justification::centred);
     }
 
-    const auto geometry = getGeometry();
     const auto points = parameter->getCurve().getPoints();
     g.setColour (laneColour);
 

@@ -11,11 +11,19 @@ const juce::Colour darkLine (0xff121317), accent (0xff1abc9c);
 
 void TimelinePanel::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff1c2a23));
-
     const auto geometry = getGeometry();
     const auto top = geometry.getTopAreaHeight();
     const auto width = getWidth();
+
+    // The background only where no row lies over it: the rows fill theirs whole.
+    juce::RectangleList<int> background (getLocalBounds());
+
+    if (width > view.headerWidth)
+        background.subtract (
+            {view.headerWidth, top - (int)view.scrollY, width - view.headerWidth, geometry.getRowsHeight()});
+
+    g.setColour (juce::Colour (0xff1c2a23));
+    g.fillRectList (background);
 
     // Rows: alternating backgrounds with a dark line under each.
     for (int row = 0, y = top - (int)view.scrollY; row < geometry.getNumRows(); ++row)

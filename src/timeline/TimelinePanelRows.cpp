@@ -1,5 +1,6 @@
 #include "timeline/TimelinePanel.h"
 
+#include "app/NotAvailable.h"
 #include "app/WindowFunctions.h"
 #include "engine/model/AudioClipBase.h"
 #include "engine/model/AudioTrack.h"
@@ -92,6 +93,7 @@ void TimelinePanel::buildTrackRow (engine::AudioTrack& track)
     auto* header = trackHeaders.add (std::make_unique<TrackHeaderComponent> (track));
     addAndMakeVisible (header);
     wireTrackHeader (*header, track);
+    refreshInputLabel (header);
 
     header->armButton.setToggleState (recorder.isTrackArmed (track), juce::dontSendNotification);
     header->monitorButton.setToggleState (recorder.isTrackMonitored (track), juce::dontSendNotification);
@@ -136,6 +138,35 @@ void TimelinePanel::wireTrackHeader (TrackHeaderComponent& header, engine::Audio
             queueInsertTrackBelow (*above);
     };
     header.onHeightChanged = [this, &track] (int height) { setTrackRowHeight (track, height); };
+    header.onMonitorChanged = [this, &track] (bool on) { monitorTrack (track, on); };
+    header.onToggleTakeLanes = [this, &track] { toggleTakeLanes (track); };
+    header.onColourChosen = [this, &track] (juce::Colour colour) { colourTracks (track, colour); };
+
+    // The header mutes or solos its track and the takes; the mixer's strips go the same way through here.
+    header.onMuteChanged = [this, &track] (bool on)
+    {
+        if (edit != nullptr)
+            zell::setTakeTracksMuted (*edit, track, on);
+    };
+    header.onSoloChanged = [this, &track] (bool on)
+    {
+        if (edit != nullptr)
+            zell::setTakeTracksSoloed (*edit, track, on);
+    };
+    header.onFollowTempoAll = [this] (engine::AudioTrack* toFollow, bool on) { followTempoAll (toFollow, on); };
+    header.onAutomate = [this] (engine::AudioTrack* toShow, bool pan) { showTrackAutomation (toShow, pan); };
+    header.onToggleFreeze = [this] (engine::AudioTrack* toFreeze) { toggleFreeze (toFreeze); };
+    header.onInputClicked = [this] (TrackHeaderComponent* clicked) { showInputMenu (clicked); };
+    header.onReorderDrag = [this] (int y) { showTrackDropAt (y); };
+    header.onReorderDrop = [this, &track] (int y)
+    {
+        setTrackDropIndicator (false, trackDropIndicatorY);
+        moveTrackToRow (&track, y);
+    };
+    header.followCallbacks();
+
+    // FX only opens the rack that onShowTrackEffects shows.
+    zell::offerButton (header.effectsButton, (bool)onShowTrackEffects);
 }
 
 void TimelinePanel::wireClip (ClipComponent& component)
@@ -212,7 +243,8 @@ void TimelinePanel::selectTracks (const juce::Array<engine::AudioTrack*>& tracks
 
     currentTrack = selectionAnchor = selectedTracks.isEmpty() ? nullptr : selectedTracks.getFirst();
     updateHeaderSelection();
-    const auto rows = zell::getTimelineTracks (*edit);
+    // Rows, not timeline tracks: hidden takes have none, and a row index must match the headers.
+    const auto rows = rowTracks();
 
     if (const auto row = rows.indexOf (tracks.getFirst()); row >= 0)
     {
@@ -324,7 +356,16 @@ double TimelinePanel::snapToGrid (double seconds) const
 //==============================================================================
 void TimelinePanel::queueTrackDeletion (engine::AudioTrack& track)
 {
-    pendingTrackDeletions.addIfNotAlreadyThere (track.itemID);
+    // A later command replaces an earlier one not yet carried out; from one of several selected headers it takes
+    // the whole selection.
+    pendingTrackDeletions.clearQuick();
+
+    if (selectedTracks.size() >= 2 && selectedTracks.contains (&track))
+        for (auto* selected : selectedTracks)
+            pendingTrackDeletions.addIfNotAlreadyThere (selected->itemID);
+    else
+        pendingTrackDeletions.add (track.itemID);
+
     triggerAsyncUpdate();
 }
 

@@ -14,12 +14,13 @@ void TimelinePanel::timerCallback()
 void TimelinePanel::timerTick()
 {
     lastTickRepaints.clearQuick();
+    ++tickCount;
 
     if (edit != nullptr)
-        refreshTrackHeaders();
+        refreshShownTrackHeaders (tickCount % 15 == 0);
 
     // About every 500 ms: clips whose warp markers are being edited show their transients as they are found.
-    if (++tickCount % 15 == 0)
+    if (tickCount % 15 == 0)
         for (auto* clip : clipComponents)
             if (clip->isWarpEditMode())
                 clip->repaint();
@@ -37,6 +38,17 @@ void TimelinePanel::timerTick()
     }
 
     repaintAfterTick (followPlayhead());
+}
+
+void TimelinePanel::refreshShownTrackHeaders (bool all)
+{
+    // Headers out of view are brought up to date about every 500 ms, not each tick (one scrolled into view is at
+    // the next tick): with many tracks their refresh was most of what an idle panel cost.
+    const auto shown = getLocalBounds();
+
+    for (auto* header : trackHeaders)
+        if (all || header->getBounds().intersects (shown))
+            header->refreshFromTrack();
 }
 
 void TimelinePanel::tapsAtStop (bool playing)
@@ -141,27 +153,43 @@ bool TimelinePanel::followPlayhead()
 
 void TimelinePanel::repaintAfterTick (bool centred)
 {
-    auto* transport = edit != nullptr ? &edit->getTransport() : nullptr;
-
-    if (transport != nullptr && transport->isPlaying() && !transport->isRecording() && !centred)
-    {
-        const auto x = zell::playheadX (transport->getPosition(), view.headerWidth, getGeometry().getViewStart(),
-                                        view.pixelsPerSecond);
-
-        if (x == lastPlayheadX)
-            return;
-
-        if (lastPlayheadX != INT_MIN)
-            lastTickRepaints.add ({lastPlayheadX - 7, 0, 15, getHeight()});
-
-        lastTickRepaints.add ({x - 7, 0, 15, getHeight()});
-        lastPlayheadX = x;
-    }
-    else
+    // Without an edit nothing moves: binding one repaints.
+    if (edit == nullptr)
     {
         lastPlayheadX = INT_MIN;
-        lastTickRepaints.add (getLocalBounds());
+        return;
     }
+
+    auto& transport = edit->getTransport();
+    const auto loop = transport.getLoopRange();
+    const LoopShown loopNow{loop.start, loop.end, transport.isLooping()};
+    const auto loopMoved = loopNow != loopShown;
+    loopShown = loopNow;
+
+    // Recording draws its overlays every tick; a scroll or a change of what the panel draws (lanes, markers,
+    // tracks) needs it all once. Clips and headers repaint themselves when theirs change.
+    if (transport.isRecording() || centred || loopMoved || panelContentChanged.exchange (false))
+    {
+        lastPlayheadX = transport.isRecording() ? INT_MIN
+                                                : zell::playheadX (transport.getPosition(), view.headerWidth,
+                                                                   getGeometry().getViewStart(), view.pixelsPerSecond);
+        lastTickRepaints.add (getLocalBounds());
+        repaint();
+        return;
+    }
+
+    // Playing or stopped, only the playhead's old and new strips, and none while it has not moved a pixel.
+    const auto x =
+        zell::playheadX (transport.getPosition(), view.headerWidth, getGeometry().getViewStart(), view.pixelsPerSecond);
+
+    if (x == lastPlayheadX)
+        return;
+
+    if (lastPlayheadX != INT_MIN)
+        lastTickRepaints.add ({lastPlayheadX - 7, 0, 15, getHeight()});
+
+    lastTickRepaints.add ({x - 7, 0, 15, getHeight()});
+    lastPlayheadX = x;
 
     for (const auto& area : lastTickRepaints)
         repaint (area);

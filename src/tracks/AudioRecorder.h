@@ -106,6 +106,7 @@ public:
 
     /** Offers audio inputs as stereo pairs instead of mono channels; forgets the audio input choices. */
     void setStereoInputPairs (bool);
+    bool isStereoInputPairs() const noexcept { return stereoInputPairs; }
 
     //==================================================================================================================
     /** Configures the engine's input devices from the recorder's settings and routes them. Nothing without an edit. */

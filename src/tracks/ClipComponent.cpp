@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "engine/Engine.h"
+#include "engine/Identifiers.h"
 #include "engine/audio/AudioFileManager.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -12,6 +13,7 @@
 #include "tracks/TakeTracks.h"
 #include "tracks/WaveformCache.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -35,6 +37,13 @@ int textWidth (const juce::Font& font, const juce::String& text)
     glyphs.addLineOfText (font, text, 0.0f, 0.0f);
     return (int)glyphs.getBoundingBox (0, -1, true).getWidth();
 }
+
+/** The warp banner's text width in its font: the same for every clip, so measured once. */
+int warpBannerTextWidth()
+{
+    static const auto width = textWidth (juce::Font (11.0f), ClipComponent::warpBannerText);
+    return width;
+}
 } // namespace
 
 ClipComponent::ClipComponent (engine::Clip& clipToShow, WaveformCache& cacheToUse)
@@ -53,9 +62,56 @@ ClipComponent::ClipComponent (engine::Clip& clipToShow, WaveformCache& cacheToUs
         if (wave->edit.engine.getAudioFileManager().mayOpen (file))
             thumbnail = cache.getThumbnail (file);
     }
+
+    // The waveform shows as it is read; edits of the clip show at once.
+    if (thumbnail != nullptr)
+        thumbnail->addChangeListener (this);
+
+    watchedState = clip->state;
+    watchedState.addListener (this);
 }
 
-ClipComponent::~ClipComponent() = default;
+ClipComponent::~ClipComponent()
+{
+    watchedState.removeListener (this);
+
+    if (thumbnail != nullptr)
+        thumbnail->removeChangeListener (this);
+}
+
+void ClipComponent::dropPaintCache()
+{
+    paintCache.notesValid = paintCache.markersValid = paintCache.badgesValid = paintCache.takesValid = false;
+}
+
+void ClipComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    dropPaintCache();
+    repaint();
+}
+
+void ClipComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    dropPaintCache();
+    repaint();
+}
+
+void ClipComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+{
+    dropPaintCache();
+    repaint();
+}
+
+void ClipComponent::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    dropPaintCache();
+    repaint();
+}
+
+void ClipComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    repaint();
+}
 
 engine::AudioClipBase* ClipComponent::getAudioClip() const
 {
@@ -76,7 +132,10 @@ void ClipComponent::setSelected (bool on)
 void ClipComponent::setWarpEditMode (bool on)
 {
     if (std::exchange (warpEditMode, on) != on)
+    {
+        paintCache.badgesValid = false; // "WARP" shows only outside warp editing
         repaint();
+    }
 }
 
 void ClipComponent::setHiddenTop (int pixels)
@@ -263,13 +322,11 @@ void ClipComponent::paint (juce::Graphics& g)
     if (hiddenTop > 0)
         g.reduceClipRegion (0, hiddenTop, w, h - hiddenTop);
 
-    const auto base = getClipColour();
-    const auto shaded = juce::Colour::fromHSV (base.getHue(), juce::jmin (base.getSaturation() * 0.85f, 1.0f),
-                                               base.getBrightness(), base.getFloatAlpha())
-                            .withBrightness (0.55f);
+    updateColours();
+    const auto base = paintCache.base;
     const auto innerW = (float)juce::jmax (w - 1, 0), innerH = (float)juce::jmax (h - 1, 0);
     g.setGradientFill (
-        juce::ColourGradient (shaded.brighter (0.14f), 0.5f, 0.5f, shaded.darker (0.3f), 0.5f, innerH + 0.5f, false));
+        juce::ColourGradient (paintCache.bodyTop, 0.5f, 0.5f, paintCache.bodyBottom, 0.5f, innerH + 0.5f, false));
     g.fillRoundedRectangle (0.5f, 0.5f, innerW, innerH, 4.0f);
 
     g.setColour (base.withAlpha ((juce::uint8)242));
@@ -306,19 +363,63 @@ void ClipComponent::paint (juce::Graphics& g)
         paintTakesBadge (g, *wave);
 }
 
+void ClipComponent::updateColours()
+{
+    auto* track = clip->getClipTrack();
+    const auto setting = track != nullptr ? track->state.getProperty (engine::IDs::colour) : juce::var();
+
+    // Kept against the track and its colour setting: the shades are worked out again only when either changes.
+    if (paintCache.colourValid && paintCache.colourTrack == track && paintCache.colourSetting == setting)
+        return;
+
+    paintCache.colourValid = true;
+    paintCache.colourTrack = track;
+    paintCache.colourSetting = setting;
+    const auto base = getClipColour();
+    const auto shaded = juce::Colour::fromHSV (base.getHue(), juce::jmin (base.getSaturation() * 0.85f, 1.0f),
+                                               base.getBrightness(), base.getFloatAlpha())
+                            .withBrightness (0.55f);
+    paintCache.base = base;
+    paintCache.bodyTop = shaded.brighter (0.14f);
+    paintCache.bodyBottom = shaded.darker (0.3f);
+}
+
+void ClipComponent::updateNotes (engine::MidiClip& midi)
+{
+    if (paintCache.notesValid)
+        return;
+
+    auto& cached = paintCache;
+    cached.notesValid = true;
+    cached.notesByStart.clear();
+    cached.longestNoteBeats = 0.0;
+    cached.lowestPitch = 127;
+    cached.highestPitch = 0;
+
+    const auto& notes = midi.getSequence().getNotes();
+    cached.notesByStart.reserve ((size_t)notes.size());
+
+    for (int i = 0; i < notes.size(); ++i)
+    {
+        auto* note = notes.getUnchecked (i);
+        const NoteBox box{note->getStartBeat(), note->getLengthBeats(), note->getNoteNumber(), i, note};
+        cached.lowestPitch = juce::jmin (cached.lowestPitch, box.pitch);
+        cached.highestPitch = juce::jmax (cached.highestPitch, box.pitch);
+        cached.longestNoteBeats = juce::jmax (cached.longestNoteBeats, box.lengthBeats);
+        cached.notesByStart.push_back (box);
+    }
+
+    std::stable_sort (cached.notesByStart.begin(), cached.notesByStart.end(),
+                      [] (const NoteBox& a, const NoteBox& b) { return a.startBeat < b.startBeat; });
+}
+
 void ClipComponent::paintNotes (juce::Graphics& g, engine::MidiClip& midi)
 {
+    updateNotes (midi);
+    const auto& cached = paintCache;
     const auto lengthBeats = juce::jmax (midi.getEndBeat() - midi.getStartBeat(), 1.0);
     const auto offsetBeats = midi.getStartBeat() - midi.getContentStartBeat();
-    const auto& notes = midi.getSequence().getNotes();
-
-    int lo = 127, hi = 0;
-
-    for (auto* note : notes)
-    {
-        lo = juce::jmin (lo, note->getNoteNumber());
-        hi = juce::jmax (hi, note->getNoteNumber());
-    }
+    int lo = cached.lowestPitch, hi = cached.highestPitch;
 
     // Always at least an octave, centred on the notes, so one note is not a bar the clip's height.
     if (hi - lo < 12)
@@ -340,10 +441,40 @@ void ClipComponent::paintNotes (juce::Graphics& g, engine::MidiClip& midi)
         x0 = gesture.dragMode == dragTrimStart ? (innerW + 2.0) - pixelsPerBeat * lengthBeats : 2.0;
     }
 
-    for (auto* note : notes)
+    // Only the notes that reach into the area being painted: a note is at least a pixel wide, so two pixels of
+    // slack on each side keep every note that could touch it.
+    auto firstBeat = 0.0, lastBeat = lengthBeats;
+
+    if (pixelsPerBeat > 0.0)
     {
-        const auto start = note->getStartBeat() - offsetBeats;
-        const auto end = start + note->getLengthBeats();
+        const auto area = g.getClipBounds();
+        firstBeat = juce::jmax (0.0, (area.getX() - x0 - 2.0) / pixelsPerBeat);
+        lastBeat = juce::jmin (lengthBeats, (area.getRight() - x0 + 2.0) / pixelsPerBeat);
+    }
+
+    const auto& byStart = cached.notesByStart;
+    const auto from =
+        std::lower_bound (byStart.begin(), byStart.end(), firstBeat + offsetBeats - cached.longestNoteBeats,
+                          [] (const NoteBox& box, double beat) { return box.startBeat < beat; });
+    const auto to = std::upper_bound (from, byStart.end(), lastBeat + offsetBeats,
+                                      [] (double beat, const NoteBox& box) { return beat < box.startBeat; });
+
+    // Drawn in the clip's own order, as overlapping notes have always been drawn.
+    std::vector<const NoteBox*> shown;
+    shown.reserve ((size_t)std::distance (from, to));
+
+    for (auto it = from; it != to; ++it)
+        if (it->startBeat + it->lengthBeats - offsetBeats >= firstBeat)
+            shown.push_back (&*it);
+
+    std::sort (shown.begin(), shown.end(),
+               [] (const NoteBox* a, const NoteBox* b) { return a->storedIndex < b->storedIndex; });
+    notesDrawn = 0;
+
+    for (const auto* box : shown)
+    {
+        const auto start = box->startBeat - offsetBeats;
+        const auto end = start + box->lengthBeats;
 
         if (end <= 0.0 || start >= lengthBeats)
             continue;
@@ -351,13 +482,25 @@ void ClipComponent::paintNotes (juce::Graphics& g, engine::MidiClip& midi)
         const auto shownStart = juce::jmax (start, 0.0);
         const auto x = shownStart * pixelsPerBeat + x0;
         const auto width = juce::jmax ((juce::jmin (end, lengthBeats) - shownStart) * pixelsPerBeat, 1.0);
-        const auto y = (innerH + 2.0) - (note->getNoteNumber() - lo + 1) / (double)(range + 1) * innerH;
+        const auto y = (innerH + 2.0) - (box->pitch - lo + 1) / (double)(range + 1) * innerH;
         const auto height = juce::jmax (innerH / (range + 1), 1.0);
 
-        g.setColour (zell::askSlot (isNoteSelected, false, note) ? selectedColour
-                                                                 : juce::Colours::white.withAlpha (0.85f));
+        g.setColour (zell::askSlot (isNoteSelected, false, box->note) ? selectedColour
+                                                                      : juce::Colours::white.withAlpha (0.85f));
         g.fillRect (juce::Rectangle<double> (x, y, width, height).toFloat());
+        ++notesDrawn;
     }
+}
+
+const juce::Array<engine::WarpMarker>& ClipComponent::warpMarkers (engine::AudioClipBase& audio)
+{
+    if (!paintCache.markersValid)
+    {
+        paintCache.markers = audio.getWarpTimeManager().getMarkers();
+        paintCache.markersValid = true;
+    }
+
+    return paintCache.markers;
 }
 
 void ClipComponent::paintWaveform (juce::Graphics& g, engine::AudioClipBase& audio)
@@ -402,7 +545,7 @@ void ClipComponent::paintWaveform (juce::Graphics& g, engine::AudioClipBase& aud
 
     if (warpedView)
     {
-        const auto markers = audio.getWarpTimeManager().getMarkers();
+        const auto& markers = warpMarkers (audio);
         const auto region = g.getClipBounds();
 
         for (int i = 0; i + 1 < markers.size(); ++i)
@@ -438,35 +581,47 @@ void ClipComponent::paintWaveform (juce::Graphics& g, engine::AudioClipBase& aud
 
 void ClipComponent::paintBadges (juce::Graphics& g, engine::AudioClipBase& audio)
 {
-    juce::StringArray badges;
-
-    if (audio.getIsReversed())
-        badges.add ("REV");
-
-    if (audio.getWarpTime() && !warpEditMode)
-        badges.add ("WARP");
-
-    if (const auto semitones = juce::roundToInt (audio.getPitchChange()); semitones != 0)
-        badges.add ((semitones > 0 ? "+" : "") + juce::String (semitones) + " st");
-
-    if (audio.getFadeInBehaviour() == engine::FadeBehaviour::speedRamp && audio.getFadeIn() > 0.0)
-        badges.add ("TAPE START");
-
-    if (audio.getFadeOutBehaviour() == engine::FadeBehaviour::speedRamp && audio.getFadeOut() > 0.0)
-        badges.add ("TAPE STOP");
-
-    for (const auto& clipEffect : audio.getClipEffects()->getEffects())
-        if (clipEffect.plugin != nullptr)
-            badges.add ("FX " + clipEffect.plugin->getShortName (10).substring (0, 10));
-
     const juce::Font font (10.0f);
+    auto& badges = paintCache.badges;
+    auto& widths = paintCache.badgeWidths;
+
+    if (!paintCache.badgesValid)
+    {
+        paintCache.badgesValid = true;
+        badges.clearQuick();
+
+        if (audio.getIsReversed())
+            badges.add ("REV");
+
+        if (audio.getWarpTime() && !warpEditMode)
+            badges.add ("WARP");
+
+        if (const auto semitones = juce::roundToInt (audio.getPitchChange()); semitones != 0)
+            badges.add ((semitones > 0 ? "+" : "") + juce::String (semitones) + " st");
+
+        if (audio.getFadeInBehaviour() == engine::FadeBehaviour::speedRamp && audio.getFadeIn() > 0.0)
+            badges.add ("TAPE START");
+
+        if (audio.getFadeOutBehaviour() == engine::FadeBehaviour::speedRamp && audio.getFadeOut() > 0.0)
+            badges.add ("TAPE STOP");
+
+        for (const auto& clipEffect : audio.getClipEffects()->getEffects())
+            if (clipEffect.plugin != nullptr)
+                badges.add ("FX " + clipEffect.plugin->getShortName (10).substring (0, 10));
+
+        widths.clearQuick();
+
+        for (const auto& badge : badges)
+            widths.add (textWidth (font, badge));
+    }
+
     const auto w = getWidth(), h = getHeight();
     g.setFont (font);
     auto x = 5;
 
-    for (const auto& badge : badges)
+    for (int i = 0; i < badges.size(); ++i)
     {
-        const auto tw = textWidth (font, badge);
+        const auto tw = widths.getUnchecked (i);
 
         if (x + tw + 8 > w - 4)
             break;
@@ -475,7 +630,7 @@ void ClipComponent::paintBadges (juce::Graphics& g, engine::AudioClipBase& audio
         g.setColour (blackAt (140));
         g.fillRoundedRectangle (box.toFloat(), 3.0f);
         g.setColour (badgeTextColour);
-        g.drawText (badge, box, juce::Justification::centred, false);
+        g.drawText (badges[i], box, juce::Justification::centred, false);
         x += tw + 11;
     }
 }
@@ -524,7 +679,7 @@ void ClipComponent::paintWarpMarkers (juce::Graphics& g, engine::AudioClipBase& 
     if (warpEditMode)
         paintTransients (g, audio);
 
-    const auto markers = audio.getWarpTimeManager().getMarkers();
+    const auto& markers = warpMarkers (audio);
     const auto length = juce::jmax (clip->getLength(), 0.001);
 
     for (int i = 1; i < markers.size() - 1; ++i)
@@ -550,7 +705,7 @@ void ClipComponent::paintWarpMarkers (juce::Graphics& g, engine::AudioClipBase& 
         return;
 
     const juce::Font font (11.0f);
-    const auto bannerWidth = juce::jmax (0, juce::jmin (textWidth (font, warpBannerText) + 10, juce::jmax (w - 12, 0)));
+    const auto bannerWidth = juce::jmax (0, juce::jmin (warpBannerTextWidth() + 10, juce::jmax (w - 12, 0)));
     g.setColour (blackAt (153));
     g.fillRoundedRectangle (6.0f, 19.0f, (float)bannerWidth, 15.0f, 3.0f);
     g.setColour (warpColour);
@@ -607,7 +762,14 @@ void ClipComponent::paintGainLine (juce::Graphics& g, engine::AudioClipBase& aud
 
 void ClipComponent::paintTakesBadge (juce::Graphics& g, engine::WaveAudioClip& wave)
 {
-    if (!wave.hasAnyTakes())
+    if (!paintCache.takesValid)
+    {
+        paintCache.takesValid = true;
+        paintCache.hasTakes = wave.hasAnyTakes();
+        paintCache.takeCount = paintCache.hasTakes ? wave.getTakeDescriptions().size() : 0;
+    }
+
+    if (!paintCache.hasTakes)
         return;
 
     const juce::Rectangle<float> badge ((float)getWidth() - 30.0f, 3.0f, 26.0f, 14.0f);
@@ -615,5 +777,5 @@ void ClipComponent::paintTakesBadge (juce::Graphics& g, engine::WaveAudioClip& w
     g.fillRoundedRectangle (badge, 3.0f);
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (10.0f));
-    g.drawText ("T" + juce::String (wave.getTakeDescriptions().size()), badge, juce::Justification::centred, false);
+    g.drawText ("T" + juce::String (paintCache.takeCount), badge, juce::Justification::centred, false);
 }

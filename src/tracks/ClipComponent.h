@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/audio/WarpTimeManager.h"
 #include "engine/model/Clip.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
+#include <vector>
 
 class WaveformCache;
 
@@ -13,6 +15,7 @@ namespace engine
 class AudioClipBase;
 class MidiClip;
 class MidiNote;
+class Track;
 class WaveAudioClip;
 } // namespace engine
 
@@ -21,10 +24,13 @@ class WaveAudioClip;
     offers and throws the component away at the next rebuild. The component changes only what is the clip's own;
     everything else goes out through the callbacks, each tested for emptiness before it is called.
 
-    The reversed and warped views and the thumbnail are taken when the component is built; everything else is read
-    from the clip at paint time. A component whose clip has left the edit stays inert until the rebuild removes it.
-    Message thread only. */
-class ClipComponent : public juce::Component
+    The reversed and warped views and the thumbnail are taken when the component is built. What a paint would
+    otherwise gather from the project tree each time (the notes, the warp markers, the badges and their widths, the
+    takes, the track colour's shades) is kept in a ClipPaintCache, which the component drops whenever anything in
+    its clip's tree changes (it then repaints itself, as it does when its thumbnail grows); the colour is kept
+    against the track's colour it came from. A component whose clip has left the edit stays inert until the
+    rebuild removes it. Message thread only. */
+class ClipComponent : public juce::Component, private juce::ValueTree::Listener, private juce::ChangeListener
 {
 public:
     ClipComponent (engine::Clip&, WaveformCache&);
@@ -93,6 +99,9 @@ public:
 
     /** The colour of the clip's track, or the colour of a clip without one. */
     juce::Colour getClipColour() const;
+
+    /** How many notes the last paint drew; MIDI clips only. */
+    int getNotesDrawnByLastPaint() const noexcept { return notesDrawn; }
 
     //==============================================================================
     void paint (juce::Graphics&) override;
@@ -219,6 +228,54 @@ private:
     } transientPoll{*this};
 
     int leftLimit = 0, rowsTop = 0, rowsHeight = 0, visibleWidth = 0;
+
+    /** A MIDI note as the paint places it, in the order the clip stores its notes. */
+    struct NoteBox
+    {
+        double startBeat = 0.0, lengthBeats = 0.0;
+        int pitch = 0, storedIndex = 0;
+        engine::MidiNote* note = nullptr;
+    };
+
+    /** What the paint reads of the clip's tree, gathered once after each change of it. */
+    struct PaintCache
+    {
+        bool notesValid = false;
+        std::vector<NoteBox> notesByStart; // sorted by start beat
+        double longestNoteBeats = 0.0;
+        int lowestPitch = 127, highestPitch = 0;
+
+        bool markersValid = false;
+        juce::Array<engine::WarpMarker> markers;
+
+        bool badgesValid = false;
+        juce::StringArray badges;
+        juce::Array<int> badgeWidths;
+
+        bool takesValid = false;
+        bool hasTakes = false;
+        int takeCount = 0;
+
+        const engine::Track* colourTrack = nullptr;
+        juce::var colourSetting;
+        bool colourValid = false;
+        juce::Colour base, bodyTop, bodyBottom;
+    };
+
+    PaintCache paintCache;
+    juce::ValueTree watchedState;
+    int notesDrawn = 0;
+
+    void dropPaintCache();
+    void updateColours();
+    void updateNotes (engine::MidiClip&);
+    const juce::Array<engine::WarpMarker>& warpMarkers (engine::AudioClipBase&);
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     bool isEdgeDragging() const;
     void paintNotes (juce::Graphics&, engine::MidiClip&);

@@ -1,6 +1,10 @@
 #include "tracks/TrackHeaderComponent.h"
 
+#include "app/NotAvailable.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/Engine.h"
+#include "engine/devices/DeviceManager.h"
+#include "engine/devices/MidiOutputDevice.h"
 #include "engine/model/Edit.h"
 #include "engine/plugins/AutomatableParameter.h"
 #include "engine/plugins/LevelMeterPlugin.h"
@@ -9,6 +13,7 @@
 #include "mixer/MixerStripRules.h"
 #include "mixer/TrackColour.h"
 #include "tracks/TakeTracks.h"
+#include "tracks/TrackHeaderMenu.h"
 #include "tracks/TrackHeaderRules.h"
 
 #include <cmath>
@@ -71,6 +76,8 @@ void TrackHeaderComponent::MeterClient::attachTo (engine::LevelMeasurer* newMeas
 
 namespace
 {
+constexpr const char* renameHint = "Double-click to rename.";
+
 void setUpToggle (juce::TextButton& button, juce::uint32 onColour, const juce::String& tooltip)
 {
     button.setClickingTogglesState (true);
@@ -96,7 +103,7 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
     nameLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     nameLabel.setFont (juce::Font (12.0f, juce::Font::bold));
     nameLabel.setEditable (false, true, false);
-    nameLabel.setTooltip ("Double-click to rename. Drag the header up/down to reorder. Right-click to delete.");
+    nameLabel.setTooltip (renameHint);
     nameLabel.onTextChange = [this]
     {
         if (!isTrackGone())
@@ -194,6 +201,11 @@ TrackHeaderComponent::TrackHeaderComponent (engine::AudioTrack& trackToShow)
     addChildComponent (takesButton);
     addAndMakeVisible (grip);
     monoTag.setVisible (zell::hasMonoPlugin (track));
+
+    // The paint covers every pixel, so the timeline skips painting under it and a meter's repaint stops here; the
+    // header and its controls are kept as an image, redrawn only where something on it changed.
+    setOpaque (true);
+    setBufferedToImage (true);
     setSize (185, 100);
 }
 
@@ -220,12 +232,24 @@ void TrackHeaderComponent::setTakeLanes (int count, bool lanesHidden)
     takesButton.setVisible (count > 0);
     takesButton.setButtonText (juce::String (lanesHidden ? "+ " : "- ") + juce::String (count) +
                                (count == 1 ? " take" : " takes"));
-    takesButton.setTooltip (lanesHidden ? "Show this track's take lanes" : "Hide this track's take lanes");
+    zell::setOwnTooltip (takesButton, lanesHidden ? "Show this track's take lanes" : "Hide this track's take lanes");
     takesButton.setColour (juce::TextButton::buttonColourId,
                            lanesHidden ? juce::Colour (0xff3b414d) : juce::Colour (0xff1abc9c).darker (0.35f));
     takesButton.setColour (juce::TextButton::textColourOffId, juce::Colour (lanesHidden ? 0xff97a0ab : 0xffeceef2));
     resized();
     takesButton.repaint();
+}
+
+void TrackHeaderComponent::followCallbacks()
+{
+    zell::offerButton (armButton, (bool)onArmChanged);
+    zell::offerButton (effectsButton, (bool)onEffectsClicked);
+    zell::offerButton (monitorButton, (bool)onMonitorChanged);
+    zell::offerButton (inputButton, (bool)onInputClicked);
+    zell::offerButton (takesButton, (bool)onToggleTakeLanes);
+
+    const auto reorders = onReorderDrag && onReorderDrop;
+    nameLabel.setTooltip (reorders ? juce::String (renameHint) + " Drag the header up/down to reorder." : renameHint);
 }
 
 void TrackHeaderComponent::setSelected (bool shouldBeSelected)
@@ -367,9 +391,127 @@ void TrackHeaderComponent::mouseDown (const juce::MouseEvent& e)
     reorderDragging = false;
 
     if (e.mods.isPopupMenu())
-        return; // the header's menu
+        return showMenu (e.getScreenPosition());
 
     zell::callSlot (onSelect, e.mods);
+}
+
+namespace
+{
+juce::StringArray midiOutputNames (engine::Engine& engine)
+{
+    juce::StringArray names;
+    auto& devices = engine.getDeviceManager();
+
+    for (int i = 0; i < devices.getNumMidiOutputDevices(); ++i)
+        if (auto* device = devices.getMidiOutputDevice (i))
+            names.add (device->getName());
+
+    return names;
+}
+} // namespace
+
+bool TrackHeaderComponent::hasInstrumentOrMidiInput (const engine::AudioTrack& audioTrack)
+{
+    return zell::hasInstrumentOrMidiInput (audioTrack);
+}
+
+void TrackHeaderComponent::showMenu (juce::Point<int> screenPosition)
+{
+    if (isTrackGone())
+        return;
+
+    zell::HeaderMenuContext context;
+    context.selectedCount = zell::askSlot (getSelectedTrackCount, 0);
+    context.selected = selected;
+    context.takeCount = takeCount;
+    context.midiOutputs = midiOutputNames (track.edit.engine);
+    context.canDelete = (bool)onDeleteTrack;
+    context.canFreeze = (bool)onToggleFreeze;
+    context.canBounce = (bool)onBounceTrack;
+    context.canDuplicate = (bool)onDuplicateTrack;
+    context.canInsertTrack = (bool)onInsertTrackBelow;
+    context.canInsertFile = (bool)onInsertAudioFile;
+    context.canAutomate = (bool)onAutomate;
+    context.canFollowTempo = (bool)onFollowTempoAll;
+    context.canChooseColour = (bool)onColourChosen;
+
+    const auto options = juce::PopupMenu::Options().withTargetScreenArea ({screenPosition.x, screenPosition.y, 1, 1});
+    zell::toPopupMenu (zell::buildTrackHeaderMenu (track, context)).showMenuAsync (options, menuAnswer());
+}
+
+std::function<void (int)> TrackHeaderComponent::menuAnswer()
+{
+    // The answer comes later: by then the header may be rebuilt and the track deleted, so it finds the track
+    // again by its id in the edit, if that edit is still open, and does nothing without it. Delete goes through
+    // the callback as it was when the menu opened, so it reaches the track also after a rebuild.
+    juce::Component::SafePointer<TrackHeaderComponent> header (this);
+    juce::WeakReference<engine::Edit> edit (&track.edit);
+    const auto id = track.itemID;
+    const auto deleteTrack = onDeleteTrack;
+
+    return [header, edit, id, deleteTrack] (int result)
+    {
+        auto* current = edit.get();
+        auto* target = current != nullptr ? dynamic_cast<engine::AudioTrack*> (current->findTrackForID (id)) : nullptr;
+
+        if (result == 0 || target == nullptr || !target->isPartOfEdit())
+            return;
+
+        if (result == zell::headerDeleteId)
+            return zell::callSlot (deleteTrack, target);
+
+        if (header != nullptr && &header->getTrack() == target)
+            header->handleMenuResult (result);
+    };
+}
+
+void TrackHeaderComponent::handleMenuResult (int result)
+{
+    if (isTrackGone() || result == 0)
+        return;
+
+    auto* self = &track;
+
+    switch (result)
+    {
+    case zell::headerDeleteId:
+        return zell::callSlot (onDeleteTrack, self);
+    case zell::headerFreezeId:
+        return zell::callSlot (onToggleFreeze, self);
+    case zell::headerBounceId:
+        return zell::callSlot (onBounceTrack, self);
+    case zell::headerDuplicateId:
+        return zell::callSlot (onDuplicateTrack, self);
+    case zell::headerInsertTrackId:
+        return zell::callSlot (onInsertTrackBelow, self);
+    case zell::headerInsertFileId:
+        return zell::callSlot (onInsertAudioFile, self);
+    case zell::headerAutomateVolumeId:
+        return zell::callSlot (onAutomate, self, false);
+    case zell::headerAutomatePanId:
+        return zell::callSlot (onAutomate, self, true);
+    case zell::headerFollowTempoId:
+        return zell::callSlot (onFollowTempoAll, self, !zell::anyClipFollowsTempo (track));
+    default:
+        break;
+    }
+
+    if (result >= zell::headerDefaultColourId && result <= zell::headerDefaultColourId + 10)
+    {
+        const auto choices = zell::trackColourChoices();
+        const auto index = result - zell::headerDefaultColourId - 1;
+
+        if (result == zell::headerDefaultColourId)
+            zell::callSlot (onColourChosen, juce::Colour());
+        else if (index < choices.size())
+            zell::callSlot (onColourChosen, choices[index].colour);
+
+        return;
+    }
+
+    zell::applyHeaderMenuChoice (track, result, midiOutputNames (track.edit.engine));
+    refreshFromTrack();
 }
 
 void TrackHeaderComponent::mouseDrag (const juce::MouseEvent& e)

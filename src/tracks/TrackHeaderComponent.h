@@ -64,6 +64,10 @@ public:
     void setSelected (bool);
     bool isSelected() const noexcept { return selected; }
 
+    /** Once the callbacks are filled: a button whose callback is empty is disabled and says it is not available
+        yet, and the name's tooltip offers reordering only when the drags are taken. */
+    void followCallbacks();
+
     /** The levels the last refresh read, in dB (-100 when there was nothing to read). */
     std::pair<float, float> getMeterLevels() const noexcept { return meterLevels; }
     const LevelMeter& getMeter() const noexcept { return meter; }
@@ -74,6 +78,21 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+
+    /** The header's menu at a point of the screen (a right press shows it there). */
+    void showMenu (juce::Point<int> screenPosition);
+
+    /** What answers the menu: it finds the track again by its id and does nothing once the track or its edit has
+        gone; delete goes to the callback as it was when the menu opened, also after the header was rebuilt. */
+    std::function<void (int)> menuAnswer();
+
+    /** Carries out a menu choice on this header's track: the callbacks' commands, or the mono sum, automation,
+        drum kit and routing the header changes itself. Nothing when the track has left the edit. */
+    void handleMenuResult (int result);
+
+    /** True when a plugin of the track is an instrument or takes MIDI: a track MIDI may be sent into. */
+    static bool hasInstrumentOrMidiInput (const engine::AudioTrack&);
+
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;

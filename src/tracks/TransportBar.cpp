@@ -1,5 +1,6 @@
 #include "tracks/TransportBar.h"
 
+#include "app/NotAvailable.h"
 #include "app/Palette.h"
 #include "app/Settings.h"
 #include "app/ZellLookAndFeel.h"
@@ -85,7 +86,7 @@ TransportBar::TransportBar (engine::Engine& engineToUse)
                 zell::callSlot (onPunchChanged, punchButton.getToggleState());
             });
     button (addTrackButton,
-            "Add a track. To add several at once, right-click empty space below the tracks > Add tracks...",
+            "Add an audio track after the last one",
             [this] { zell::callSlot (onAddTrack); });
 
     toggle (chordTrackButton, "Show/hide the chord track (a lane for chord symbols along the timeline)",
@@ -338,11 +339,11 @@ void TransportBar::togglePlayback()
 
     if (transport.isRecording())
     {
-        if (onStop)
-            onStop();
-        else
+        // onStop ends the take; without one the bar stops the transport itself.
+        if (onStop == nullptr)
             stopTransport();
 
+        zell::callSlot (onStop);
         return;
     }
 
@@ -380,8 +381,10 @@ void TransportBar::stopClicked()
         playStartTime = edit->getTransport().getLastPlayStart();
 
     // onStop ends a take; plain playback the bar stops itself, as the play button does.
-    if (onStop && edit != nullptr && edit->getTransport().isRecording())
-        onStop();
+    const auto takeEndsThroughSlot = onStop != nullptr && edit != nullptr && edit->getTransport().isRecording();
+
+    if (takeEndsThroughSlot)
+        zell::callSlot (onStop);
     else if (edit != nullptr)
         stopTransport();
 
@@ -424,6 +427,30 @@ void TransportBar::setReturnToStart (bool shouldReturn)
 {
     returnToStart = shouldReturn;
     zell::settings::setBool ("returnToStart", shouldReturn);
+}
+
+void TransportBar::followSlots()
+{
+    const std::pair<juce::Button*, bool> controls[] = {
+        {&toEndButton, (bool)onGoToEnd},
+        {&recordButton, (bool)onRecord},
+        {&loopButton, (bool)onLoopChanged},
+        {&punchButton, (bool)onPunchChanged},
+        {&addTrackButton, (bool)onAddTrack},
+        {&chordTrackButton, (bool)onShowChordTrack},
+        {&snapButton, (bool)onSnapChanged},
+        {&automationButton, onAutomationEditChanged || onAutomationLanesShowPan},
+        {&tapButton, (bool)onTapTempo},
+        {&metronomeButton, (bool)onMetronomeChanged},
+        {&riffmillButton, (bool)onOpenRiffmill},
+        {&drawButton, (bool)onAutomationDrawChanged},
+    };
+
+    for (const auto& [control, filled] : controls)
+        zell::offerButton (*control, filled);
+
+    counter.setTooltip (onGoToPosition ? "Double-click to jump to a bar or time" : zell::notAvailableYet);
+    updateAutomationTooltip();
 }
 
 void TransportBar::setSnapButtonState (bool on)

@@ -135,6 +135,10 @@ public:
     void setSnapButtonState (bool on);
     void setAutomationButtonState (bool on);
 
+    /** Once the main window has filled the slots: a control whose slot is empty is disabled and says it is not
+        available yet (so is Draw's menu item while the hidden Draw toggle is disabled); a filled one is enabled. */
+    void followSlots();
+
     /** Rebuilds the automation button's tooltip from the editing, Draw, lane and Read states. */
     void updateAutomationTooltip();
 

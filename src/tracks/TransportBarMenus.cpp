@@ -1,6 +1,7 @@
 #include "tracks/TransportBar.h"
 
 #include "app/FocusDialogField.h"
+#include "app/NotAvailable.h"
 #include "app/Settings.h"
 #include "engine/Engine.h"
 #include "engine/model/Edit.h"
@@ -33,7 +34,11 @@ juce::PopupMenu TransportBar::makeOverflowMenu() const
     juce::PopupMenu menu;
 
     for (size_t i = 0; i < overflow.size(); ++i)
-        menu.addItem ((int)i + 1, overflow[i].label, true, overflow[i].control->getToggleState());
+    {
+        const auto offered = overflow[i].control->isEnabled();
+        menu.addItem ((int)i + 1, zell::offeredItemText (overflow[i].label, offered), offered,
+                      overflow[i].control->getToggleState());
+    }
 
     return menu;
 }
@@ -49,7 +54,7 @@ void TransportBar::showOverflowMenu()
 void TransportBar::overflowMenuResult (int result)
 {
     // The list of this moment: a layout since the menu opened may have changed it.
-    if (result >= 1 && result <= (int)overflow.size())
+    if (result >= 1 && result <= (int)overflow.size() && overflow[(size_t)result - 1].control->isEnabled())
         overflow[(size_t)result - 1].control->triggerClick();
 }
 
@@ -59,9 +64,11 @@ juce::PopupMenu TransportBar::makeCountInMenu() const
     const auto bars = (int)zell::settings::getDouble ("countInBars", 1.0);
     juce::PopupMenu menu;
     menu.addSectionHeader ("Count-in before recording");
-    menu.addItem (1, "None", true, bars == 0);
-    menu.addItem (2, "1 bar", true, bars == 1);
-    menu.addItem (3, "2 bars", true, bars == 2);
+    // The count-in is stored here; the slot puts it onto the engine.
+    const auto countIn = (bool)onCountInChanged;
+    menu.addItem (1, zell::offeredItemText ("None", countIn), countIn, bars == 0);
+    menu.addItem (2, zell::offeredItemText ("1 bar", countIn), countIn, bars == 1);
+    menu.addItem (3, zell::offeredItemText ("2 bars", countIn), countIn, bars == 2);
 
     menu.addSeparator();
     menu.addSectionHeader ("Click volume");
@@ -72,7 +79,9 @@ juce::PopupMenu TransportBar::makeCountInMenu() const
         menu.addItem (percent + 100, juce::String (percent) + "%", true, std::abs (volume - percent / 100.0f) < 0.06f);
 
     menu.addSeparator();
-    menu.addItem (addClickTrackId, "Add a click track (woodblock on every beat)", (bool)onAddClickTrack, false);
+    menu.addItem (addClickTrackId,
+                  zell::offeredItemText ("Add a click track (woodblock on every beat)", (bool)onAddClickTrack),
+                  (bool)onAddClickTrack, false);
     return menu;
 }
 
@@ -115,10 +124,11 @@ void TransportBar::countInMenuResult (int result)
 juce::PopupMenu TransportBar::makeGridMenu() const
 {
     const auto beats = zell::askSlot (getGridBeats, 1.0);
+    const auto offered = (bool)onGridChanged;
     juce::PopupMenu menu;
-    menu.addItem (1, "1/4 note", true, std::abs (beats - 1.0) < 0.001);
-    menu.addItem (2, "1/8 note", true, std::abs (beats - 0.5) < 0.001);
-    menu.addItem (3, "1/16 note", true, std::abs (beats - 0.25) < 0.001);
+    menu.addItem (1, zell::offeredItemText ("1/4 note", offered), offered, std::abs (beats - 1.0) < 0.001);
+    menu.addItem (2, zell::offeredItemText ("1/8 note", offered), offered, std::abs (beats - 0.5) < 0.001);
+    menu.addItem (3, zell::offeredItemText ("1/16 note", offered), offered, std::abs (beats - 0.25) < 0.001);
     return menu;
 }
 
@@ -137,14 +147,21 @@ void TransportBar::gridMenuResult (int result)
 juce::PopupMenu TransportBar::makeAutomationMenu() const
 {
     const auto showsPan = volButton.getButtonText() == "Pan";
+    const auto editing = (bool)onAutomationEditChanged, lanes = (bool)onAutomationLanesShowPan;
+    // Draw is offered while its hidden toggle is: the main window disables it until the timeline paints with it.
+    const auto drawing = onAutomationDrawChanged && drawButton.isEnabled();
     juce::PopupMenu menu;
-    menu.addItem (1, "Edit automation (click a lane to add points, drag to move, right-click to delete)", true,
-                  automationButton.getToggleState());
-    menu.addItem (2, "Draw freehand (drag in a lane to paint a curve)", true, drawButton.getToggleState());
+    menu.addItem (
+        1,
+        zell::offeredItemText ("Edit automation (click a lane to add points, drag to move, right-click to delete)",
+                               editing),
+        editing, automationButton.getToggleState());
+    menu.addItem (2, zell::offeredItemText ("Draw freehand (drag in a lane to paint a curve)", drawing), drawing,
+                  drawButton.getToggleState());
     menu.addSeparator();
     menu.addSectionHeader ("Lanes show");
-    menu.addItem (3, "Volume", true, !showsPan);
-    menu.addItem (4, "Pan", true, showsPan);
+    menu.addItem (3, zell::offeredItemText ("Volume", lanes), lanes, !showsPan);
+    menu.addItem (4, zell::offeredItemText ("Pan", lanes), lanes, showsPan);
     menu.addSeparator();
     menu.addItem (5, "Read automation (Off = faders are free to mix; curves are kept)", true,
                   readButton.getToggleState());
@@ -196,7 +213,7 @@ void TransportBar::automationMenuResult (int result)
 
 void TransportBar::updateAutomationTooltip()
 {
-    automationButton.setTooltip (juce::String ("Automation (click for the menu): editing ") +
+    zell::setOwnTooltip (automationButton, juce::String ("Automation (click for the menu): editing ") +
                                  (automationButton.getToggleState() ? "ON" : "off") + ", Draw " +
                                  (drawButton.getToggleState() ? "ON" : "off") + ", lanes show " +
                                  (volButton.getButtonText() == "Pan" ? "Pan" : "Volume") + ", Read " +

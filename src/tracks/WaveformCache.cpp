@@ -4,6 +4,7 @@
 #include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace
@@ -19,6 +20,60 @@ constexpr int maxThumbChannels = 256;
 // No real thumbnail comes near this; a larger file is not one of ours.
 constexpr juce::int64 maxThumbFileBytes = 512 * 1024 * 1024;
 } // namespace
+
+/** Reads one audio file into its thumbnail, a block at a time, and says when it is done. */
+class WaveformCache::DecodeJob : public juce::ThreadPoolJob
+{
+public:
+    DecodeJob (juce::AudioThumbnail& thumbnailToFill, std::unique_ptr<juce::AudioFormatReader> readerToUse,
+               std::atomic<bool>& decodingFlag)
+        : juce::ThreadPoolJob ("Waveform")
+        , thumbnail (thumbnailToFill)
+        , reader (std::move (readerToUse))
+        , decoding (decodingFlag)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        // Whole thumbnail samples per block, so every block lands where the one before ended.
+        constexpr int blockFrames = 256 * samplesPerThumbSample;
+        const auto length = reader->lengthInSamples;
+        juce::AudioBuffer<float> buffer ((int)reader->numChannels, blockFrames);
+
+        for (juce::int64 start = 0; start < length && !shouldExit(); start += blockFrames)
+        {
+            const auto frames = (int)juce::jmin ((juce::int64)blockFrames, length - start);
+
+            // A file cut short on disk keeps what was read: the thumbnail stays unfinished and is not stored.
+            if (!reader->read (&buffer, 0, frames, start, true, true))
+                break;
+
+            // A last part shorter than a thumbnail sample is left out, as the framework's own reading leaves it.
+            if (const auto whole = (int)((start + frames) / samplesPerThumbSample * samplesPerThumbSample - start);
+                whole > 0)
+                thumbnail.addBlock (start, buffer, 0, whole);
+        }
+
+        decoding.store (false);
+        thumbnail.sendChangeMessage();
+        return jobHasFinished;
+    }
+
+private:
+    juce::AudioThumbnail& thumbnail;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::atomic<bool>& decoding;
+};
+
+int WaveformCache::decodingThreads()
+{
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    const auto cpus =
+        sched_getaffinity (0, sizeof (allowed), &allowed) == 0 ? CPU_COUNT (&allowed) : juce::SystemStats::getNumCpus();
+    return juce::jlimit (1, 16, cpus);
+}
 
 WaveformCache::WaveformCache()
     : WaveformCache (zell::dataFolder().getChildFile ("WaveCache"))
@@ -41,6 +96,9 @@ WaveformCache::WaveformCache (const juce::File& folder, FileWriter writerToUse)
 WaveformCache::~WaveformCache()
 {
     stopTimer();
+
+    // Reads stop at their next block; they touch the thumbnails, which go below.
+    decodePool.removeAllJobs (true, 10000);
     writerPool.removeAllJobs (false, 10000);
 
     for (auto* entry : entries)
@@ -92,9 +150,17 @@ juce::AudioThumbnail* WaveformCache::getThumbnail (const juce::File& audioFile)
     }
     else if (zell::platform::isRegularFile (audioFile))
     {
-        entry->thumbnail->setSource (new juce::FileInputSource (audioFile));
-        entry->thumbnail->addChangeListener (this);
-        startTimer (250);
+        // The header is read here, so the thumbnail knows its length before a block arrives; an unreadable file
+        // leaves it empty.
+        if (std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (audioFile));
+            reader != nullptr && reader->lengthInSamples > 0 && reader->numChannels > 0 && reader->sampleRate > 0.0)
+        {
+            entry->thumbnail->reset ((int)reader->numChannels, reader->sampleRate, reader->lengthInSamples);
+            entry->decoding.store (true);
+            entry->thumbnail->addChangeListener (this);
+            decodePool.addJob (new DecodeJob (*entry->thumbnail, std::move (reader), entry->decoding), true);
+            startTimer (250);
+        }
     }
 
     return entries.add (std::move (entry))->thumbnail.get();
@@ -172,8 +238,7 @@ void WaveformCache::changeListenerCallback (juce::ChangeBroadcaster*)
     saveFinishedThumbnails();
 }
 
-// A thumbnail the framework finds in its own memory cache is complete at once and announces nothing, and a last
-// change message can be folded into one delivered before the final block landed; the timer catches both.
+// A last change message can be folded into one delivered before the reading ended; the timer catches it.
 void WaveformCache::timerCallback()
 {
     saveFinishedThumbnails();
@@ -188,12 +253,16 @@ void WaveformCache::saveFinishedThumbnails()
         if (entry->saved || entry->loadedFromCache)
             continue;
 
-        // The framework calls a thumbnail of a file it cannot read fully loaded; it holds nothing worth a file.
-        if (!entry->thumbnail->isFullyLoaded() || entry->thumbnail->getTotalLength() <= 0.0)
+        if (entry->decoding.load())
         {
-            anyUnsaved = anyUnsaved || !entry->thumbnail->isFullyLoaded();
+            anyUnsaved = true;
             continue;
         }
+
+        // Read to its end or given up: a file that could not be read, or read only in part, holds nothing worth a
+        // file, and nothing more will come.
+        if (!entry->thumbnail->isFullyLoaded() || entry->thumbnail->getTotalLength() <= 0.0)
+            continue;
 
         auto data = std::make_shared<juce::MemoryBlock>();
         {

@@ -2,6 +2,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <atomic>
 #include <functional>
 
 /** The waveform thumbnails of audio files, one per file for as long as the cache lives, each stored once finished
@@ -10,8 +11,9 @@
 
     ".thumb" names are the signed decimal of the framework's 64-bit hash of the full path, the size in bytes and
     the last-write time in milliseconds, joined by "_". Paths are compared exactly: on Linux A.wav and a.wav are
-    two files. Thumbnails are asked for, serialised and listened to on the message thread; one pool thread writes
-    the files. */
+    two files. Thumbnails are asked for, serialised and listened to on the message thread. Files are read on a
+    pool of decoding threads, one file per thread at a time, block by block into their thumbnails (which draw what
+    has arrived so far); one more pool thread writes the ".thumb" files. */
 class WaveformCache : public juce::ChangeListener, private juce::Timer
 {
 public:
@@ -66,7 +68,13 @@ private:
         std::unique_ptr<juce::AudioThumbnail> thumbnail;
         bool loadedFromCache = false;
         bool saved = false;
+        std::atomic<bool> decoding{false}; // its file is still being read into the thumbnail
     };
+
+    class DecodeJob;
+
+    /** How many files are read at once: the processors this process may use, at most 16. */
+    static int decodingThreads();
 
     juce::AudioFormatManager formatManager;
     juce::AudioThumbnailCache thumbnailCache{512};
@@ -74,6 +82,7 @@ private:
     juce::OwnedArray<Entry> entries;
     FileWriter writer;
     juce::ThreadPool writerPool{1};
+    juce::ThreadPool decodePool{decodingThreads()};
 
     Entry* findEntry (const juce::File&) const;
     bool loadFromThumbFile (juce::AudioThumbnail&, const juce::File& thumbFile);

@@ -282,8 +282,8 @@ TEST (ProgramLifecycle, QuitSignalsEndItAsClosingItsWindowDoes)
 }
 
 // JACK pointed at a server that is not there: ALSA or nothing opens, never the Null device, and the window shows;
-// files on the command line open only well after it.
-TEST (ProgramLifecycle, WithoutItsJackServerItOpensAlsaOrNothingAndOpensCommandLineFilesLater)
+// files on the command line open once it is made, right behind the steps its construction posted.
+TEST (ProgramLifecycle, WithoutItsJackServerItOpensAlsaOrNothingAndOpensCommandLineFilesOnceTheWindowIsMade)
 {
     if (!childtest::haveDisplay())
         GTEST_SKIP() << "needs Xvfb";
@@ -315,9 +315,10 @@ TEST (ProgramLifecycle, WithoutItsJackServerItOpensAlsaOrNothingAndOpensCommandL
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
     ASSERT_TRUE (opened());
-    EXPECT_GE (millisecondsSince (beforeWindow), 295.0) << "the file opened too soon after the window";
+    EXPECT_TRUE (inOrder (program.steps(), {"main window made"}));
 
     ASSERT_NE (waitForMainWindow (display), 0u);
+    display.screenshot ("zellbox-lifecycle-command-line-file.png");
     const auto state = juce::StringArray::fromLines (program.dataFile ("AudioDeviceLog.txt").loadFileAsString())[0];
     EXPECT_TRUE (state.contains ("] ALSA | output ")) << state;
     EXPECT_FALSE (state.contains ("Null")) << state;

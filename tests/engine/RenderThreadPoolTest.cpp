@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <set>
 
 namespace engine::test
@@ -118,6 +119,34 @@ TEST (RenderThreadPoolTest, InOrderTasksThatWaitForEarlierOnesFinishBesideNested
             EXPECT_EQ (outOfOrder.load(), 0);
         }
     }
+}
+
+TEST (RenderThreadPoolTest, WorkersParkBetweenBatchesThatComeAFewTimesABlock)
+{
+    // A live callback hands out a small batch every few milliseconds: the workers must park in between rather
+    // than spin the gap away. Spinning for even half a millisecond after each batch would cost 8 x 0.5 ms a batch.
+    RenderThreadPool pool (8);
+    std::atomic<int> runs{0};
+    auto cpuNow = []
+    {
+        timespec t{};
+        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+        return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
+    };
+
+    constexpr int batches = 60;
+    const auto cpuBefore = cpuNow();
+
+    for (int b = 0; b < batches; ++b)
+    {
+        pool.parallelFor (9, [&] (int) { runs.fetch_add (1); });
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
+    }
+
+    const auto cpuUsed = cpuNow() - cpuBefore;
+    EXPECT_EQ (runs.load(), batches * 9);
+    EXPECT_LT (cpuUsed, batches * 8 * 0.5e-3 / 3) << "the workers used " << cpuUsed << " s of CPU over " << batches
+                                                  << " batches";
 }
 
 } // namespace engine::test

@@ -42,8 +42,8 @@ inline juce::String python (const juce::String& script, const juce::File& file)
     return output.trim();
 }
 
-/** "kbps rate" of the first MPEG-1 layer III frame after any ID3v2 tag. */
-inline const char* const mp3HeaderScript = R"(
+/** Finds the first MPEG-1 layer III frame after any ID3v2 tag: its header starts at d[i]. */
+inline const char* const mp3FirstFrame = R"(
 import sys
 d = open(sys.argv[1], 'rb').read()
 i = 0
@@ -51,8 +51,17 @@ if d[:3] == b'ID3':
     i = 10 + ((d[6] & 127) << 21 | (d[7] & 127) << 14 | (d[8] & 127) << 7 | (d[9] & 127))
 while not (d[i] == 0xFF and (d[i + 1] & 0xFE) == 0xFA):
     i += 1
+)";
+
+/** "kbps rate" of that frame. */
+inline const juce::String mp3HeaderScript = juce::String (mp3FirstFrame) + R"(
 rates = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
 print(rates[d[i + 2] >> 4], [44100, 48000, 32000][(d[i + 2] >> 2) & 3])
+)";
+
+/** Its channel mode: 3 for one channel. */
+inline const juce::String mp3ChannelModeScript = juce::String (mp3FirstFrame) + R"(
+print(d[i + 3] >> 6)
 )";
 
 inline juce::String soxi (const juce::String& option, const juce::File& file)

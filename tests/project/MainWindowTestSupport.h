@@ -54,8 +54,13 @@ struct AnsweringQuestions : public MainWindow::Questions
         onAnswer (turnOnAgain);
     }
 
+    void tellOf (const juce::String& title, const juce::String& message) override
+    {
+        notices.add (title + ": " + message);
+    }
+
     int exampleAnswer = 0;
-    juce::StringArray exampleQuestions;
+    juce::StringArray exampleQuestions, notices;
     bool turnOnAgain = false;
     juce::StringArray turnedOffMessages;
 };

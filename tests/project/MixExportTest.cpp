@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 using namespace exporttest;
@@ -122,6 +124,42 @@ TEST_F (MixExportTest, TheLoopRangeRendersExactlyAndRefusalsWriteNothing)
     ASSERT_TRUE (plan.refusal.has_value());
     EXPECT_EQ (plan.refusal->title, "Nothing to export");
     EXPECT_EQ (plan.refusal->text, "There are no audio clips on the timeline to render.");
+}
+
+TEST_F (MixExportTest, AFailedExportAlwaysSaysWhy)
+{
+    // The render's own reason when it gave one; otherwise what the file shows, never the bare facts alone.
+    const auto destination = folder.getChildFile ("why.wav");
+    const auto plan = zell::planMixExport (*edit, destination, {});
+    ASSERT_FALSE (plan.refusal.has_value());
+    juce::String error;
+    ASSERT_TRUE (engine::Renderer::renderToFile (plan.parameters, &error)) << error;
+
+    struct Case
+    {
+        const char* name;
+        bool completed;
+        std::function<void()> afterRender;
+        juce::String reason, expected;
+    };
+
+    const Case cases[] = {
+        {"the engine's reason", false, [] {}, "The disk is full.", "The disk is full."},
+        {"stopped without a reason", false, [] {}, {}, "The render stopped before it was finished"},
+        {"the file gone after the render", true, [&] { destination.deleteFile(); }, {}, "was not there afterwards"},
+        {"the file cut short", true, [&] { destination.replaceWithText ("RIFF"); }, {}, "holds only 4 bytes"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.afterRender();
+        const auto outcome = zell::finishMixExport (plan, c.completed, false, c.reason);
+        EXPECT_FALSE (outcome.ok);
+        EXPECT_EQ (outcome.report.title, "Export failed");
+        EXPECT_TRUE (outcome.report.text.fromFirstOccurrenceOf ("\n\n", false, false).contains (c.expected))
+            << outcome.report.text;
+    }
 }
 
 TEST_F (MixExportWindowTest, CancelLeavesAnEarlierExportWhole)

@@ -140,18 +140,7 @@ TEST_F (StemExportTest, AMonoMp3StemHasOneChannelAndALoopRegionBoundsEveryStem)
     EXPECT_EQ (exportStems ({keys}, mp3).text, "1 stem written to:\n" + stems.getFullPathName());
     const auto file = stems.getChildFile ("Keys.mp3");
     // The frame header's channel mode (the top two bits of its fourth byte) is 3: one channel.
-    EXPECT_EQ (python (R"(
-import sys
-d = open(sys.argv[1], 'rb').read()
-i = 0
-if d[:3] == b'ID3':
-    i = 10 + ((d[6] & 127) << 21 | (d[7] & 127) << 14 | (d[8] & 127) << 7 | (d[9] & 127))
-while not (d[i] == 0xFF and (d[i + 1] & 0xFE) == 0xFA):
-    i += 1
-print(d[i + 3] >> 6)
-)",
-                       file),
-               "3");
+    EXPECT_EQ (python (mp3ChannelModeScript, file), "3");
     EXPECT_EQ (stems.getNumberOfChildFiles (juce::File::findFiles), 1);
 
     zell::StemExportOptions loop;

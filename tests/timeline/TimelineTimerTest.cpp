@@ -3,6 +3,7 @@
 #include "../tracks/ClipComponentTestSupport.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/MarkerManager.h"
 #include "engine/model/MidiClip.h"
 #include "engine/model/MidiList.h"
 #include "engine/plugins/FourOscPlugin.h"
@@ -147,8 +148,8 @@ TEST_F (TimelineTimerFixture, AStopOutsideTheViewReturnsIntoIt)
     EXPECT_GE (viewEnd(), 40.0);
 }
 
-// Plain playback repaints the playhead's old and new 15-pixel strips, nothing while it has not moved a pixel; a
-// stopped panel repaints all of it.
+// Plain playback repaints the playhead's old and new 15-pixel strips, nothing while it has not moved a pixel, and
+// nothing once it has stopped where it was.
 TEST_F (TimelineTimerFixture, PlaybackRepaintsOnlyThePlayheadStrips)
 {
     playFrom (1.0);
@@ -169,7 +170,63 @@ TEST_F (TimelineTimerFixture, PlaybackRepaintsOnlyThePlayheadStrips)
 
     transport.stop();
     panel->timerTick();
-    EXPECT_EQ (panel->getLastTickRepaints(), (Areas{panel->getLocalBounds()}));
+    panel->timerTick();
+    EXPECT_TRUE (panel->getLastTickRepaints().isEmpty());
+}
+
+// A stopped panel repaints only what changed: the playhead's strips after Go to position, nothing for a moved or
+// renamed clip (its component repaints itself), and all of it once for what the panel draws itself (a marker, the
+// loop range, a track's colour); nothing on the ticks between.
+TEST_F (TimelineTimerFixture, AStoppedPanelRepaintsOnlyWhatChanged)
+{
+    auto track = edit.insertNewAudioTrack ({});
+    auto clip = track->insertMIDIClip ({1.0, 3.0});
+    panel->rebuildComponents();
+    panel->timerTick();
+    panel->timerTick();
+    const auto whole = Areas{panel->getLocalBounds()};
+    const auto height = panel->getHeight();
+    const auto stripAt = [&] (double seconds)
+    {
+        const auto x = zell::playheadX (seconds, header, viewStart(), panel->getPixelsPerSecond());
+        return juce::Rectangle<int> (x - 7, 0, 15, height);
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        std::function<Areas()> repainted;
+    };
+
+    const Case cases[] = {
+        {"nothing", [] {}, [] { return Areas{}; }},
+        {"go to position", [&] { transport.setPosition (4.0); },
+         [&] {
+             return Areas{stripAt (0.0), stripAt (4.0)};
+         }},
+        {"clip moved", [&] { clip->setStart (2.0, false, true); }, [] { return Areas{}; }},
+        {"clip renamed", [&] { clip->setName ("Verse"); }, [] { return Areas{}; }},
+        {"marker added", [&] { edit.getMarkerManager().createMarker (1, 2.5); }, [&] { return whole; }},
+        {"loop range",
+         [&] {
+             transport.setLoopRange ({1.0, 2.0});
+         },
+         [&] { return whole; }},
+        {"track colour", [&] { track->setColour (juce::Colour (0xff3498db)); }, [&] { return whole; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.change();
+        panel->timerTick();
+        EXPECT_EQ (panel->getLastTickRepaints(), c.repainted());
+        panel->timerTick();
+        EXPECT_TRUE (panel->getLastTickRepaints().isEmpty());
+    }
+
+    EXPECT_EQ (panel->getClipComponents().getFirst()->getX(), header + 200);
 }
 
 // Many clip moves between two ticks are laid out once, at the next tick.
@@ -194,4 +251,58 @@ TEST_F (TimelineTimerFixture, ABurstOfClipMovesLaysOutOnce)
 
     panel->timerTick();
     EXPECT_EQ (panel->getQueuedLayoutCount(), before + 1);
+}
+
+// On the screen a stopped panel with rows, meters and clips paints nothing while nothing changes (it used to paint
+// itself whole every 33 ms), and paints again when a clip is renamed or the playhead is put elsewhere.
+TEST_F (TimelineTimerFixture, OnTheScreenAStoppedPanelPaintsOnlyWhenSomethingChanges)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+
+    struct CountingPanel : public TimelinePanel
+    {
+        using TimelinePanel::TimelinePanel;
+
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            TimelinePanel::paint (g);
+        }
+
+        int paints = 0;
+    };
+
+    juce::Array<engine::MidiClip::Ptr> clips;
+
+    for (int row = 0; row < 4; ++row)
+    {
+        auto track = edit.insertNewAudioTrack ({});
+
+        for (int i = 0; i < 6; ++i)
+            clips.add (track->insertMIDIClip ({i * 1.5, i * 1.5 + 1.0}, "Clip " + juce::String (i)));
+    }
+
+    panel.reset();
+    auto shown = std::make_unique<CountingPanel> (engine, recorder);
+    shown->setBounds (20, 20, 1000, 600);
+    shown->setEdit (&edit);
+    shown->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    shown->setVisible (true);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+    ASSERT_TRUE (waveformtest::pumpUntil ([&] { return shown->paints > 0; }, 5000));
+    pump (300);
+
+    shown->paints = 0;
+    pump (700); // some twenty ticks of its own timer
+    EXPECT_EQ (shown->paints, 0);
+
+    clips[3]->setName ("Renamed");
+    EXPECT_TRUE (waveformtest::pumpUntil ([&] { return shown->paints > 0; }, 2000));
+    pump (200);
+
+    shown->paints = 0;
+    transport.setPosition (3.0);
+    EXPECT_TRUE (waveformtest::pumpUntil ([&] { return shown->paints > 0; }, 2000));
+    shown->removeFromDesktop();
 }

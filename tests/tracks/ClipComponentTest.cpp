@@ -596,3 +596,143 @@ TEST_F (ClipComponentFixture, APipeOrADeviceAsSourceIsAMissingSourceNamedOnce)
                                                      c.missingBecause + "."));
     }
 }
+
+namespace
+{
+/** A clip component on the screen that counts its paints. */
+struct CountingClipComponent : public ClipComponent
+{
+    using ClipComponent::ClipComponent;
+
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        ClipComponent::paint (g);
+    }
+
+    int paints = 0;
+};
+
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+} // namespace
+
+// What a paint keeps between paints goes stale with every change that alters it: after a rename, a new track
+// colour, notes added, moved or removed, a warp marker moved or a pitch change, the next paint is the paint of a
+// component built afresh, and the component asks for that paint itself (the colour is the track's: the timeline
+// repaints for it).
+TEST_F (ClipComponentFixture, EveryChangeOfTheClipShowsAtTheNextPaint)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+
+    const auto file = audioFile ("tone.wav");
+    ASSERT_TRUE (waveformtest::writeWav (file, 1, 2.0, waveformtest::loud));
+    auto& wave = waveClip (file);
+    cliptest::addWarpMarkers (wave, {{0.0, 0.0}, {1.0, 1.0}, {2.0, 2.0}});
+    auto midi = track->insertMIDIClip ({2.0, 4.0}, "Bass");
+    auto& sequence = midi->getSequence();
+    sequence.addNote (60, 0.5, 1.0, 100, 0, nullptr);
+    sequence.addNote (67, 2.0, 0.5, 100, 0, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        engine::Clip* clip;
+        std::function<void()> change;
+        bool repaintsItself;
+    };
+
+    const Case cases[] = {
+        {"renamed", midi.get(), [&] { midi->setName ("Walking bass"); }, true},
+        {"recoloured", midi.get(), [&] { track->setColour (juce::Colour (0xff3498db)); }, false},
+        {"note added", midi.get(), [&] { sequence.addNote (48, 3.0, 0.5, 100, 0, nullptr); }, true},
+        {"note moved", midi.get(), [&] { sequence.getNotes().getFirst()->setStartAndLength (1.5, 0.25, nullptr); },
+         true},
+        {"note removed", midi.get(), [&] { sequence.removeNote (*sequence.getNotes().getLast(), nullptr); }, true},
+        {"warp marker moved", &wave,
+         [&]
+         {
+             wave.state.getChildWithName (engine::IDs::WARPMARKERS)
+                 .getChild (1)
+                 .setProperty (engine::IDs::warpTime, 1.6, nullptr);
+         },
+         true},
+        {"pitch changed", &wave, [&] { wave.setPitchChange (3.0f); }, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CountingClipComponent shown (*c.clip, *cache);
+        shown.setBounds (40, 40, 300, 90);
+
+        if (auto* thumbnail = shown.getThumbnail())
+            ASSERT_TRUE (waveformtest::pumpUntil ([thumbnail] { return thumbnail->isFullyLoaded(); }));
+
+        shown.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        shown.setVisible (true);
+        ASSERT_TRUE (waveformtest::pumpUntil ([&] { return shown.paints > 0; }, 5000));
+        const auto before = paintOf (shown);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        shown.paints = 0;
+
+        c.change();
+        const auto after = paintOf (shown);
+        shown.paints = 0;
+        EXPECT_FALSE (sameImages (before, after)) << "the change does not show";
+
+        ClipComponent fresh (*c.clip, *cache);
+        fresh.setSize (300, 90);
+        EXPECT_TRUE (sameImages (after, paintOf (fresh))) << "a cached part is stale";
+
+        if (c.repaintsItself)
+            EXPECT_TRUE (waveformtest::pumpUntil ([&] { return shown.paints > 0; }, 2000))
+                << "the component did not repaint itself";
+
+        shown.removeFromDesktop();
+    }
+}
+
+// A MIDI clip of 20,000 notes paints only those under the area being painted, and draws there what a paint of the
+// whole clip draws.
+TEST_F (ClipComponentFixture, AClipOfManyNotesPaintsOnlyTheNotesInView)
+{
+    auto midi = track->insertMIDIClip ({0.0, 500.0}, ""); // 1,000 beats at 120 BPM
+    auto& sequence = midi->getSequence();
+    juce::Random random (54);
+
+    for (int i = 0; i < 20000; ++i)
+        sequence.addNote (36 + random.nextInt (48), i * 0.05, 0.005 + random.nextInt (8) * 0.25, 100, 0, nullptr);
+
+    sequence.addNote (40, 0.0, 999.0, 100, 0, nullptr); // one note across the whole clip
+    auto& component = componentFor (*midi, 2004, 104);  // 2 px a beat
+    const auto whole = paintOf (component);
+    EXPECT_GT (component.getNotesDrawnByLastPaint(), 19000);
+
+    const juce::Rectangle<int> area (1000, 0, 40, 104); // beats 499 .. 519
+    juce::Image part (juce::Image::ARGB, component.getWidth(), component.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (part);
+        g.reduceClipRegion (area);
+        component.paint (g);
+    }
+
+    EXPECT_LT (component.getNotesDrawnByLastPaint(), 700);
+    EXPECT_GT (component.getNotesDrawnByLastPaint(), 400);
+
+    // The notes' rows, a pixel in from the area's sides, where the outline's smoothing meets the clipping.
+    for (int y = 6; y < area.getBottom() - 2; ++y)
+        for (int x = area.getX() + 1; x < area.getRight() - 1; ++x)
+            ASSERT_EQ (part.getPixelAt (x, y), whole.getPixelAt (x, y)) << x << ", " << y;
+}

@@ -108,9 +108,10 @@ TEST_F (TransportBarMenus, CountInAndClickVolume)
 
         return Item{};
     };
-    EXPECT_EQ (clickTrack().text, "Add a click track (woodblock on every beat)");
+    EXPECT_EQ (clickTrack().text, "Add a click track (woodblock on every beat) (not available yet)");
     EXPECT_FALSE (clickTrack().enabled);
     bar.onAddClickTrack = [this] { reports.add ("click track"); };
+    EXPECT_EQ (clickTrack().text, "Add a click track (woodblock on every beat)");
     EXPECT_TRUE (clickTrack().enabled);
     bar.countInMenuResult (10);
     EXPECT_EQ (reports[1], "click track");

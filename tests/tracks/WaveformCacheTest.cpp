@@ -269,3 +269,70 @@ TEST_F (WaveformCacheFixture, UnreadableAudioWritesNothingAndTheFolderMovesForNe
     EXPECT_FALSE (cache.thumbFileFor (bad).exists());
     EXPECT_EQ (cacheFolder.findChildFiles (juce::File::findFiles, false, "*.thumb").size(), 1);
 }
+
+// Files read on the decoding threads, several at once, give each the thumbnail the framework's own reader makes of
+// it, byte for byte in its ".thumb" file: 16-bit mono, 24-bit stereo and a FLAC file, a block and a bit long.
+TEST_F (WaveformCacheFixture, ThumbnailsReadInParallelMatchTheFrameworksOwnReading)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray soxFormat;
+        double seconds;
+    };
+
+    const Case cases[] = {
+        {"mono16.wav", {"-r", "8000", "-c", "1", "-b", "16"}, 20.0},
+        {"stereo24.wav", {"-r", "48000", "-c", "2", "-b", "24"}, 3.7},
+        {"stereo.flac", {"-r", "44100", "-c", "2", "-b", "16"}, 2.9},
+    };
+
+    WaveformCache cache (cacheFolder);
+    juce::Array<juce::File> files;
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        juce::ChildProcess sox;
+        juce::StringArray args{"sox", "-n"};
+        args.addArray (c.soxFormat);
+        args.addArray ({file.getFullPathName(), "synth", juce::String (c.seconds), "pinknoise", "tremolo", "3", "70"});
+        ASSERT_TRUE (sox.start (args) && sox.waitForProcessToFinish (30000) && sox.getExitCode() == 0) << c.name;
+        files.add (file);
+    }
+
+    for (const auto& file : files)
+        cache.getThumbnail (file);
+
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            for (const auto& file : files)
+                if (!cache.isSaved (file))
+                    return false;
+
+            return cache.getNumPendingWrites() == 0;
+        }));
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::AudioThumbnailCache frameworkCache (4);
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::AudioThumbnail reference (512, formats, frameworkCache);
+        reference.setSource (new juce::FileInputSource (file));
+        ASSERT_TRUE (pumpUntil ([&] { return reference.isFullyLoaded(); }));
+        juce::MemoryBlock expected;
+        {
+            juce::MemoryOutputStream stream (expected, false);
+            reference.saveTo (stream);
+        }
+
+        juce::MemoryBlock stored;
+        ASSERT_TRUE (cache.thumbFileFor (file).loadFileAsData (stored));
+        EXPECT_EQ (stored.getSize(), expected.getSize());
+        EXPECT_TRUE (stored == expected);
+    }
+}

@@ -147,11 +147,12 @@ bool ClipStreamReader::copyBlock (juce::int64 block, int inBlock, int numFrames,
         if (slot.sequence.load (std::memory_order_relaxed) == before)
             return true;
 
-        juce::FloatVectorOperations::clear (left, numFrames);
-        juce::FloatVectorOperations::clear (right, numFrames);
-        return false;
+        break;
     }
 
+    // A block not there (or taken back while copied) plays as silence.
+    juce::FloatVectorOperations::clear (left, numFrames);
+    juce::FloatVectorOperations::clear (right, numFrames);
     return false;
 }
 
@@ -219,21 +220,30 @@ bool ClipStreamReader::readSynchronously (juce::int64 first, int count, float* l
 
 bool ClipStreamReader::readFrames (juce::int64 startFrame, int numFrames, float* const* dest) noexcept
 {
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::clear (dest[ch], numFrames);
-
-    if (source == nullptr || numFrames <= 0)
+    if (numFrames <= 0)
         return source != nullptr;
 
-    // Only the part inside the file is read; the rest stays silent.
-    const auto first = std::max<juce::int64> (startFrame, 0);
-    const auto last = std::min<juce::int64> (startFrame + numFrames, info.lengthInSamples);
+    // Only the part inside the file is read; the rest is silent. What is read is written whole, so only the rest is
+    // cleared.
+    const auto first = source != nullptr ? std::max<juce::int64> (startFrame, 0) : startFrame;
+    const auto last = source != nullptr ? std::min<juce::int64> (startFrame + numFrames, info.lengthInSamples) : first;
 
     if (first >= last)
-        return true;
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::clear (dest[ch], numFrames);
+
+        return source != nullptr;
+    }
 
     const auto destOffset = (int)(first - startFrame);
     const auto count = (int)(last - first);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        juce::FloatVectorOperations::clear (dest[ch], destOffset);
+        juce::FloatVectorOperations::clear (dest[ch] + destOffset + count, numFrames - destOffset - count);
+    }
 
     if (synchronous)
         return readSynchronously (first, count, dest[0] + destOffset, dest[1] + destOffset);

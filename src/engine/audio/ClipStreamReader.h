@@ -166,8 +166,9 @@ private:
     bool seenRequestHonoured = false, settled = false;
     double starvedLead = 0.0;
 
-    // A synchronous reader's run of decoded frames (both channels, made on its first read).
-    static constexpr int syncRunFrames = 16384;
+    // A synchronous reader's run of decoded frames (both channels, made on its first read): long, so an offline
+    // render decodes each file in a few large reads.
+    static constexpr int syncRunFrames = 65536;
     std::unique_ptr<float[]> syncRun;
     juce::int64 syncRunStart = -1;
 

@@ -46,16 +46,22 @@ SharedAudioFile::~SharedAudioFile()
 
 bool SharedAudioFile::read (float* const* dest, int numDestChannels, juce::int64 start, int count)
 {
-    for (int ch = 0; ch < numDestChannels; ++ch)
-        juce::FloatVectorOperations::clear (dest[ch], count);
-
     if (!info.isValid() || count <= 0)
+    {
+        for (int ch = 0; ch < numDestChannels; ++ch)
+            juce::FloatVectorOperations::clear (dest[ch], std::max (0, count));
+
         return info.isValid();
+    }
 
     const std::lock_guard<std::mutex> lock (decoderLock);
 
+    // The PCM read writes every sample of dest itself; only the decoder's is cleared first.
     if (pcm.isValid() && readPcm (dest, numDestChannels, start, count))
         return true;
+
+    for (int ch = 0; ch < numDestChannels; ++ch)
+        juce::FloatVectorOperations::clear (dest[ch], count);
 
     if (decoder == nullptr)
         decoder = manager.openDecoder (*this);
@@ -138,8 +144,27 @@ bool SharedAudioFile::readPcm (float* const* dest, int numDestChannels, juce::in
     const auto last = std::min (start + count, pcm.numFrames);
     const auto numChannels = std::min ({numDestChannels, 2, pcm.numChannels});
 
+    // Whatever lies outside the file, and the channels it does not have, is silence.
+    auto clearOutside = [&] (juce::int64 from, juce::int64 to)
+    {
+        for (int ch = 0; ch < numDestChannels; ++ch)
+        {
+            const auto headEnd = ch < numChannels ? (int)juce::jlimit<juce::int64> (0, count, from - start) : count;
+            juce::FloatVectorOperations::clear (dest[ch], headEnd);
+
+            if (ch < numChannels)
+                if (const auto tail = (int)juce::jlimit<juce::int64> (0, count, to - start); tail < count)
+                    juce::FloatVectorOperations::clear (dest[ch] + tail, count - tail);
+        }
+    };
+
     if (first >= last || numChannels <= 0)
+    {
+        for (int ch = 0; ch < numDestChannels; ++ch)
+            juce::FloatVectorOperations::clear (dest[ch], count);
+
         return true;
+    }
 
     // Without waiting: a pipe put in the file's place since it was opened reads as nothing instead of holding the
     // reader thread.
@@ -148,13 +173,22 @@ bool SharedAudioFile::readPcm (float* const* dest, int numDestChannels, juce::in
     if (fd < 0)
         return false;
 
+    clearOutside (first, last);
+
     const auto frameBytes = pcm.bytesPerFrame();
     const auto framesPerRead = (int)std::min<juce::int64> (last - first, (1 << 20) / frameBytes);
-    pcmBytes.resize ((size_t)(framesPerRead * frameBytes));
+    // Four bytes to spare, so a 24-bit sample can be read as a whole 32-bit word.
+    pcmBytes.resize ((size_t)(framesPerRead * frameBytes + 4));
     const auto* bytes = reinterpret_cast<const juce::uint8*> (pcmBytes.data());
 
     // As the format's decoder scales: the sample at the top of an int, then by 1 / 0x7fffffff.
     constexpr float scale = 1.0f / (float)0x7fffffff;
+    const auto at24 = [] (const juce::uint8* b) noexcept
+    {
+        juce::uint32 word;
+        std::memcpy (&word, b, 4); // little-endian: the sample's three bytes and one to be shifted out
+        return (float)(juce::int32) (word << 8) * scale;
+    };
 
     for (auto frame = first; frame < last;)
     {
@@ -174,27 +208,39 @@ bool SharedAudioFile::readPcm (float* const* dest, int numDestChannels, juce::in
         }
 
         // A file cut short since it was opened reads as silence where its samples are gone, as with the decoder.
-        std::fill (pcmBytes.begin() + got, pcmBytes.begin() + wanted, (char)0);
+        std::fill (pcmBytes.begin() + got, pcmBytes.end(), (char)0);
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        auto* left = dest[0] + (frame - start);
+
+        if (pcm.bitsPerSample == 24 && numChannels == 2)
         {
-            auto* out = dest[ch] + (frame - start);
+            // Both channels in one pass over the bytes.
+            auto* right = dest[1] + (frame - start);
 
-            if (pcm.bitsPerSample == 24)
-                for (int i = 0; i < n; ++i)
-                {
-                    const auto* b = bytes + i * frameBytes + ch * 3;
-                    const auto v = (juce::int32) (((juce::uint32)b[0] << 8) | ((juce::uint32)b[1] << 16) |
-                                                  ((juce::uint32)b[2] << 24));
-                    out[i] = (float)v * scale;
-                }
-            else
-                for (int i = 0; i < n; ++i)
-                {
-                    const auto* b = bytes + i * frameBytes + ch * 2;
-                    const auto v = (juce::int32) (((juce::uint32)b[0] << 16) | ((juce::uint32)b[1] << 24));
-                    out[i] = (float)v * scale;
-                }
+            for (int i = 0; i < n; ++i)
+            {
+                const auto* b = bytes + i * 6;
+                left[i] = at24 (b);
+                right[i] = at24 (b + 3);
+            }
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto* out = dest[ch] + (frame - start);
+
+                if (pcm.bitsPerSample == 24)
+                    for (int i = 0; i < n; ++i)
+                        out[i] = at24 (bytes + i * frameBytes + ch * 3);
+                else
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const auto* b = bytes + i * frameBytes + ch * 2;
+                        const auto v = (juce::int32) (((juce::uint32)b[0] << 16) | ((juce::uint32)b[1] << 24));
+                        out[i] = (float)v * scale;
+                    }
+            }
         }
 
         frame += n;

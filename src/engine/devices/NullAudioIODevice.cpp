@@ -165,7 +165,8 @@ void NullAudioIODevice::stop()
         previous->audioDeviceStopped();
 }
 
-int NullAudioIODevice::processBlocks (int numBlocks)
+int NullAudioIODevice::processBlocks (int numBlocks,
+                                      const std::function<void (const juce::AudioBuffer<float>&)>& afterEachBlock)
 {
     if (!manualMode.load() || !isPlaying())
         return 0;
@@ -173,8 +174,15 @@ int NullAudioIODevice::processBlocks (int numBlocks)
     int done = 0;
 
     for (; done < numBlocks && isPlaying(); ++done)
+    {
+        blocksLeftInRun.store (numBlocks - done - 1, std::memory_order_relaxed);
         runBlock();
 
+        if (afterEachBlock)
+            afterEachBlock (outputBuffer);
+    }
+
+    blocksLeftInRun.store (0, std::memory_order_relaxed);
     return done;
 }
 

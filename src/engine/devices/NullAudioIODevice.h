@@ -47,8 +47,13 @@ public:
     void setManualMode (bool shouldBeManual);
     bool isManualMode() const noexcept { return manualMode.load(); }
 
-    /** Runs n callbacks on the calling thread. Only in manual mode while started; returns how many ran. */
-    int processBlocks (int numBlocks);
+    /** Runs n callbacks on the calling thread. Only in manual mode while started; returns how many ran. After each
+        block, afterEachBlock (when given) sees its output. */
+    int processBlocks (int numBlocks, const std::function<void (const juce::AudioBuffer<float>&)>& afterEachBlock = {});
+
+    /** [callback] How many more blocks the processBlocks call running this callback will run after it: a callback
+        may do the work of those ahead, since nothing from outside comes between them. 0 when run on the thread. */
+    int getBlocksLeftInRun() const noexcept { return blocksLeftInRun.load (std::memory_order_relaxed); }
 
     /** The output of the last block, one channel per active output. Read it only while no block runs (in manual
         mode, between processBlocks calls). */
@@ -105,6 +110,7 @@ private:
     std::atomic<double> speed{1.0};
     std::atomic<int> inputLatency{0}, outputLatency{0};
     std::atomic<juce::int64> samplePosition{0};
+    std::atomic<int> blocksLeftInRun{0};
 
     juce::SpinLock generatorLock;
     InputGenerator generator;

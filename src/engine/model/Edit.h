@@ -287,6 +287,8 @@ private:
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
 
+    // Lets a window's pending answer (a menu still open) find out whether its edit is still there.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Edit)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Edit)
 };
 

@@ -34,8 +34,25 @@ juce::String TrackOutput::getDestinationName() const
 
 void TrackOutput::setOutputToDefaultDevice()
 {
-    if (owner.isPartOfEdit())
-        removePropertyKeepingOrder (owner.state, IDs::outputTrack, &owner.edit.getUndoManager());
+    if (!owner.isPartOfEdit())
+        return;
+
+    removePropertyKeepingOrder (owner.state, IDs::outputTrack, &owner.edit.getUndoManager());
+    removePropertyKeepingOrder (owner.state, IDs::outputDevice, &owner.edit.getUndoManager());
+}
+
+void TrackOutput::setOutputToDevice (const juce::String& deviceName)
+{
+    if (!owner.isPartOfEdit())
+        return;
+
+    removePropertyKeepingOrder (owner.state, IDs::outputTrack, &owner.edit.getUndoManager());
+    owner.state.setProperty (IDs::outputDevice, deviceName, &owner.edit.getUndoManager());
+}
+
+juce::String TrackOutput::getDestinationDeviceName() const
+{
+    return owner.state[IDs::outputDevice].toString();
 }
 
 bool TrackOutput::setOutputToTrack (AudioTrack* destination)
@@ -50,6 +67,7 @@ bool TrackOutput::setOutputToTrack (AudioTrack* destination)
         !destination->isPartOfEdit() || destination->getOutput().feedsInto (owner))
         return false;
 
+    removePropertyKeepingOrder (owner.state, IDs::outputDevice, &owner.edit.getUndoManager());
     owner.state.setProperty (IDs::outputTrack, destination->itemID.toString(), &owner.edit.getUndoManager());
     return true;
 }

@@ -167,20 +167,24 @@ void OfflineGraphRenderer::renderNext (juce::AudioBuffer<float>& dest, int numSa
 {
     auto& p = *pimpl;
     numSamples = juce::jlimit (0, std::min (p.options.blockSize, dest.getNumSamples()), numSamples);
-
-    for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
-        dest.clear (ch, 0, numSamples);
-
+    const auto channels = std::min (2, dest.getNumChannels());
     p.rendering.store (true);
 
     if (p.editDeleted.load())
     {
+        for (int ch = 0; ch < channels; ++ch)
+            dest.clear (ch, 0, numSamples);
+
         p.rendering.store (false);
         p.rendered += numSamples;
         return;
     }
 
+    // The rendered part is copied over whole; only what lies past the end is cleared.
     const auto n = (int)juce::jlimit<juce::int64> (0, numSamples, p.totalSamples - p.rendered);
+
+    for (int ch = 0; ch < channels; ++ch)
+        dest.clear (ch, n, numSamples - n);
 
     for (int done = 0; done < n;)
     {

@@ -379,8 +379,14 @@ void TrackNode::renderPiece (GraphBuses& buses, const GraphSegment& seg, double 
                              float& audible) noexcept
 {
     const auto start = seg.startSample, n = seg.numSamples;
-    buffer.clear (start, n);
     midi.clear();
+
+    // A track whose first clip plays through the whole piece has it written over the last piece's sound, rather
+    // than cleared first and added to.
+    const auto firstReplaces = !waveClips.empty() && waveClips.front()->fillsWhole (seg);
+
+    if (!firstReplaces)
+        buffer.clear (start, n);
 
     if (seg.drainLiveMidi && audioTrack != nullptr)
         audioTrack->getLiveMidiFifo().drainInto (midi, 0.0);
@@ -406,8 +412,8 @@ void TrackNode::renderPiece (GraphBuses& buses, const GraphSegment& seg, double 
         chase.addTo (midi, 0.0);
     }
 
-    for (auto& clip : waveClips)
-        clip->process (buffer, seg, monoContent ? 1 : 2);
+    for (size_t i = 0; i < waveClips.size(); ++i)
+        waveClips[i]->process (buffer, seg, monoContent ? 1 : 2, i == 0 && firstReplaces);
 
     if (monoContent)
         buffer.copyFrom (1, start, buffer, 0, start, n);

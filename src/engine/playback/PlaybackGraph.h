@@ -190,8 +190,13 @@ public:
     ~WaveClipNode();
 
     /** [audio] Adds the clip's part of the segment into the first outputChannels (1 or 2) of buffer; a mono file
-        goes into each of them. */
-    void process (juce::AudioBuffer<float>& buffer, const GraphSegment&, int outputChannels = 2) noexcept;
+        goes into each of them. With replace, writes it over what is there instead: only for a segment the clip
+        fills whole (fillsWhole). */
+    void process (juce::AudioBuffer<float>& buffer, const GraphSegment&, int outputChannels = 2,
+                  bool replace = false) noexcept;
+
+    /** [audio] Whether process writes every sample of the segment, so the buffer need not be cleared for it. */
+    bool fillsWhole (const GraphSegment&) const noexcept;
 
     /** 1 for a mono file, else 2. */
     int getNumSourceChannels() const noexcept { return sourceChannels; }
@@ -277,13 +282,13 @@ private:
     bool wantsStretcher (juce::int64 editSample, int num) const noexcept;
     int samplesToLoopEnd (juce::int64 editSample, int num) const noexcept;
     void renderChunk (juce::AudioBuffer<float>&, int destStart, int num, juce::int64 editSample, float gainFrom,
-                      float gainTo) noexcept;
+                      float gainTo, bool replace) noexcept;
     void renderStretchedChunk (juce::AudioBuffer<float>&, int destStart, int num, juce::int64 editSample,
-                               float gainFrom, float gainTo) noexcept;
+                               float gainFrom, float gainTo, bool replace) noexcept;
     void restartStretcher (juce::int64 editSample) noexcept;
     void feedStretcher (double contentSpeed, float semitones) noexcept;
     void addWithGainAndFades (juce::AudioBuffer<float>&, int destStart, int num, juce::int64 editSample,
-                              float gainFrom, float gainTo, float* const* out) noexcept;
+                              float gainFrom, float gainTo, float* const* out, bool replace) noexcept;
 };
 
 //======================================================================================================================

@@ -648,7 +648,14 @@ int WaveClipNode::samplesToLoopEnd (juce::int64 editSample, int num) const noexc
     return (int)juce::jlimit<double> (1.0, (double)num, std::ceil ((boundary - f) / speed * sampleRate));
 }
 
-void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment& seg, int numOutputs) noexcept
+bool WaveClipNode::fillsWhole (const GraphSegment& seg) const noexcept
+{
+    return reader != nullptr && reader->isValid() && seg.playing && seg.numSamples > 0 &&
+           seg.editSample >= clipStartSample && seg.editSample + seg.numSamples <= clipEndSample;
+}
+
+void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment& seg, int numOutputs,
+                            bool replace) noexcept
 {
     if (reader == nullptr || !reader->isValid() || !seg.playing)
         return;
@@ -698,9 +705,9 @@ void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment
         const auto g1 = gainFrom + (target - gainFrom) * (float)((double)(s + num - s0) / span);
 
         if (stretch)
-            renderStretchedChunk (buffer, seg.startSample + (int)(s - seg.editSample), num, s, g0, g1);
+            renderStretchedChunk (buffer, seg.startSample + (int)(s - seg.editSample), num, s, g0, g1, replace);
         else
-            renderChunk (buffer, seg.startSample + (int)(s - seg.editSample), num, s, g0, g1);
+            renderChunk (buffer, seg.startSample + (int)(s - seg.editSample), num, s, g0, g1, replace);
 
         s += num;
     }
@@ -710,7 +717,7 @@ void WaveClipNode::process (juce::AudioBuffer<float>& buffer, const GraphSegment
 }
 
 void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart, int num, juce::int64 editSample,
-                                float gainFrom, float gainTo) noexcept
+                                float gainFrom, float gainTo, bool replace) noexcept
 {
     const auto p0 = sourceFrameAt (editSample);
     auto chunkStep = step;
@@ -728,6 +735,31 @@ void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart,
     float* tmp[2]{scratch.getWritePointer (0), scratch.getWritePointer (1)};
     const bool aligned = std::abs (chunkStep - 1.0) < 1.0e-9 && std::abs (p0 - std::round (p0)) < 1.0e-6;
     float* out[2]{tmp[0], tmp[1]};
+    const auto relStart = (double)editSample - desc.startSeconds * sampleRate; // samples into the clip
+    const auto fadeInSamples = rampsIn ? 0.0 : fadeIn.load (std::memory_order_relaxed) * sampleRate;
+    const auto fadeOutSamples = rampsOut ? 0.0 : fadeOut.load (std::memory_order_relaxed) * sampleRate;
+    const auto clipSamples = (desc.endSeconds - desc.startSeconds) * sampleRate;
+    const bool inFade = relStart < fadeInSamples || relStart + num > clipSamples - fadeOutSamples;
+
+    // Replacing at a steady gain, the frames are read straight into the track's buffer.
+    if (aligned && replace && !inFade && gainFrom == gainTo && buffer.getNumChannels() >= 2)
+    {
+        float* direct[2]{buffer.getWritePointer (0, destStart), buffer.getWritePointer (1, destStart)};
+        reader->readFrames ((juce::int64)std::llround (p0), num, direct);
+
+        for (int ch = 0; ch < outputChannels; ++ch)
+        {
+            if (sourceChannels == 1 && ch == 1)
+                juce::FloatVectorOperations::copy (direct[1], direct[0], num);
+
+            if (gainTo == 0.0f)
+                juce::FloatVectorOperations::clear (direct[ch], num);
+            else if (gainTo != 1.0f)
+                juce::FloatVectorOperations::multiply (direct[ch], gainTo, num);
+        }
+
+        return;
+    }
 
     if (aligned)
     {
@@ -751,7 +783,7 @@ void WaveClipNode::renderChunk (juce::AudioBuffer<float>& buffer, int destStart,
         }
     }
 
-    addWithGainAndFades (buffer, destStart, num, editSample, gainFrom, gainTo, out);
+    addWithGainAndFades (buffer, destStart, num, editSample, gainFrom, gainTo, out, replace);
 }
 
 void WaveClipNode::restartStretcher (juce::int64 editSample) noexcept
@@ -818,7 +850,7 @@ void WaveClipNode::feedStretcher (double contentSpeed, float semitones) noexcept
 }
 
 void WaveClipNode::renderStretchedChunk (juce::AudioBuffer<float>& buffer, int destStart, int num,
-                                         juce::int64 editSample, float gainFrom, float gainTo) noexcept
+                                         juce::int64 editSample, float gainFrom, float gainTo, bool replace) noexcept
 {
     if (!stretching || editSample != nextStretchedSample)
         restartStretcher (editSample);
@@ -890,11 +922,12 @@ void WaveClipNode::renderStretchedChunk (juce::AudioBuffer<float>& buffer, int d
     }
 
     float* out[2]{tmp[0], tmp[1]};
-    addWithGainAndFades (buffer, destStart, num, editSample, gainFrom, gainTo, out);
+    addWithGainAndFades (buffer, destStart, num, editSample, gainFrom, gainTo, out, replace);
 }
 
 void WaveClipNode::addWithGainAndFades (juce::AudioBuffer<float>& buffer, int destStart, int num,
-                                        juce::int64 editSample, float gainFrom, float gainTo, float* const* outs) noexcept
+                                        juce::int64 editSample, float gainFrom, float gainTo, float* const* outs,
+                                        bool replace) noexcept
 {
     float* out[2]{outs[0], outs[1]};
 
@@ -912,7 +945,14 @@ void WaveClipNode::addWithGainAndFades (juce::AudioBuffer<float>& buffer, int de
     {
         for (int ch = 0; ch < outputChannels; ++ch)
         {
-            if (gainFrom == gainTo)
+            if (replace)
+            {
+                if (gainFrom == gainTo)
+                    buffer.copyFrom (ch, destStart, out[ch], num, gainTo);
+                else
+                    buffer.copyFromWithRamp (ch, destStart, out[ch], num, gainFrom, gainTo);
+            }
+            else if (gainFrom == gainTo)
                 buffer.addFrom (ch, destStart, out[ch], num, gainTo);
             else
                 buffer.addFromWithRamp (ch, destStart, out[ch], num, gainFrom, gainTo);
@@ -935,7 +975,12 @@ void WaveClipNode::addWithGainAndFades (juce::AudioBuffer<float>& buffer, int de
             g *= fadeGain (desc.fadeOutType, (clipSamples - r) / fadeOutSamples);
 
         for (int ch = 0; ch < outputChannels; ++ch)
-            buffer.addSample (ch, destStart + i, out[ch][i] * g);
+        {
+            if (replace)
+                buffer.setSample (ch, destStart + i, out[ch][i] * g);
+            else
+                buffer.addSample (ch, destStart + i, out[ch][i] * g);
+        }
     }
 }
 

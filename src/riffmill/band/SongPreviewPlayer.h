@@ -5,6 +5,7 @@
 #include "riffmill/band/BandEvent.h"
 #include "riffmill/band/BandMidiReader.h"
 #include "riffmill/band/FeatureAudio.h"
+#include "riffmill/band/LivePathTrial.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -35,7 +36,9 @@ class TransportControl;
     and are freed by the next operation on the message thread.
 
     Driven without an audio thread (the Null device in manual mode), each block renders its seven sources as jobs of
-    the engine's render thread pool; live, every source renders on the audio thread.
+    the engine's render thread pool, and a run of blocks asked for at once is rendered ahead in stretches of at least
+    2,048 frames, one job per source for each; live, the first playing blocks after each device setup try both ways,
+    and the sources go on the pool only when that measured faster than the audio thread alone (LivePathTrial).
 
     Threads: message thread unless a method says otherwise. */
 class SongPreviewPlayer : public juce::AudioIODeviceCallback
@@ -117,6 +120,11 @@ public:
     /** Whether blocks run by hand on the Null device render their sources side by side (the default) or one after
         another, as live; the sound is the same. */
     void setOfflineParallel (bool shouldRenderInParallel) noexcept { offlineParallel.store (shouldRenderInParallel); }
+
+    /** [any thread] Live, whether the trial since the device last started has ended, and whether it chose the
+        render pool. */
+    bool hasChosenLivePath() const noexcept { return livePathChosen.load(); }
+    bool rendersOnPoolLive() const noexcept { return livePool.load(); }
 
     /** Keeps the time each of the next callbacks takes, in microseconds, up to capacity of them (for tools that
         report the audio thread's cost). Call while no block runs. */
@@ -322,6 +330,8 @@ private:
     int workCapacity = 0;
     std::atomic<engine::NullAudioIODevice*> nullDevice{nullptr};
     std::atomic<bool> offlineParallel{true};
+    LivePathTrial liveTrial; // audio thread; reset when the device starts
+    std::atomic<bool> livePathChosen{false}, livePool{false};
     std::unique_ptr<float[]> callbackTimes;
     int callbackTimesCapacity = 0;
     std::atomic<int> numCallbackTimes{0};
@@ -388,9 +398,51 @@ private:
     void resetSynths() noexcept;
     void sendToInstruments (int number, int value) noexcept;
     void addLaneMidi (int lane, const juce::MidiMessage&) noexcept;
-    void renderSources (int n) noexcept;
-    void renderSource (int source, int n) noexcept;
-    void writeOutput (float* const* outputs, int numOutputs, int offset, int n) noexcept;
+    void renderSources (int n, bool playing) noexcept;
+    void renderSource (int source, int n, int offset = 0) noexcept;
+    void writeOutput (float* const* outputs, int numOutputs, int offset, int n, int from = 0) noexcept;
+
+    // Offline stretches (SongPreviewPlayerStretch.cpp): on the Null device run by hand, when a run of blocks is
+    // asked for at once, the block logic runs for a stretch of them ahead with every synthesiser command kept per
+    // source and stamped with its block; each source then replays its commands and renders the whole stretch as one
+    // job of the pool, and the blocks are handed out from it. The sound is that of block by block.
+    enum SourceOp : juce::uint8
+    {
+        opNoteOn,
+        opNoteOff,
+        opController,
+        opProgram,
+        opMelodicProgram,
+        opRelease,
+        opSoundsOff,
+        opReset
+    };
+
+    struct SourceCommand
+    {
+        int block;
+        SourceOp op;
+        juce::int8 channel;
+        juce::int16 a, b;
+    };
+
+    static constexpr int stretchFrames = 4096, maxStretchBlocks = 64, commandsPerSource = 16384;
+    std::array<std::vector<SourceCommand>, 1 + numLanes> deferred;
+    std::array<int, 1 + numLanes> deferredCount{}, renderedBlocks{};
+    std::array<bool, maxStretchBlocks> stretchPlaying{}, stretchFeatures{};
+    std::array<std::vector<float>, 2> stretchFeatureMix;
+    bool deferring = false;
+    int deferBlock = 0, stretchBlockSize = 0, stretchBlocks = 0, stretchServed = 0;
+
+    void synthOp (zell::SoundFontSynth&, SourceOp, int channel, int a = 0, int b = 0) noexcept;
+    static void applyOp (zell::SoundFontSynth&, const SourceCommand&) noexcept;
+    int sourceOf (const zell::SoundFontSynth*) const noexcept;
+    zell::SoundFontSynth* synthOfSource (int source) const noexcept;
+    void catchUp (int source, int uptoBlock) noexcept;
+    int stretchLength (int n) const noexcept;
+    void renderStretch (int n, int blocks) noexcept;
+    void runBlockLogic (int n) noexcept;
+    void prepareStretch();
     void prepareInstrument (LaneInstrumentSlot&, double rate, int blockSize);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongPreviewPlayer)

@@ -44,45 +44,58 @@ void SongPreviewPlayer::audioDeviceIOCallbackWithContext (const float* const*, i
     }
 
     callbackCounter.fetch_add (1);
-    featureMixed = false;
     const auto started = callbackTimes != nullptr ? juce::Time::getHighResolutionTicks() : 0;
 
-    for (int lane = 0; lane < numLanes; ++lane)
-        blockSlots[(size_t)lane] = laneSlotPointers[(size_t)lane].load();
-
-    if (panicRequested.exchange (false))
-        panicNow();
-
-    if (juce::SpinLock::ScopedTryLockType sl (mailbox.lock); sl.isLocked())
-        takeMailbox();
-
-    // Events are applied per device block; sound renders in pieces that fit the work lists.
-    const auto blockPlayback = !(synced.active && syncedEdit.load() != nullptr) && play.playing;
-
-    if (blockPlayback)
-        runBlockPlayback (numSamples);
-    else if (synced.active && syncedEdit.load() != nullptr)
-        runSynced (numSamples);
-
-    // Recordings still sounding when block playback stopped fade out.
-    if (!blockPlayback)
-        renderFeatureTails (numSamples, 0, !featureMixed);
-
-    playingFlag.store (play.playing);
-
-    for (int done = 0; done < numSamples;)
+    // A block of a stretch rendered ahead is handed out as it stands.
+    if (stretchServed < stretchBlocks && numSamples == stretchBlockSize)
     {
-        const auto n = juce::jmin (workCapacity, numSamples - done);
-        renderSources (n);
+        playingFlag.store (stretchPlaying[(size_t)stretchServed]);
+        writeOutput (outputs, numOutputs, 0, numSamples, stretchServed * numSamples);
+        ++stretchServed;
+    }
+    else
+    {
+        stretchServed = stretchBlocks = 0;
+        featureMixed = false;
 
-        if (featureMixed)
+        for (int lane = 0; lane < numLanes; ++lane)
+            blockSlots[(size_t)lane] = laneSlotPointers[(size_t)lane].load();
+
+        if (panicRequested.exchange (false))
+            panicNow();
+
+        if (juce::SpinLock::ScopedTryLockType sl (mailbox.lock); sl.isLocked())
+            takeMailbox();
+
+        if (const auto blocks = stretchLength (numSamples); blocks > 1)
         {
-            juce::FloatVectorOperations::add (work[0].data(), featureMix[0].data() + done, n);
-            juce::FloatVectorOperations::add (work[1].data(), featureMix[1].data() + done, n);
+            renderStretch (numSamples, blocks);
+            playingFlag.store (stretchPlaying[0]);
+            writeOutput (outputs, numOutputs, 0, numSamples);
+            stretchServed = 1;
         }
+        else
+        {
+            runBlockLogic (numSamples);
+            playingFlag.store (play.playing);
+            const auto playing = play.playing || synced.active;
 
-        writeOutput (outputs, numOutputs, done, n);
-        done += n;
+            // Sound renders in pieces that fit the work lists.
+            for (int done = 0; done < numSamples;)
+            {
+                const auto n = juce::jmin (workCapacity, numSamples - done);
+                renderSources (n, playing);
+
+                if (featureMixed)
+                {
+                    juce::FloatVectorOperations::add (work[0].data(), featureMix[0].data() + done, n);
+                    juce::FloatVectorOperations::add (work[1].data(), featureMix[1].data() + done, n);
+                }
+
+                writeOutput (outputs, numOutputs, done, n);
+                done += n;
+            }
+        }
     }
 
     if (callbackTimes != nullptr)
@@ -92,6 +105,21 @@ void SongPreviewPlayer::audioDeviceIOCallbackWithContext (const float* const*, i
                                                            juce::Time::getHighResolutionTicks() - started));
             numCallbackTimes.store (i + 1);
         }
+}
+
+void SongPreviewPlayer::runBlockLogic (int n) noexcept
+{
+    // Events are applied per device block.
+    const auto blockPlayback = !(synced.active && syncedEdit.load() != nullptr) && play.playing;
+
+    if (blockPlayback)
+        runBlockPlayback (n);
+    else if (synced.active && syncedEdit.load() != nullptr)
+        runSynced (n);
+
+    // Recordings still sounding when block playback stopped fade out.
+    if (!blockPlayback)
+        renderFeatureTails (n, 0, !featureMixed);
 }
 
 //======================================================================================================================
@@ -109,8 +137,8 @@ void SongPreviewPlayer::panicNow() noexcept
     {
         if (auto* s = synthForChannel (ch))
         {
-            s->controller (ch, 64, 0);
-            s->soundsOff (ch);
+            synthOp (*s, opController, ch, 64, 0);
+            synthOp (*s, opSoundsOff, ch);
         }
 
         if (const auto lane = laneForChannel (ch); lane >= 0 && blockSlots[(size_t)lane] != nullptr)

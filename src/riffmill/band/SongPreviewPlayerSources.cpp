@@ -68,7 +68,7 @@ void SongPreviewPlayer::noteOn (int channel, int note, float velocity) noexcept
     }
 
     if (auto* s = synthForChannel (channel))
-        s->noteOn (channel, note, v);
+        synthOp (*s, opNoteOn, channel, note, v);
 
     if (listener != nullptr)
         listener->noteSent (channel, note, v);
@@ -84,7 +84,7 @@ void SongPreviewPlayer::noteOff (int channel, int note) noexcept
     if (instrumentForChannel (channel) != nullptr)
         addLaneMidi (laneForChannel (channel), juce::MidiMessage::noteOff (1, note, (juce::uint8)0));
     else if (auto* s = synthForChannel (channel))
-        s->noteOff (channel, note);
+        synthOp (*s, opNoteOff, channel, note);
 
     if (listener != nullptr)
         listener->noteSent (channel, note, 0);
@@ -99,7 +99,7 @@ void SongPreviewPlayer::controller (int channel, int number, int value) noexcept
     value = clampByte (value);
 
     if (auto* s = synthForChannel (channel))
-        s->controller (channel, number, value);
+        synthOp (*s, opController, channel, number, value);
 
     // Controller 7 reaches an instrument only as the lane's gain.
     if (number != 7 && instrumentForChannel (channel) != nullptr)
@@ -119,9 +119,9 @@ void SongPreviewPlayer::programChange (int channel, int program) noexcept
     if (auto* s = synthForChannel (channel))
     {
         if (channel == drumChannel)
-            s->programChange (channel, program);
+            synthOp (*s, opProgram, channel, program);
         else
-            s->selectMelodicProgram (channel, program);
+            synthOp (*s, opMelodicProgram, channel, program);
     }
 
     if (channel != drumChannel)
@@ -137,7 +137,7 @@ void SongPreviewPlayer::channelNotesOff (int channel) noexcept
         return;
 
     if (auto* s = synthForChannel (channel))
-        s->releaseNotes (channel);
+        synthOp (*s, opRelease, channel);
 
     if (instrumentForChannel (channel) != nullptr)
         addLaneMidi (laneForChannel (channel), juce::MidiMessage::controllerEvent (1, 123, 0));
@@ -157,7 +157,7 @@ void SongPreviewPlayer::releaseAllNotes() noexcept
         channelNotesOff (ch);
 
         if (auto* s = synthForChannel (ch))
-            s->controller (ch, 64, 0);
+            synthOp (*s, opController, ch, 64, 0);
 
         if (instrumentForChannel (ch) != nullptr)
             addLaneMidi (laneForChannel (ch), juce::MidiMessage::controllerEvent (1, 64, 0));
@@ -175,12 +175,12 @@ void SongPreviewPlayer::allNotesOff() noexcept
 {
     if (synths != nullptr)
     {
-        auto release = [] (zell::SoundFontSynth& s)
+        auto release = [this] (zell::SoundFontSynth& s)
         {
-            s.releaseNotes (-1);
+            synthOp (s, opRelease, -1);
 
             for (int ch = 0; ch < 16; ++ch)
-                s.controller (ch, 64, 0);
+                synthOp (s, opController, ch, 64, 0);
         };
 
         release (*synths->main);
@@ -201,11 +201,11 @@ void SongPreviewPlayer::resetSynths() noexcept
 {
     if (synths != nullptr)
     {
-        synths->main->systemReset();
+        synthOp (*synths->main, opReset, -1);
 
         for (auto& lane : synths->lanes)
             if (lane != nullptr)
-                lane->systemReset();
+                synthOp (*lane, opReset, -1);
     }
 
     lastProgram.fill (-1);
@@ -226,12 +226,18 @@ void SongPreviewPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
     const auto blockSize = juce::jmax (1, device->getCurrentBufferSizeSamples());
     nullDevice.store (dynamic_cast<engine::NullAudioIODevice*> (device));
 
-    // The callback is stopped while this runs: the work lists and a new rate's synthesisers are made here.
+    // The callback is stopped while this runs: the work lists and a new rate's synthesisers are made here, and
+    // the live path is tried anew for the new setup.
+    liveTrial.reset();
+    livePathChosen.store (false);
+    livePool.store (false);
     workCapacity = juce::jmax (workCapacity, juce::jmin (blockSize, 8192));
     work.resize (2 * (1 + numLanes));
 
     for (auto& w : work)
-        w.assign ((size_t)workCapacity, 0.0f);
+        w.assign ((size_t)juce::jmax (workCapacity, (int)stretchFrames), 0.0f);
+
+    prepareStretch();
 
     const auto rateChanged =
         zell::SoundFontSynth::playableRate (rate) != zell::SoundFontSynth::playableRate (sampleRate) ||
@@ -268,10 +274,10 @@ void SongPreviewPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
     }
 }
 
-void SongPreviewPlayer::renderSource (int source, int n) noexcept
+void SongPreviewPlayer::renderSource (int source, int n, int offset) noexcept
 {
-    auto* left = work[(size_t)(2 * source)].data();
-    auto* right = work[(size_t)(2 * source + 1)].data();
+    auto* left = work[(size_t)(2 * source)].data() + offset;
+    auto* right = work[(size_t)(2 * source + 1)].data() + offset;
 
     if (source == 0)
     {
@@ -332,17 +338,40 @@ void SongPreviewPlayer::renderSource (int source, int n) noexcept
     juce::FloatVectorOperations::multiply (right, gain, n);
 }
 
-void SongPreviewPlayer::renderSources (int n) noexcept
+void SongPreviewPlayer::renderSources (int n, bool playing) noexcept
 {
     constexpr int numSources = 1 + numLanes;
     auto* null = nullDevice.load();
+    auto& pool = engine::RenderThreadPool::getInstance();
+    const auto offline = null != nullptr && null->isManualMode();
 
-    // With no audio thread to keep on time the sources render side by side; the sum below is the same either way.
-    if (null != nullptr && null->isManualMode() && offlineParallel.load())
-        engine::RenderThreadPool::getInstance().parallelFor (numSources, [this, n] (int s) { renderSource (s, n); });
+    // With no audio thread to keep on time the sources render side by side; live, on the pool only once it has
+    // proved faster there. The sum below is the same either way.
+    auto parallel = offline ? offlineParallel.load() : liveTrial.usesPool();
+    const auto timed = !offline && playing && !liveTrial.isDecided() && pool.getConcurrency() > 1;
+
+    if (timed)
+        parallel = liveTrial.nextIsPooled();
+
+    const auto started = timed ? juce::Time::getHighResolutionTicks() : 0;
+
+    if (parallel)
+        pool.parallelFor (numSources, [this, n] (int s) { renderSource (s, n); });
     else
         for (int s = 0; s < numSources; ++s)
             renderSource (s, n);
+
+    if (timed)
+    {
+        liveTrial.add (parallel, (float)(1.0e6 * juce::Time::highResolutionTicksToSeconds (
+                                                     juce::Time::getHighResolutionTicks() - started)));
+
+        if (liveTrial.isDecided())
+        {
+            livePool.store (liveTrial.usesPool());
+            livePathChosen.store (true);
+        }
+    }
 
     for (int s = 1; s < numSources; ++s)
     {
@@ -351,11 +380,11 @@ void SongPreviewPlayer::renderSources (int n) noexcept
     }
 }
 
-void SongPreviewPlayer::writeOutput (float* const* outputs, int numOutputs, int offset, int n) noexcept
+void SongPreviewPlayer::writeOutput (float* const* outputs, int numOutputs, int offset, int n, int from) noexcept
 {
     const auto g = masterGain.load();
-    const auto* left = work[0].data();
-    const auto* right = work[1].data();
+    const auto* left = work[0].data() + from;
+    const auto* right = work[1].data() + from;
 
     if (numOutputs >= 2 && outputs[0] != nullptr && outputs[1] != nullptr)
     {

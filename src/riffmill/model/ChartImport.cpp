@@ -76,6 +76,83 @@ int firstRootOf (const juce::Array<Chord>& chords)
 {
     return chords.isEmpty() ? -1 : rootPitchClass (chords.getReference (0).note);
 }
+
+/** Frets, dashes, hammer-ons, pull-offs, slides, bends, muted notes and vibrato. */
+bool isTabMark (juce::juce_wchar c)
+{
+    switch (c)
+    {
+    case '-':
+    case 'h':
+    case 'p':
+    case '/':
+    case '\\':
+    case 'b':
+    case 'x':
+    case '~':
+        return true;
+    default:
+        return c >= '0' && c <= '9';
+    }
+}
+
+/** A tablature staff line: an optional string letter, then bar lines, blanks and tab marks alone, with at least
+    one fret or dash ("E|-----1-2-1-----", "b---3h3---|", "|--0--|"). */
+bool isTabStaffLine (const juce::String& trimmed)
+{
+    if (!trimmed.containsChar ('|'))
+        return false;
+
+    auto p = trimmed.getCharPointer();
+
+    if (isNoteLetter (*p))
+    {
+        ++p;
+
+        if (*p == '#')
+            ++p;
+    }
+
+    bool fretOrDash = false;
+
+    for (; !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c == '-' || (c >= '0' && c <= '9'))
+            fretOrDash = true;
+        else if (c != '|' && !isBlankOrTab (c) && !isTabMark (c))
+            return false;
+    }
+
+    return fretOrDash;
+}
+
+/** Six frets from the low string up, "x" for a muted one: "X02220", "320003". */
+bool isFretString (const juce::String& word)
+{
+    return word.length() == 6 && word.containsOnly ("0123456789xX");
+}
+
+/** A fingering legend: chord names, each with a trailing colon or not, paired with fret strings
+    ("A:      |X02220|", "G 320003  D/F# 200232"). */
+bool isFingeringLegend (const juce::String& trimmed)
+{
+    bool chordName = false;
+    bool frets = false;
+
+    for (const auto& word : splitIntoWords (trimmed, " \t|"))
+    {
+        if (isFretString (word))
+            frets = true;
+        else if (isChartChordToken (word.trimCharactersAtEnd (":")))
+            chordName = true;
+        else
+            return false;
+    }
+
+    return chordName && frets;
+}
 } // namespace
 
 //==============================================================================
@@ -101,12 +178,18 @@ bool isChartChordToken (const juce::String& tokenIn)
     return isKnownChartSuffix (token.substring (rootLength).trim().toLowerCase());
 }
 
+bool isTablatureLine (const juce::String& line)
+{
+    const auto trimmed = line.trim();
+    return isTabStaffLine (trimmed) || isFingeringLegend (trimmed);
+}
+
 bool isChordLine (const juce::String& line)
 {
     const auto trimmed = line.trim();
 
     if (trimmed.containsChar ('|'))
-        return true;
+        return !isTablatureLine (trimmed);
 
     const auto tokens = words (trimmed);
 
@@ -437,7 +520,8 @@ ChartRead readChart (const juce::String& text)
             {
                 const auto next = lines[i + 1].trim();
 
-                if (next.isNotEmpty() && !isSectionHeading (next) && !isChordLine (next))
+                // Tablature under a chord line is no lyric to write its chords into; it follows as it is.
+                if (next.isNotEmpty() && !isSectionHeading (next) && !isChordLine (next) && !isTablatureLine (next))
                     lyric = lines[++i];
             }
 
@@ -474,7 +558,8 @@ ChordBlocksRead readChordBlocks (const juce::String& text)
     {
         const auto trimmed = line.trim();
 
-        if (trimmed.isEmpty())
+        // Tablature names no section and holds no chord.
+        if (trimmed.isEmpty() || isTablatureLine (trimmed))
             continue;
 
         if (isChordLine (trimmed))

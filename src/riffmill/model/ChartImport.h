@@ -13,9 +13,15 @@ namespace riffmill
     merged into lyric lines, how sections are built from a chart or from headed chord blocks, and the key that fits
     a chord list. Plain functions without state; message thread (they touch nothing shared). */
 
-/** Whether a line holds only chords: it contains "|", or every word (split at blanks and tabs) is a chord with a
-    root letter A to G (either case), an optional "#" or "b", an optional slash bass and a known suffix. */
+/** Whether a line holds only chords: it contains "|" and is no tablature, or every word (split at blanks and tabs)
+    is a chord with a root letter A to G (either case), an optional "#" or "b", an optional slash bass and a known
+    suffix. */
 bool isChordLine (const juce::String& line);
+
+/** Whether a line is guitar tablature rather than chords: a staff line whose "|"-separated cells hold only tab marks
+    (digits, "-", "h", "p", "/", "\\", "b", "x", "~") after an optional string letter ("E|-----1-2-1-----",
+    "b---3h3---|"), or a fingering legend pairing chord names with six-fret strings ("A:      |X02220|"). */
+bool isTablatureLine (const juce::String& line);
 
 /** Whether a chord-line word is a chord by the chart's recognition rule. */
 bool isChartChordToken (const juce::String& token);
@@ -88,7 +94,8 @@ struct ChartRead
 };
 
 /** Reads a whole-song chart: headings start sections, chord lines give chords and (merged with the lyric line below
-    them) lyric lines, other lines are lyrics. A text of nothing but blank lines gives no section. */
+    them) lyric lines, other lines are lyrics. Tablature stays in the lyrics as it is, with no chord written into it.
+    A text of nothing but blank lines gives no section. */
 ChartRead readChart (const juce::String& text);
 
 /** Headed chord blocks read into sections (the whole-song chord import). */
@@ -99,8 +106,8 @@ struct ChordBlocksRead
     int headings = 0;
 };
 
-/** Reads chord blocks: every non-blank line that is not a chord line is a heading that names the next section;
-    sections are made only where chords follow. */
+/** Reads chord blocks: every non-blank line that is neither a chord line nor tablature is a heading that names the
+    next section; sections are made only where chords follow. */
 ChordBlocksRead readChordBlocks (const juce::String& text);
 
 /** The number of chords in all sections. */

@@ -3,6 +3,7 @@
 #include "riffmill/model/ChordNames.h"
 #include "riffmill/model/WholeTextFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,6 +20,26 @@ juce::StringArray linesOf (const juce::String& text)
 bool isDigitOrBlank (juce::juce_wchar c)
 {
     return (c >= '0' && c <= '9') || c == ' ' || c == '\t';
+}
+
+/** Whether a lyric line already carries a chord in ChordPro's form, "[name]" (a chart import writes its chords into
+    the words that way). */
+bool holdsBracketedChord (const juce::String& line)
+{
+    for (int open = line.indexOfChar ('['); open >= 0; open = line.indexOfChar (open + 1, '['))
+    {
+        const int close = line.indexOfChar (open + 1, ']');
+
+        if (close < 0)
+            return false;
+
+        const auto name = line.substring (open + 1, close);
+
+        if (name.isNotEmpty() && !name.containsAnyOf ("[ \t"))
+            return true;
+    }
+
+    return false;
 }
 
 bool keysMatchLoosely (const juce::String& sectionKey, const juce::String& blockKey)
@@ -214,7 +235,12 @@ std::optional<juce::String> buildChordProSheet (const Song& song, const juce::St
         const int chordCount = names.size();
         const int lineCount = lyricLines.size();
 
-        if (lineCount == 0)
+        if (std::any_of (lyricLines.begin(), lyricLines.end(), holdsBracketedChord))
+        {
+            // The chords already stand in the words: spreading them again would write each one twice.
+            lines.addArray (lyricLines);
+        }
+        else if (lineCount == 0)
         {
             juce::StringArray bracketed;
 

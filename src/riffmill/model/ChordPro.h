@@ -52,7 +52,9 @@ juce::String chordProKind (const juce::String& sectionId);
 juce::String placeChordsInLine (const juce::String& line, const juce::StringArray& chordNames);
 
 /** The ChordPro sheet (LF line breaks, ending with one) for the song's sections that have chords or lyrics, under
-    the given title ("Untitled Song" when blank); nothing when no section has either. */
+    the given title ("Untitled Song" when blank); nothing when no section has either. A section's chords are spread
+    over its lyric lines, except when the lyrics already hold bracketed chords (as a chart import writes them):
+    then its lines are written as they stand. */
 std::optional<juce::String> buildChordProSheet (const Song& song, const juce::String& title);
 
 /** The file name a download suggests: the title made a legal file name ("song" when blank) plus ".cho". */

@@ -94,11 +94,30 @@ juce::Array<Chord> parseFreeList (const juce::String& text, juce::StringArray* l
     return chords;
 }
 
-juce::Array<Chord> parseBarLines (const juce::String& text, juce::StringArray* log)
+/** The bars of bar-line text, line by line. A line's opening and closing bar lines (doubled ones too) close no
+    bar, so a grid written line under line, "| C | G |" over "| Am | F |", gains no repeat bar at its line breaks,
+    and a line break ends a bar as a "|" does. */
+juce::StringArray barsOf (const juce::String& text)
 {
     juce::StringArray bars;
-    bars.addTokens (text, "|", "");
-    bars.trim();
+
+    for (const auto& line : juce::StringArray::fromLines (text))
+    {
+        const auto inner = line.trim().trimCharactersAtStart ("|").trimCharactersAtEnd ("|");
+        juce::StringArray pieces;
+        pieces.addTokens (inner, "|", "");
+        pieces.trim();
+
+        // A blank line, or one of bar lines alone, gives no piece at all; "| |" gives one empty bar.
+        bars.addArray (pieces);
+    }
+
+    return bars;
+}
+
+juce::Array<Chord> parseBarLines (const juce::String& text, juce::StringArray* log)
+{
+    auto bars = barsOf (text);
 
     while (!bars.isEmpty() && bars[bars.size() - 1].isEmpty())
         bars.remove (bars.size() - 1);

@@ -8,8 +8,9 @@ namespace riffmill
 {
 /** Reads chords typed or pasted as text. Two forms, chosen by whether the text holds a "|":
     - a free list: chords separated by blanks, tabs, line breaks, commas or "//", one bar each;
-    - bar lines: bars separated by "|"; several chords in a bar share it equally, an empty bar repeats the chord
-      before it, and words that are no chord (%, N.C., x2, a lone "/") are skipped.
+    - bar lines: bars separated by "|" and by line breaks; several chords in a bar share it equally, an empty bar
+      ("| |", "| . . . . |") repeats the chord before it, and words that are no chord (%, N.C., x2, a lone "/") are
+      skipped. A line's own opening and closing bar lines make no bar, so a grid of lines keeps its bar count.
     Flats are read as their sharps; a suffix that none of the known spellings matches is approximated by the
     nearest quality, and, when log is given, a line "token  →  symbol" is added to it for each such chord.
     The chords have note, quality, bass and barFraction set (0 for a whole bar, 1/n for n chords in one bar);

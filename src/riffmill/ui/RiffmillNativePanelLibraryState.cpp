@@ -1,32 +1,37 @@
 #include "riffmill/ui/RiffmillNativePanelLibraryState.h"
 
+#include "riffmill/engine/UserPatternRegistry.h"
 #include "riffmill/model/SketchFiles.h"
-#include "riffmill/patterns/PatternLibraries.h"
 #include "riffmill/ui/HeaderRules.h"
-#include "riffmill/ui/RiffmillNativePanelSongState.h"
 
 namespace riffmill
 {
-juce::String freeFillName (const UserLibraries& libraries, const juce::String& fileBaseName)
+namespace
+{
+/** A file's base name cleaned as a sketch name, or with " 2", " 3" ... the first that no pattern of the list bears
+    exactly: pattern names are told apart with case counting, unlike section names. */
+template <typename Pattern>
+juce::String freePatternName (const juce::Array<Pattern>& patterns, const juce::String& fileBaseName)
 {
     const auto base = cleanSketchName (fileBaseName);
     auto name = base;
 
-    for (int n = 2; hasUserFillPattern (libraries.fills, name); ++n)
+    for (int n = 2; detail::findByName (patterns, name) != nullptr; ++n)
         name = base + " " + juce::String (n);
 
     return name;
 }
+} // namespace
+
+juce::String freeFillName (const UserLibraries& libraries, const juce::String& fileBaseName)
+{
+    return freePatternName (libraries.fills, fileBaseName);
+}
 
 juce::String addDrumGroove (UserLibraries& libraries, const DrumBar& bar, const juce::String& fileBaseName)
 {
-    juce::StringArray taken;
-
-    for (const auto& pattern : libraries.drums)
-        taken.add (pattern.name);
-
     UserDrumPattern groove;
-    groove.name = uniqueSectionName (taken, cleanSketchName (fileBaseName));
+    groove.name = freePatternName (libraries.drums, fileBaseName);
 
     const auto toSteps = [] (const std::vector<int>& steps) { return StepList (steps.data(), (int)steps.size()); };
     groove.kick = toSteps (bar.kick);

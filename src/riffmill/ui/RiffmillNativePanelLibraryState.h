@@ -22,7 +22,8 @@ struct PanelLibraryState
 juce::String freeFillName (const UserLibraries& libraries, const juce::String& fileBaseName);
 
 /** Adds the first bar of a drum file to the drum library as a groove named after the file (its base name cleaned
-    as a sketch name, then made unique among the drum patterns, case ignored) and returns that name. */
+    as a sketch name, or with " 2", " 3" ... the first the drum library does not hold exactly) and returns that
+    name. */
 juce::String addDrumGroove (UserLibraries& libraries, const DrumBar& bar, const juce::String& fileBaseName);
 
 /** Turns a band lane back to General MIDI: no plugin and no plugin program; its program, level, pan and effects

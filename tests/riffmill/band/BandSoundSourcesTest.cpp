@@ -270,31 +270,51 @@ TEST_F (BandSoundSourcesTest, TheCallbackAllocatesAndLocksNothingAfterItsFirstBl
 
 TEST_F (BandSoundSourcesTest, SourcesRenderedSideBySideSoundAsOneThreadRendersThem)
 {
+    // One thread block by block, the pool block by block, and runs of blocks asked for at once, which the player
+    // renders ahead in stretches; a channel muted and unmuted between the runs, at the same blocks for all three.
     const auto band = sixLaneBand (8);
-    std::vector<float> takes[2];
+    constexpr int run = 37;
+    const auto numBlocks = blockOf (9.0);
+    std::vector<float> takes[3];
 
-    for (int parallel = 0; parallel < 2; ++parallel)
+    for (int take = 0; take < 3; ++take)
     {
         auto& p = makePlayer();
-        p.setOfflineParallel (parallel == 1);
+        p.setOfflineParallel (take > 0);
         p.playLoop (band, 2.0);
-
-        for (int b = 0; b < blockOf (6.0); ++b)
+        auto keep = [&] (const juce::AudioBuffer<float>& last)
         {
-            runBlock();
-            const auto& last = device->getLastOutput();
-
             for (int ch = 0; ch < 2; ++ch)
-                takes[parallel].insert (takes[parallel].end(), last.getReadPointer (ch),
-                                        last.getReadPointer (ch) + blockSize);
+                takes[take].insert (takes[take].end(), last.getReadPointer (ch), last.getReadPointer (ch) + blockSize);
+        };
+
+        for (int b = 0; b < numBlocks;)
+        {
+            if (b > 0 && b % run == 0)
+                p.setChannelMuted (1, (b / run) % 2 == 1);
+
+            if (take == 2)
+            {
+                const auto n = std::min (run, numBlocks - b);
+                ASSERT_EQ (device->processBlocks (n, keep), n);
+                b += n;
+            }
+            else
+            {
+                runBlock();
+                keep (device->getLastOutput());
+                ++b;
+            }
         }
 
         player.reset();
     }
 
     ASSERT_EQ (takes[0].size(), takes[1].size());
+    ASSERT_EQ (takes[0].size(), takes[2].size());
     EXPECT_GT (*std::max_element (takes[0].begin(), takes[0].end()), 0.05f);
     EXPECT_TRUE (takes[0] == takes[1]);
+    EXPECT_TRUE (takes[0] == takes[2]);
 }
 
 } // namespace band::test

@@ -46,7 +46,8 @@ TEST (ChartImport, LinesAreToldApartAsChordsHeadingsAndLyrics)
     {
         chordLine,
         heading,
-        lyric
+        lyric,
+        tablature // kept like a lyric, but no chord line writes into it
     };
 
     struct Case
@@ -77,6 +78,24 @@ TEST (ChartImport, LinesAreToldApartAsChordsHeadingsAndLyrics)
         {"Chorus: and all the people s", heading},  // 28 characters
         {"Coda", heading},                          // not a chord: "oda" is no suffix
         {"", lyric},
+        // Bar lines of chords still read, whatever else stands between them.
+        {"| A | D E | A |", chordLine},
+        {"|| Am | F ||", chordLine},
+        {"D|G|", chordLine},
+        {"E | A", chordLine},
+        {"| C / / / | % |", chordLine},
+        {"| Bb7 | x2 |", chordLine},
+        // Tablature and fingering legends hold "|" but no chord.
+        {"E|-----1-2-1-----", tablature},
+        {"b---3h3---|", tablature},
+        {"  e|--0--|--0--|  ", tablature},
+        {"|-----------|", tablature},
+        {"G|-2/4-5\\4-~~-x-p2-|", tablature},
+        {"C#|--5--|", tablature},
+        {"A:      |X02220|", tablature},
+        {"Am: |x02210|   G: |320003|", tablature},
+        {"D/F# 200232 G 320003", tablature},
+        {"x02220 X02220", lyric}, // fret strings without a chord name are neither
     };
 
     for (const auto& c : cases)
@@ -84,6 +103,7 @@ TEST (ChartImport, LinesAreToldApartAsChordsHeadingsAndLyrics)
         SCOPED_TRACE (c.line);
         EXPECT_EQ (isChordLine (c.line), c.kind == chordLine);
         EXPECT_EQ (isSectionHeading (c.line), c.kind == heading);
+        EXPECT_EQ (isTablatureLine (c.line), c.kind == tablature);
     }
 }
 
@@ -163,6 +183,37 @@ TEST (ChartImport, AChartBecomesSectionsWithChordsAndLyrics)
     EXPECT_EQ (chorus.lyrics, "[F]    [C]\n[G]Sing[C] it");
     EXPECT_EQ (chorus.chords.size(), 4);
     EXPECT_TRUE (read.log.isEmpty());
+}
+
+TEST (ChartImport, TablatureStaysInTheLyricsAndGivesNoChords)
+{
+    const auto read = readChart ("Intro\n"
+                                 "Am         C\n"
+                                 "E|-----1-2-1-----|\n"
+                                 "b---3h3---|\n"
+                                 "A:      |X02220|\n"
+                                 "Verse\n"
+                                 "A         C           D           E  F\n"
+                                 "The first line of the song is pretty normal,\n");
+
+    ASSERT_EQ (read.sections.size(), 2);
+    const auto& intro = read.sections.getReference (0);
+    EXPECT_EQ (intro.lyrics, "[Am]           [C]\nE|-----1-2-1-----|\nb---3h3---|\nA:      |X02220|");
+    ASSERT_EQ (intro.chords.size(), 2);
+    EXPECT_EQ (chordLabel (intro.chords[1]), "C");
+
+    const auto& verse = read.sections.getReference (1);
+    EXPECT_EQ (verse.lyrics, "[A]The first [C]line of the [D]song is pret[E]ty [F]normal,");
+    EXPECT_EQ (verse.chords.size(), 5);
+
+    // In headed chord blocks tablature names no section.
+    const auto blocks = readChordBlocks ("Intro\nE|--0--|--2--|\n| A | A |\nVerse\nA:  |X02220|\n| A | D |\n");
+    ASSERT_EQ (blocks.sections.size(), 2);
+    EXPECT_EQ (blocks.headings, 2);
+    EXPECT_EQ (blocks.sections[0].id, "Intro");
+    EXPECT_EQ (blocks.sections[0].chords.size(), 2);
+    EXPECT_EQ (blocks.sections[1].id, "Verse");
+    EXPECT_EQ (blocks.sections[1].chords.size(), 2);
 }
 
 TEST (ChartImport, ApproximatedChartChordsAreLogged)

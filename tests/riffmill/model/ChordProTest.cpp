@@ -1,5 +1,7 @@
 #include "ChordProTestSongs.h"
 
+#include "riffmill/model/ChartImport.h"
+#include "riffmill/model/ChordNames.h"
 #include "riffmill/model/ChordPro.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +121,120 @@ TEST (ChordPro, SheetsCoverEveryKindOfSection)
     nothing.sections.add (section ("Verse", {}, " \n "));
     EXPECT_FALSE (buildChordProSheet (nothing, "Title").has_value());
     EXPECT_FALSE (buildChordProSheet (Song(), "Title").has_value());
+}
+
+TEST (ChordPro, LyricsThatHoldTheirChordsAreWrittenAsTheyStand)
+{
+    struct Case
+    {
+        const char* lyrics;
+        std::initializer_list<Chord> chords;
+        const char* body;
+    };
+
+    const Case cases[] = {
+        {"[A]The first [C]line of the [D]song is pret[E]ty [F]normal,",
+         {chord ("A", "maj"), chord ("C", "maj"), chord ("D", "maj"), chord ("E", "maj"), chord ("F", "maj")},
+         "[A]The first [C]line of the [D]song is pret[E]ty [F]normal,"},
+        // A line without chords in such a section takes none either; blank lines still never appear.
+        {"[C]Hello wo[G]rld\n\nno chord here\n[Am]Goodbye [F]now",
+         {chord ("C", "maj"), chord ("G", "maj"), chord ("A", "min"), chord ("F", "maj")},
+         "[C]Hello wo[G]rld\nno chord here\n[Am]Goodbye [F]now"},
+        {"  [Bbmaj7]   [D]", {chord ("A#", "maj7"), chord ("D", "maj")}, "  [Bbmaj7]   [D]"},
+        // Brackets that hold no chord name are words: the chords are spread as usual.
+        {"Sing [softly now] and []", {chord ("C", "maj"), chord ("G", "maj")}, "[C]Sing [softly [G]now] and []"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.lyrics);
+        Song song;
+        song.key = "C";
+        song.bpm = 100;
+        song.genre = "pop";
+        song.sections.add (section ("Verse", c.chords, c.lyrics));
+
+        const auto sheet = buildChordProSheet (song, "T");
+        ASSERT_TRUE (sheet.has_value());
+        EXPECT_EQ (*sheet, "{title: T}\n{key: C}\n{tempo: 100}\n{comment: Style - pop}\n\n{start_of_verse: Verse}\n" +
+                               juce::String (c.body) + "\n{end_of_verse}\n");
+    }
+}
+
+TEST (ChordPro, AnImportedChartComesBackFromItsSheetWithTheSameChordsInTheSamePlaces)
+{
+    const auto chart = readChart (utf8 ("Intro\n"
+                                        "Am         C\n"
+                                        "E|-----1-2-1-----|\n"
+                                        "Verse 1\n"
+                                        "A         C           D           E  F\n"
+                                        "The first line of the song is pretty normal,\n"
+                                        "Bbmaj7      Gm7  D/F#\n"
+                                        "Then it goes\n"
+                                        "G    D\n"
+                                        "Chorus\n"
+                                        "Em        C\n"
+                                        "Caf\xc3\xa9 au lait, sing\n"
+                                        "D             G\n"
+                                        "Short\n"));
+    ASSERT_EQ (chart.sections.size(), 3);
+
+    Song song;
+    song.key = "G";
+    song.sections = chart.sections;
+    const auto sheet = buildChordProSheet (song, "Round");
+    ASSERT_TRUE (sheet.has_value());
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("zellbox-chordpro-round", {}, false);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("Round.cho");
+    ASSERT_TRUE (writeChordProFile (file, *sheet));
+
+    // An outside reader turns the sheet back into a chart: each section's name as a heading, each line's chords on
+    // a line above its words at the columns where they stood.
+    juce::String output;
+    const auto script = "import sys,re\n"
+                        "text=open(sys.argv[1],'rb').read().decode('utf-8')\n"
+                        "out=[]\n"
+                        "for line in text.split('\\r\\n'):\n"
+                        "    m=re.match(r'^\\{start_of_\\w+:\\s*(.*)\\}$',line)\n"
+                        "    if m: out.append(m.group(1)); continue\n"
+                        "    if line.startswith('{') or not line.strip(): continue\n"
+                        "    words='';chords=[]\n"
+                        "    for part in re.split(r'(\\[[^\\]]*\\])',line):\n"
+                        "        if part.startswith('['): chords.append((len(words),part[1:-1]))\n"
+                        "        else: words+=part\n"
+                        "    if chords:\n"
+                        "        above=''\n"
+                        "        for col,name in chords: above+=' '*max(col-len(above),1 if above else 0)+name\n"
+                        "        out.append(above)\n"
+                        "    if words.strip(): out.append(words)\n"
+                        "sys.stdout.buffer.write(('\\n'.join(out)+'\\n').encode('utf-8'))\n";
+    ASSERT_EQ (runPython (script, {file.getFullPathName()}, output), 0) << output;
+    folder.deleteRecursively();
+
+    const auto back = readChart (output);
+    ASSERT_EQ (back.sections.size(), chart.sections.size()) << output;
+
+    for (int i = 0; i < chart.sections.size(); ++i)
+    {
+        const auto& before = chart.sections.getReference (i);
+        const auto& after = back.sections.getReference (i);
+        SCOPED_TRACE (before.id);
+        EXPECT_EQ (after.id, before.id);
+        EXPECT_EQ (after.lyrics, before.lyrics); // the chords at the same characters of the same words
+
+        juce::StringArray beforeChords, afterChords;
+        for (const auto& c : before.chords)
+            beforeChords.add (chordLabel (c));
+        for (const auto& c : after.chords)
+            afterChords.add (chordLabel (c));
+        EXPECT_EQ (afterChords, beforeChords);
+    }
+
+    // Every chord of the chart stands once in the sheet.
+    EXPECT_EQ (sheet->retainCharacters ("[").length(), countChords (chart.sections));
 }
 
 TEST (ChordPro, PastedLyricsAreCutIntoBlocksAndMatchedToSections)

@@ -156,6 +156,16 @@ TEST (ChordText, FreeListsAndBarLinesGiveChordsAndBarShares)
         {"", ""},
         {"|||", ""},
         {"Verse text only", ""},
+        // A grid of lines keeps its bar count: a line's own opening and closing bar lines make no bar.
+        {"| C | G |\n| Am | F |\n| Dm | G |", "C G Am F Dm G"},
+        {"| C | G |\r\n| Am | F |\r| G |", "C G Am F G"},
+        {"|| C | G ||\n|| Am | F ||", "C G Am F"},
+        {"| C | . . . . |\n| . . . . | G |", "C C C G"}, // bars of dots still repeat, across the break too
+        {"| C |\n| |\n| G |", "C C G"},                  // an empty bar on a line of its own
+        {"| C | | |\n| G |", "C C C G"},                 // empty bars inside a line stay
+        {"| C |\n|\n\n| G |", "C G"},                    // a lone bar line or a blank line is no bar
+        {"C | G\nAm | F", "C G Am F"},                   // a line break ends a bar
+        {"| C G |\n| Am |", "C@1/2 G@1/2 Am"},
     };
 
     for (const auto& c : cases)

@@ -19,7 +19,7 @@ riffmill::UserLibraries withFills (const juce::StringArray& names)
 }
 } // namespace
 
-TEST (RiffmillPanelLibraryState, AnImportedFillTakesTheFirstNameTheLibraryDoesNotHold)
+TEST (RiffmillPanelLibraryState, AnImportedFillOrGrooveTakesTheFirstNameItsLibraryDoesNotHoldExactly)
 {
     struct Case
     {
@@ -28,12 +28,24 @@ TEST (RiffmillPanelLibraryState, AnImportedFillTakesTheFirstNameTheLibraryDoesNo
         const char* name;
     };
 
-    for (const auto& c :
-         {Case{"Roll", {}, "Roll"}, Case{"Roll", {"Roll", "Roll 2"}, "Roll 3"}, Case{"Roll", {"roll"}, "Roll"},
-          Case{"  Big: roll ", {"Big roll"}, "Big roll 2"}, Case{"", {}, "Untitled"}})
+    // Pattern names count case, so "groove" leaves "Groove" free.
+    for (const auto& c : {Case{"Roll", {}, "Roll"}, Case{"Roll", {"Roll", "Roll 2"}, "Roll 3"},
+                          Case{"Roll", {"roll"}, "Roll"}, Case{"Roll", {"Roll", "roll 2"}, "Roll 2"},
+                          Case{"  Big: roll ", {"Big roll"}, "Big roll 2"}, Case{"", {}, "Untitled"}})
     {
         SCOPED_TRACE (c.file);
-        EXPECT_EQ (riffmill::freeFillName (withFills (c.held), c.file), c.name);
+        auto libraries = withFills (c.held);
+        EXPECT_EQ (riffmill::freeFillName (libraries, c.file), c.name);
+
+        for (const auto& name : c.held)
+        {
+            riffmill::UserDrumPattern groove;
+            groove.name = name;
+            libraries.drums.add (groove);
+        }
+
+        EXPECT_EQ (riffmill::addDrumGroove (libraries, {}, c.file), c.name);
+        EXPECT_EQ (libraries.drums.getLast().name, c.name);
     }
 }
 
@@ -41,7 +53,7 @@ TEST (RiffmillPanelLibraryState, ADrumBarBecomesAGrooveNamedApartFromTheOthers)
 {
     riffmill::UserLibraries libraries;
     riffmill::UserDrumPattern existing;
-    existing.name = "funk";
+    existing.name = "Funk";
     libraries.drums.add (existing);
 
     riffmill::DrumBar bar;
@@ -51,7 +63,7 @@ TEST (RiffmillPanelLibraryState, ADrumBarBecomesAGrooveNamedApartFromTheOthers)
     bar.rideBell = {15};
     bar.percussion[63] = {3, 11};
 
-    EXPECT_EQ (riffmill::addDrumGroove (libraries, bar, "Funk"), "Funk 2") << "the names differ in more than case";
+    EXPECT_EQ (riffmill::addDrumGroove (libraries, bar, "Funk"), "Funk 2");
     ASSERT_EQ (libraries.drums.size(), 2);
 
     const auto& groove = libraries.drums.getReference (1);

@@ -270,6 +270,12 @@ write(sys.argv[2], [(0, 90), (480, 95)])
     EXPECT_EQ (row (0).section.lanePatterns.drums, "Groove 2");
     EXPECT_EQ (row (0).patternsButton.getButtonText(), "Patterns *");
 
+    // Pattern names count case: a file named apart only by case keeps its own name.
+    const auto shouted = folder.getChildFile ("GROOVE.mid");
+    ASSERT_TRUE (groove.copyFileTo (shouted));
+    row (0).filesDropped ({shouted.getFullPathName()}, 0, 0);
+    EXPECT_EQ (row (0).section.lanePatterns.drums, "GROOVE");
+
     ASSERT_EQ (engine::test::runPython (R"(
 import sys, json
 patterns = json.load(open(sys.argv[1], encoding='utf-8'))
@@ -280,5 +286,6 @@ print(json.dumps([[p['name'], p['kick'], p['snare'], p['hat'], p['openHat'], p.g
         << output;
 
     const auto expected = juce::String (R"(["Groove", [0, 8], [4, 12], [0, 2, 4, 6, 8, 10, 12, 14], [], {"63": [6]}])");
-    EXPECT_EQ (output.trim(), "[" + expected + ", " + expected.replace ("\"Groove\"", "\"Groove 2\"") + "]");
+    EXPECT_EQ (output.trim(), "[" + expected + ", " + expected.replace ("\"Groove\"", "\"Groove 2\"") + ", " +
+                                  expected.replace ("\"Groove\"", "\"GROOVE\"") + "]");
 }
