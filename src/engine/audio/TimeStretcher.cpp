@@ -21,7 +21,8 @@ double pitchScaleOf (float semitonesUp) noexcept
 TimeStretcher::TimeStretcher() = default;
 TimeStretcher::~TimeStretcher() = default;
 
-bool TimeStretcher::initialise (double sourceSampleRate, int samplesPerBlock, int numChannels, Mode mode, bool realTime)
+bool TimeStretcher::initialise (double sourceSampleRate, int samplesPerBlock, int numChannels, Mode mode, bool realTime,
+                                bool shortWindow)
 {
     stretcher.reset();
 
@@ -35,7 +36,8 @@ bool TimeStretcher::initialise (double sourceSampleRate, int samplesPerBlock, in
                                      RB::OptionThreadingNever)
                                   : (RB::OptionProcessOffline | RB::OptionEngineFiner | RB::OptionThreadingNever);
 
-    auto made = std::make_unique<RB> ((size_t)sourceSampleRate, (size_t)numChannels, options, 1.0, 1.0);
+    auto made = std::make_unique<RB> ((size_t)sourceSampleRate, (size_t)numChannels,
+                                      options | (realTime && shortWindow ? RB::OptionWindowShort : 0), 1.0, 1.0);
 
     // The most input it asks for is reached at the ends of the ratios it takes, from empty.
     size_t most = 0;

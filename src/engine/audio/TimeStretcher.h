@@ -14,8 +14,9 @@ namespace engine
 /** Changes the length (and, if asked, the pitch) of audio as it plays, on Rubber Band. Real-time mode serves the
     audio thread: everything is allocated by initialise, after which reset, setSpeedAndPitch, processData and flush
     allocate nothing for time ratios 0.25..4 without a pitch shift. A pitch shift runs Rubber Band's own resampler,
-    which makes its filter on the heap whenever the shift changes or the stretcher was reset. Offline mode (realTime
-    false) is the finer engine, for renders that can wait.
+    which makes its filter on the heap whenever the shift changes or the stretcher was reset: on the audio thread,
+    shift by a longer stretch read back faster instead (as WaveClipNode does). Offline mode (realTime false) is the
+    finer engine, for renders that can wait.
 
     The stored modes are a clip's "stretchMode" values.
 
@@ -41,8 +42,10 @@ public:
     ~TimeStretcher();
 
     /** Makes the stretcher for blocks of at most samplesPerBlock output frames; false (and not initialised) for a
-        disabled mode or sizes it cannot take. Allocates. */
-    bool initialise (double sourceSampleRate, int samplesPerBlock, int numChannels, Mode, bool realTime = true);
+        disabled mode or sizes it cannot take. Allocates. In real-time mode a short window keeps transients within a
+        few milliseconds of their time (beats on a grid), at some cost to the clarity of low notes. */
+    bool initialise (double sourceSampleRate, int samplesPerBlock, int numChannels, Mode, bool realTime = true,
+                     bool shortWindow = false);
     bool isInitialised() const noexcept { return stretcher != nullptr; }
 
     /** Forgets the audio it holds, keeping its ratios; the next processData starts from silence, time-aligned. */

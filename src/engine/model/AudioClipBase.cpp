@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/Identifiers.h"
 #include "engine/audio/AudioFileManager.h"
+#include "engine/model/ClipTrack.h"
 #include "engine/model/Edit.h"
 
 namespace engine
@@ -330,6 +331,67 @@ void AudioClipBase::enableEffects (bool b)
 {
     if (isPartOfEdit())
         effectsEnabled = b;
+}
+
+void AudioClipBase::updateAutoCrossfades (bool includeOverlapped)
+{
+    auto* track = getClipTrack();
+
+    if (!isPartOfEdit() || !getAutoCrossfade() || track == nullptr)
+        return;
+
+    auto* um = getUndoManager();
+    constexpr double touching = 1.0e-6;
+
+    for (auto* other : track->getClips())
+    {
+        auto* neighbour = dynamic_cast<AudioClipBase*> (other);
+
+        if (neighbour == nullptr || neighbour == this)
+            continue;
+
+        const auto overlap = std::min (getEnd(), neighbour->getEnd()) - std::max (getStart(), neighbour->getStart());
+
+        if (overlap <= touching)
+            continue;
+
+        const bool neighbourFirst = neighbour->getStart() < getStart() ||
+                                    (neighbour->getStart() == getStart() && neighbour->getEnd() < getEnd());
+        auto& earlier = neighbourFirst ? *neighbour : *this;
+        auto& later = neighbourFirst ? *this : *neighbour;
+        const bool both = includeOverlapped || neighbour->getAutoCrossfade();
+
+        if (&earlier == this || both)
+        {
+            earlier.setFadeOut (overlap, um);
+            earlier.fadeOutType.setValue ((int)AudioFadeCurve::convex, um);
+        }
+
+        if (&later == this || both)
+        {
+            later.setFadeIn (overlap, um);
+            later.fadeInType.setValue ((int)AudioFadeCurve::convex, um);
+        }
+    }
+}
+
+void AudioClipBase::updateAutoCrossfadesAsync (bool includeOverlapped)
+{
+    juce::MessageManager::callAsync (
+        [clip = Clip::Ptr (this), includeOverlapped]
+        {
+            if (auto* audio = dynamic_cast<AudioClipBase*> (clip.get()); audio != nullptr && audio->isPartOfEdit())
+                audio->updateAutoCrossfades (includeOverlapped);
+        });
+}
+
+int AudioClipBase::autoPitchShift (int rootNote, int targetRoot) noexcept
+{
+    if (rootNote < 0 || targetRoot < 0)
+        return 0;
+
+    const auto up = ((targetRoot - rootNote) % 12 + 12) % 12;
+    return up > 5 ? up - 12 : up;
 }
 
 bool AudioClipBase::canLoopByBeats() const

@@ -79,6 +79,16 @@ public:
     bool getAutoCrossfade() const;
     void setAutoCrossfade (bool);
 
+    /** With autoCrossfade on, each audio clip of the track that overlaps this one gets a convex crossfade as long
+        as the overlap: the earlier clip's fade-out and the later one's fade-in. Without includeOverlapped only
+        this clip's side changes, unless the other clip crossfades automatically too. Through the edit's undo
+        manager, in the transaction open. */
+    void updateAutoCrossfades (bool includeOverlapped);
+
+    /** updateAutoCrossfades one message-loop turn later (so after the rest of the edit that asked), in the
+        transaction open then; nothing when the clip has left the edit by then. */
+    void updateAutoCrossfadesAsync (bool includeOverlapped);
+
     bool getAutoTempo() const;
     void setAutoTempo (bool);
 
@@ -102,6 +112,10 @@ public:
     /** Whole semitones added to the pitch change, -24..+24. */
     int getTranspose() const;
     void setTranspose (int);
+
+    /** What auto-pitch shifts a source with a root note to reach a target root (pitch classes or notes): the
+        difference folded into -6..+5 semitones, so a loop never moves more than 6; 0 when either is unknown (< 0). */
+    static int autoPitchShift (int rootNote, int targetRoot) noexcept;
 
     bool getAutoPitch() const;
     void setAutoPitch (bool);

@@ -18,10 +18,18 @@ public:
     /** The progression; PATTERNGENERATOR > PROGRESSION are created, without undo, on the first call. */
     PatternGenerator* getPatternGenerator();
 
+    /** The chord the clip names: its first progression item's chord, else the clip's name. Reads only: nothing is
+        created. */
+    juce::String getChordName() const;
+
 private:
     std::unique_ptr<PatternGenerator> patternGenerator;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordClip)
 };
+
+/** The pitch class (0 = C .. 11 = B) of a chord name's root: a letter A..G and an optional sharp or flat ("#",
+    "b" or their signs); -1 when the name starts with neither, such as "N.C.". */
+int chordRootOf (const juce::String& chordName);
 
 } // namespace engine

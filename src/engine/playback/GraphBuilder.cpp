@@ -4,6 +4,8 @@
 #include "engine/RenderThreadPool.h"
 #include "engine/audio/AudioFileManager.h"
 #include "engine/audio/ClipStreamReader.h"
+#include "engine/model/ChordClip.h"
+#include "engine/model/ChordTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/MidiClip.h"
 #include "engine/model/WaveAudioClip.h"
@@ -66,6 +68,72 @@ std::shared_ptr<ClipStreamReader> findOrMakeReader (Edit& edit, EditItemID id, c
     return std::make_shared<ClipStreamReader> (edit.engine.getAudioFileManager(), file, options.isRendering);
 }
 
+/** How a clip's content follows the edit: its tempo, warp markers and pitch. */
+void describeStretch (Edit& edit, AudioClipBase& clip, WaveClipNode::Description& d)
+{
+    const auto mode = clip.getTimeStretchMode();
+    d.stretchMode = mode == TimeStretcher::melodyne ? TimeStretcher::rubberband : mode;
+
+    if (clip.canLoopByBeats())
+    {
+        d.autoTempo = true;
+        d.sourceBeatsPerSecond = clip.getLoopInfo().getBeatsPerSecond();
+        d.contentStartBeat = clip.getContentStartBeat();
+        d.tempoMap = edit.tempoSequence.getTempoMap();
+
+        if (clip.getLoopLengthBeats() > 0.0)
+        {
+            d.loopStartBeats = clip.getLoopStartBeats();
+            d.loopLengthBeats = clip.getLoopLengthBeats();
+            d.loopStartSeconds = d.loopLengthSeconds = 0.0;
+        }
+    }
+
+    if (clip.getWarpTime())
+        for (const auto& marker : clip.getWarpTimeManager().getMarkers())
+            d.warpMarkers.push_back (marker);
+
+    d.semitones = clip.getPitchChange() + (float)clip.getTranspose();
+
+    const auto root = clip.getLoopInfo().getRootNote();
+
+    if (!clip.getAutoPitch() || root < 0)
+        return;
+
+    using Change = WaveClipNode::Description::PitchChange;
+
+    if (clip.getAutoPitchMode() == AutoPitchMode::keyTrack)
+    {
+        for (int i = 0; i < edit.pitchSequence.getNumPitches(); ++i)
+            if (auto* key = edit.pitchSequence.getPitch (i))
+                d.autoPitch.push_back ({edit.tempoSequence.toTime (key->getStartBeat()),
+                                        (float)AudioClipBase::autoPitchShift (root, key->getKey())});
+        return;
+    }
+
+    // Each chord clip's root while it lasts; no shift between chords.
+    std::vector<Change> changes;
+
+    if (auto* chords = edit.getChordTrack())
+        for (auto* c : chords->getClips())
+            if (auto* chord = dynamic_cast<ChordClip*> (c))
+            {
+                changes.push_back ({chord->getStart(), (float)AudioClipBase::autoPitchShift (
+                                                           root, chordRootOf (chord->getChordName()))});
+                changes.push_back ({chord->getEnd(), std::numeric_limits<float>::quiet_NaN()});
+            }
+
+    // At one time, an end comes before a chord starting there, and the later change wins.
+    const auto isEnd = [] (const Change& c) { return std::isnan (c.semitones); };
+    std::stable_sort (changes.begin(), changes.end(), [&isEnd] (const Change& a, const Change& b)
+                      { return a.startSeconds < b.startSeconds || (a.startSeconds == b.startSeconds && isEnd (a) && !isEnd (b)); });
+
+    d.autoPitch.push_back ({0.0, 0.0f});
+
+    for (const auto& change : changes)
+        d.autoPitch.push_back ({change.startSeconds, isEnd (change) ? 0.0f : change.semitones});
+}
+
 std::unique_ptr<WaveClipNode> makeWaveNode (Edit& edit, WaveAudioClip& clip, const GraphOptions& options)
 {
     const auto file = clip.getOriginalFile();
@@ -96,6 +164,9 @@ std::unique_ptr<WaveClipNode> makeWaveNode (Edit& edit, WaveAudioClip& clip, con
     d.fadeOutSeconds = clip.getFadeOut();
     d.fadeInType = clip.getFadeInType();
     d.fadeOutType = clip.getFadeOutType();
+    d.fadeInBehaviour = clip.getFadeInBehaviour();
+    d.fadeOutBehaviour = clip.getFadeOutBehaviour();
+    describeStretch (edit, clip, d);
     return std::make_unique<WaveClipNode> (d, std::move (reader), options.sampleRate, options.blockSize);
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/EditItemID.h"
 #include "engine/audio/ClipStreamReader.h"
+#include "engine/audio/TimeStretcher.h"
+#include "engine/audio/WarpTimeManager.h"
 #include "engine/model/AudioClipBase.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/playback/LevelMeasurer.h"
@@ -138,9 +140,15 @@ private:
 };
 
 //======================================================================================================================
-/** Plays one wave clip into a track buffer: offset, speed ratio (band-limited resampling, or copied when the source
-    lines up with the output), time loops, gain and fades. Gain and fade lengths are atomics, so a change reaches
-    the running graph without a rebuild. Audio thread only after construction, except the setters [message]. */
+/** Plays one wave clip into a track buffer: offset, speed ratio, auto-tempo (the clip's beats on the edit's),
+    warp markers, time and beat loops, gain and fades. Gain and fade lengths are atomics, so a change reaches the
+    running graph without a rebuild. Audio thread only after construction, except the setters [message].
+
+    Content time (seconds on the clip's own axis) is followed either by a plain read, band-limited resampling or a
+    copy when the source lines up with the output, or, when the clip keeps its pitch apart from its speed, through a
+    TimeStretcher followed by the same resampler. The stretcher only ever changes length: a pitch shift is a longer
+    stretch read back faster, so no new shift asks Rubber Band for the filter it makes on the heap, and a loop wrap
+    or a jump resets it without allocating. */
 class WaveClipNode
 {
 public:
@@ -153,9 +161,33 @@ public:
         float gain = 1.0f;
         double fadeInSeconds = 0.0, fadeOutSeconds = 0.0;
         AudioFadeCurve fadeInType = AudioFadeCurve::linear, fadeOutType = AudioFadeCurve::linear;
+        // A speed-ramp fade changes the read speed (0 to 1 in, 1 to 0 out, like tape) instead of the gain.
+        FadeBehaviour fadeInBehaviour = FadeBehaviour::gainFade, fadeOutBehaviour = FadeBehaviour::gainFade;
+
+        TimeStretcher::Mode stretchMode = TimeStretcher::disabled;
+
+        // Auto-tempo: the edit's beats drive the content through the source's tempo, and loops are in beats.
+        bool autoTempo = false;
+        double sourceBeatsPerSecond = 0.0, contentStartBeat = 0.0;
+        double loopStartBeats = 0.0, loopLengthBeats = 0.0;
+        std::shared_ptr<const TempoMap> tempoMap; // the edit's tempo when the graph was made
+
+        // Warp: content time is warp time, mapped to source time by these markers (in order); empty for none.
+        std::vector<WarpMarker> warpMarkers;
+
+        float semitones = 0.0f; // the clip's own pitch change plus its transpose
+
+        // Auto-pitch: the shift added from each time on, in time order (before the first, the first's).
+        struct PitchChange
+        {
+            double startSeconds = 0.0;
+            float semitones = 0.0f;
+        };
+        std::vector<PitchChange> autoPitch;
     };
 
     WaveClipNode (const Description&, std::shared_ptr<ClipStreamReader>, double sampleRate, int blockSize);
+    ~WaveClipNode();
 
     /** [audio] Adds the clip's part of the segment into the first outputChannels (1 or 2) of buffer; a mono file
         goes into each of them. With replace, writes it over what is there instead: only for a segment the clip
@@ -181,8 +213,20 @@ public:
     const Description& getDescription() const noexcept { return desc; }
     const std::shared_ptr<ClipStreamReader>& getReader() const noexcept { return reader; }
 
+    /** Whether the clip can go through the stretcher (made for it at construction). */
+    bool hasStretcher() const noexcept { return stretcher != nullptr; }
+
     /** The gain of a fade shape at x in 0..1. */
     static float fadeGain (AudioFadeCurve, double x) noexcept;
+
+    /** The shortest and longest output over input duration the stretcher is asked for; beyond them a clip plays at
+        the limit. */
+    static constexpr double minTimeRatio = 0.25, maxTimeRatio = 4.0;
+
+    /** [any] The clip's content time, in seconds and not folded into its loop, at an edit time. */
+    double contentTimeAt (double editSeconds) const noexcept;
+    /** [any] The source time a content time plays: folded into the loop, then through the warp markers. */
+    double sourceTimeOfContent (double contentSeconds) const noexcept;
 
 private:
     Description desc;
@@ -200,10 +244,51 @@ private:
     std::atomic<double> fadeIn{0.0}, fadeOut{0.0};
     float gainNow = 1.0f;
 
+    // Content that is not a straight line of the edit time (auto-tempo or warp) is followed piece by piece.
+    bool linearContent = true;
+    double contentLoopStart = 0.0, contentLoopLength = 0.0; // the loop on the content axis, seconds
+
+    // The stretched path: source frames go in at feedContent, the stretcher's output collects in stretched (with
+    // the resampler's history in front) and is read at stretchedPos, step by step per output frame.
+    std::unique_ptr<TimeStretcher> stretcher;
+    juce::AudioBuffer<float> feed, stretched;
+    int stretchedCount = 0, stretchedHistory = 0;
+    double stretchedPos = 0.0;
+    double feedContent = 0.0, heardContent = 0.0;
+    juce::int64 nextStretchedSample = noWindow;
+    bool stretching = false;
+    int stretchLookahead = 0; // source frames the stretcher may hold beyond what is heard
+    int stretchHalfWidth = 1;
+    bool pitched = false; // some shift is not 0: the stretcher plays the whole clip
+    bool rampsIn = false, rampsOut = false;
+    std::vector<double> stretchSteps; // the resampler steps the clip's pitches need, each with its table
+    std::vector<PolyphaseSincTable> stretchTables;
+
     double sourceFrameAt (juce::int64 editSample) const noexcept;
+    double foldContent (double contentSeconds) const noexcept;
+    double rampedTime (double editSeconds) const noexcept;
+    int samplesInRampPiece (juce::int64 editSample, int num) const noexcept;
+    double warpSlopeAt (double foldedContent) const noexcept;
+    double sourceOfFolded (double foldedContent) const noexcept;
+    double nextContentBoundary (double foldedContent) const noexcept;
+    double pitchFactorAt (float semitones, double sourceSpeed) const noexcept;
+    float semitonesAt (juce::int64 editSample) const noexcept;
+    int samplesToPitchChange (juce::int64 editSample, int num) const noexcept;
+    const PolyphaseSincTable& tableFor (double resampleStep) const noexcept;
+    double contentSpeedAt (juce::int64 editSample, int num) const noexcept;
     void addEditRange (ClipStreamReader::Window&, juce::int64 from, juce::int64 to, double leadSeconds) const noexcept;
+    void addContentRange (ClipStreamReader::Window&, double from, double to, double leadSeconds,
+                          double secondsPerContent) const noexcept;
+    bool wantsStretcher (juce::int64 editSample, int num) const noexcept;
+    int samplesToLoopEnd (juce::int64 editSample, int num) const noexcept;
     void renderChunk (juce::AudioBuffer<float>&, int destStart, int num, juce::int64 editSample, float gainFrom,
                       float gainTo, bool replace) noexcept;
+    void renderStretchedChunk (juce::AudioBuffer<float>&, int destStart, int num, juce::int64 editSample,
+                               float gainFrom, float gainTo, bool replace) noexcept;
+    void restartStretcher (juce::int64 editSample) noexcept;
+    void feedStretcher (double contentSpeed, float semitones) noexcept;
+    void addWithGainAndFades (juce::AudioBuffer<float>&, int destStart, int num, juce::int64 editSample,
+                              float gainFrom, float gainTo, float* const* out, bool replace) noexcept;
 };
 
 //======================================================================================================================
