@@ -55,25 +55,24 @@ void MixerPanel::showFxRackForTrack (engine::AudioTrack& track, juce::Component*
     juce::Component::SafePointer<MixerPanel> safeThis (this);
 
     // Opening a window from the popup closes it.
-    strip->onOpenPlugin = [safeThis] (engine::Plugin& plugin)
+    const auto thenClose = [safeThis]
     {
-        if (safeThis == nullptr)
-            return;
-
-        zell::callSlot (safeThis->onOpenPlugin, plugin);
-
-        if (auto* box = safeThis->fxRackCallOut.getComponent())
+        if (auto* box = safeThis != nullptr ? safeThis->fxRackCallOut.getComponent() : nullptr)
             box->dismiss();
     };
-    strip->onOpenChannelStrip = [safeThis] (engine::AudioTrack& t)
+    strip->onOpenPlugin = [safeThis, thenClose] (engine::Plugin& plugin)
     {
-        if (safeThis == nullptr)
-            return;
+        if (safeThis != nullptr)
+            zell::callSlot (safeThis->onOpenPlugin, plugin);
 
-        zell::callSlot (safeThis->onOpenChannelStrip, t);
+        thenClose();
+    };
+    strip->onOpenChannelStrip = [safeThis, thenClose] (engine::AudioTrack& t)
+    {
+        if (safeThis != nullptr)
+            zell::callSlot (safeThis->onOpenChannelStrip, t);
 
-        if (auto* box = safeThis->fxRackCallOut.getComponent())
-            box->dismiss();
+        thenClose();
     };
     strip->showRackOnly();
 

@@ -18,6 +18,19 @@ const juce::Colour slotColour (0xff3b414d), darkLine (0xff121317), textColour (0
     accent (0xff1abc9c);
 
 constexpr int rowPitch = 25, rowHeight = 22;
+
+/** Shows a slot's menu at it; the answer goes to the slot while it still exists. */
+template <typename Slot>
+void showSlotMenu (Slot& slot, juce::PopupMenu& menu)
+{
+    juce::Component::SafePointer<Slot> safeSlot (&slot);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&slot),
+                        [safeSlot] (int result)
+                        {
+                            if (safeSlot != nullptr)
+                                safeSlot->handleMenuResult (result);
+                        });
+}
 } // namespace
 
 //==============================================================================
@@ -168,13 +181,7 @@ void MixerPanel::ChannelStrip::PluginSlot::mouseDown (const juce::MouseEvent& e)
         menu.addItem (2, "Remove");
     }
 
-    juce::Component::SafePointer<PluginSlot> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                        [safeThis] (int result)
-                        {
-                            if (safeThis != nullptr)
-                                safeThis->handleMenuResult (result);
-                        });
+    showSlotMenu (*this, menu);
 }
 
 void MixerPanel::ChannelStrip::PluginSlot::handleMenuResult (int result)
@@ -450,13 +457,7 @@ void MixerPanel::ChannelStrip::SendSlot::mouseDown (const juce::MouseEvent& e)
     menu.addSeparator();
     menu.addItem (3, "Remove this send");
 
-    juce::Component::SafePointer<SendSlot> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                        [safeThis] (int result)
-                        {
-                            if (safeThis != nullptr)
-                                safeThis->handleMenuResult (result);
-                        });
+    showSlotMenu (*this, menu);
 }
 
 void MixerPanel::ChannelStrip::SendSlot::handleMenuResult (int result)

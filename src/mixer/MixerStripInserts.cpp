@@ -28,7 +28,7 @@ void MixerPanel::ChannelStrip::showFxMenu (juce::Component* target)
         zell::mixer::buildStripAddMenu (*track, track->edit.engine.getPluginManager().knownPluginList));
 
     juce::Component::SafePointer<ChannelStrip> safeThis (this);
-    zell::mixer::toPopupMenu (menu->entries)
+    zell::toPopupMenu (menu->entries)
         .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target != nullptr ? target : this),
                         [safeThis, menu] (int result)
                         {

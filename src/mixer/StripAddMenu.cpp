@@ -10,39 +10,17 @@
 
 namespace zell::mixer
 {
-MenuEntry MenuEntry::item (int id, const juce::String& text, bool enabled, bool ticked)
+namespace
+{
+MenuEntry submenu (const juce::String& text, std::vector<MenuEntry> entries)
 {
     MenuEntry e;
-    e.id = id;
+    e.kind = MenuEntry::Kind::submenu;
     e.text = text;
-    e.enabled = enabled;
-    e.ticked = ticked;
+    e.entries = std::move (entries);
     return e;
 }
-
-MenuEntry MenuEntry::separator()
-{
-    MenuEntry e;
-    e.kind = Kind::separator;
-    return e;
-}
-
-MenuEntry MenuEntry::header (const juce::String& text)
-{
-    MenuEntry e;
-    e.kind = Kind::header;
-    e.text = text;
-    return e;
-}
-
-MenuEntry MenuEntry::submenu (const juce::String& text, std::vector<MenuEntry> children)
-{
-    MenuEntry e;
-    e.kind = Kind::submenu;
-    e.text = text;
-    e.children = std::move (children);
-    return e;
-}
+} // namespace
 
 void sortIgnoringCase (std::vector<NamedId>& pairs)
 {
@@ -58,7 +36,7 @@ std::vector<MenuEntry> pluginMenuItems (const std::vector<NamedId>& sorted)
     if (sorted.size() <= runLength)
     {
         for (const auto& p : sorted)
-            result.push_back (MenuEntry::item (p.id, p.name));
+            result.push_back (zell::menuItem (p.id, p.name));
 
         return result;
     }
@@ -71,67 +49,13 @@ std::vector<MenuEntry> pluginMenuItems (const std::vector<NamedId>& sorted)
         std::vector<MenuEntry> run;
 
         for (auto i = start; i < end; ++i)
-            run.push_back (MenuEntry::item (sorted[i].id, sorted[i].name));
+            run.push_back (zell::menuItem (sorted[i].id, sorted[i].name));
 
-        result.push_back (MenuEntry::submenu (
+        result.push_back (submenu (
             sorted[start].name.substring (0, 16) + between + sorted[end - 1].name.substring (0, 16), std::move (run)));
     }
 
     return result;
-}
-
-juce::PopupMenu toPopupMenu (const std::vector<MenuEntry>& entries)
-{
-    juce::PopupMenu menu;
-
-    for (const auto& e : entries)
-    {
-        switch (e.kind)
-        {
-        case MenuEntry::Kind::item:
-            menu.addItem (e.id, e.text, e.enabled, e.ticked);
-            break;
-        case MenuEntry::Kind::separator:
-            menu.addSeparator();
-            break;
-        case MenuEntry::Kind::header:
-            menu.addSectionHeader (e.text);
-            break;
-        case MenuEntry::Kind::submenu:
-            menu.addSubMenu (e.text, toPopupMenu (e.children), e.enabled);
-            break;
-        }
-    }
-
-    return menu;
-}
-
-const MenuEntry* findEntry (const std::vector<MenuEntry>& entries, int id)
-{
-    for (const auto& e : entries)
-    {
-        if (e.kind == MenuEntry::Kind::item && e.id == id)
-            return &e;
-
-        if (auto* found = findEntry (e.children, id))
-            return found;
-    }
-
-    return nullptr;
-}
-
-const MenuEntry* findSubmenu (const std::vector<MenuEntry>& entries, const juce::String& text)
-{
-    for (const auto& e : entries)
-    {
-        if (e.kind == MenuEntry::Kind::submenu && e.text == text)
-            return &e;
-
-        if (auto* found = findSubmenu (e.children, text))
-            return found;
-    }
-
-    return nullptr;
 }
 
 StripAddMenu buildStripAddMenu (const engine::AudioTrack& track, const juce::KnownPluginList& known)
@@ -147,14 +71,14 @@ StripAddMenu buildStripAddMenu (const engine::AudioTrack& track, const juce::Kno
 
     if (!isFx && !isBus)
     {
-        entries.push_back (MenuEntry::item (addSoundFontId, "Add SoundFont instrument (GM)"));
-        entries.push_back (MenuEntry::item (add4OscId, "Add instrument (4osc synth - for piano-roll testing)"));
+        entries.push_back (zell::menuItem (addSoundFontId, "Add SoundFont instrument (GM)"));
+        entries.push_back (zell::menuItem (add4OscId, "Add instrument (4osc synth - for piano-roll testing)"));
     }
 
     if (!hasChannelStrip (track))
     {
-        entries.push_back (MenuEntry::item (channelStripId, "Add Channel Strip  (gate + EQ + compressor)"));
-        entries.push_back (MenuEntry::separator());
+        entries.push_back (zell::menuItem (channelStripId, "Add Channel Strip  (gate + EQ + compressor)"));
+        entries.push_back (zell::menuSeparator());
     }
 
     std::vector<MenuEntry> effects;
@@ -162,12 +86,12 @@ StripAddMenu buildStripAddMenu (const engine::AudioTrack& track, const juce::Kno
     for (const auto& row : zell::builtInEffectMenu())
     {
         if (row.separatorBefore)
-            effects.push_back (MenuEntry::separator());
+            effects.push_back (zell::menuSeparator());
 
-        effects.push_back (MenuEntry::item (row.menuId, row.name));
+        effects.push_back (zell::menuItem (row.menuId, row.name));
     }
 
-    entries.push_back (MenuEntry::submenu ("Add effect", std::move (effects)));
+    entries.push_back (submenu ("Add effect", std::move (effects)));
 
     // One copy of the list, taken under its lock: a scan may add entries while the menu is open, and the answer
     // must insert the description that was shown, not whatever stands at that index by then.
@@ -185,18 +109,18 @@ StripAddMenu buildStripAddMenu (const engine::AudioTrack& track, const juce::Kno
     sortIgnoringCase (others);
 
     if (!instruments.empty())
-        entries.push_back (MenuEntry::submenu ("Add instrument (VSTi)", pluginMenuItems (instruments)));
+        entries.push_back (submenu ("Add instrument (VSTi)", pluginMenuItems (instruments)));
 
     if (!others.empty())
-        entries.push_back (MenuEntry::submenu ("Add effect (VST)", pluginMenuItems (others)));
+        entries.push_back (submenu ("Add effect (VST)", pluginMenuItems (others)));
 
     menu.fxChannels = fxChannelsOf (edit);
 
     if (isFx)
     {
-        entries.push_back (MenuEntry::separator());
-        entries.push_back (MenuEntry::header (receivingFromText (edit, ownBus)));
-        entries.push_back (MenuEntry::item (deleteFxChannelId, "Delete this FX channel"));
+        entries.push_back (zell::menuSeparator());
+        entries.push_back (zell::menuSectionHeader (receivingFromText (edit, ownBus)));
+        entries.push_back (zell::menuItem (deleteFxChannelId, "Delete this FX channel"));
     }
     else
     {
@@ -207,16 +131,16 @@ StripAddMenu buildStripAddMenu (const engine::AudioTrack& track, const juce::Kno
             for (int k = 0; k < menu.fxChannels.size(); ++k)
             {
                 auto fx = menu.fxChannels.getUnchecked (k);
-                sends.push_back (MenuEntry::item (sendFirstId + k, fx->getName(), true,
-                                                  !sendsToBus (track, returnBusOf (*fx)).isEmpty()));
+                sends.push_back (zell::menuItem (sendFirstId + k, fx->getName(), true,
+                                                 !sendsToBus (track, returnBusOf (*fx)).isEmpty()));
             }
 
-            entries.push_back (MenuEntry::submenu ("Send this track to FX", std::move (sends)));
+            entries.push_back (submenu ("Send this track to FX", std::move (sends)));
         }
         else
         {
             entries.push_back (
-                MenuEntry::item (noFxChannelId, "Send to FX  (right-click empty mixer space to add one)", false));
+                zell::menuItem (noFxChannelId, "Send to FX  (right-click empty mixer space to add one)", false));
         }
 
         const auto buses = groupBusesOf (edit);
@@ -232,29 +156,29 @@ StripAddMenu buildStripAddMenu (const engine::AudioTrack& track, const juce::Kno
                 const auto ticked = buses.getUnchecked (j).get() == destination;
                 anyTicked = anyTicked || ticked;
                 outputs.push_back (
-                    MenuEntry::item (groupBusFirstId + j, buses.getUnchecked (j)->getName(), true, ticked));
+                    zell::menuItem (groupBusFirstId + j, buses.getUnchecked (j)->getName(), true, ticked));
             }
 
-            outputs.push_back (MenuEntry::separator());
-            outputs.push_back (MenuEntry::item (masterOutputId, "Master (default)", true, !anyTicked));
-            entries.push_back (MenuEntry::separator());
-            entries.push_back (MenuEntry::submenu ("Output to group bus", std::move (outputs)));
+            outputs.push_back (zell::menuSeparator());
+            outputs.push_back (zell::menuItem (masterOutputId, "Master (default)", true, !anyTicked));
+            entries.push_back (zell::menuSeparator());
+            entries.push_back (submenu ("Output to group bus", std::move (outputs)));
         }
     }
 
     if (!menu.insertPlugins.isEmpty())
     {
-        entries.push_back (MenuEntry::separator());
-        entries.push_back (MenuEntry::header ("Open editor"));
+        entries.push_back (zell::menuSeparator());
+        entries.push_back (zell::menuSectionHeader ("Open editor"));
 
         for (int i = 0; i < menu.insertPlugins.size(); ++i)
-            entries.push_back (MenuEntry::item (openEditorFirstId + i, menu.insertPlugins.getUnchecked (i)->getName()));
+            entries.push_back (zell::menuItem (openEditorFirstId + i, menu.insertPlugins.getUnchecked (i)->getName()));
 
-        entries.push_back (MenuEntry::separator());
-        entries.push_back (MenuEntry::header ("Remove"));
+        entries.push_back (zell::menuSeparator());
+        entries.push_back (zell::menuSectionHeader ("Remove"));
 
         for (int i = 0; i < menu.insertPlugins.size(); ++i)
-            entries.push_back (MenuEntry::item (removeFirstId + i, menu.insertPlugins.getUnchecked (i)->getName()));
+            entries.push_back (zell::menuItem (removeFirstId + i, menu.insertPlugins.getUnchecked (i)->getName()));
     }
 
     return menu;

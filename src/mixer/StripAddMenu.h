@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/model/AudioTrack.h"
+#include "tracks/TrackHeaderMenu.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,28 +12,8 @@
     Message thread only. */
 namespace zell::mixer
 {
-/** One entry of a menu model. */
-struct MenuEntry
-{
-    enum class Kind
-    {
-        item,
-        separator,
-        header,
-        submenu
-    };
-
-    Kind kind = Kind::item;
-    int id = 0;
-    juce::String text;
-    bool enabled = true, ticked = false;
-    std::vector<MenuEntry> children;
-
-    static MenuEntry item (int id, const juce::String& text, bool enabled = true, bool ticked = false);
-    static MenuEntry separator();
-    static MenuEntry header (const juce::String& text);
-    static MenuEntry submenu (const juce::String& text, std::vector<MenuEntry> children);
-};
+/** The add menu's entries are the header menu's: items, separators, section headers and submenus. */
+using MenuEntry = zell::HeaderMenuEntry;
 
 /** A plugin's name and its menu id. */
 struct NamedId
@@ -47,15 +28,6 @@ void sortIgnoringCase (std::vector<NamedId>&);
 /** Up to 30 pairs as items; more as submenus of 30, each named by its first and last names cut to 16 characters
     with "  …  " between. */
 std::vector<MenuEntry> pluginMenuItems (const std::vector<NamedId>& sorted);
-
-/** The popup menu of a model. */
-juce::PopupMenu toPopupMenu (const std::vector<MenuEntry>&);
-
-/** The first entry with this id anywhere in the model, or null. */
-const MenuEntry* findEntry (const std::vector<MenuEntry>&, int id);
-
-/** The first submenu with this text anywhere in the model, or null. */
-const MenuEntry* findSubmenu (const std::vector<MenuEntry>&, const juce::String& text);
 
 /** The add menu's ids. */
 enum AddMenuId

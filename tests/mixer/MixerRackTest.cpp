@@ -30,13 +30,22 @@ void dump (const std::vector<MenuEntry>& entries, juce::StringArray& lines, cons
             lines.add (indent + juce::String (e.id) + " " + e.text + (e.ticked ? " [x]" : "") +
                        (e.enabled ? "" : " (off)"));
         else if (e.text == "Add effect")
-            lines.add (indent + "> Add effect (" + juce::String ((int)e.children.size()) + ")");
+            lines.add (indent + "> Add effect (" + juce::String ((int)e.entries.size()) + ")");
         else
         {
             lines.add (indent + "> " + e.text);
-            dump (e.children, lines, indent + "  ");
+            dump (e.entries, lines, indent + "  ");
         }
     }
+}
+
+const MenuEntry* findSubmenu (const std::vector<MenuEntry>& entries, const juce::String& text)
+{
+    for (const auto& e : entries)
+        if (e.kind == MenuEntry::Kind::submenu && e.text == text)
+            return &e;
+
+    return nullptr;
 }
 
 juce::StringArray linesOf (const std::vector<MenuEntry>& entries)
@@ -112,7 +121,7 @@ TEST_F (RackTest, TheAddMenuOfEachKindOfStrip)
 
     // The built-in effects in the table's order, with the one separator.
     juce::StringArray effects;
-    dump (zell::mixer::findSubmenu (menuOf (a).entries, "Add effect")->children, effects);
+    dump (findSubmenu (menuOf (a).entries, "Add effect")->entries, effects);
     EXPECT_EQ (effects.joinIntoString ("|"), "1001 Equaliser|1002 Compressor|1014 Limiter|1003 Reverb|1004 Delay|"
                                              "1005 Chorus|1006 Phaser|1007 High/Low-pass filter|---|"
                                              "1008 Distortion (drive)|1009 Tape (warmth)|1010 De-esser (vocals)|"
@@ -153,7 +162,7 @@ TEST_F (RackTest, KnownPluginsAreSortedIgnoringCaseAndSplitPastThirty)
 
     // Each entry's id names the description it was made from.
     for (const auto* name : {"apple fx", "Bravo fx", "charlie", "Zither Synth"})
-        EXPECT_EQ (zell::mixer::findEntry (menu.entries, knownId (menu, name))->text, name);
+        EXPECT_EQ (zell::findHeaderMenuEntry (menu.entries, knownId (menu, name))->text, name);
 
     struct Case
     {
@@ -185,10 +194,10 @@ TEST_F (RackTest, KnownPluginsAreSortedIgnoringCaseAndSplitPastThirty)
 
         ASSERT_EQ (items.size(), 2u);
         EXPECT_EQ (items[0].text, c.submenus[0]);
-        EXPECT_EQ (items[0].children.size(), 30u);
+        EXPECT_EQ (items[0].entries.size(), 30u);
         EXPECT_EQ (items[1].text, c.submenus[1]);
-        ASSERT_EQ (items[1].children.size(), 1u);
-        EXPECT_EQ (items[1].children[0].text, "Long effect name 40");
+        ASSERT_EQ (items[1].entries.size(), 1u);
+        EXPECT_EQ (items[1].entries[0].text, "Long effect name 40");
     }
 }
 
@@ -382,7 +391,7 @@ TEST_F (RackTest, SlotsLayoutAndTheChannelStripSlot)
     strip.pluginSlots[0]->handleMenuResult (1);
     EXPECT_FALSE (zell::mixer::hasChannelStrip (t));
     EXPECT_EQ (typesOf (t).joinIntoString (","), "phaser,reverb,volume,level");
-    EXPECT_NE (zell::mixer::findEntry (menuOf (t).entries, zell::mixer::channelStripId), nullptr);
+    EXPECT_NE (zell::findHeaderMenuEntry (menuOf (t).entries, zell::mixer::channelStripId), nullptr);
 }
 
 TEST_F (RackTest, AWholeStripOrAMoveRebuildsTheRackOnce)
