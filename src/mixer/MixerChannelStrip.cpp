@@ -264,6 +264,9 @@ void MixerPanel::ChannelStrip::refresh()
         if (auto* send = dynamic_cast<engine::AuxSendPlugin*> (p))
             sends.push_back ({zell::mixer::sendTargetName (*send), send->isEnabled() && send->getGainDb() > -90.0f});
 
+    for (auto* slot : pluginSlots)
+        slot->refresh();
+
     for (auto* slot : sendSlots)
         slot->refresh();
 

@@ -36,6 +36,9 @@ public:
         bool dragStarted = false;
         const bool isStripSlot;
 
+        /** Repaints when the plugin was bypassed or switched on again since the last paint (an undo does that). */
+        void refresh();
+
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
         void mouseDrag (const juce::MouseEvent&) override;
@@ -43,6 +46,9 @@ public:
 
         /** The answer of the slot's right-button menu. */
         void handleMenuResult (int result);
+
+    private:
+        bool paintedEnabled = true;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginSlot)
     };

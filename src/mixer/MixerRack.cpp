@@ -130,6 +130,12 @@ MixerPanel::ChannelStrip::PluginSlot::PluginSlot (ChannelStrip& ownerStrip, engi
 {
 }
 
+void MixerPanel::ChannelStrip::PluginSlot::refresh()
+{
+    if (plugin != nullptr && plugin->isEnabled() != paintedEnabled)
+        repaint();
+}
+
 void MixerPanel::ChannelStrip::PluginSlot::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat().reduced (0.5f);
@@ -147,7 +153,7 @@ void MixerPanel::ChannelStrip::PluginSlot::paint (juce::Graphics& g)
         return;
     }
 
-    const auto enabled = plugin->isEnabled();
+    const auto enabled = paintedEnabled = plugin->isEnabled();
     g.setColour (enabled ? slotColour : slotColour.darker (0.35f));
     g.fillRoundedRectangle (bounds, 3.0f);
     g.setColour (darkLine);

@@ -14,6 +14,7 @@
 #include "mixer/MixerRackRules.h"
 #include "mixer/StripParts.h"
 #include "platform/CallSlot.h"
+#include "plugins/SoundFontCache.h"
 #include "plugins/SoundFontPlugin.h"
 #include "timeline/BuiltInEffectMenu.h"
 
@@ -114,9 +115,7 @@ void MixerPanel::ChannelStrip::addSoundFontInstrument()
         !insertOrSayFull (track->edit.getPluginCache().createNewPlugin (zell::SoundFontPlugin::xmlTypeName, {}), 0))
         return;
 
-    const auto soundFont = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("gm.sf2");
-
-    if (!soundFont.existsAsFile())
+    if (!zell::SoundFontCache::getInstance().getDefaultFontFile().existsAsFile())
         juce::AlertWindow::showAsync (
             juce::MessageBoxOptions()
                 .withIconType (juce::MessageBoxIconType::WarningIcon)

@@ -9,6 +9,7 @@
 #include "mixer/MixerRackRules.h"
 #include "mixer/StripParts.h"
 #include "plugins/GatePlugin.h"
+#include "plugins/SoundFontCache.h"
 #include "timeline/BuiltInEffectMenu.h"
 
 namespace
@@ -227,6 +228,26 @@ print(' '.join(p.get('name') if p.get('type') == 'vst' else p.get('type') for p 
     auto bare = edit.insertNewAudioTrack ({nullptr, &t}, false);
     choose (stripFor (*bare), 1004);
     EXPECT_EQ (typesOf (*bare).joinIntoString (","), "level,delay") << "the strip gave it its meter first";
+}
+
+// The SoundFont instrument stays even when it has nothing to sound with, and says so.
+TEST_F (RackTest, TheSoundFontInstrumentGoesFirstAndWarnsWithoutGmSf2)
+{
+    auto& t = add ("T");
+    insert (t, "reverb", 0);
+    choose (stripFor (t), zell::mixer::addSoundFontId);
+    EXPECT_EQ (typesOf (t).joinIntoString (","), "soundFont,reverb,volume,level");
+    EXPECT_TRUE (opened.isEmpty());
+
+    const auto missing = !zell::SoundFontCache::getInstance().getDefaultFontFile().existsAsFile();
+    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    EXPECT_EQ (alert != nullptr && alert->getName() == "SoundFont is silent", missing);
+
+    if (alert != nullptr)
+    {
+        alert->exitModalState (0);
+        settle();
+    }
 }
 
 TEST_F (RackTest, AFullTrackRefusesWithTheToastAndOpensNothing)
