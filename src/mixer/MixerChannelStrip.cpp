@@ -66,10 +66,11 @@ MixerPanel::ChannelStrip::ChannelStrip (engine::AudioTrack& trackToShow)
                             "by the amount shown. Click to reset; Alt+click resets every channel.");
     peakReadout.onClick = [this] (juce::ModifierKeys mods)
     {
-        if (mods.isAltDown() && onResetAllPeaks != nullptr)
-            onResetAllPeaks();
-        else
-            resetPeak();
+        // Alt resets every channel's peaks as well, where the panel offers that.
+        resetPeak();
+
+        if (mods.isAltDown())
+            zell::callSlot (onResetAllPeaks);
     };
     addAndMakeVisible (peakReadout);
 
