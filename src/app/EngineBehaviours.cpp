@@ -100,18 +100,31 @@ juce::File ZellPropertyStorage::getAppPrefsFolder()
     return dataFolder();
 }
 
-engine::ExternalPlugin* findOtherBandInABox (engine::Edit& edit, const engine::ExternalPlugin& plugin)
+namespace
+{
+engine::ExternalPlugin* runningOneCopyPlugin (engine::Edit& edit, const engine::ExternalPlugin* exclude)
 {
     // A snapshot taken under the cache's lock; its references keep every plugin alive while we look.
     const auto plugins = edit.getPluginCache().getPlugins();
 
     for (auto* candidate : plugins)
         if (auto* external = dynamic_cast<engine::ExternalPlugin*> (candidate))
-            if (external != &plugin && engine::isOneCopyPlugin (*external) &&
+            if (external != exclude && engine::isOneCopyPlugin (*external) &&
                 external->getAudioPluginInstance() != nullptr)
                 return external;
 
     return nullptr;
+}
+} // namespace
+
+engine::ExternalPlugin* findOtherBandInABox (engine::Edit& edit, const engine::ExternalPlugin& plugin)
+{
+    return runningOneCopyPlugin (edit, &plugin);
+}
+
+engine::ExternalPlugin* findOtherBandInABox (engine::Edit& edit, const juce::PluginDescription& description)
+{
+    return engine::isOneCopyPluginName (description.name) ? runningOneCopyPlugin (edit, nullptr) : nullptr;
 }
 
 juce::String secondBandInABoxText (const juce::String& pluginName)

@@ -4,6 +4,8 @@
 #include "engine/PropertyStorage.h"
 #include "engine/UIBehaviour.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 namespace engine
 {
 class Edit;
@@ -48,6 +50,10 @@ public:
 /** Another one-copy plugin of the edit (engine::isOneCopyPlugin), not `plugin` itself, whose instance is already
     running; null when there is none. */
 engine::ExternalPlugin* findOtherBandInABox (engine::Edit&, const engine::ExternalPlugin& plugin);
+
+/** The one-copy plugin already running in the edit when the description names one, so that none is added beside
+    it; null otherwise. */
+engine::ExternalPlugin* findOtherBandInABox (engine::Edit&, const juce::PluginDescription&);
 
 /** The toast shown when a second Band-in-a-Box plugin is kept off. */
 juce::String secondBandInABoxText (const juce::String& pluginName);

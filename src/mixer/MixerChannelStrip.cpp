@@ -7,6 +7,7 @@
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "mixer/MixerIdentifiers.h"
+#include "mixer/MixerRackRules.h"
 #include "mixer/MixerStripRules.h"
 #include "mixer/StripParts.h"
 #include "mixer/TrackColour.h"
@@ -21,18 +22,6 @@ const juce::Colour stripSurface (0xff2b2f38), darkLine (0xff121317), buttonColou
 engine::AuxReturnPlugin* firstAuxReturn (const engine::AudioTrack& track)
 {
     return track.pluginList.findFirstPluginOfType<engine::AuxReturnPlugin>();
-}
-
-// A send is named after the FX channel that returns its bus, else after the bus.
-juce::String sendTargetName (const engine::AuxSendPlugin& send)
-{
-    for (auto* t : send.edit.getAudioTracks())
-        for (auto* p : t->pluginList.getPlugins())
-            if (auto* ret = dynamic_cast<engine::AuxReturnPlugin*> (p);
-                ret != nullptr && ret->getBusNumber() == send.getBusNumber())
-                return t->getName();
-
-    return send.getBusName();
 }
 } // namespace
 
@@ -77,10 +66,11 @@ MixerPanel::ChannelStrip::ChannelStrip (engine::AudioTrack& trackToShow)
                             "by the amount shown. Click to reset; Alt+click resets every channel.");
     peakReadout.onClick = [this] (juce::ModifierKeys mods)
     {
-        if (mods.isAltDown() && onResetAllPeaks != nullptr)
-            onResetAllPeaks();
-        else
-            resetPeak();
+        // Alt resets every channel's peaks as well, where the panel offers that.
+        resetPeak();
+
+        if (mods.isAltDown())
+            zell::callSlot (onResetAllPeaks);
     };
     addAndMakeVisible (peakReadout);
 
@@ -177,7 +167,7 @@ MixerPanel::ChannelStrip::ChannelStrip (engine::AudioTrack& trackToShow)
     addEffectButton.setColour (juce::TextButton::buttonColourId, buttonColour);
     addEffectButton.setColour (juce::TextButton::textColourOffId, dimText);
     addEffectButton.setTooltip ("Add an effect to this channel");
-    addEffectButton.onClick = [this] { showFxMenu (addEffectButton); };
+    addEffectButton.onClick = [this] { showFxMenu (&addEffectButton); };
     rackContent.addAndMakeVisible (addEffectButton);
     addAndMakeVisible (rackViewport);
 
@@ -273,7 +263,13 @@ void MixerPanel::ChannelStrip::refresh()
 
     for (auto* p : track->pluginList.getPlugins())
         if (auto* send = dynamic_cast<engine::AuxSendPlugin*> (p))
-            sends.push_back ({sendTargetName (*send), send->isEnabled() && send->getGainDb() > -90.0f});
+            sends.push_back ({zell::mixer::sendTargetName (*send), send->isEnabled() && send->getGainDb() > -90.0f});
+
+    for (auto* slot : pluginSlots)
+        slot->refresh();
+
+    for (auto* slot : sendSlots)
+        slot->refresh();
 
     const auto summary = zell::mixer::summariseSends (sends);
     sendsTooltip = summary.tooltip;
@@ -434,23 +430,6 @@ void MixerPanel::ChannelStrip::scheduleRackRebuild()
         });
 }
 
-void MixerPanel::ChannelStrip::rebuildRack()
-{
-    layoutRack();
-}
-
-void MixerPanel::ChannelStrip::layoutRack()
-{
-    const auto width = rackViewport.getMaximumVisibleWidth();
-    rackContent.setSize (width, 29);
-    addEffectButton.setBounds (2, 3, std::max (0, width - 4), 22);
-}
-
-void MixerPanel::ChannelStrip::showFxMenu (juce::Component&)
-{
-    // The add menu comes with the insert rack.
-}
-
 juce::String MixerPanel::ChannelStrip::getTooltip()
 {
     return sendsLabel.getBounds().contains (getMouseXYRelative()) ? sendsTooltip : juce::String();
@@ -583,7 +562,7 @@ void MixerPanel::ChannelStrip::resized()
     autoButton.setBounds (area.removeFromTop (20).reduced (1));
     panSlider.setBounds (area.removeFromBottom (24).reduced (2, 4));
 
-    const auto rack = zell::mixer::rackHeight (area.getHeight(), 0);
+    const auto rack = zell::mixer::rackHeight (area.getHeight(), pluginSlots.size() + sendSlots.size());
     rackViewport.setBounds (area.removeFromTop (rack));
 
     if (rack >= 1)

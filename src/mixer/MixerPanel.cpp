@@ -44,6 +44,7 @@ MixerPanel::MixerPanel (engine::Engine& engineToUse)
 MixerPanel::~MixerPanel()
 {
     stopTimer();
+    dismissFxRack();
     strips.clear();
 }
 
@@ -55,6 +56,7 @@ void MixerPanel::setEdit (engine::Edit* newEdit)
 
 void MixerPanel::rebuildStrips()
 {
+    dismissFxRack();
     strips.clear();
 
     if (edit != nullptr)

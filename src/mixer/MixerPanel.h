@@ -13,6 +13,8 @@ class Plugin;
 /** The mixer: one channel strip per visible audio track of the open edit. Ordinary tracks scroll in a row; FX
     channels and group buses stand pinned at the right. One 33 ms timer refreshes the strips and feeds their meters.
     Message thread only. */
+class FxRackPopup;
+
 class MixerPanel : public juce::Component, public juce::DragAndDropContainer, private juce::Timer
 {
 public:
@@ -62,6 +64,13 @@ public:
     /** Moves a track to where its strip was dropped, x in the row's coordinates. */
     void moveTrackToX (engine::AudioTrack*, int x);
 
+    /** Shows the track's insert rack in a call-out box at the anchor, or at the panel's centre when it is null;
+        an earlier one closes. */
+    void showFxRackForTrack (engine::AudioTrack&, juce::Component* anchor);
+
+    /** The open FX rack popup, null when none. */
+    FxRackPopup* getFxRackPopup() const;
+
     /** Every strip's peak readout and clip latches back to nothing. */
     void resetAllPeaks();
 
@@ -98,6 +107,10 @@ private:
     StripHolder holder;
     juce::OwnedArray<ChannelStrip> strips;
     juce::StringArray selectedTrackIds;
+    juce::Component::SafePointer<juce::CallOutBox> fxRackCallOut;
+    juce::Component::SafePointer<FxRackPopup> fxRackPopup;
+
+    void dismissFxRack();
 
     void timerCallback() override;
     void handleBackgroundMenu (int result);

@@ -95,6 +95,8 @@ void EditBinder::fillSlots()
     { handOverTrackSelection (current, dockingRoot.getTimeline().getSelectedTracks()); };
     dockingRoot.getMixerPanel().onStripClicked = [this] (engine::AudioTrack* track, juce::ModifierKeys modifiers)
     { dockingRoot.getTimeline().selectTrack (track, modifiers); };
+    timeline.onShowTrackEffects = [this] (engine::AudioTrack& track, juce::Component* anchor)
+    { dockingRoot.getMixerPanel().showFxRackForTrack (track, anchor); };
 
     timelineCommands.jumpToMarker = [this] (bool next) { dockingRoot.getTimeline().jumpToMarker (next); };
     timelineCommands.toggleZoomToFit = [this] { dockingRoot.getTimeline().toggleZoomToFit(); };

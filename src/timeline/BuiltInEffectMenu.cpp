@@ -1,5 +1,8 @@
 #include "timeline/BuiltInEffectMenu.h"
 
+#include "engine/plugins/AutomatableParameter.h"
+#include "plugins/GatePlugin.h"
+
 namespace zell
 {
 const std::array<BuiltInEffectMenuItem, 12>& builtInEffectMenu()
@@ -50,5 +53,12 @@ juce::String builtInEffectTypeAt (int index)
 {
     const auto& rows = builtInEffectMenu();
     return juce::isPositiveAndBelow (index, (int)rows.size()) ? rows[(size_t)index].pluginType : juce::String();
+}
+
+void setGateDefaultThreshold (engine::Plugin& plugin)
+{
+    if (auto* gate = dynamic_cast<GatePlugin*> (&plugin))
+        if (auto* threshold = gate->getThresholdParameter())
+            threshold->setParameter (-40.0f, juce::sendNotification);
 }
 } // namespace zell

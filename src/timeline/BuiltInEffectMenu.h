@@ -4,6 +4,11 @@
 
 #include <array>
 
+namespace engine
+{
+class Plugin;
+}
+
 namespace zell
 {
 /** One row of the built-in effect menu: a plain value. */
@@ -28,4 +33,8 @@ juce::String builtInEffectTypeForId (int menuId);
 
 /** The plugin type of the row at this index; empty when the index is outside the rows. */
 juce::String builtInEffectTypeAt (int index);
+
+/** A gate added as an effect starts working at -40 dB (a channel strip's gate starts "Off"); any other plugin is
+    left alone. Message thread only. */
+void setGateDefaultThreshold (engine::Plugin&);
 } // namespace zell

@@ -31,6 +31,14 @@ HeaderMenuEntry menuSeparator()
     return entry;
 }
 
+HeaderMenuEntry menuSectionHeader (const juce::String& text)
+{
+    HeaderMenuEntry entry;
+    entry.kind = HeaderMenuEntry::Kind::header;
+    entry.text = text;
+    return entry;
+}
+
 namespace
 {
 /** An item whose command comes from outside: disabled and saying so while that command is missing. */
@@ -295,6 +303,10 @@ juce::PopupMenu toPopupMenu (const HeaderMenu& menu)
 
         case HeaderMenuEntry::Kind::submenu:
             popup.addSubMenu (entry.text, toPopupMenu (entry.entries), entry.enabled);
+            break;
+
+        case HeaderMenuEntry::Kind::header:
+            popup.addSectionHeader (entry.text);
             break;
 
         case HeaderMenuEntry::Kind::item:

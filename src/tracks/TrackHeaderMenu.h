@@ -23,7 +23,8 @@ struct HeaderMenuEntry
     {
         item,
         separator,
-        submenu
+        submenu,
+        header
     };
 
     Kind kind = Kind::item;
@@ -36,9 +37,10 @@ struct HeaderMenuEntry
 
 using HeaderMenu = std::vector<HeaderMenuEntry>;
 
-/** An item and a separator, for the menus built as this data. */
+/** An item, a separator and a section header, for the menus built as this data. */
 HeaderMenuEntry menuItem (int id, const juce::String& text, bool enabled = true, bool ticked = false);
 HeaderMenuEntry menuSeparator();
+HeaderMenuEntry menuSectionHeader (const juce::String& text);
 
 /** What the menu is built from besides the track: the header's selection and takes, the MIDI output devices, and
     which of the header's commands are there (an item whose command is missing is disabled and says it is not

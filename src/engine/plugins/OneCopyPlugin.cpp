@@ -7,7 +7,12 @@ namespace engine
 
 bool isOneCopyPlugin (const Plugin& plugin)
 {
-    return dynamic_cast<const ExternalPlugin*> (&plugin) != nullptr && plugin.getName().contains ("Band-in-a-Box");
+    return dynamic_cast<const ExternalPlugin*> (&plugin) != nullptr && isOneCopyPluginName (plugin.getName());
+}
+
+bool isOneCopyPluginName (const juce::String& name)
+{
+    return name.contains ("Band-in-a-Box");
 }
 
 } // namespace engine

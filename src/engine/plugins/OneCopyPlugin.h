@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 namespace engine
 {
 class Plugin;
@@ -8,5 +10,8 @@ class Plugin;
     as the band program's plugin and the test plugin named after it do. Reads the plugin's state, so call it where
     that may be read. */
 bool isOneCopyPlugin (const Plugin&);
+
+/** The same rule on a plugin's name, for a plugin not made yet. [any] */
+bool isOneCopyPluginName (const juce::String&);
 
 } // namespace engine
