@@ -23,6 +23,37 @@ const juce::Colour noteOutline (0xff107561); // accent x 0.625
 const juce::Colour lightText (0xffeceef2);
 constexpr double epsilon = 1.0e-6;
 
+/** A note's rectangle with its corners rounded off by a pixel, as three rectangles that do not overlap (so a
+    translucent fill blends once): thousands of notes fill fast this way, where a rounded path each would not. */
+void fillNoteShape (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    if (r.getWidth() < 3.0f || r.getHeight() < 3.0f)
+    {
+        g.fillRect (r);
+        return;
+    }
+
+    g.fillRect (r.getX() + 1.0f, r.getY(), r.getWidth() - 2.0f, 1.0f);
+    g.fillRect (r.getX(), r.getY() + 1.0f, r.getWidth(), r.getHeight() - 2.0f);
+    g.fillRect (r.getX() + 1.0f, r.getBottom() - 1.0f, r.getWidth() - 2.0f, 1.0f);
+}
+
+/** The outline of that shape, centred on its edge, as four rectangles that do not overlap. */
+void outlineNoteShape (juce::Graphics& g, juce::Rectangle<float> r, float thickness)
+{
+    const auto half = thickness / 2.0f;
+    const auto inset = juce::jmin (1.0f, r.getWidth() / 2.0f);
+    g.fillRect (r.getX() + inset, r.getY() - half, r.getWidth() - 2.0f * inset, thickness);
+    g.fillRect (r.getX() + inset, r.getBottom() - half, r.getWidth() - 2.0f * inset, thickness);
+    const auto sideTop = r.getY() + half, sideHeight = r.getHeight() - thickness;
+
+    if (sideHeight > 0.0f)
+    {
+        g.fillRect (r.getX() - half, sideTop, thickness, sideHeight);
+        g.fillRect (r.getRight() - half, sideTop, thickness, sideHeight);
+    }
+}
+
 bool isBlackKey (int pitch)
 {
     switch (pitch % 12)
@@ -226,17 +257,17 @@ void PianoRollComponent::paintNotes (juce::Graphics& gr, const zell::PianoRollGe
         const auto alpha = juce::jmin (
             255, juce::roundToInt (255.0 * (juce::jlimit (0.0, 1.0, note->getVelocity() / 127.0) * 0.55 + 0.45)));
         gr.setColour (accent.withAlpha ((juce::uint8)alpha));
-        gr.fillRoundedRectangle (area, 2.0f);
+        fillNoteShape (gr, area);
 
         if (std::binary_search (selected.begin(), selected.end(), note))
         {
             gr.setColour (juce::Colours::white);
-            gr.drawRoundedRectangle (area, 2.0f, 1.6f);
+            outlineNoteShape (gr, area, 1.6f);
         }
         else
         {
             gr.setColour (noteOutline);
-            gr.drawRoundedRectangle (area, 2.0f, 1.0f);
+            outlineNoteShape (gr, area, 1.0f);
         }
     }
 }

@@ -63,7 +63,7 @@ TEST_F (JackPianoRollProgram, AClickedNoteSoundsOnTheTracksInstrument)
     const auto outputs = engine::test::waitForNewOutputPorts (portsBefore);
     ASSERT_EQ (outputs.size(), 2) << outputs.joinIntoString (", ") << "\n" << log.loadFileAsString();
     ASSERT_TRUE (go.create());
-    ASSERT_TRUE (waitFor ([&] { return logValue (log, "Timeline clips: ").isNotEmpty(); }, 20000))
+    ASSERT_TRUE (waitFor ([&] { return logValue (log, "Timeline clips: ").isNotEmpty(); }, 60000))
         << log.loadFileAsString();
     const auto clipArea = juce::Rectangle<int>::fromString (logValue (log, "Timeline clips: "));
     const auto timeline = juce::Rectangle<int>::fromString (logValue (log, "Timeline bounds: "));

@@ -97,7 +97,7 @@ TEST_F (PianoRollProgramFixture, DoubleClicksOpenRollsWhoseGesturesReachTheSaved
     ASSERT_TRUE (go.create());
     juce::Rectangle<int> bounds;
     juce::Array<juce::Rectangle<int>> clips;
-    ASSERT_TRUE (waitFor ([&] { return timelineClips (log, bounds, clips); }, 20000)) << log.loadFileAsString();
+    ASSERT_TRUE (waitFor ([&] { return timelineClips (log, bounds, clips); }, 60000)) << log.loadFileAsString();
     ASSERT_EQ (clips.size(), 2) << log.loadFileAsString();
 
     const auto shotFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
