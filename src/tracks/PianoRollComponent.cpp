@@ -262,6 +262,7 @@ void PianoRollComponent::timerCallback()
         endNoteGesture();
         lastDragEvent.reset();
         releaseNudgeHold();
+        stopAudition();
         return;
     }
 

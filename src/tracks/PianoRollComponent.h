@@ -234,7 +234,8 @@ private:
     zell::NudgeMemory nudgeMemory;
     std::function<double()> millisecondClock;
     std::unique_ptr<engine::Edit::ScopedTransactionHold> nudgeHold;
-    int soundingPitch = -1;
+    int soundingPitch = -1, auditionChannel = 1;
+    juce::ReferenceCountedObjectPtr<engine::AudioTrack> auditionTrack;
 
     // PianoRollComponent.cpp
     void updateClipExtent();

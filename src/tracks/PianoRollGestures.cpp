@@ -89,24 +89,23 @@ void PianoRollComponent::auditionNote (int pitch, int velocity)
 
     stopAudition();
     const auto channel = sequence().getMidiChannel();
-    const auto ch = channel >= 1 && channel <= 16 ? channel : 1;
+    auditionChannel = channel >= 1 && channel <= 16 ? channel : 1;
     pitch = juce::jlimit (0, 127, pitch);
-    track->injectLiveMidiMessage (juce::MidiMessage::noteOn (ch, pitch, (juce::uint8)juce::jlimit (1, 127, velocity)),
-                                  auditionSource);
+    track->injectLiveMidiMessage (
+        juce::MidiMessage::noteOn (auditionChannel, pitch, (juce::uint8)juce::jlimit (1, 127, velocity)),
+        auditionSource);
+    auditionTrack = track;
     soundingPitch = pitch;
 }
 
 void PianoRollComponent::stopAudition()
 {
-    if (soundingPitch >= 0)
-        if (auto* track = audioTrack())
-        {
-            const auto channel = sequence().getMidiChannel();
-            const auto ch = channel >= 1 && channel <= 16 ? channel : 1;
-            track->injectLiveMidiMessage (juce::MidiMessage::noteOff (ch, soundingPitch, (juce::uint8)0),
-                                          auditionSource);
-        }
+    // The note ends on the track it began on, even when the clip has left it since.
+    if (soundingPitch >= 0 && auditionTrack != nullptr)
+        auditionTrack->injectLiveMidiMessage (
+            juce::MidiMessage::noteOff (auditionChannel, soundingPitch, (juce::uint8)0), auditionSource);
 
+    auditionTrack = nullptr;
     soundingPitch = -1;
 }
 

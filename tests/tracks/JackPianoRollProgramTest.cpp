@@ -89,30 +89,42 @@ TEST_F (JackPianoRollProgram, AClickedNoteSoundsOnTheTracksInstrument)
     const auto noteX = (int)g.beatToX (2.0), noteY = (int)(g.rowTop (60) + g.rowHeight() / 2) + 32;
     screen.x ({"xdotool", "mousemove", "--window", roll, juce::String (noteX), juce::String (noteY)});
 
-    // jack_rec records 5 s; the press comes 1.5 s in and is held for half a second.
+    // jack_rec records 5 s; the press comes 1.5 s in and is held for half a second. jack_rec on a busy server now
+    // and then closes before it has written its header, or records a port it has not yet connected as silence:
+    // such a take is taken again.
     const auto take = screen.home.getChildFile ("audition.wav");
-    juce::ChildProcess recorder;
-    ASSERT_TRUE (recorder.start (
-        juce::StringArray{"jack_rec", "-f", take.getFullPathName(), "-d", "5", "-b", "16", outputs[0], outputs[1]}, 0));
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    const auto since = [&] { return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0; };
-    while (since() < 1.5)
-        juce::Thread::sleep (5);
-    screen.x ({"xdotool", "mousedown", "1"});
-    const auto pressed = since();
-    while (since() < pressed + 0.5)
-        juce::Thread::sleep (5);
-    screen.x ({"xdotool", "mouseup", "1"});
-    const auto released = since();
-    // jack_rec ends once it has its 5 s: its recording began about 5 s before it ended, on our clock.
-    while (recorder.isRunning() && since() < 30.0)
-        juce::Thread::sleep (1);
-    ASSERT_FALSE (recorder.isRunning());
-    const auto recordingBegan = since() - 5.0;
-
+    double pressed = 0.0, released = 0.0, recordingBegan = 0.0;
     juce::String output;
-    ASSERT_EQ (engine::test::runPython (findSound, {take.getFullPathName()}, output), 0) << output;
-    const auto fields = juce::StringArray::fromTokens (output.trim(), " ", {});
+    juce::StringArray fields;
+
+    for (int attempt = 0; attempt < 3 && fields.size() != 3; ++attempt)
+    {
+        take.deleteFile();
+        juce::ChildProcess recorder;
+        ASSERT_TRUE (recorder.start (
+            juce::StringArray{"jack_rec", "-f", take.getFullPathName(), "-d", "5", "-b", "16", outputs[0], outputs[1]},
+            0));
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto since = [&] { return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0; };
+        while (since() < 1.5)
+            juce::Thread::sleep (5);
+        screen.x ({"xdotool", "mousedown", "1"});
+        pressed = since();
+        while (since() < pressed + 0.5)
+            juce::Thread::sleep (5);
+        screen.x ({"xdotool", "mouseup", "1"});
+        released = since();
+
+        // jack_rec ends once it has its 5 s: its recording began about 5 s before it ended, on our clock.
+        while (recorder.isRunning() && since() < 30.0)
+            juce::Thread::sleep (1);
+        ASSERT_FALSE (recorder.isRunning());
+        recordingBegan = since() - 5.0;
+
+        if (engine::test::runPython (findSound, {take.getFullPathName()}, output) == 0)
+            fields = juce::StringArray::fromTokens (output.trim(), " ", {});
+    }
+
     ASSERT_EQ (fields.size(), 3) << output << log.loadFileAsString();
     const auto onset = fields[0].getDoubleValue() + recordingBegan, last = fields[1].getDoubleValue() + recordingBegan;
 

@@ -504,8 +504,19 @@ TEST_F (PianoRollGestures, ARollWhoseClipWasUndoneAwayDrawsAndAddsNothing)
     gone.setSize (846, 490);
     gone.stopTimer();
     ASSERT_FALSE (gone.isClipGone());
+    takeLiveMidi();
+    gone.auditionNote (67, 100);
     ASSERT_TRUE (undo().undo());
     ASSERT_TRUE (gone.isClipGone());
+
+    // The sounding note still ends, on the track it began on.
+    gone.timerCallback();
+    const auto sent = takeLiveMidi();
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_TRUE (sent[1].isNoteOff());
+    EXPECT_EQ (sent[1].getNoteNumber(), 67);
+    gone.auditionNote (60, 100);
+    EXPECT_TRUE (takeLiveMidi().empty());
     const auto before = xml();
 
     juce::Image image (juce::Image::ARGB, 846, 490, true, juce::SoftwareImageType());
