@@ -5,6 +5,7 @@
 #include "platform/CallSlot.h"
 #include "engine/playback/TransportControl.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -88,7 +89,15 @@ bool PianoRollComponent::isInSequence (const engine::MidiNote* note) const
 
 void PianoRollComponent::pruneSelection()
 {
-    selection.removeIf ([this] (engine::MidiNote* note) { return !isInSequence (note); });
+    if (selection.isEmpty())
+        return;
+
+    // Sorted once, so that a large selection of a large clip is checked in a few milliseconds at most.
+    const auto& notes = sequence().getNotes();
+    std::vector<const engine::MidiNote*> present (notes.begin(), notes.end());
+    std::sort (present.begin(), present.end());
+    selection.removeIf ([&present] (engine::MidiNote* note)
+                        { return !std::binary_search (present.begin(), present.end(), note); });
 }
 
 bool PianoRollComponent::anyDragInProgress() const noexcept
