@@ -22,11 +22,15 @@ double secondsPerQuarterAtStart (const engine::TempoSequence& tempo)
     return tempo.toTime (1.0) - tempo.toTime (0.0);
 }
 
-double beatWidthAtStart (const engine::TempoSequence& tempo, double pixelsPerSecond)
+double beatLengthInQuarters (const engine::TempoSequence& tempo)
 {
     const auto* first = tempo.getNumTimeSigs() > 0 ? tempo.getTimeSig (0) : nullptr;
-    const auto beat = first != nullptr ? beatLengthInQuarters (first->getNumerator(), first->getDenominator()) : 1.0;
-    return beat * secondsPerQuarterAtStart (tempo) * pixelsPerSecond;
+    return first != nullptr ? beatLengthInQuarters (first->getNumerator(), first->getDenominator()) : 1.0;
+}
+
+double beatWidthAtStart (const engine::TempoSequence& tempo, double pixelsPerSecond)
+{
+    return beatLengthInQuarters (tempo) * secondsPerQuarterAtStart (tempo) * pixelsPerSecond;
 }
 
 void forEachBarLine (const engine::TempoSequence& tempo, double viewStart, double viewEnd, bool withBeats,

@@ -27,6 +27,9 @@ constexpr int maxBarsPerWalk = 100000;
     8 or more, numerator above 5 and divisible by 3), so 6/8 counts dotted quarters. */
 double beatLengthInQuarters (int numerator, int denominator);
 
+/** One beat of the edit's first time signature in quarter notes; 1 when the edit has none. */
+double beatLengthInQuarters (const engine::TempoSequence&);
+
 /** Seconds of one quarter note at the song start. */
 double secondsPerQuarterAtStart (const engine::TempoSequence&);
 

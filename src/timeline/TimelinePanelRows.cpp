@@ -429,7 +429,7 @@ void TimelinePanel::prunePianoRollWindows()
     }
 }
 
-void TimelinePanel::openPianoRollFor (engine::MidiClip& clip, double /*position*/)
+void TimelinePanel::openPianoRollFor (engine::MidiClip& clip, double position)
 {
     for (auto* window : pianoRollWindows)
     {
@@ -446,6 +446,12 @@ void TimelinePanel::openPianoRollFor (engine::MidiClip& clip, double /*position*
     window->onClosed = [this] (PianoRollWindow& closed) { pianoRollWindows.removeObject (&closed); };
     window->showClip (clip);
 
+    if (auto* content = window->getContent(); content != nullptr && position > 0.0)
+    {
+        auto& editor = content->getPianoRollComponent();
+        editor.setPendingScrollBeat (position * editor.getClipLengthBeats());
+    }
+
     if (auto* mainWindow = getTopLevelComponent(); mainWindow != this)
         window->centreAroundComponent (mainWindow, window->getWidth(), window->getHeight());
 
@@ -457,9 +463,24 @@ void TimelinePanel::openPianoRollFor (engine::MidiClip& clip, double /*position*
     window->toFront (true);
 }
 
-void TimelinePanel::wirePianoRollEditor (PianoRollComponent&)
+void TimelinePanel::wirePianoRollEditor (PianoRollComponent& editor)
 {
-    // The editor's hooks come with the editor itself.
+    // The editor may outlive the panel while its owner takes the windows down.
+    const juce::Component::SafePointer<TimelinePanel> safeThis (this);
+    const auto repaintClips = [safeThis]
+    {
+        if (safeThis != nullptr)
+            for (auto* component : safeThis->clipComponents)
+                component->repaint();
+    };
+
+    editor.onEdited = repaintClips;
+    editor.onSelectionChanged = repaintClips;
+    editor.chordLaneVisible = [safeThis]
+    {
+        return safeThis != nullptr && safeThis->showChordLane && safeThis->edit != nullptr &&
+               safeThis->edit->getChordTrack() != nullptr;
+    };
 }
 
 //==============================================================================

@@ -1,0 +1,152 @@
+#include "tracks/PianoRollRules.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace zell
+{
+double PianoRollGeometry::fitPixelsPerBeat() const noexcept
+{
+    return (width - keyboardWidth) / juce::jmax (clipLength, 1.0);
+}
+
+double PianoRollGeometry::visibleBeats() const noexcept
+{
+    const auto ppb = pixelsPerBeat();
+    return ppb > 0.0 ? (width - keyboardWidth) / ppb : 0.0;
+}
+
+double PianoRollGeometry::beatToX (double beat) const noexcept
+{
+    return (beat - clipOffset - scroll) * pixelsPerBeat() + keyboardWidth;
+}
+
+double PianoRollGeometry::xToBeat (double x) const noexcept
+{
+    const auto ppb = pixelsPerBeat();
+    return ppb > 0.0 ? (x - keyboardWidth) / ppb + scroll + clipOffset : clipOffset + scroll;
+}
+
+double PianoRollGeometry::rowHeight() const noexcept
+{
+    return (double)(noteBottom() - noteTop()) / juce::jmax (highestNote - lowestNote + 1, 1);
+}
+
+double PianoRollGeometry::rowTop (int pitch) const noexcept
+{
+    return rowHeight() * (highestNote - pitch) + noteTop();
+}
+
+int PianoRollGeometry::pitchAt (double y) const noexcept
+{
+    const auto row = rowHeight();
+    return row > 0.0 ? highestNote - (int)((y - noteTop()) / row) : highestNote;
+}
+
+double PianoRollGeometry::clampScroll (double beats) const noexcept
+{
+    return juce::jlimit (0.0, juce::jmax (clipLength - visibleBeats(), 0.0), beats);
+}
+
+bool PianoRollGeometry::inVisibleRange (double beat) const noexcept
+{
+    return beat >= clipOffset && beat < clipOffset + clipLength;
+}
+
+juce::Colour scaledColour (juce::Colour colour, float factor) noexcept
+{
+    const auto scale = [factor] (juce::uint8 channel)
+    { return (juce::uint8)juce::jlimit (0.0f, 255.0f, (float)channel * factor); };
+    return juce::Colour (scale (colour.getRed()), scale (colour.getGreen()), scale (colour.getBlue()),
+                         colour.getAlpha());
+}
+
+double snapToGrid (double beat, double grid) noexcept
+{
+    return grid > 0.0 ? std::round (beat / grid) * grid : beat;
+}
+
+double wheelZoom (double pixelsPerBeat, float deltaY, double fitPixelsPerBeat) noexcept
+{
+    const auto zoomed = pixelsPerBeat * (deltaY >= 0.0f ? 1.15 : 1.0 / 1.15);
+    return juce::jlimit (juce::jmin (fitPixelsPerBeat, PianoRollGeometry::maxPixelsPerBeat),
+                         PianoRollGeometry::maxPixelsPerBeat, zoomed);
+}
+
+std::pair<int, int> initialPitchRows (const juce::Array<int>& pitches, int lowest, int highest)
+{
+    if (pitches.isEmpty())
+        return {lowest, highest};
+
+    int low = 127, high = 0;
+
+    for (const auto p : pitches)
+    {
+        low = juce::jmin (low, p);
+        high = juce::jmax (high, p);
+    }
+
+    const auto span = juce::jmax (highest - lowest, 12);
+    const auto centre = (low + high) / 2;
+    const auto first = centre < span / 2 ? 0 : juce::jmin (127 - span, centre - span / 2);
+    return {first, first + span};
+}
+
+bool looksLikeDrumPart (const juce::Array<int>& pitches)
+{
+    int inKit = 0;
+    bool kick = false, snare = false, hiHat = false;
+
+    for (const auto p : pitches)
+    {
+        inKit += (p >= 35 && p <= 81) ? 1 : 0;
+        kick = kick || p == 35 || p == 36;
+        snare = snare || p == 38 || p == 40;
+        hiHat = hiHat || p == 42 || p == 44 || p == 46;
+    }
+
+    return pitches.size() >= 4 && inKit >= 0.85 * pitches.size() && kick && (snare || hiHat);
+}
+
+juce::String gmDrumName (int pitch)
+{
+    static const char* const names[] = {
+        "Kick (acou)",  "Kick",         "Side Stick",  "Snare",         "Hand Clap",   "Snare (elec)", "Floor Tom Lo",
+        "HiHat Closed", "Floor Tom Hi", "HiHat Pedal", "Tom Low",       "HiHat Open",  "Tom Lo-Mid",   "Tom Hi-Mid",
+        "Crash 1",      "Tom High",     "Ride 1",      "China Cymbal",  "Ride Bell",   "Tambourine",   "Splash",
+        "Cowbell",      "Crash 2",      "Vibraslap",   "Ride 2",        "Bongo Hi",    "Bongo Lo",     "Conga Mute",
+        "Conga Open",   "Conga Low",    "Timbale Hi",  "Timbale Lo",    "Agogo Hi",    "Agogo Lo",     "Cabasa",
+        "Maracas",      "Whistle S",    "Whistle L",   "Guiro Short",   "Guiro Long",  "Claves",       "Woodblk Hi",
+        "Woodblk Lo",   "Cuica Mute",   "Cuica Open",  "Triangle Mute", "Triangle Opn"};
+
+    static_assert (std::size (names) == 81 - 35 + 1);
+
+    if (pitch >= 35 && pitch <= 81)
+        return names[pitch - 35];
+
+    return noteNameWithOctave (pitch);
+}
+
+juce::String noteNameWithOctave (int pitch)
+{
+    return juce::MidiMessage::getMidiNoteName (pitch, true, true, 4);
+}
+
+juce::uint32 selectionHash (const juce::Array<const void*>& addresses) noexcept
+{
+    auto hash = (juce::uint32)addresses.size() * 0x9e3779b1u;
+
+    for (const auto* address : addresses)
+        hash ^= (juce::uint32) (reinterpret_cast<juce::pointer_sized_uint> (address) & 0xffffffffu);
+
+    return hash;
+}
+
+bool nudgeJoinsLastStep (const NudgeMemory& memory, double now, juce::uint32 hash, const juce::String& lastStepName,
+                         bool lastStepStillOpen, bool canRedo) noexcept
+{
+    return now - memory.lastMilliseconds < nudgeJoinMilliseconds && hash == memory.selectionHash &&
+           lastStepName == nudgeStepName && lastStepStillOpen && !canRedo;
+}
+} // namespace zell
