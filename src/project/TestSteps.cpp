@@ -116,6 +116,25 @@ Outcome runStep (MainWindow& window, const Step& step)
         return {};
     }
 
+    if (step.verb == "focus")
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        if (focused == nullptr)
+        {
+            juce::Logger::writeToLog ("Keyboard focus: none");
+            return {};
+        }
+
+        auto* window = focused->getTopLevelComponent();
+        auto* peer = window->getPeer();
+        auto* field = dynamic_cast<juce::TextEditor*> (focused);
+        juce::Logger::writeToLog ("Keyboard focus: " + window->getName() + " | " + focused->getName() + " | " +
+                                  (field != nullptr ? field->getText() : juce::String()) + " | " +
+                                  (peer != nullptr && peer->isFocused() ? "active" : "inactive"));
+        return {};
+    }
+
     if (step.verb == "riffmill")
     {
         auto& transportBar = window.getDockingRoot().getTransportBar();
