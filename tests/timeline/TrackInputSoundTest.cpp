@@ -1,3 +1,4 @@
+#include "../CollectingLogger.h"
 #include "../tracks/ClipComponentTestSupport.h"
 #include "../tracks/RecorderTestSupport.h"
 
@@ -11,7 +12,7 @@
 #include "timeline/TrackInputMenu.h"
 
 // What the header's commands do to the sound: the MIDI channel filter heard live on the Null device through
-// TimGM6mb, read back by numpy.
+// TimGM6mb, and a frozen audio track against its live render, both read back by numpy.
 namespace
 {
 /** Peak in dB full scale of a float32 WAV's samples, and of the difference of two such files, as "a b diff". */
@@ -254,4 +255,54 @@ for t in root.iter('TRACK'):
     ASSERT_NE (zell::findMidiPatchBay (*track), nullptr);
     EXPECT_EQ (track->pluginList.getPlugins().getFirst()->getPluginType(), "midipatchbay");
     EXPECT_EQ (zell::getMidiInputChannel (*track), 5);
+}
+
+// The header's freeze of an audio track with an effect before its fader plays what the live track played, from
+// its freeze file.
+TEST_F (HeardFixture, AFrozenAudioTrackRendersAsTheLiveOne)
+{
+    const auto source = folder.getChildFile ("chord.wav");
+    juce::AudioBuffer<float> chord (2, (int)(1.5 * rate));
+
+    for (int i = 0; i < chord.getNumSamples(); ++i)
+    {
+        const auto t = i / rate;
+        chord.setSample (0, i, (float)(0.3 * std::sin (2 * juce::MathConstants<double>::pi * 220.0 * t)));
+        chord.setSample (1, i, (float)(0.2 * std::sin (2 * juce::MathConstants<double>::pi * 330.0 * t + 0.5)));
+    }
+
+    ASSERT_TRUE (writeFloatWav (chord, "chord").moveFileTo (source));
+    auto& guitar = addTrack ("Guitar");
+    auto clip = guitar.insertWaveClip ("chord", source.getFullPathName(), {{0.25, 1.5}, 0.1});
+    ASSERT_NE (clip, nullptr);
+    clip->setFadeIn (0.1);
+    clip->setFadeOut (0.2);
+    auto mono = edit->getPluginCache().createNewPlugin ("zellMono", {});
+    guitar.pluginList.insertPlugin (mono, 0);
+    guitar.getVolumePlugin()->setVolumeDb (-4.0f);
+    panel->rebuildComponents();
+
+    // An offline render wants the device's context freed.
+    const auto render = [&]
+    {
+        edit->getTransport().freePlaybackContext();
+        return engine::test::PlaybackFixture::renderOffline (*edit, {0.0, 2.0}, rate);
+    };
+
+    const auto live = render();
+    CollectingLogger log;
+    panel->toggleFreeze (&guitar);
+    ASSERT_TRUE (pumpUntil ([&] { return !guitar.isFreezing(); }, 30000));
+    ASSERT_TRUE (guitar.isFrozen (engine::FreezeType::individual)) << alerts.alerts.joinIntoString ("\n")
+                                                                    << log.lines.joinIntoString ("\n");
+    // The device plays again once the freeze is over (a context made earlier would have stopped it).
+    EXPECT_TRUE (pumpUntil ([&] { return edit->getCurrentPlaybackContext() != nullptr; }, 5000));
+    // What comes before the fader is in the freeze file now: switching the mono sum off is not heard.
+    mono->setEnabled (false);
+    const auto frozen = render();
+
+    const auto [liveDb, frozenDb, differenceDb] = compare (live, frozen, "freeze");
+    EXPECT_GT (liveDb, -20.0);
+    EXPECT_NEAR (liveDb, frozenDb, 0.01);
+    EXPECT_LT (differenceDb, -90.0);
 }
