@@ -119,19 +119,19 @@ Outcome runStep (MainWindow& window, const Step& step)
     if (step.verb == "focus")
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        auto* window = focused != nullptr ? focused->getTopLevelComponent() : nullptr;
+        auto active = false;
 
-        if (focused == nullptr)
-        {
-            juce::Logger::writeToLog ("Keyboard focus: none");
-            return {};
-        }
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+            if (auto* peer = juce::ComponentPeer::getPeer (i);
+                peer->isFocused() && (window == nullptr || &peer->getComponent() == window))
+                active = true;
 
-        auto* window = focused->getTopLevelComponent();
-        auto* peer = window->getPeer();
         auto* field = dynamic_cast<juce::TextEditor*> (focused);
-        juce::Logger::writeToLog ("Keyboard focus: " + window->getName() + " | " + focused->getName() + " | " +
+        juce::Logger::writeToLog ("Keyboard focus: " + (window != nullptr ? window->getName() : "none") + " | " +
+                                  (focused != nullptr ? focused->getName() : juce::String()) + " | " +
                                   (field != nullptr ? field->getText() : juce::String()) + " | " +
-                                  (peer != nullptr && peer->isFocused() ? "active" : "inactive"));
+                                  (active ? "active" : "inactive"));
         return {};
     }
 

@@ -127,6 +127,16 @@ TEST_F (TimelineTracksProgramFixture, TracksAreAddedMonitoredAndMovedInTheRunnin
 
     const auto twoRows = rowsOf (two);
 
+    // A menu closes at once while none of the program's windows has the keyboard: the main window gets it first.
+    const auto activateMainWindow = [&]
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", id});
+        return reportWhen ([&] (int n)
+                           { return !focusOf (n).startsWith ("Add tracks") && focusOf (n).endsWith ("| active"); })
+               >= 0;
+    };
+    ASSERT_TRUE (activateMainWindow()) << focusOf (reports - 1);
+
     // A right click below the headers, "Add tracks...", 3 and "Vocal".
     const auto rowTop = [&] (int row) { return panel.getY() + 32 + 100 * row; };
     mouse ({panel.getX() + 60, rowTop (2) + 60}, {"click", "3"});
@@ -173,7 +183,7 @@ TEST_F (TimelineTracksProgramFixture, TracksAreAddedMonitoredAndMovedInTheRunnin
     const auto layout = zell::layoutTrackHeader (185, 100, false, false);
     const auto inRow = [&] (int row, juce::Rectangle<int> control)
     { return (control + juce::Point<int> (panel.getX(), rowTop (row))).getCentre(); };
-    screen.x ({"xdotool", "windowactivate", "--sync", id});
+    ASSERT_TRUE (activateMainWindow()) << focusOf (reports - 1);
     mouse (inRow (0, layout.monitor), {"click", "1"});
     mouse (inRow (0, layout.input), {"click", "1"});
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^menu$").isNotEmpty(); }, 10000));
