@@ -37,9 +37,9 @@ print('%.1f %.1f %.1f %d' % (db(a), db(b), db(a[:n] - b[:n]), len(a) - len(b)))
 )";
 
 /** The recorder's Null device in manual mode with the program's own plugins and a timeline over the edit. */
-struct HeardFixture : protected cliptest::GuiFirst, public recordertest::RecorderFixture
+struct HeaderSoundFixture : protected cliptest::GuiFirst, public recordertest::RecorderFixture
 {
-    HeardFixture()
+    HeaderSoundFixture()
     {
         zell::registerOwnPluginTypes (engine);
         EXPECT_NE (zell::SoundFontPlugin::getDefaultFont(), nullptr) << "no gm.sf2 beside the tests";
@@ -49,7 +49,7 @@ struct HeardFixture : protected cliptest::GuiFirst, public recordertest::Recorde
         panel->setEdit (edit.get());
     }
 
-    ~HeardFixture() override
+    ~HeaderSoundFixture() override
     {
         panel->setEdit (nullptr);
         panel.reset();
@@ -163,7 +163,7 @@ struct HeardFixture : protected cliptest::GuiFirst, public recordertest::Recorde
 // A keyboard on channel 2 into a track filtered to channel 3 is silent, on 3 it sounds; 5 then takes the same patch
 // bay and 3 falls silent; Omni removes the bay and every channel sounds. On a track set to 10 a note sent on channel
 // 1 plays exactly what channel 10 plays on an unfiltered track.
-TEST_F (HeardFixture, TheChannelFilterPassesOnlyItsChannelAndTenPlaysTheKit)
+TEST_F (HeaderSoundFixture, TheChannelFilterPassesOnlyItsChannelAndTenPlaysTheKit)
 {
     auto& keys = instrumentTrack ("Keys");
     monitor (keys);
@@ -216,7 +216,7 @@ TEST_F (HeardFixture, TheChannelFilterPassesOnlyItsChannelAndTenPlaysTheKit)
 }
 
 // The filter is saved as one "midipatchbay" first in the track, and comes back so after reopening.
-TEST_F (HeardFixture, TheFilterIsSavedFirstInTheTrackAndReopens)
+TEST_F (HeaderSoundFixture, TheFilterIsSavedFirstInTheTrackAndReopens)
 {
     auto& keys = instrumentTrack ("Keys");
     chooseChannel (keys, 3);
@@ -259,7 +259,7 @@ for t in root.iter('TRACK'):
 
 // The header's freeze of an audio track with an effect before its fader plays what the live track played, from
 // its freeze file.
-TEST_F (HeardFixture, AFrozenAudioTrackRendersAsTheLiveOne)
+TEST_F (HeaderSoundFixture, AFrozenAudioTrackRendersAsTheLiveOne)
 {
     const auto source = folder.getChildFile ("chord.wav");
     juce::AudioBuffer<float> chord (2, (int)(1.5 * rate));
