@@ -429,7 +429,8 @@ TEST_F (HeaderCommandsFixture, AHeaderDragMovesTheTrackToTheDroppedRow)
 TEST_F (HeaderCommandsFixture, FollowTempoIsOneStepAndAutomationShowsTheTrack)
 {
     const auto file = audioFile ("tone.wav");
-    ASSERT_TRUE (waveformtest::writeWav (file, 1, 2.0, [] (int, double t) { return (float)(0.5 * std::sin (6.0 * t)); }));
+    ASSERT_TRUE (
+        waveformtest::writeWav (file, 1, 2.0, [] (int, double t) { return (float)(0.5 * std::sin (6.0 * t)); }));
     auto& b = *tracks[1];
     b.insertWaveClip ("one", file.getFullPathName(), {{0.0, 1.0}, 0.0});
     b.insertWaveClip ("two", file.getFullPathName(), {{1.5, 2.5}, 0.0});
@@ -455,7 +456,8 @@ TEST_F (HeaderCommandsFixture, FollowTempoIsOneStepAndAutomationShowsTheTrack)
     EXPECT_FALSE (edit.getUndoManager().canUndo());
 
     juce::StringArray told;
-    panel.onAutomationModeChanged = [&told] (bool on, bool pan) { told.add (juce::String ((int)on) + juce::String ((int)pan)); };
+    panel.onAutomationModeChanged = [&told] (bool on, bool pan)
+    { told.add (juce::String ((int)on) + juce::String ((int)pan)); };
     header ("C").onAutomate (tracks[2], true);
     EXPECT_TRUE (panel.isAutomationMode());
     EXPECT_TRUE (panel.isAutomationShowingPan());

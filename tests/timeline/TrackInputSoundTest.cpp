@@ -167,7 +167,8 @@ TEST_F (HeaderSoundFixture, TheChannelFilterPassesOnlyItsChannelAndTenPlaysTheKi
 {
     auto& keys = instrumentTrack ("Keys");
     monitor (keys);
-    const auto silent = [] (const juce::AudioBuffer<float>& b) { return b.getMagnitude (0, b.getNumSamples()) == 0.0f; };
+    const auto silent = [] (const juce::AudioBuffer<float>& b)
+    { return b.getMagnitude (0, b.getNumSamples()) == 0.0f; };
     ASSERT_FALSE (silent (play (1, 60))) << "the unfiltered track does not sound";
 
     struct Case
