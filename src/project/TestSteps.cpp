@@ -116,6 +116,25 @@ Outcome runStep (MainWindow& window, const Step& step)
         return {};
     }
 
+    if (step.verb == "focus")
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        auto* window = focused != nullptr ? focused->getTopLevelComponent() : nullptr;
+        auto active = false;
+
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+            if (auto* peer = juce::ComponentPeer::getPeer (i);
+                peer->isFocused() && (window == nullptr || &peer->getComponent() == window))
+                active = true;
+
+        auto* field = dynamic_cast<juce::TextEditor*> (focused);
+        juce::Logger::writeToLog ("Keyboard focus: " + (window != nullptr ? window->getName() : "none") + " | " +
+                                  (focused != nullptr ? focused->getName() : juce::String()) + " | " +
+                                  (field != nullptr ? field->getText() : juce::String()) + " | " +
+                                  (active ? "active" : "inactive"));
+        return {};
+    }
+
     if (step.verb == "riffmill")
     {
         auto& transportBar = window.getDockingRoot().getTransportBar();

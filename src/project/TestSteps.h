@@ -28,6 +28,10 @@ namespace zell
       timeline                     logs the timeline's bounds in the window ("Timeline bounds: x y w h"), its
                                    view ("Timeline view: <zoom> <scroll x> <scroll y> <row height>"), its headers
                                    ("Timeline rows: <name> x y w h | ...") and clips ("Timeline clips: ...")
+      focus                        logs where typed keys would go: "Keyboard focus: <window> | <component> |
+                                   <its text, for a text field> | active", with "inactive" when that window does
+                                   not have the system's keyboard focus; without a focused component the window
+                                   is "none" and "active" says that one of the program's windows has it
     Never set in normal use. Message thread. */
 struct TestSteps
 {

@@ -275,6 +275,31 @@ void TimelinePanel::showTrackAutomation (engine::AudioTrack* track, bool pan)
     zell::callSlot (onAutomationModeChanged, true, pan);
 }
 
+namespace
+{
+/** Gives the edit its device context back once the track's freeze has ended; a context made while the freeze runs
+    would stop it. Then runs the follow-up. */
+void reconnectAfterFreeze (juce::WeakReference<engine::Edit> edit, engine::EditItemID trackId,
+                           std::function<void()> then)
+{
+    juce::Timer::callAfterDelay (
+        100,
+        [edit, trackId, then = std::move (then)]() mutable
+        {
+            if (edit == nullptr)
+                return;
+
+            auto* track = dynamic_cast<engine::AudioTrack*> (edit->findTrackForID (trackId));
+
+            if (track != nullptr && track->isFreezing())
+                return reconnectAfterFreeze (edit, trackId, std::move (then));
+
+            edit->getTransport().ensureContextAllocated();
+            then();
+        });
+}
+} // namespace
+
 void TimelinePanel::toggleFreeze (engine::AudioTrack* track)
 {
     if (track == nullptr || edit == nullptr)
@@ -285,7 +310,16 @@ void TimelinePanel::toggleFreeze (engine::AudioTrack* track)
     transport.stop (false, false);
     transport.freePlaybackContext();
     track->setFrozen (!wasFrozen, engine::FreezeType::individual);
-    transport.ensureContextAllocated();
+
+    if (track->isFreezing())
+        reconnectAfterFreeze (edit, track->itemID,
+                              [safeThis = juce::Component::SafePointer<TimelinePanel> (this)]
+                              {
+                                  if (safeThis != nullptr)
+                                      safeThis->refreshAsync();
+                              });
+    else
+        transport.ensureContextAllocated();
 
     // A freeze renders in the background, so only one that never started had nothing to render.
     if (!wasFrozen && !track->isFrozen (engine::FreezeType::individual) && !track->isFreezing())

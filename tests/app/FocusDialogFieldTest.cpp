@@ -71,6 +71,30 @@ TEST_F (FocusDialogFieldTest, FocusesTheFieldOnceShownWithItsTextSelected)
     EXPECT_EQ (name->getText(), "Lead vocal");
 }
 
+// A window manager that focuses the window only later makes the window hand the focus to the first control in its
+// order: that is the named field, not the button an alert window puts first, and Tab then goes on to the other field
+// before the button.
+TEST_F (FocusDialogFieldTest, TheFieldComesFirstWhenTheWindowIsFocusedLater)
+{
+    showDialog();
+    auto* name = dialog->getTextEditor ("name");
+    auto* comment = dialog->getTextEditor ("comment");
+    zell_focusDialogField (*dialog, "comment");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    // The focus went elsewhere meanwhile; the window is given it again as a whole.
+    juce::Component::unfocusAllComponents();
+    dialog->grabKeyboardFocus();
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), comment);
+    EXPECT_EQ (comment->getHighlightedRegion(), juce::Range<int> (0, comment->getTotalNumChars()));
+
+    const auto traverser = dialog->createKeyboardFocusTraverser();
+    EXPECT_EQ (traverser->getNextComponent (comment), name);
+    auto* afterName = traverser->getNextComponent (name);
+    ASSERT_NE (dynamic_cast<juce::Button*> (afterName), nullptr);
+    EXPECT_EQ (dynamic_cast<juce::Button*> (afterName)->getButtonText(), "OK");
+}
+
 TEST_F (FocusDialogFieldTest, UnknownFieldsAndVanishedEditorsAreIgnored)
 {
     showDialog();

@@ -155,6 +155,37 @@ TEST_F (EngineTracks, MuteSoloAndOutputRouting)
     EXPECT_FALSE (source->state.hasProperty (IDs::outputTrack));
 }
 
+// A MIDI output device and a destination track exclude each other; each change is undone on its own.
+TEST_F (EngineTracks, AnOutputDeviceReplacesTheDestinationTrackThroughUndo)
+{
+    auto& edit = createEdit();
+    auto bus = edit.insertNewAudioTrack ({});
+    auto source = edit.insertNewAudioTrack ({});
+    auto& output = source->getOutput();
+    auto& undo = edit.getUndoManager();
+    const auto where = [&]
+    { return output.getDestinationDeviceName() + "|" + (output.getDestinationTrack() == bus.get() ? "bus" : "-"); };
+
+    ASSERT_TRUE (output.setOutputToTrack (bus.get()));
+    undo.beginNewTransaction();
+    output.setOutputToDevice ("Synth Port");
+    EXPECT_EQ (where(), "Synth Port|-");
+    EXPECT_FALSE (source->state.hasProperty (IDs::outputTrack));
+    undo.beginNewTransaction();
+    ASSERT_TRUE (output.setOutputToTrack (bus.get()));
+    EXPECT_EQ (where(), "|bus");
+    EXPECT_FALSE (source->state.hasProperty (IDs::outputDevice));
+    undo.beginNewTransaction();
+    output.setOutputToDefaultDevice();
+    EXPECT_EQ (where(), "|-");
+
+    for (const auto* expected : {"|bus", "Synth Port|-", "|bus"})
+    {
+        ASSERT_TRUE (undo.undo());
+        EXPECT_EQ (where(), expected);
+    }
+}
+
 TEST_F (EngineTracks, ColourHiddenAutomationModeAndAuxBusNames)
 {
     auto& edit = createEdit();

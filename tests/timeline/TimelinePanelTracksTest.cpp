@@ -2,6 +2,8 @@
 
 #include "app/Toast.h"
 #include "engine/model/Edit.h"
+#include "engine/model/UndoBoundaryTimer.h"
+#include "engine/model/WaveAudioClip.h"
 #include "mixer/MixerIdentifiers.h"
 #include "timeline/TimelinePanel.h"
 #include "timeline/TrackNaming.h"
@@ -420,4 +422,45 @@ TEST_F (HeaderCommandsFixture, AHeaderDragMovesTheTrackToTheDroppedRow)
         EXPECT_EQ (rowNames(), c.rows);
         EXPECT_GE (tracksChanged, 1);
     }
+}
+
+// "Follow project tempo (all clips)" opens no transaction of its own: the idle undo boundary makes it one step for
+// every clip. "Automate pan" selects the track and shows its pan automation, telling the window.
+TEST_F (HeaderCommandsFixture, FollowTempoIsOneStepAndAutomationShowsTheTrack)
+{
+    const auto file = audioFile ("tone.wav");
+    ASSERT_TRUE (
+        waveformtest::writeWav (file, 1, 2.0, [] (int, double t) { return (float)(0.5 * std::sin (6.0 * t)); }));
+    auto& b = *tracks[1];
+    b.insertWaveClip ("one", file.getFullPathName(), {{0.0, 1.0}, 0.0});
+    b.insertWaveClip ("two", file.getFullPathName(), {{1.5, 2.5}, 0.0});
+    panel.rebuildComponents();
+    settle ((int)engine::UndoBoundaryTimer::idleMilliseconds * 3);
+    edit.getUndoManager().clearUndoHistory();
+
+    const auto following = [&b]
+    {
+        juce::Array<bool> follows;
+
+        for (auto* clip : b.getClips())
+            follows.add (dynamic_cast<engine::AudioClipBase&> (*clip).getAutoTempo());
+
+        return follows;
+    };
+
+    header ("B").onFollowTempoAll (&b, true);
+    EXPECT_EQ (following(), (juce::Array<bool>{true, true}));
+    settle ((int)engine::UndoBoundaryTimer::idleMilliseconds * 3);
+    ASSERT_TRUE (edit.getUndoManager().undo());
+    EXPECT_EQ (following(), (juce::Array<bool>{false, false}));
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+
+    juce::StringArray told;
+    panel.onAutomationModeChanged = [&told] (bool on, bool pan)
+    { told.add (juce::String ((int)on) + juce::String ((int)pan)); };
+    header ("C").onAutomate (tracks[2], true);
+    EXPECT_TRUE (panel.isAutomationMode());
+    EXPECT_TRUE (panel.isAutomationShowingPan());
+    EXPECT_EQ (panel.getSelectedTracks(), (juce::Array<engine::AudioTrack*>{tracks[2]}));
+    EXPECT_EQ (told, juce::StringArray ("11"));
 }
