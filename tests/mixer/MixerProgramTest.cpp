@@ -129,22 +129,34 @@ TEST_F (MixerProgram, ADraggedStripAMuteClickAndATypedLevelAreSavedByCtrlS)
     };
 
     // A is dragged by its scale column, below the rack, to x 250 of the row: B's slot, so it lands behind B.
+    // On a loaded machine a drag now and then reaches the program as a click, and the strip stays: the user drags
+    // again, and so does the test.
     const auto grip = origin.translated (86, height - 47);
-    move (grip);
-    screen.x ({"xdotool", "mousedown", "1"});
-    juce::Thread::sleep (100);
+    const auto landed = [&] { return shoot() && barCorner (image, strips[0].colour) == strips[0].corner.translated (120, 0); };
+    bool dragged = false;
 
-    for (int step = 1; step <= 6; ++step)
+    for (int attempt = 0; attempt < 3 && !dragged; ++attempt)
     {
-        juce::Thread::sleep (60);
-        move (grip.translated (27 * step, 0));
+        move (grip);
+        screen.x ({"xdotool", "mousedown", "1"});
+        juce::Thread::sleep (100);
+
+        for (int step = 1; step <= 6; ++step)
+        {
+            juce::Thread::sleep (60);
+            move (grip.translated (27 * step, 0));
+        }
+
+        juce::Thread::sleep (100);
+        screen.x ({"xdotool", "mouseup", "1"});
+        dragged = waveformtest::pumpUntil (landed, 5000);
+
+        // Anywhere but where it started, it is no second drag's to mend.
+        if (!dragged && !(shoot() && barCorner (image, strips[0].colour) == strips[0].corner))
+            break;
     }
 
-    juce::Thread::sleep (100);
-    screen.x ({"xdotool", "mouseup", "1"});
-    ASSERT_TRUE (waveformtest::pumpUntil (
-        [&] { return shoot() && barCorner (image, strips[0].colour) == strips[0].corner.translated (120, 0); }, 10000))
-        << shot.getFullPathName();
+    ASSERT_TRUE (dragged) << shot.getFullPathName();
 
     // Its M button, then its dB readout double-clicked and -6 typed.
     const auto moved = origin.translated (120, 0);

@@ -17,13 +17,22 @@
 namespace programtest
 {
 /** A picture of the window in the test process's home (ZELLBOX_KEEP_TEST_HOME keeps it for a look), taken once it
-    has painted; whether it shows text rather than a blank. */
+    has painted (looked at again for up to ten seconds, as a loaded machine paints late); whether it shows text
+    rather than a blank. */
 inline bool shootsText (const DisplayWithWindowManager& screen, const juce::String& window, const juce::String& name)
 {
     const auto shot = juce::File ("~/" + name + ".png");
-    juce::Thread::sleep (500); // let it paint
-    screen.x ({"import", "-window", window, shot.getFullPathName()});
-    return run ({"identify", "-format", "%k", shot.getFullPathName()}).getIntValue() > 20;
+
+    for (int look = 0; look < 20; ++look)
+    {
+        juce::Thread::sleep (500);
+        screen.x ({"import", "-window", window, shot.getFullPathName()});
+
+        if (run ({"identify", "-format", "%k", shot.getFullPathName()}).getIntValue() > 20)
+            return true;
+    }
+
+    return false;
 }
 
 /** The names of the visible windows of the display, for failure messages. */

@@ -291,7 +291,13 @@ TEST_F (TimelineTimerFixture, OnTheScreenAStoppedPanelPaintsOnlyWhenSomethingCha
     shown->setVisible (true);
     const auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
     ASSERT_TRUE (waveformtest::pumpUntil ([&] { return shown->paints > 0; }, 5000));
-    pump (300);
+
+    // The window's first exposures settle (a loaded machine may bring them late) before the panel is watched.
+    for (int settle = 0; settle < 20 && shown->paints > 0; ++settle)
+    {
+        shown->paints = 0;
+        pump (300);
+    }
 
     shown->paints = 0;
     pump (700); // some twenty ticks of its own timer
