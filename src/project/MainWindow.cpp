@@ -78,7 +78,8 @@ MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
     , projectManager (engineToUse, std::move (dialogs))
     , recorder (engineToUse)
     , transportStopper (engineToUse)
-    , edgeFadesOn (zell::settings::getBool ("edgeFades", true))
+    , declicker (zell::settings::getBool ("edgeFades", true))
+    , edgeFadesOn (declicker.isEnabled())
     , baseTitle (title)
     , questions (questionsToUse != nullptr ? std::move (questionsToUse) : std::make_unique<NativeQuestions>())
 {

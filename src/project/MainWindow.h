@@ -244,6 +244,7 @@ private:
     void wireRecordingCommands();
     void offerWhatWorks();
     void toggleHoverHints();
+    void toggleEdgeFades();
     void applyViewSettings();
     void showWindow();
     void showSaveProblem();

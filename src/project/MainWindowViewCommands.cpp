@@ -101,6 +101,19 @@ void MainWindow::wireViewCommands()
 
     bar.isHoverHintsOn = [this] { return areHoverHintsOn(); };
     bar.onToggleHoverHints = [this] { toggleHoverHints(); };
+
+    bar.isEdgeFadesOn = [this] { return edgeFadesOn; };
+    bar.onToggleEdgeFades = [this] { toggleEdgeFades(); };
+}
+
+void MainWindow::toggleEdgeFades()
+{
+    edgeFadesOn = !edgeFadesOn;
+    zell::settings::setBool ("edgeFades", edgeFadesOn);
+    declicker.setEnabled (edgeFadesOn);
+    zell::Toast::showOnHost (edgeFadesOn ? "Short fades at cut edges: ON - cuts in this project now have a 4 ms fade."
+                                         : "Short fades at cut edges: OFF - the automatic fades were removed.",
+                             2200);
 }
 
 void MainWindow::toggleHoverHints()

@@ -284,22 +284,387 @@ bool ClipComponent::hitTest (int, int y)
     return !mouseDisabled && y >= hiddenTop;
 }
 
+bool ClipComponent::isOnTakesBadge (juce::Point<int> p) const
+{
+    const auto* wave = dynamic_cast<const engine::WaveAudioClip*> (clip.get());
+    const auto w = getWidth();
+    return wave != nullptr && wave->hasAnyTakes() && p.x >= w - 30 && p.x < w - 4 && p.y >= 3 && p.y < 17;
+}
+
+void ClipComponent::beginTransaction (const juce::String& name)
+{
+    clip->edit.getUndoManager().beginNewTransaction (name);
+}
+
+const juce::MouseCursor& ClipComponent::getTrimCursor()
+{
+    static const juce::MouseCursor cursor = []
+    {
+        juce::Image image (juce::Image::ARGB, 23, 23, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::black.withAlpha (217.0f / 255.0f));
+        drawTrimCursorShape (g, 1.3f);
+        g.setColour (juce::Colours::white);
+        drawTrimCursorShape (g, 0.0f);
+        return juce::MouseCursor (juce::ScaledImage (image, 1.0), {11, 11});
+    }();
+    return cursor;
+}
+
+void ClipComponent::drawTrimCursorShape (juce::Graphics& g, float m)
+{
+    g.fillRect (2.0f - m, 4.0f - m, 2.0f + 2.0f * m, 15.0f + 2.0f * m);
+    g.fillRect (19.0f - m, 4.0f - m, 2.0f + 2.0f * m, 15.0f + 2.0f * m);
+    g.fillRect (4.0f, 10.0f - m, 15.0f, 2.0f + 2.0f * m);
+
+    juce::Path arrows;
+    arrows.addTriangle (2.5f - m, 11.0f, 8.0f, 6.5f - m, 8.0f, 15.5f + m);
+    arrows.addTriangle (20.5f + m, 11.0f, 15.0f, 6.5f - m, 15.0f, 15.5f + m);
+    g.fillPath (arrows);
+}
+
+void ClipComponent::mouseMove (const juce::MouseEvent& e)
+{
+    if (isClipGone())
+        return;
+
+    const auto p = e.getPosition();
+
+    if (isOnFadeInHandle (p) || isOnFadeOutHandle (p))
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    else if (isOnGainLine (p))
+        setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    else if (edgeZoneAt (p.x) != 1 || p.y > getHeight() / 2)
+        setMouseCursor (getTrimCursor());
+    else
+        setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
 void ClipComponent::mouseDown (const juce::MouseEvent& e)
 {
     if (isClipGone())
         return;
 
-    zell::callSlot (onSelect, e.mods);
+    const auto p = e.getPosition();
+    const auto w = getWidth(), h = getHeight();
+    auto* audio = getAudioClip();
+    gesture.dragMode = dragNone;
+    gesture.dragging = false;
+
+    if (e.mods.isPopupMenu() || isOnTakesBadge (p))
+    {
+        zell::callSlot (onSelect, e.mods);
+        ++gesture.clickCounter;
+        gesture.menuPending = true;
+        gesture.menuMarker = warpEditMode ? warpMarkerIndexAt (p.x) : -1;
+        gesture.menuClickFraction = juce::jlimit (0.0, 1.0, (double)e.position.x / juce::jmax (w, 1));
+        return;
+    }
+
+    if (warpEditMode)
+    {
+        zell::callSlot (onSelect, e.mods);
+        gesture.draggedMarker = warpMarkerIndexAt (p.x);
+
+        if (gesture.draggedMarker > 0)
+            beginTransaction ("Move warp marker");
+
+        repaint();
+        return;
+    }
+
+    if (e.mods.isAltDown())
+    {
+        gesture.forwardingToParent = true;
+
+        if (auto* parent = getParentComponent())
+            parent->mouseDown (e.getEventRelativeTo (parent));
+
+        return;
+    }
+
+    gesture.forwardingToParent = false;
+
+    if (audio != nullptr && (e.mods.isCtrlDown() || isOnGainLine (p)))
+    {
+        gesture.dragMode = dragGain;
+        gesture.gainDragOnLine = !e.mods.isCtrlDown();
+        gesture.gainDragStartY = p.y;
+        gesture.gainDragStartDb = audio->getGainDB();
+        beginTransaction ("Clip gain");
+        zell::callSlot (onSelect, e.mods);
+        return;
+    }
+
+    if (isOnFadeInHandle (p) || isOnFadeOutHandle (p))
+    {
+        // Its own step, so one undo takes back the fade alone.
+        gesture.dragMode = isOnFadeInHandle (p) ? dragFadeIn : dragFadeOut;
+        beginTransaction ("Clip fade");
+        zell::callSlot (onSelect, e.mods);
+        return;
+    }
+
+    const auto margin = juce::jmin (w / 3, 6);
+    gesture.startX = getX();
+    gesture.startY = getY();
+    gesture.startWidth = w;
+    gesture.startRight = getRight();
+    gesture.dragStarted = false;
+    gesture.trimScrollOffset = 0.0;
+    gesture.lastDragDistance = 0;
+
+    if (p.x <= margin)
+        gesture.dragMode = dragTrimStart;
+    else if (p.x >= w - margin)
+        gesture.dragMode = dragTrimEnd;
+    else if (p.y <= h / 2)
+        gesture.dragMode = dragMove;
+    else
+        gesture.dragMode = p.x >= w / 2 ? dragTrimEnd : dragTrimStart;
+
+    // Shift or Ctrl on a selected clip toggles it only if the press turns out to be a click.
+    if (selected && (e.mods.isShiftDown() || e.mods.isCtrlDown()))
+    {
+        gesture.deferredSelection = true;
+        gesture.pressModifiers = e.mods;
+    }
+    else
+    {
+        zell::callSlot (onSelect, e.mods);
+    }
+
+    gesture.pressXInParent = getX() + p.x;
+}
+
+void ClipComponent::dragFadeTo (bool fadeIn, int x)
+{
+    auto* audio = getAudioClip();
+
+    if (audio == nullptr)
+        return;
+
+    const auto w = getWidth();
+    const auto length = clip->getEnd() - clip->getStart();
+    const auto fromEnd = fadeIn ? x : w - x;
+    const auto v = (double)fromEnd / juce::jmax (w, 1) * length;
+    const auto seconds = v < 0.0 || fromEnd <= 4 ? 0.0 : juce::jmin (v, length);
+
+    if (fadeIn)
+        audio->setFadeIn (seconds);
+    else
+        audio->setFadeOut (seconds);
+
+    repaint();
+}
+
+void ClipComponent::dragGainTo (int y)
+{
+    auto* audio = getAudioClip();
+
+    if (audio == nullptr)
+        return;
+
+    auto db = gesture.gainDragOnLine
+                  ? juce::jlimit (0.0, 1.0, 1.0 - (double)y / juce::jmax (getHeight(), 1)) * 36.0 - 18.0
+                  : (gesture.gainDragStartY - y) * 0.12 + gesture.gainDragStartDb;
+    db = db < -40.0 ? -40.0 : juce::jmin (db, 12.0);
+    audio->setGainDB ((float)db);
+    repaint();
+}
+
+void ClipComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (isClipGone())
+        return;
+
+    if (gesture.menuPending)
+    {
+        if (juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) > 3)
+        {
+            ++gesture.clickCounter;
+            gesture.menuPending = false;
+        }
+
+        return;
+    }
+
+    const auto p = e.getPosition();
+
+    if (warpEditMode)
+    {
+        if (auto* audio = getAudioClip(); audio != nullptr && gesture.draggedMarker >= 1)
+        {
+            auto t = xToContentTime (p.x) - clip->getOffset() + clip->getStart();
+            t = zell::askSlot (snapTime, t, t);
+            audio->getWarpTimeManager().moveMarker (gesture.draggedMarker, t - clip->getStart() + clip->getOffset());
+            repaint();
+        }
+
+        return;
+    }
+
+    auto* parent = getParentComponent();
+
+    if (gesture.forwardingToParent)
+    {
+        if (parent != nullptr)
+            parent->mouseDrag (e.getEventRelativeTo (parent));
+
+        return;
+    }
+
+    gesture.dragging = true;
+    const auto dx = juce::roundToInt (e.position.x - e.mouseDownPosition.x);
+
+    switch (gesture.dragMode)
+    {
+        case dragMove:
+        {
+            if (!gesture.dragStarted)
+            {
+                gesture.dragStarted = true;
+                zell::callSlot (onDragStart);
+            }
+
+            const auto newX = juce::jmax (leftLimit, gesture.startX + dx);
+            auto newY = gesture.startY + juce::roundToInt (e.position.y - e.mouseDownPosition.y);
+
+            if (visibleWidth > 0 && rowsHeight > 0)
+            {
+                const auto lo = rowsTop, hi = juce::jmax (lo, rowsTop + rowsHeight - getHeight());
+                newY = newY < lo ? lo : juce::jmin (newY, hi);
+            }
+
+            setBounds (newX, newY, getWidth(), getHeight());
+            zell::callSlot (onDragMoved, newX - gesture.startX, newY - gesture.startY);
+
+            if (parent != nullptr)
+                zell::callSlot (onDragAutoScroll, e.getEventRelativeTo (parent).x);
+
+            break;
+        }
+        case dragTrimStart:
+        case dragTrimEnd:
+            gesture.lastDragDistance = dx;
+            updateTrimPreview();
+
+            if (parent != nullptr)
+                zell::callSlot (onDragAutoScroll, e.getEventRelativeTo (parent).x);
+
+            break;
+        case dragFadeIn:
+        case dragFadeOut:
+            dragFadeTo (gesture.dragMode == dragFadeIn, p.x);
+            break;
+        case dragGain:
+            dragGainTo (p.y);
+            break;
+        default:
+            break;
+    }
+}
+
+void ClipComponent::mouseUp (const juce::MouseEvent& e)
+{
+    if (isClipGone())
+        return;
+
+    if (gesture.menuPending)
+    {
+        gesture.menuPending = false;
+        const auto counter = gesture.clickCounter;
+        juce::Component::SafePointer<ClipComponent> safe (this);
+        juce::Timer::callAfterDelay (menuDelayMs,
+                                     [safe, counter]
+                                     {
+                                         if (safe != nullptr && safe->gesture.clickCounter == counter)
+                                             safe->showContextMenu();
+                                     });
+        return;
+    }
+
+    if (warpEditMode)
+    {
+        gesture.draggedMarker = -1;
+        repaint();
+        return;
+    }
+
+    if (gesture.forwardingToParent)
+    {
+        gesture.forwardingToParent = false;
+
+        if (auto* parent = getParentComponent())
+            parent->mouseUp (e.getEventRelativeTo (parent));
+
+        return;
+    }
+
+    const auto mode = gesture.dragMode;
+
+    if (gesture.dragging)
+    {
+        const auto startBounds = juce::Rectangle<int> (gesture.startX, gesture.startY, gesture.startWidth, getHeight());
+
+        if (mode == dragMove)
+            zell::callSlot (onMoved, getX(), getY() + getHeight() / 2);
+        else if (mode == dragTrimStart)
+            zell::callSlot (onTrimStart, getX());
+        else if (mode == dragTrimEnd)
+            zell::callSlot (onTrimEnd, getRight());
+
+        // Without a receiver nothing moved: the clip goes back to where it is.
+        if ((mode == dragMove && !onMoved) || (mode == dragTrimStart && !onTrimStart) ||
+            (mode == dragTrimEnd && !onTrimEnd))
+            setBounds (startBounds);
+    }
+    else
+    {
+        if (gesture.deferredSelection)
+            zell::callSlot (onSelect, gesture.pressModifiers);
+
+        // Only a click on the body places the playhead; one on a fade handle or the gain line does not.
+        const auto bodyPress = mode == dragMove || mode == dragTrimStart || mode == dragTrimEnd;
+
+        if (bodyPress && !e.mods.isRightButtonDown() && !gesture.pressModifiers.isRightButtonDown())
+            zell::callSlot (onClickAt, gesture.pressXInParent);
+    }
+
+    gesture.deferredSelection = false;
+    gesture.pressModifiers = {};
+    gesture.dragging = false;
+    gesture.dragMode = dragNone;
+}
+
+void ClipComponent::showContextMenu()
+{
+    ++gesture.menusOpened;
+    juce::PopupMenu menu;
+    menu.addItem (1, "Clip commands are not available yet", false);
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition());
 }
 
 void ClipComponent::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    // In warp editing a double-click belongs to the markers.
-    if (isClipGone() || !e.mods.isLeftButtonDown() || warpEditMode)
+    if (isClipGone() || !e.mods.isLeftButtonDown())
         return;
 
-    const auto width = getWidth() < 2 ? 1.0 : (double)getWidth();
-    zell::callSlot (onDoubleClick, juce::jlimit (0.0, 1.0, e.position.x / width));
+    if (!warpEditMode)
+    {
+        const auto width = getWidth() < 2 ? 1.0 : (double)getWidth();
+        zell::callSlot (onDoubleClick, juce::jlimit (0.0, 1.0, e.position.x / width));
+        return;
+    }
+
+    if (auto* audio = getAudioClip())
+    {
+        const auto t = xToContentTime (e.getPosition().x);
+        auto& warp = audio->getWarpTimeManager();
+        beginTransaction ("Add warp marker");
+        warp.insertMarker ({warp.warpTimeToSourceTime (t), t});
+        repaint();
+    }
 }
 
 bool ClipComponent::isEdgeDragging() const

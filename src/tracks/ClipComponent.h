@@ -107,8 +107,23 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override {}
     bool hitTest (int x, int y) override;
+    void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    /** The cursor over edges and the lower half: two bars with arrows pointing out, 23 x 23, hot spot (11, 11). */
+    static const juce::MouseCursor& getTrimCursor();
+
+    /** The trim cursor's shape grown by margin on every side. */
+    static void drawTrimCursorShape (juce::Graphics&, float margin);
+
+    /** How long after a right release the context menu opens, so a second right press can take its place. */
+    static constexpr int menuDelayMs = 160;
+
+    /** Opens the clip's context menu at the pointer; the release of a right press calls it menuDelayMs later. */
+    void showContextMenu();
 
     //==============================================================================
     std::function<void (juce::ModifierKeys)> onSelect;
@@ -198,6 +213,7 @@ public:
         int clickCounter = 0;
         int menuMarker = -1;
         double menuClickFraction = 0.0;
+        int menusOpened = 0; // context menus this component opened
         juce::StringArray fillNames;
     };
 
@@ -278,6 +294,10 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     bool isEdgeDragging() const;
+    bool isOnTakesBadge (juce::Point<int>) const;
+    void beginTransaction (const juce::String& name);
+    void dragFadeTo (bool fadeIn, int x);
+    void dragGainTo (int y);
     void paintNotes (juce::Graphics&, engine::MidiClip&);
     void paintWaveform (juce::Graphics&, engine::AudioClipBase&);
     void paintBadges (juce::Graphics&, engine::AudioClipBase&);

@@ -393,7 +393,7 @@ struct ViewCommandsFixture : public MainWindowFixture
 {
     static constexpr const char* keys[] = {"gridDivision", "gridSnap",    "gridAutomation", "showTempoTrack",
                                            "showKeyTrack", "hoverHints",  "showMixer",      "waveformZoom",
-                                           "clickOn",      "countInBars", "midiRecordReplace"};
+                                           "clickOn",      "countInBars", "midiRecordReplace", "edgeFades"};
 
     void SetUp() override
     {
@@ -416,6 +416,7 @@ struct ViewCommandsFixture : public MainWindowFixture
 
         zell::settings::setBool ("hoverHints", true);
         zell::settings::setBool ("showMixer", true);
+        zell::settings::setBool ("edgeFades", true);
     }
 
     TransportBar& bar() { return window->getDockingRoot().getTransportBar(); }
@@ -558,6 +559,40 @@ TEST_F (ViewCommandsFixture, ViewAndPreferenceSwitchesAreAppliedAndStored)
     EXPECT_DOUBLE_EQ (timeline().getGridDivision(), 4.0);
     EXPECT_TRUE (timeline().isKeyTrackShown());
     EXPECT_FALSE (window->areHoverHintsOn());
+}
+
+// Short fades at cut edges: off takes the automatic fades away, on lays them again, each said in a toast and stored,
+// and the fades, written outside undo, still make the project unsaved.
+TEST_F (ViewCommandsFixture, ShortFadesAtCutEdgesSwitchTheAutomaticFades)
+{
+    const auto sine = root.getChildFile ("sine.wav");
+    ASSERT_TRUE (engine::test::PlaybackFixture::runSox (
+        {"-n", "-r", "44100", "-c", "1", sine.getFullPathName(), "synth", "2", "sine", "440"}));
+    auto track = edit().insertNewAudioTrack ({});
+    auto clip = track->insertWaveClip ("sine", sine.getFullPathName(), {{0.0, 1.0}, 0.5});
+    const auto fadeIn = [&] { return (double)clip->state.getProperty (engine::IDs::fadeIn, 0.0); };
+
+    for (int i = 0; i < 100 && fadeIn() == 0.0; ++i)
+        settle();
+
+    EXPECT_DOUBLE_EQ (fadeIn(), 0.004) << "on by default";
+    EXPECT_TRUE (bar().isEdgeFadesOn());
+    toasts();
+
+    for (const auto on : {false, true})
+    {
+        SCOPED_TRACE (on ? "on" : "off");
+        saveAs (on ? "fades-on" : "fades-off");
+        ASSERT_FALSE (manager().isUnsaved());
+        choose (ZellMenuBarModel::preferencesMenu, 6);
+        EXPECT_EQ (bar().isEdgeFadesOn(), on);
+        EXPECT_DOUBLE_EQ (fadeIn(), on ? 0.004 : 0.0);
+        EXPECT_EQ (clip->state.hasProperty ("zellAutoFadeIn"), on);
+        EXPECT_EQ (toasts(), juce::StringArray (on ? "Short fades at cut edges: ON - cuts in this project now have a 4 ms fade."
+                                                   : "Short fades at cut edges: OFF - the automatic fades were removed."));
+        EXPECT_EQ (storedSettings ({"edgeFades"})[0], juce::String ("edgeFades=") + (on ? "1" : "0"));
+        EXPECT_TRUE (manager().isUnsaved());
+    }
 }
 
 // Automation editing stored as on lets clicks through the clips from the start; the menu turns it off again, and a
