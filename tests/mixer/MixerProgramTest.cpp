@@ -28,7 +28,6 @@ using MixerProgram = programtest::SongOnDisplayFixture;
 
 TEST_F (MixerProgram, ADraggedStripAMuteClickAndATypedLevelAreSavedByCtrlS)
 {
-    ASSERT_TRUE (screen.display.isNotEmpty()) << "no X server";
     const auto project = songFile ("mixer.zellbox");
     ASSERT_NE (project, juce::File());
 

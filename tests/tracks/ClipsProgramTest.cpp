@@ -73,7 +73,6 @@ using ClipsProgramFixture = programtest::SongOnDisplayFixture;
 
 TEST_F (ClipsProgramFixture, TheProgramShowsEachKindOfClipInItsRow)
 {
-    ASSERT_TRUE (screen.display.isNotEmpty()) << "no X server";
     const auto project = songFile ("clips.zellbox");
     ASSERT_NE (project, juce::File());
     // Where the program keeps a song's recordings; the program's edit lives there too.
@@ -184,7 +183,6 @@ TEST_F (ClipsProgramFixture, TheProgramShowsEachKindOfClipInItsRow)
 // the log names the source as missing once, and the program still ends at once on Ctrl+C.
 TEST_F (ClipsProgramFixture, AClipOfAPipeOpensAsAMissingSourceAndTheProgramStaysResponsive)
 {
-    ASSERT_TRUE (screen.display.isNotEmpty()) << "no X server";
     const auto project = songFile ("piped.zellbox");
     ASSERT_NE (project, juce::File());
     const auto pipe = project.getParentDirectory().getChildFile ("pipe.wav");

@@ -9,6 +9,8 @@ namespace programtest
     the song's folder under the fixture's folder. */
 struct SongOnDisplayFixture : public cliptest::ClipFixture
 {
+    void SetUp() override { ASSERT_TRUE (screen.display.isNotEmpty()) << "no X server"; }
+
     OwnDisplay screen;
     const juce::File home = folder.getChildFile ("home");
 

@@ -40,7 +40,6 @@ using TrackHeaderProgramFixture = programtest::SongOnDisplayFixture;
 
 TEST_F (TrackHeaderProgramFixture, ClickedHeadersMuteSoloAndTurnDownAndCtrlSSavesThem)
 {
-    ASSERT_TRUE (screen.display.isNotEmpty()) << "no X server";
     const auto project = songFile ("headers.zellbox");
     ASSERT_NE (project, juce::File());
 
