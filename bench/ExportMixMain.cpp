@@ -7,6 +7,7 @@
 // refused). SIGTERM, SIGINT or SIGHUP stops the export, leaves nothing behind and exits with 128 plus the signal's
 // number.
 
+#include "ToolMain.h"
 #include "ToolSupport.h"
 #include "app/EngineStartup.h"
 #include "engine/Engine.h"
@@ -24,8 +25,7 @@ constexpr const char* programName = "zellbox-export-mix";
 
 int complain (const juce::String& message)
 {
-    std::fprintf (stderr, "%s: %s\n", programName, message.toRawUTF8());
-    return 1;
+    return benchsupport::complain (programName, message);
 }
 
 int usage()
@@ -141,19 +141,10 @@ int exportMix (const Arguments& args)
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
-
     Arguments parsed;
 
-    if (!parse (args, parsed))
+    if (!parse (benchsupport::argumentsFrom (argc, argv), parsed))
         return usage();
 
-    juce::MessageManager::getInstance();
-    const auto result = exportMix (parsed);
-    juce::DeletedAtShutdown::deleteAll();
-    juce::MessageManager::deleteInstance();
-    return result;
+    return benchsupport::runWithMessageManager ([&] { return exportMix (parsed); });
 }

@@ -5,6 +5,7 @@
 // report. A refused export, or one where any stem failed, prints the export's own text and exits 1. Plugins that
 // could not be made and clip sources that cannot be read are named on stderr.
 
+#include "ToolMain.h"
 #include "ToolSupport.h"
 #include "app/EngineStartup.h"
 #include "engine/Engine.h"
@@ -21,8 +22,7 @@ constexpr const char* programName = "zellbox-export-stems";
 
 int complain (const juce::String& message)
 {
-    std::fprintf (stderr, "%s: %s\n", programName, message.toRawUTF8());
-    return 1;
+    return benchsupport::complain (programName, message);
 }
 
 int usage()
@@ -120,10 +120,7 @@ int exportStems (const juce::File& project, const juce::File& folder, const zell
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    auto args = benchsupport::argumentsFrom (argc, argv);
 
     auto format = std::optional<zell::StemFormat> (zell::stemFormats()[0]);
 
@@ -137,9 +134,6 @@ int main (int argc, char* argv[])
         return usage();
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    juce::MessageManager::getInstance();
-    const auto result = exportStems (cwd.getChildFile (args[0]), cwd.getChildFile (args[1]), *format);
-    juce::DeletedAtShutdown::deleteAll();
-    juce::MessageManager::deleteInstance();
-    return result;
+    return benchsupport::runWithMessageManager (
+        [&] { return exportStems (cwd.getChildFile (args[0]), cwd.getChildFile (args[1]), *format); });
 }

@@ -14,6 +14,7 @@
 #include "engine/render/Renderer.h"
 #include "platform/WholeFileWriter.h"
 #include "project/ExportRules.h"
+#include "ToolMain.h"
 #include "ToolSupport.h"
 
 #include <juce_events/juce_events.h>
@@ -30,8 +31,7 @@ constexpr const char* programName = "zellbox-render-edit";
 
 int complain (const juce::String& message)
 {
-    std::fprintf (stderr, "%s: %s\n", programName, message.toRawUTF8());
-    return 1;
+    return benchsupport::complain (programName, message);
 }
 
 int renderEdit (const juce::File& projectFile, const juce::File& outFile, const juce::File& knownPlugins)
@@ -114,14 +114,13 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    juce::MessageManager::getInstance();
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const int first = withList ? 3 : 1;
-    const auto result = renderEdit (cwd.getChildFile (juce::CharPointer_UTF8 (argv[first])),
-                                    cwd.getChildFile (juce::CharPointer_UTF8 (argv[first + 1])),
-                                    withList ? cwd.getChildFile (juce::CharPointer_UTF8 (argv[2])) : juce::File());
-
-    juce::DeletedAtShutdown::deleteAll();
-    juce::MessageManager::deleteInstance();
-    return result;
+    return benchsupport::runWithMessageManager (
+        [&]
+        {
+            return renderEdit (cwd.getChildFile (juce::CharPointer_UTF8 (argv[first])),
+                               cwd.getChildFile (juce::CharPointer_UTF8 (argv[first + 1])),
+                               withList ? cwd.getChildFile (juce::CharPointer_UTF8 (argv[2])) : juce::File());
+        });
 }

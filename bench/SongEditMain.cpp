@@ -4,6 +4,7 @@
 // (bars 1-based, LAST the section's last bar). Prints the command's own notice and exits 0, or prints the notice
 // that refused it and exits 1 with IN and OUT untouched.
 
+#include "ToolMain.h"
 #include "engine/Engine.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
@@ -25,8 +26,7 @@ struct OfflineBehaviour : public engine::EngineBehaviour
 
 int complain (const juce::String& message)
 {
-    std::fprintf (stderr, "zellbox-song-edit: %s\n", message.toRawUTF8());
-    return 1;
+    return benchsupport::complain ("zellbox-song-edit", message);
 }
 
 int refuse (const juce::String& notice)
@@ -136,17 +136,12 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    juce::MessageManager::getInstance();
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    juce::StringArray args;
-
-    for (int i = 3; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
-
-    const auto result = run (cwd.getChildFile (juce::CharPointer_UTF8 (argv[1])),
-                             cwd.getChildFile (juce::CharPointer_UTF8 (argv[2])), args);
-
-    juce::DeletedAtShutdown::deleteAll();
-    juce::MessageManager::deleteInstance();
-    return result;
+    return benchsupport::runWithMessageManager (
+        [&]
+        {
+            return run (cwd.getChildFile (juce::CharPointer_UTF8 (argv[1])),
+                        cwd.getChildFile (juce::CharPointer_UTF8 (argv[2])),
+                        benchsupport::argumentsFrom (argc, argv, 3));
+        });
 }

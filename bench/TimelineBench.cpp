@@ -86,16 +86,38 @@ void timelineLayoutPeer (benchmark::State& state)
     panel.resized();
 }
 
+/** The panel on the visible 1920 x 1080 area with the ruler, the tempo and key lanes, the grid and the volume lanes
+    shown, for as long as it lives; then back to the rows alone at 1600 x 900. */
+struct EveryLaneShown
+{
+    explicit EveryLaneShown (TimelinePanel& p)
+        : panel (p)
+    {
+        panel.setSize (1920, 1080);
+        panel.setShowTempoTrack (true);
+        panel.setShowKeyTrack (true);
+        panel.setSnapToGrid (true);
+        panel.setAutomationMode (true);
+    }
+
+    ~EveryLaneShown()
+    {
+        panel.setAutomationMode (false);
+        panel.setSnapToGrid (false);
+        panel.setShowKeyTrack (false);
+        panel.setShowTempoTrack (false);
+        panel.setSize (1600, 900);
+    }
+
+    TimelinePanel& panel;
+};
+
 // Both paint passes of the panel with its children, on the visible 1920 x 1080 area with the ruler, the tempo and
 // key lanes, the grid and the volume lanes shown; the peer paints the children alone.
 void paintVisibleArea (benchmark::State& state, bool withPanel)
 {
     auto& panel = bench().panel;
-    panel.setSize (1920, 1080);
-    panel.setShowTempoTrack (true);
-    panel.setShowKeyTrack (true);
-    panel.setSnapToGrid (true);
-    panel.setAutomationMode (true);
+    const EveryLaneShown shown (panel);
     juce::Image image (juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType());
 
     for (auto _ : state)
@@ -122,11 +144,6 @@ void paintVisibleArea (benchmark::State& state, bool withPanel)
     }
 
     state.counters["fps"] = benchmark::Counter ((double)state.iterations(), benchmark::Counter::kIsRate);
-    panel.setAutomationMode (false);
-    panel.setSnapToGrid (false);
-    panel.setShowKeyTrack (false);
-    panel.setShowTempoTrack (false);
-    panel.setSize (1600, 900);
 }
 
 // The same picture's rectangles drawn with the framework alone: taken from the panel's layout once, then only
@@ -134,11 +151,7 @@ void paintVisibleArea (benchmark::State& state, bool withPanel)
 void timelinePaintPlain (benchmark::State& state)
 {
     auto& panel = bench().panel;
-    panel.setSize (1920, 1080);
-    panel.setShowTempoTrack (true);
-    panel.setShowKeyTrack (true);
-    panel.setSnapToGrid (true);
-    panel.setAutomationMode (true);
+    const EveryLaneShown shown (panel);
 
     struct ClipBox
     {
@@ -215,11 +228,6 @@ void timelinePaintPlain (benchmark::State& state)
     }
 
     state.counters["fps"] = benchmark::Counter ((double)state.iterations(), benchmark::Counter::kIsRate);
-    panel.setAutomationMode (false);
-    panel.setSnapToGrid (false);
-    panel.setShowKeyTrack (false);
-    panel.setShowTempoTrack (false);
-    panel.setSize (1600, 900);
 }
 
 void timelinePaint (benchmark::State& state)

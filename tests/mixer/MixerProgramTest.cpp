@@ -1,5 +1,5 @@
 #include "MixerProgramSupport.h"
-#include "tracks/OwnDisplayProgram.h"
+#include "tracks/SongOnDisplayFixture.h"
 
 #include "engine/model/EditFileOperations.h"
 #include "mixer/MixerPanel.h"
@@ -8,22 +8,17 @@
 // level change the song, and the program's Ctrl+S saves them.
 namespace
 {
-using programtest::OwnDisplay;
-
 const juce::Colour stripSurface (0xff2b2f38);
 
 using mixertest::barCorner;
 
-using MixerProgram = cliptest::ClipFixture;
+using MixerProgram = programtest::SongOnDisplayFixture;
 } // namespace
 
 TEST_F (MixerProgram, ADraggedStripAMuteClickAndATypedLevelAreSavedByCtrlS)
 {
-    OwnDisplay screen;
-    ASSERT_TRUE (screen.display.isNotEmpty()) << "no X server";
-    const auto home = folder.getChildFile ("home");
-    const auto project = folder.getChildFile ("song").getChildFile ("mixer.zellbox");
-    ASSERT_TRUE (home.getChildFile (".config").createDirectory() && project.getParentDirectory().createDirectory());
+    const auto project = songFile ("mixer.zellbox");
+    ASSERT_NE (project, juce::File());
 
     // A, B, a group bus between B and C, then two FX channels; each strip's bar has a colour of its own.
     track->setName ("A");
@@ -63,9 +58,8 @@ TEST_F (MixerProgram, ADraggedStripAMuteClickAndATypedLevelAreSavedByCtrlS)
     const auto& log = program.log;
     ASSERT_TRUE (program.started);
 
-    const auto window = screen.waitForWindow ("^mixer  -  Zellbox");
+    const auto window = showWindow ("^mixer  -  Zellbox");
     ASSERT_TRUE (window.isNotEmpty()) << log.loadFileAsString();
-    screen.x ({"xdotool", "windowsize", window, "1400", "800"});
 
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-mixer.png");
     juce::Image image;

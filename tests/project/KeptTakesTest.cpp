@@ -1,32 +1,22 @@
-#include "MainWindowTestSupport.h"
+#include "RecordingWindowSupport.h"
 
 #include "engine/model/EditFileOperations.h"
-#include "engine/recording/RecordingTestSupport.h"
 #include "project/ProjectIdentifiers.h"
 #include "tracks/TakeTracks.h"
 
-// The window records on the Null device in manual mode, so a take grows exactly as long as the test runs blocks;
-// whatever then saves, replaces or leaves the project finds the take already kept.
+// The window records on the Null device in manual mode; whatever then saves, replaces or leaves the project finds
+// the take already kept.
 namespace
 {
-using mainwindowtest::AnsweringQuestions;
 using mainwindowtest::CollectingLogger;
 
-struct KeptTakesTest : public engine::test::RecordingFixture
+struct KeptTakesTest : public mainwindowtest::RecordingWindowFixture
 {
     void SetUp() override
     {
         UITEST_REQUIRE_DISPLAY();
-        x11test::ignoreXErrorsLikeTheApplication();
-
-        // The device and its inputs; the fixture's own edit is not needed.
-        start (0, 0, 2);
-        track = nullptr;
-        edit.reset();
-        ProjectManager::recoveryFile().deleteFile();
-
-        window = mainwindowtest::makeAnsweringWindow (engine, dialogs, questions);
-        settle();
+        startWithoutEdit();
+        openWindow();
 
         // A saved song whose Vox track has an older clip over the first four seconds.
         old = getSongFolder().getChildFile ("old.wav");
@@ -41,19 +31,6 @@ struct KeptTakesTest : public engine::test::RecordingFixture
         ASSERT_TRUE (saved);
         song = window->getProjectManager().getProjectFile();
     }
-
-    void TearDown() override
-    {
-        if (device != nullptr)
-            device->setInputGenerator ({});
-
-        window.reset();
-        settle();
-    }
-
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
-
-    engine::Edit& projectEdit() { return *window->getProjectManager().getEdit(); }
 
     engine::AudioTrack* findTrack (const juce::String& name)
     {
@@ -108,13 +85,7 @@ for t in root.iter('TRACK'):
         return output.trim();
     }
 
-    x11test::Connection x;
-    juce::ScopedJuceInitialiser_GUI gui;
-    projecttest::AnsweringDialogs* dialogs = nullptr;
-    AnsweringQuestions* questions = nullptr;
-    std::unique_ptr<MainWindow> window;
     juce::File old, song;
-    juce::StringArray refusals;
 };
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "MainWindowTestSupport.h"
+#include "RecordingWindowSupport.h"
 
 #include "MenuTestSupport.h"
 #include "app/Toast.h"
 #include "engine/devices/VirtualMidiInputDevice.h"
-#include "engine/recording/RecordingTestSupport.h"
 #include "engine/model/Clip.h"
 #include "engine/model/MidiClip.h"
 #include "project/TimelineCommands.h"
@@ -635,22 +635,17 @@ TEST_F (ViewCommandsFixture, AutomationEditingStartsAsStoredAndTurnsOff)
 namespace
 {
 /** The window recording on the Null device in manual mode, its inputs fed a 440 Hz sine, Vox armed. */
-struct LoopRecordingFixture : public engine::test::RecordingFixture
+struct LoopRecordingFixture : public RecordingWindowFixture
 {
     void SetUp() override
     {
         UITEST_REQUIRE_DISPLAY();
-        x11test::ignoreXErrorsLikeTheApplication();
-        start (0, 0, 2);
-        track = nullptr;
-        edit.reset();
-        ProjectManager::recoveryFile().deleteFile();
+        startWithoutEdit();
         zell::settings::setString ("midiRecordReplace", {});
 
         keysA = &engine.getDeviceManager().createVirtualMidiInput ("Keys A");
         keysB = &engine.getDeviceManager().createVirtualMidiInput ("Keys B");
-        window = mainwindowtest::makeAnsweringWindow (engine, dialogs, questions);
-        settle();
+        openWindow();
 
         device->setInputGenerator (
             [] (float* const* channels, int numChannels, int numSamples, juce::int64 position)
@@ -668,15 +663,9 @@ struct LoopRecordingFixture : public engine::test::RecordingFixture
 
     void TearDown() override
     {
-        if (device != nullptr)
-            device->setInputGenerator ({});
-
-        window.reset();
-        settle();
+        RecordingWindowFixture::TearDown();
         zell::settings::setString ("midiRecordReplace", {});
     }
-
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
 
     static bool settleUntil (const std::function<bool()>& condition)
     {
@@ -686,7 +675,6 @@ struct LoopRecordingFixture : public engine::test::RecordingFixture
         return condition();
     }
 
-    engine::Edit& projectEdit() { return *window->getProjectManager().getEdit(); }
     TransportBar& bar() { return window->getDockingRoot().getTransportBar(); }
 
     /** A fresh project with an armed Vox track and the playback context that records it. */
@@ -715,13 +703,7 @@ struct LoopRecordingFixture : public engine::test::RecordingFixture
         return modes;
     }
 
-    x11test::Connection x;
-    juce::ScopedJuceInitialiser_GUI gui;
-    projecttest::AnsweringDialogs* dialogs = nullptr;
-    AnsweringQuestions* questions = nullptr;
-    std::unique_ptr<MainWindow> window;
     engine::VirtualMidiInputDevice *keysA = nullptr, *keysB = nullptr;
-    juce::StringArray refusals;
 };
 } // namespace
 

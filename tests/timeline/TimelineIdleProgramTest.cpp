@@ -1,5 +1,5 @@
 #include "../tracks/ClipComponentTestSupport.h"
-#include "../tracks/TransportBarProgramSupport.h"
+#include "../tracks/SongWindowProgramSupport.h"
 
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/MidiClip.h"
@@ -14,37 +14,6 @@ namespace
 {
 using namespace transportbartest;
 using IdleProgramFixture = cliptest::ClipFixture;
-
-/** The x of the red playhead column in the area (red down at least three quarters of it), or -1. */
-int playheadColumn (const juce::Image& image, juce::Rectangle<int> area)
-{
-    area = area.getIntersection (image.getBounds());
-
-    for (int x = area.getX(); x < area.getRight(); ++x)
-    {
-        int red = 0, all = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); y += 4, ++all)
-            red += uitest::rgbDistance (image.getPixelAt (x, y), juce::Colour (0xffff0000)) <= 30;
-
-        if (all > 0 && red * 4 >= all * 3)
-            return x;
-    }
-
-    return -1;
-}
-
-/** The text after the key on the last log line starting with it, or empty. */
-juce::String lastLogValue (const juce::File& log, const juce::String& key)
-{
-    juce::String value;
-
-    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        if (line.startsWith (key))
-            value = line.fromFirstOccurrenceOf (key, false, false).trim();
-
-    return value;
-}
 
 /** The bright green of the header's meter, lit by any level above -60 dB. */
 int meterGreen (const juce::Image& image, juce::Rectangle<int> header)
@@ -62,15 +31,9 @@ TEST_F (IdleProgramFixture, AStoppedProgramShowsAMovedClipASilencedMeterAndThePl
     engine::test::ScopedJackTestLock jackLock;
     OwnProgramDisplay screen;
     ASSERT_TRUE (screen.isReady()) << "no X server of the test's own";
-    const auto home =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("timeline-idle", {}, false);
-    const auto config = home.getChildFile (".config");
-    ASSERT_TRUE (config.getChildFile ("Zellbox").createDirectory());
-    ASSERT_TRUE (config.getChildFile ("Zellbox/Zellbox.settings")
-                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                       "  <VALUE name=\"showMixer\" val=\"0\"/>\n</PROPERTIES>\n"));
+    const auto home = makeProgramHome ("timeline-idle", {"showMixer=0"});
+    ASSERT_NE (home, juce::File());
     const auto song = home.getChildFile ("songs/idle.zellbox");
-    ASSERT_TRUE (song.getParentDirectory().createDirectory());
 
     // A synth playing chords for 8 s on the first track; on the second a clip at 2..4 s, moved later to 7 s.
     track->setName ("Synth");
@@ -97,35 +60,17 @@ TEST_F (IdleProgramFixture, AStoppedProgramShowsAMovedClipASilencedMeterAndThePl
     ASSERT_GT (program, 0);
     ProgramStopper stopper{program};
 
-    juce::String window;
-    ASSERT_TRUE (childtest::waitFor (
-        [&]
-        {
-            window = juce::StringArray::fromLines (
-                x ({"xdotool", "search", "--onlyvisible", "--name", "^idle  -  Zellbox"}).trim())[0];
-            return window.isNotEmpty();
-        },
-        30000))
-        << "the song's window did not show: " << log.loadFileAsString();
-
-    ASSERT_TRUE (childtest::waitFor (
-        [&]
-        {
-            if (x ({"xwininfo", "-id", window}).contains ("Width: 1400"))
-                return true;
-
-            x ({"xdotool", "windowsize", window, "1400", "800"});
-            juce::Thread::sleep (300);
-            return false;
-        },
-        15000));
+    const auto window = waitForWindow ("^idle  -  Zellbox", 30000);
+    ASSERT_TRUE (window.isNotEmpty()) << "the song's window did not show: " << log.loadFileAsString();
+    ASSERT_TRUE (resizeWindow (window, 1400));
     ASSERT_TRUE (go.create());
-    ASSERT_TRUE (childtest::waitFor ([&] { return lastLogValue (log, "Transport counter: ").isNotEmpty(); }, 20000))
+    ASSERT_TRUE (
+        childtest::waitFor ([&] { return programtest::logValue (log, "Transport counter: ").isNotEmpty(); }, 20000))
         << log.loadFileAsString();
 
-    const auto timeline = juce::Rectangle<int>::fromString (lastLogValue (log, "Timeline bounds: "));
-    const auto counter = juce::Rectangle<int>::fromString (lastLogValue (log, "Transport counter: "));
-    const auto rows = juce::StringArray::fromTokens (lastLogValue (log, "Timeline rows: "), "|", {});
+    const auto timeline = juce::Rectangle<int>::fromString (programtest::logValue (log, "Timeline bounds: "));
+    const auto counter = juce::Rectangle<int>::fromString (programtest::logValue (log, "Transport counter: "));
+    const auto rows = juce::StringArray::fromTokens (programtest::logValue (log, "Timeline rows: "), "|", {});
     ASSERT_EQ (rows.size(), 2) << log.loadFileAsString();
     const auto headerOf = [&] (int row)
     {
@@ -198,16 +143,7 @@ TEST_F (IdleProgramFixture, AStoppedProgramShowsAMovedClipASilencedMeterAndThePl
     const auto counterOnScreen = counter.getCentre() + windowPosition;
     x ({"xdotool", "mousemove", juce::String (counterOnScreen.x), juce::String (counterOnScreen.y), "click", "--repeat",
         "2", "--delay", "80", "1"});
-    juce::String dialog;
-    ASSERT_TRUE (childtest::waitFor (
-        [&]
-        {
-            dialog = juce::StringArray::fromLines (
-                x ({"xdotool", "search", "--onlyvisible", "--name", "^Go to position$"}).trim())[0];
-            return dialog.isNotEmpty();
-        },
-        10000))
-        << log.loadFileAsString();
+    ASSERT_TRUE (waitForWindow ("^Go to position$", 10000).isNotEmpty()) << log.loadFileAsString();
     juce::Thread::sleep (300);
     x ({"xdotool", "type", "--delay", "60", "0:05"});
     x ({"xdotool", "key", "Return"});

@@ -1,5 +1,5 @@
 #include "../tracks/ClipComponentTestSupport.h"
-#include "../tracks/TransportBarProgramSupport.h"
+#include "../tracks/SongWindowProgramSupport.h"
 
 #include "engine/model/ChordClip.h"
 #include "engine/model/ChordTrack.h"
@@ -18,24 +18,6 @@ namespace
 using namespace transportbartest;
 using TimelinePaintProgramFixture = cliptest::ClipFixture;
 
-/** The x of the red playhead column in the area (red down at least three quarters of it), or -1. */
-int playheadColumn (const juce::Image& image, juce::Rectangle<int> area)
-{
-    area = area.getIntersection (image.getBounds());
-
-    for (int x = area.getX(); x < area.getRight(); ++x)
-    {
-        int red = 0, all = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); y += 4, ++all)
-            red += uitest::rgbDistance (image.getPixelAt (x, y), juce::Colour (0xffff0000)) <= 30;
-
-        if (all > 0 && red * 4 >= all * 3)
-            return x;
-    }
-
-    return -1;
-}
 } // namespace
 
 TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayheadFollowed)
@@ -46,18 +28,10 @@ TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayhea
     engine::test::ScopedJackTestLock jackLock;
     OwnProgramDisplay screen;
     ASSERT_TRUE (screen.isReady()) << "no X server of the test's own";
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("timeline-paint", {}, false);
-    const auto config = home.getChildFile (".config");
-    ASSERT_TRUE (config.getChildFile ("Zellbox").createDirectory());
-    ASSERT_TRUE (config.getChildFile ("Zellbox/Zellbox.settings")
-                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                       "  <VALUE name=\"showMixer\" val=\"0\"/>\n"
-                                       "  <VALUE name=\"showTempoTrack\" val=\"1\"/>\n"
-                                       "  <VALUE name=\"showKeyTrack\" val=\"1\"/>\n"
-                                       "  <VALUE name=\"gridAutomation\" val=\"1\"/>\n</PROPERTIES>\n"));
+    const auto home =
+        makeProgramHome ("timeline-paint", {"showMixer=0", "showTempoTrack=1", "showKeyTrack=1", "gridAutomation=1"});
+    ASSERT_NE (home, juce::File());
     const auto song = home.getChildFile ("songs/lanes.zellbox");
-    ASSERT_TRUE (song.getParentDirectory().createDirectory());
 
     // A tempo change at 3 s, D major chosen as the song key, two chords, two named markers, a loop range (off, so
     // that playback runs on) and a volume curve on a track with a clip; 240 px/s shows about 5 s.
@@ -96,28 +70,9 @@ TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayhea
     ASSERT_GT (program, 0);
     ProgramStopper stopper{program};
 
-    juce::String window;
-    ASSERT_TRUE (childtest::waitFor (
-        [&]
-        {
-            window = juce::StringArray::fromLines (
-                x ({"xdotool", "search", "--onlyvisible", "--name", "^lanes  -  Zellbox"}).trim())[0];
-            return window.isNotEmpty();
-        },
-        30000))
-        << "the song's window did not show: " << log.loadFileAsString();
-
-    ASSERT_TRUE (childtest::waitFor (
-        [&]
-        {
-            if (x ({"xwininfo", "-id", window}).contains ("Width: 1400"))
-                return true;
-
-            x ({"xdotool", "windowsize", window, "1400", "800"});
-            juce::Thread::sleep (300);
-            return false;
-        },
-        15000));
+    const auto window = waitForWindow ("^lanes  -  Zellbox", 30000);
+    ASSERT_TRUE (window.isNotEmpty()) << "the song's window did not show: " << log.loadFileAsString();
+    ASSERT_TRUE (resizeWindow (window, 1400));
     juce::Thread::sleep (800);
     ASSERT_TRUE (go.create());
 
@@ -125,9 +80,7 @@ TEST_F (TimelinePaintProgramFixture, JackLanesMarkersLoopAutomationAndThePlayhea
     ASSERT_TRUE (childtest::waitFor (
         [&]
         {
-            const auto text = log.loadFileAsString();
-            timeline = juce::Rectangle<int>::fromString (text.fromFirstOccurrenceOf ("Timeline bounds: ", false, false)
-                                                             .upToFirstOccurrenceOf ("\n", false, false));
+            timeline = juce::Rectangle<int>::fromString (programtest::logValue (log, "Timeline bounds: "));
             return !timeline.isEmpty();
         },
         20000))

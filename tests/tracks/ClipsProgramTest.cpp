@@ -1,6 +1,4 @@
-#include "ClipComponentTestSupport.h"
-
-#include "OwnDisplayProgram.h"
+#include "SongOnDisplayFixture.h"
 
 #include "engine/Identifiers.h"
 #include "engine/model/EditFileOperations.h"
@@ -12,8 +10,6 @@
 // rows; the waveform files it writes beside the project carry the names an outside hash gives.
 namespace
 {
-using programtest::OwnDisplay;
-
 bool sox (const juce::StringArray& arguments)
 {
     juce::StringArray command{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16"};
@@ -72,16 +68,13 @@ juce::Rectangle<int> widestRow (const juce::Image& image, juce::Colour colour)
     return best;
 }
 
-using ClipsProgramFixture = cliptest::ClipFixture;
+using ClipsProgramFixture = programtest::SongOnDisplayFixture;
 } // namespace
 
 TEST_F (ClipsProgramFixture, TheProgramShowsEachKindOfClipInItsRow)
 {
-    OwnDisplay screen;
-    ASSERT_TRUE (screen.display.isNotEmpty()) << "no X server";
-    const auto home = folder.getChildFile ("home");
-    const auto project = folder.getChildFile ("song").getChildFile ("clips.zellbox");
-    ASSERT_TRUE (home.getChildFile (".config").createDirectory() && project.getParentDirectory().createDirectory());
+    const auto project = songFile ("clips.zellbox");
+    ASSERT_NE (project, juce::File());
     // Where the program keeps a song's recordings; the program's edit lives there too.
     const auto recordings = project.getParentDirectory().getChildFile ("Recordings");
     ASSERT_TRUE (recordings.createDirectory());
@@ -190,11 +183,8 @@ TEST_F (ClipsProgramFixture, TheProgramShowsEachKindOfClipInItsRow)
 // the log names the source as missing once, and the program still ends at once on Ctrl+C.
 TEST_F (ClipsProgramFixture, AClipOfAPipeOpensAsAMissingSourceAndTheProgramStaysResponsive)
 {
-    OwnDisplay screen;
-    ASSERT_TRUE (screen.display.isNotEmpty()) << "no X server";
-    const auto home = folder.getChildFile ("home");
-    const auto project = folder.getChildFile ("song").getChildFile ("piped.zellbox");
-    ASSERT_TRUE (home.getChildFile (".config").createDirectory() && project.getParentDirectory().createDirectory());
+    const auto project = songFile ("piped.zellbox");
+    ASSERT_NE (project, juce::File());
     const auto pipe = project.getParentDirectory().getChildFile ("pipe.wav");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_NE (track->insertWaveClip ("Pipe", pipe.getFullPathName(), {{1.0, 5.0}}), nullptr);

@@ -1,6 +1,4 @@
-#include "ClipComponentTestSupport.h"
-
-#include "OwnDisplayProgram.h"
+#include "SongOnDisplayFixture.h"
 
 #include "engine/model/EditFileOperations.h"
 #include "timeline/TimelinePanel.h"
@@ -11,8 +9,6 @@
 // the headers mute, solo and turn a fader down, and the program's Ctrl+S saves what they did.
 namespace
 {
-using programtest::OwnDisplay;
-
 /** The top-left corner of the leftmost colour bar of a header height pixels high, or (-1, -1). The header's
     divider covers the bar's last row. */
 juce::Point<int> headerCorner (const juce::Image& image, juce::Colour bar, int height)
@@ -39,16 +35,13 @@ juce::Point<int> headerCorner (const juce::Image& image, juce::Colour bar, int h
     return {-1, -1};
 }
 
-using TrackHeaderProgramFixture = cliptest::ClipFixture;
+using TrackHeaderProgramFixture = programtest::SongOnDisplayFixture;
 } // namespace
 
 TEST_F (TrackHeaderProgramFixture, ClickedHeadersMuteSoloAndTurnDownAndCtrlSSavesThem)
 {
-    OwnDisplay screen;
-    ASSERT_TRUE (screen.display.isNotEmpty()) << "no X server";
-    const auto home = folder.getChildFile ("home");
-    const auto project = folder.getChildFile ("song").getChildFile ("headers.zellbox");
-    ASSERT_TRUE (home.getChildFile (".config").createDirectory() && project.getParentDirectory().createDirectory());
+    const auto project = songFile ("headers.zellbox");
+    ASSERT_NE (project, juce::File());
 
     // Lead: the default 100 pixels, summed to mono, with two takes. Pads: 56 pixels, frozen, muted. Keys: 40.
     auto& lead = *track;
@@ -81,9 +74,8 @@ TEST_F (TrackHeaderProgramFixture, ClickedHeadersMuteSoloAndTurnDownAndCtrlSSave
     const auto& log = program.log;
     ASSERT_TRUE (program.started);
 
-    const auto window = screen.waitForWindow ("^headers  -  Zellbox");
+    const auto window = showWindow ("^headers  -  Zellbox");
     ASSERT_TRUE (window.isNotEmpty()) << log.loadFileAsString();
-    screen.x ({"xdotool", "windowsize", window, "1400", "800"});
 
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-headers.png");
     const auto frozenBar = juce::Colour (0xff9b59b6).overlaidWith (juce::Colour (0x335aa0ff));

@@ -1,4 +1,4 @@
-#include "TransportBarProgramSupport.h"
+#include "SongWindowProgramSupport.h"
 
 // The real program on the test display and JACK's dummy server: its transport bar driven by mouse clicks and keys
 // as a user gives them, the song saved through the program's own save and read back by an outside reader.
@@ -15,15 +15,10 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     engine::test::ScopedJackTestLock jackLock;
     OwnProgramDisplay screen;
     ASSERT_TRUE (screen.isReady()) << "no X server of the test's own";
-    const auto home =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("transport-bar", {}, false);
+    const auto home = makeProgramHome ("transport-bar", {"returnToStart=1"});
+    ASSERT_NE (home, juce::File());
     const auto config = home.getChildFile (".config");
-    ASSERT_TRUE (config.getChildFile ("Zellbox").createDirectory());
-    ASSERT_TRUE (config.getChildFile ("Zellbox/Zellbox.settings")
-                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                       "  <VALUE name=\"returnToStart\" val=\"1\"/>\n</PROPERTIES>\n"));
     const auto song = home.getChildFile ("songs/fixture.zellbox");
-    ASSERT_TRUE (song.getParentDirectory().createDirectory());
     ASSERT_TRUE (song.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"0.1.0\">"
                                        "<TRANSPORT position=\"3.5\" loopStart=\"1.0\" loopEnd=\"5.0\"/></EDIT>\n"));
     const auto done = home.getChildFile ("clicked");
@@ -34,33 +29,8 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     ASSERT_GT (program, 0);
     ProgramStopper stopper{program};
 
-    juce::String window;
-    const auto found = childtest::waitFor (
-        [&]
-        {
-            window = juce::StringArray::fromLines (
-                x ({"xdotool", "search", "--onlyvisible", "--name", "^fixture  -  Zellbox"}).trim())[0];
-            return window.isNotEmpty();
-        },
-        30000);
-
-    ASSERT_TRUE (found) << "the song's window did not show: " << log.loadFileAsString();
-
-    // Asked again until it holds: a window that is still settling at start may take its own size back.
-    const auto resizeTo = [&] (int width)
-    {
-        return childtest::waitFor (
-            [&]
-            {
-                if (x ({"xwininfo", "-id", window}).contains ("Width: " + juce::String (width)))
-                    return true;
-
-                x ({"xdotool", "windowsize", window, juce::String (width), "800"});
-                juce::Thread::sleep (300);
-                return false;
-            },
-            15000);
-    };
+    const auto window = waitForWindow ("^fixture  -  Zellbox", 30000);
+    ASSERT_TRUE (window.isNotEmpty()) << "the song's window did not show: " << log.loadFileAsString();
     const auto click = [&] (int px, int barTop, int py)
     {
         x ({"xdotool", "mousemove", "--window", window, juce::String (px), juce::String (barTop + py), "click", "1"});
@@ -70,7 +40,7 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     shots.createDirectory();
 
     // Wide: every tool in its place and no "⋯".
-    ASSERT_TRUE (resizeTo (1400));
+    ASSERT_TRUE (resizeWindow (window, 1400));
     juce::Thread::sleep (600);
     const auto wide = shoot (window, shots.getChildFile ("bar-1400.png"));
     ASSERT_GE (wide.barTop, 0) << "no transport bar in the shot";
@@ -78,7 +48,7 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     EXPECT_FALSE (isNear (wide, 960, 10, 0xff2b2f38, 4)) << "no chord-track button";
 
     // Narrow: the tools go and "⋯" comes.
-    ASSERT_TRUE (resizeTo (800));
+    ASSERT_TRUE (resizeWindow (window, 800));
     juce::Thread::sleep (600);
     const auto narrow = shoot (window, shots.getChildFile ("bar-800.png"));
     EXPECT_EQ (narrow.barTop, wide.barTop);
@@ -86,7 +56,7 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     EXPECT_FALSE (isNear (narrow, 779, 10, 0xff2b2f38, 4)) << "no button for the overflow";
     EXPECT_TRUE (isNear (wide, 779, 10, 0xff2b2f38)) << "a button in the wide bar's gap";
 
-    ASSERT_TRUE (resizeTo (1400));
+    ASSERT_TRUE (resizeWindow (window, 1400));
     juce::Thread::sleep (600);
     const auto top = wide.barTop;
 
