@@ -115,7 +115,6 @@ TEST_F (MixerProgram, ADraggedStripAMuteClickAndATypedLevelAreSavedByCtrlS)
         return corners;
     }() << "\n" << log.loadFileAsString();
 
-    const auto origin = strips[0].corner.translated (-1, -1);
     ASSERT_GT (height, 150) << shot.getFullPathName();
 
     const auto move = [&] (juce::Point<int> p) {
@@ -123,14 +122,23 @@ TEST_F (MixerProgram, ADraggedStripAMuteClickAndATypedLevelAreSavedByCtrlS)
     };
 
     // A is dragged by its scale column, below the rack, to x 250 of the row: B's slot, so it lands behind B.
-    // On a loaded machine a drag now and then reaches the program as a click, and the strip stays: the user drags
-    // again, and so does the test.
-    const auto grip = origin.translated (86, height - 47);
+    // On a loaded machine the panels' split now and then settles after the measuring, or a drag reaches the
+    // program as a click and the strip stays: the row is measured again and the user drags again, and so does the
+    // test.
     const auto landed = [&] { return shoot() && barCorner (image, strips[0].colour) == strips[0].corner.translated (120, 0); };
     bool dragged = false;
 
     for (int attempt = 0; attempt < 3 && !dragged; ++attempt)
     {
+        if (attempt > 0)
+        {
+            if (!(shoot() && barCorner (image, strips[0].colour).x == strips[0].corner.x))
+                break; // moved sideways: no second drag's to mend
+
+            ASSERT_TRUE (waveformtest::pumpUntil (placed, 10000)) << shot.getFullPathName();
+        }
+
+        const auto grip = strips[0].corner.translated (-1, -1).translated (86, height - 47);
         move (grip);
         screen.x ({"xdotool", "mousedown", "1"});
         juce::Thread::sleep (100);
@@ -144,13 +152,11 @@ TEST_F (MixerProgram, ADraggedStripAMuteClickAndATypedLevelAreSavedByCtrlS)
         juce::Thread::sleep (100);
         screen.x ({"xdotool", "mouseup", "1"});
         dragged = waveformtest::pumpUntil (landed, 5000);
-
-        // Anywhere but where it started, it is no second drag's to mend.
-        if (!dragged && !(shoot() && barCorner (image, strips[0].colour) == strips[0].corner))
-            break;
     }
 
-    ASSERT_TRUE (dragged) << shot.getFullPathName();
+    ASSERT_TRUE (dragged) << shot.getFullPathName() << ": A at " << barCorner (image, strips[0].colour).toString()
+                          << ", measured at " << strips[0].corner.toString();
+    const auto origin = strips[0].corner.translated (-1, -1);
 
     // Its M button, then its dB readout double-clicked and -6 typed.
     const auto moved = origin.translated (120, 0);
