@@ -53,7 +53,7 @@ struct JackTempoFollowProgramTest : public JackProgramTest
     }
 
     /** Records the playing program for three seconds; the gaps between its clicks (a busy server now and then
-        records a port it has not yet connected as silence: another take is fair). */
+        records a port it has not yet connected as silence, or jack_rec drops frames: another take is fair). */
     juce::StringArray recordGaps (const juce::StringArray& outputs, const juce::String& name)
     {
         const auto recording = screen->home.getChildFile (name + ".wav");
@@ -63,8 +63,14 @@ struct JackTempoFollowProgramTest : public JackProgramTest
         for (int attempt = 0; attempt < 3 && gaps.size() < 3; ++attempt)
         {
             recording.deleteFile();
-            engine::test::runTool (
-                {"jack_rec", "-f", recording.getFullPathName(), "-d", "3", "-b", "16", outputs[0], outputs[1]});
+            // jack_rec drops the frames its disk thread has no room for (and says so): a gap it cut short is no
+            // fault of the playback, so such a take is taken again, with a buffer larger than the whole take.
+            const auto said = engine::test::runTool ({"jack_rec", "-f", recording.getFullPathName(), "-d", "3", "-b",
+                                                      "16", "-B", "262144", outputs[0], outputs[1]});
+
+            if (said.contains ("overruns") || said.contains ("cannot write"))
+                continue;
+
             gaps = gapsIn (recording, output);
         }
 
@@ -85,8 +91,10 @@ struct JackTempoFollowProgramTest : public JackProgramTest
 // A 100 BPM song holding a 100 BPM click loop, opened from the command line and played through JACK: at a tempo
 // of 120 typed into the transport bar the clip keeps its own time, until Preferences > "Warp audio to project tempo
 // (all clips)" makes it follow; the song saved with Ctrl+S renders the same way.
-// Off for now: played live, one click gap in five now and then comes 15 to 18 ms short (offline renders keep every
-// gap within 7 ms), so something in live stretched playback still moves a click.
+// Off for now: its keyboard walk through the Preferences menu no longer turns the warp on (the settings never get
+// "globalWarpAudio"), so the second half finds the clip at its own tempo. The short gaps it showed before are not
+// yet explained: live playback in the device's blocks, rebuilt mid-play, keeps the offline render's beats
+// (LiveStretchTest), and a take in which jack_rec says it dropped frames is now taken again.
 TEST_F (JackTempoFollowProgramTest, DISABLED_JackAClipFollowsTheTempoOnceWarpIsOn)
 {
     const auto& home = screen->home;

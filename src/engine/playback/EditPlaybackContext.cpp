@@ -109,6 +109,16 @@ void EditPlaybackContext::rebuildGraphNow()
 
     std::shared_ptr<PlaybackGraph> graph = GraphBuilder::build (edit, options);
     graph->masterLevels = &masterLevels;
+
+    double longestTail = 0.0;
+
+    for (auto& p : graph->getPlugins())
+        longestTail = std::max (longestTail, p->getTailLengthSeconds());
+
+    graph->quietSecondsBeforeRest = GraphRest::quietSecondsFor (longestTail);
+
+    for (auto& track : graph->tracks)
+        graph->hearsInputs = graph->hearsInputs || !track->monitoredInputs.empty();
     graphs.publish (std::move (graph));
     ++numRebuilds;
 }
@@ -331,11 +341,29 @@ void EditPlaybackContext::renderBlock (const DeviceBlock& block) noexcept
 
     if (prepared && graph != nullptr && map != nullptr)
     {
-        for (int done = 0; done < block.numSamples;)
+        if (graph != restingGraph || playing)
         {
-            const auto n = std::min (blockSize, block.numSamples - done);
-            renderChunk (block, done, n, *graph, *map);
-            done += n;
+            rest.wake();
+            restingGraph = graph;
+        }
+
+        const bool stopped = !playing && !pendingNotesOff && !pendingReset && !pendingJump;
+        const bool resting =
+            rest.mayRest (stopped, stopped && isGraphWanted (*graph), graph->quietSecondsBeforeRest, sampleRate);
+        restingNow.store (resting, std::memory_order_relaxed);
+
+        if (!resting)
+        {
+            soundedThisBlock = false;
+
+            for (int done = 0; done < block.numSamples;)
+            {
+                const auto n = std::min (blockSize, block.numSamples - done);
+                renderChunk (block, done, n, *graph, *map);
+                done += n;
+            }
+
+            rest.rendered (block.numSamples, soundedThisBlock);
         }
     }
     else if (playing)
@@ -369,6 +397,18 @@ void EditPlaybackContext::renderBlock (const DeviceBlock& block) noexcept
     s.blockCounter = block.blockCounter;
     s.wallClockSeconds = wallClock;
     playhead.write (s);
+}
+
+bool EditPlaybackContext::isGraphWanted (const PlaybackGraph& graph) const noexcept
+{
+    if (graph.hearsInputs)
+        return true;
+
+    for (auto& track : graph.tracks)
+        if (track->audioTrack != nullptr && track->audioTrack->getLiveMidiFifo().getNumQueued() > 0)
+            return true;
+
+    return false;
 }
 
 void EditPlaybackContext::renderChunk (const DeviceBlock& block, int chunkStart, int numSamples, PlaybackGraph& graph,
@@ -442,6 +482,9 @@ void EditPlaybackContext::renderChunk (const DeviceBlock& block, int chunkStart,
         offset += len;
         first = false;
     }
+
+    for (int ch = 0; ch < 2 && !playing && !soundedThisBlock; ++ch)
+        soundedThisBlock = renderBuffer.getMagnitude (ch, 0, numSamples) > GraphRest::quietLevel;
 
     if (block.numOutputs >= 2)
     {

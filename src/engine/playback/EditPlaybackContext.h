@@ -3,6 +3,7 @@
 #include "engine/RealtimeSnapshot.h"
 #include "engine/devices/AudioBlockRenderer.h"
 #include "engine/playback/ClickGenerator.h"
+#include "engine/playback/GraphRest.h"
 #include "engine/playback/LevelMeasurer.h"
 #include "engine/playback/PlaybackGraph.h"
 #include "engine/playback/PlayheadSnapshot.h"
@@ -89,6 +90,9 @@ public:
     bool isPlaying() const noexcept { return playingNow.load(); }
     bool isCountingIn() const noexcept { return countingInNow.load(); }
     double getAudiblePosition() const noexcept { return audiblePosition.load(); }
+
+    /** [any] Whether the last block was left silent because the stopped graph had nothing to play (GraphRest). */
+    bool isGraphResting() const noexcept { return restingNow.load (std::memory_order_relaxed); }
 
     /** [any] The playhead after the last block; the last copy read from this context when the writer interferes. */
     PlayheadSnapshot getPlayheadSnapshot() const noexcept;
@@ -198,6 +202,13 @@ private:
     // The audio thread's own playhead.
     bool playing = false, pendingJump = false, pendingReset = false, pendingNotesOff = false, countingIn = false;
     juce::int64 position = 0; // the next sample to render, at the device rate
+
+    // A stopped graph with nothing to play rests (the audio thread's).
+    GraphRest rest;
+    const PlaybackGraph* restingGraph = nullptr;
+    bool soundedThisBlock = false;
+    std::atomic<bool> restingNow{false};
+    bool isGraphWanted (const PlaybackGraph&) const noexcept;
     ClickGenerator::CountIn countIn;
 
     // Recording: the input's own playhead lags the render position by the latencies, so each input sample is

@@ -507,6 +507,11 @@ public:
     /** Where master levels go (post master volume); may be null. Set before the graph is published. */
     LevelMeasurer* masterLevels = nullptr;
 
+    /** For a live graph at rest while stopped (GraphRest): whether some track hears a monitored input, and how long
+        its output must stay quiet before it rests. Set before the graph is published. */
+    bool hearsInputs = false;
+    double quietSecondsBeforeRest = 1.0;
+
     /** [audio] Renders one segment (at most maxSegmentSamples) into output, replacing what is there. */
     void process (juce::AudioBuffer<float>& output, const GraphSegment&) noexcept;
 
