@@ -67,6 +67,50 @@ double snapToGrid (double beat, double grid) noexcept
     return grid > 0.0 ? std::round (beat / grid) * grid : beat;
 }
 
+double pianoRollGridBeats (int gridId) noexcept
+{
+    switch (gridId)
+    {
+        case 1: return 1.0;
+        case 2: return 0.5;
+        case 3: return 1.0 / 3.0;
+        case 5: return 1.0 / 6.0;
+        case 6: return 0.125;
+        default: return 0.25;
+    }
+}
+
+int clampedPianoRollGridId (double storedValue) noexcept
+{
+    if (!std::isfinite (storedValue))
+        return 4;
+
+    return (int)juce::jlimit (1.0, 6.0, std::trunc (storedValue));
+}
+
+double quantizedStart (double start, double grid, double strength, double swing) noexcept
+{
+    if (!(grid > 0.0))
+        return start;
+
+    strength = juce::jlimit (0.0, 1.0, strength);
+    swing = juce::jlimit (0.5, 0.85, swing);
+    const auto step = std::round (start / grid);
+    const auto isEven = std::fmod (step, 2.0) == 0.0;
+    const auto target = isEven ? step * grid : (step - 1.0) * grid + 2.0 * grid * swing;
+    return juce::jmax (start + (target - start) * strength, 0.0);
+}
+
+double humanizedStart (double start, double random01) noexcept
+{
+    return juce::jmax (start + (random01 * 2.0 - 1.0) * 0.03, 0.0);
+}
+
+int humanizedVelocity (int velocity, int offset) noexcept
+{
+    return juce::jlimit (1, 127, velocity + offset);
+}
+
 double wheelZoom (double pixelsPerBeat, float deltaY, double fitPixelsPerBeat) noexcept
 {
     const auto zoomed = pixelsPerBeat * (deltaY >= 0.0f ? 1.15 : 1.0 / 1.15);

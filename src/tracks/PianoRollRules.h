@@ -87,6 +87,22 @@ struct NudgeMemory
 bool nudgeJoinsLastStep (const NudgeMemory&, double nowMilliseconds, juce::uint32 selectionHash,
                          const juce::String& lastStepName, bool lastStepStillOpen, bool canRedo) noexcept;
 
+/** The grid box's ids 1..6 ("1/4", "1/8", "1/8T", "1/16", "1/16T", "1/32") in beats; any other id is 1/16. */
+double pianoRollGridBeats (int gridId) noexcept;
+
+/** A stored grid id as the grid box can show it: truncated and held to 1..6. */
+int clampedPianoRollGridId (double storedValue) noexcept;
+
+/** Where Quantize moves a note start: toward the nearest grid step (halves away from zero) by strength (0..1),
+    every odd step delayed to 2 x grid x swing (0.5..0.85) after the even one before it; never before 0. */
+double quantizedStart (double start, double grid, double strength, double swing) noexcept;
+
+/** Humanize's timing: start moved by (random x 2 - 1) x 0.03 beats with random in [0, 1), never before 0. */
+double humanizedStart (double start, double random01) noexcept;
+
+/** Humanize's velocity: velocity + offset (-12..12), held to 1..127. */
+int humanizedVelocity (int velocity, int offset) noexcept;
+
 /** The name nudges give their undo step. */
 inline const char* const nudgeStepName = "Nudge notes";
 

@@ -210,6 +210,59 @@ TEST (PianoRollRules, NudgesJoinOnlyTheirOwnOpenStep)
     EXPECT_EQ (zell::selectionHash ({}), 0u);
 }
 
+TEST (PianoRollRules, GridIdsGiveTheirBeatsAndStoredIdsAreHeldToTheBox)
+{
+    const std::pair<int, double> beats[] = {{1, 1.0},  {2, 0.5},        {3, 1.0 / 3.0}, {4, 0.25},
+                                            {5, 1.0 / 6.0}, {6, 0.125}, {0, 0.25},      {7, 0.25}};
+    for (const auto& [id, expected] : beats)
+        EXPECT_DOUBLE_EQ (zell::pianoRollGridBeats (id), expected) << "id " << id;
+
+    const std::pair<double, int> stored[] = {{4.0, 4}, {0.0, 1}, {-3.0, 1}, {9.0, 6}, {2.9, 2}, {6.5, 6},
+                                             {std::nan (""), 4}};
+    for (const auto& [value, expected] : stored)
+        EXPECT_EQ (zell::clampedPianoRollGridId (value), expected) << "stored " << value;
+}
+
+TEST (PianoRollRules, QuantizePullsByStrengthAndDelaysOddStepsBySwing)
+{
+    struct Case
+    {
+        double start, grid, strength, swing, expected;
+    };
+
+    const Case cases[] = {
+        {0.1, 0.25, 0.5, 0.5, 0.05},    // half way to 0 on 1/16
+        {0.1, 0.25, 0.0, 0.5, 0.1},     // no strength, no move
+        {0.5, 0.5, 1.0, 0.75, 0.75},    // an odd 1/8 step swung to 75 %
+        {1.0, 0.5, 1.0, 0.75, 1.0},     // an even step stays
+        {0.4, 0.5, 1.0, 0.667, 0.667},  // near the odd step: to its triplet place
+        {0.125, 0.25, 1.0, 0.5, 0.25},  // halves round away from zero
+        {1.1, 1.0, 1.0, 0.5, 1.0},      // the offline render's case on 1/4
+        {2.1, 1.0, 1.0, 0.5, 2.0},
+        {0.5, 0.5, 1.0, 0.95, 0.85},    // swing held to 0.85
+        {0.3, 0.25, 2.0, 0.5, 0.25},    // strength held to 1
+        {-0.1, 0.25, 1.0, 0.5, 0.0},    // never before 0
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.start) + " on " + juce::String (c.grid));
+        EXPECT_NEAR (zell::quantizedStart (c.start, c.grid, c.strength, c.swing), c.expected, 1.0e-9);
+    }
+}
+
+TEST (PianoRollRules, HumanizeStaysWithinItsBounds)
+{
+    EXPECT_DOUBLE_EQ (zell::humanizedStart (0.0, 0.0), 0.0);
+    EXPECT_NEAR (zell::humanizedStart (1.0, 0.0), 0.97, 1.0e-12);
+    EXPECT_NEAR (zell::humanizedStart (1.0, 0.999999), 1.03, 1.0e-6);
+    EXPECT_DOUBLE_EQ (zell::humanizedStart (0.01, 0.0), 0.0);
+
+    const std::tuple<int, int, int> velocities[] = {{1, -12, 1}, {127, 12, 127}, {64, -12, 52}, {64, 12, 76}};
+    for (const auto& [velocity, offset, expected] : velocities)
+        EXPECT_EQ (zell::humanizedVelocity (velocity, offset), expected);
+}
+
 using PianoRollBeatLength = engine::test::EngineFixture;
 
 TEST_F (PianoRollBeatLength, TheFirstSignatureGivesTheBeat)
