@@ -263,6 +263,28 @@ TEST (PianoRollRules, HumanizeStaysWithinItsBounds)
         EXPECT_EQ (zell::humanizedVelocity (velocity, offset), expected);
 }
 
+TEST (PianoRollRules, TheLaneReadsNumbersValuesAndItsHash)
+{
+    const std::pair<const char*, int> texts[] = {{"64", 64}, {" 21x", 21}, {"abc", 0}, {"", 0}, {"-5", -5},
+                                                 {"200", 200}, {"99999999999", -1}};
+    for (const auto& [text, expected] : texts)
+        EXPECT_EQ (zell::parseControllerNumber (text), expected) << "\"" << text << "\"";
+
+    EXPECT_EQ (zell::laneHash ({}), 1u);
+    EXPECT_EQ (zell::laneHash ({7, 21}), (1u * 131u + 8u) * 131u + 22u);
+    EXPECT_EQ (zell::extraLaneNumbers ({0, 7, 21, 64, 4101, 200}), (std::vector<int>{0, 21}));
+
+    const auto area = zell::laneValueArea (490, 96);
+    EXPECT_DOUBLE_EQ (area.top, 420.0);
+    EXPECT_DOUBLE_EQ (area.height, 66.0);
+    EXPECT_DOUBLE_EQ (area.valueToY (127.0, 127.0), 420.0);
+    EXPECT_DOUBLE_EQ (area.valueToY (500.0, 127.0), 420.0); // clamped to the top
+    EXPECT_EQ (area.yToValue (486.0, 127.0), 0);
+    EXPECT_EQ (area.yToValue (453.0, 16383.0), 8192);
+    EXPECT_EQ (zell::controllerRange (4101), 16383);
+    EXPECT_EQ (zell::controllerRange (7), 16256);
+}
+
 using PianoRollBeatLength = engine::test::EngineFixture;
 
 TEST_F (PianoRollBeatLength, TheFirstSignatureGivesTheBeat)
