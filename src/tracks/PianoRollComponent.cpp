@@ -34,6 +34,7 @@ PianoRollComponent::PianoRollComponent (engine::MidiClip& clipToShow)
     if (isDrumView())
         keyboardWidth = 104;
 
+    setUpLaneChooser();
     startTimer (timerMilliseconds);
 }
 
@@ -103,7 +104,7 @@ void PianoRollComponent::pruneSelection()
 bool PianoRollComponent::anyDragInProgress() const noexcept
 {
     return pressInProgress || noteDragInProgress() || marqueeActive || rangeDragging || playheadDragging ||
-           loopDragging || keyboardDragging || dividerDragging;
+           loopDragging || keyboardDragging || dividerDragging || laneDragInProgress();
 }
 
 double PianoRollComponent::editBeatOfSequenceBeat (double sequenceBeat) const noexcept
@@ -197,6 +198,7 @@ void PianoRollComponent::resized()
         applyPendingScroll();
 
     scroll = geometry().clampScroll (scroll);
+    laneChooser.setBounds (4, getHeight() - laneHeight + 3, 150, 22);
 }
 
 //======================================================================================================================
@@ -290,6 +292,7 @@ void PianoRollComponent::timerCallback()
         pruneSelection();
 
     reportSelectionIfChanged();
+    checkLaneMenu();
     pageWithPlayback();
     runFollowTest();
 

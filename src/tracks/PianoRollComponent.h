@@ -8,6 +8,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace engine
 {
@@ -120,6 +122,28 @@ public:
     void stopAudition();
     int getSoundingPitch() const noexcept { return soundingPitch; }
     engine::MPESourceID getAuditionSource() const noexcept { return auditionSource; }
+
+    //==================================================================================================================
+    // The bottom lane and the chord lane (PianoRollLanes.cpp).
+
+    /** Fills the lane chooser: "Velocity", the fixed controllers, the clip's and the added numbers, "Add CC...". */
+    void rebuildLaneMenu();
+
+    /** Asks for a controller number to add ("Add controller"); answers asynchronously. */
+    void promptAddCC();
+
+    /** The chord lane's menu at the mouse, its items enabled only where their hooks are filled. */
+    void showChordMenu (const juce::MouseEvent&);
+
+    /** The chord lane's menu over a chord or over empty lane. */
+    juce::PopupMenu chordMenuFor (bool overChord) const;
+
+    /** Shows a controller's lane (0..127, 4100 aftertouch, 4101 pitch bend) or the velocities. */
+    void showControllerLane (int type);
+    void showVelocityLane() { velocityLane = true; selectShownLane(); repaint(); }
+    bool isVelocityLaneShown() const noexcept { return velocityLane; }
+    int getControllerType() const noexcept { return controllerType; }
+    juce::ComboBox& getLaneChooser() noexcept { return laneChooser; }
 
     /** The time range selection, in sequence beats, when there is one. */
     std::optional<std::pair<double, double>> getTimeRange() const;
@@ -266,6 +290,39 @@ private:
     void updateMarquee (const juce::MouseEvent&, const zell::PianoRollGeometry&);
     void movePlayheadToX (float x);
     void fillMoveList();
+
+    // The lanes.
+    juce::ComboBox laneChooser;
+    bool velocityLane = true;
+    int controllerType = 1;
+    std::set<int> userControllers;
+    juce::uint64 shownLaneHash = 0;
+    bool velocityDragging = false, velocityGroup = false, controllerDrawing = false;
+    int referenceVelocity = 100;
+    std::vector<std::pair<engine::MidiNote*, int>> groupVelocities;
+    double lastDrawnBeat = -1.0e9;
+    float lastDrawnX = 0.0f;
+
+    // PianoRollLanes.cpp
+    void setUpLaneChooser();
+    std::set<int> laneNumbersShown() const;
+    void selectShownLane();
+    void laneChooserChanged();
+    void addController (int number);
+    void checkLaneMenu();
+    zell::LaneValueArea laneArea() const;
+    double laneRange() const;
+    bool laneDragInProgress() const noexcept;
+    void pressInLane (const juce::MouseEvent&, const zell::PianoRollGeometry&);
+    void dragInLane (const juce::MouseEvent&, const zell::PianoRollGeometry&);
+    void dragVelocity (juce::Point<float>, const zell::PianoRollGeometry&);
+    void drawControllerPoint (juce::Point<float>, const zell::PianoRollGeometry&);
+    void deleteControllerPointAt (juce::Point<float>, const zell::PianoRollGeometry&);
+    void endLaneDrag();
+    void paintLane (juce::Graphics&, const zell::PianoRollGeometry&) const;
+    engine::ChordClip* chordAtX (float x, const zell::PianoRollGeometry&) const;
+    double newChordTimeAtX (float x, const zell::PianoRollGeometry&) const;
+    void pressInChordLane (const juce::MouseEvent&, const zell::PianoRollGeometry&);
 
     // PianoRollKeys.cpp
     void deleteRangeOrSelection();

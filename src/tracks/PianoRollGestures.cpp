@@ -142,12 +142,16 @@ void PianoRollComponent::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    // The chord lane's gestures come with the lanes.
     if (g.chordLaneShown && p.y >= zell::PianoRollGeometry::rulerHeight && p.y < g.noteTop())
+    {
+        pressInChordLane (e, g);
         return;
+    }
 
     if (p.y < laneTop && p.x >= keyboardWidth)
         pressInNoteArea (e, g);
+    else if (p.y > laneTop && p.x >= keyboardWidth)
+        pressInLane (e, g);
 }
 
 void PianoRollComponent::pressInRuler (const juce::MouseEvent& e, const zell::PianoRollGeometry& g)
@@ -367,6 +371,12 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& e)
         loopAnchor = zell::snapToGrid (g.xToBeat (rulerPressPoint.x), grid);
     }
 
+    if (laneDragInProgress())
+    {
+        dragInLane (e, g);
+        return;
+    }
+
     if (loopDragging)
     {
         dragLoop (e, g);
@@ -522,6 +532,7 @@ void PianoRollComponent::mouseUp (const juce::MouseEvent& e)
     stopAudition();
     pressInProgress = rulerClickPending = playheadDragging = loopDragging = loopMoved = false;
     keyboardDragging = dividerDragging = false;
+    endLaneDrag();
     endNoteGesture();
     lastDragEvent.reset();
     repaint();

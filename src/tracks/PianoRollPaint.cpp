@@ -112,13 +112,7 @@ void PianoRollComponent::paint (juce::Graphics& gr)
     gr.fillRect (0, laneTop, getWidth(), laneHeight);
     gr.setColour (darkLine);
     gr.drawHorizontalLine (laneTop, 0.0f, (float)getWidth());
-    // The lane's velocity stems and controller curves come with its chooser.
-    gr.setColour (juce::Colour (0xff97a0ab));
-    gr.setFont (13.0f);
-    gr.drawText (
-        "Velocity and controller lanes are not available yet",
-        juce::Rectangle<int> (keyboardWidth + 8, laneTop + 4, juce::jmax (getWidth() - keyboardWidth - 16, 0), 20),
-        juce::Justification::centredLeft, true);
+    paintLane (gr, g);
 
     paintOverlays (gr, g);
     paintRuler (gr, g);

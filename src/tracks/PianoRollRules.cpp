@@ -67,6 +67,128 @@ double snapToGrid (double beat, double grid) noexcept
     return grid > 0.0 ? std::round (beat / grid) * grid : beat;
 }
 
+double pianoRollGridBeats (int gridId) noexcept
+{
+    switch (gridId)
+    {
+        case 1: return 1.0;
+        case 2: return 0.5;
+        case 3: return 1.0 / 3.0;
+        case 5: return 1.0 / 6.0;
+        case 6: return 0.125;
+        default: return 0.25;
+    }
+}
+
+int clampedPianoRollGridId (double storedValue) noexcept
+{
+    if (!std::isfinite (storedValue))
+        return 4;
+
+    return (int)juce::jlimit (1.0, 6.0, std::trunc (storedValue));
+}
+
+double quantizedStart (double start, double grid, double strength, double swing) noexcept
+{
+    if (!(grid > 0.0))
+        return start;
+
+    strength = juce::jlimit (0.0, 1.0, strength);
+    swing = juce::jlimit (0.5, 0.85, swing);
+    const auto step = std::round (start / grid);
+    const auto isEven = std::fmod (step, 2.0) == 0.0;
+    const auto target = isEven ? step * grid : (step - 1.0) * grid + 2.0 * grid * swing;
+    return juce::jmax (start + (target - start) * strength, 0.0);
+}
+
+double humanizedStart (double start, double random01) noexcept
+{
+    return juce::jmax (start + (random01 * 2.0 - 1.0) * 0.03, 0.0);
+}
+
+int humanizedVelocity (int velocity, int offset) noexcept
+{
+    return juce::jlimit (1, 127, velocity + offset);
+}
+
+const std::vector<FixedLaneEntry>& fixedLaneEntries()
+{
+    static const std::vector<FixedLaneEntry> entries{
+        {"Mod (CC1)", 1},          {"Breath (CC2)", 2},     {"Volume (CC7)", 7},     {"Pan (CC10)", 10},
+        {"Expression (CC11)", 11}, {"Sustain (CC64)", 64},  {"Resonance (CC71)", 71}, {"Cutoff (CC74)", 74},
+        {"Reverb (CC91)", 91},     {"Chorus (CC93)", 93},   {"Pitch Bend", 4101},    {"Aftertouch", 4100}};
+    return entries;
+}
+
+int controllerRange (int type) noexcept
+{
+    return type == 4101 ? 16383 : 16256;
+}
+
+double LaneValueArea::valueToY (double value, double range) const noexcept
+{
+    return top + height * (1.0 - juce::jlimit (0.0, 1.0, range > 0.0 ? value / range : 0.0));
+}
+
+int LaneValueArea::yToValue (double y, double range) const noexcept
+{
+    const auto fraction = height > 0.0 ? 1.0 - (y - top) / height : 0.0;
+    return juce::roundToInt (juce::jlimit (0.0, 1.0, fraction) * range);
+}
+
+LaneValueArea laneValueArea (int componentHeight, int laneHeight) noexcept
+{
+    return {(double)(componentHeight - laneHeight + 26), (double)(laneHeight - 30)};
+}
+
+std::vector<int> extraLaneNumbers (const std::set<int>& shown)
+{
+    std::vector<int> extra;
+
+    for (auto number : shown)
+    {
+        const auto& fixed = fixedLaneEntries();
+        const auto isFixed = std::any_of (fixed.begin(), fixed.end(), [number] (const auto& e) { return e.number == number; });
+
+        if (number >= 0 && number <= 127 && !isFixed)
+            extra.push_back (number);
+    }
+
+    return extra;
+}
+
+juce::uint64 laneHash (const std::set<int>& shown) noexcept
+{
+    juce::uint64 hash = 1;
+
+    for (auto v : shown)
+        hash = hash * 131u + (juce::uint64)(juce::int64)(v + 1);
+
+    return hash;
+}
+
+int parseControllerNumber (const juce::String& text) noexcept
+{
+    auto t = text.trimStart().getCharPointer();
+    auto negative = false;
+
+    if (*t == '-' || *t == '+')
+        negative = t.getAndAdvance() == '-';
+
+    int value = 0, digits = 0;
+
+    for (; t.isDigit(); ++t)
+    {
+        // Four digits are already out of range; stop before the number could overflow.
+        if (++digits > 4)
+            return -1;
+
+        value = value * 10 + (int)(*t - '0');
+    }
+
+    return negative ? -value : value;
+}
+
 double wheelZoom (double pixelsPerBeat, float deltaY, double fitPixelsPerBeat) noexcept
 {
     const auto zoomed = pixelsPerBeat * (deltaY >= 0.0f ? 1.15 : 1.0 / 1.15);

@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <set>
+#include <vector>
+
 #include <utility>
 
 /** The piano roll's rules as plain functions: where beats and pitches lie on screen, the snap, the first pitch
@@ -86,6 +89,61 @@ struct NudgeMemory
     performed step is still that nudge with nothing to redo. */
 bool nudgeJoinsLastStep (const NudgeMemory&, double nowMilliseconds, juce::uint32 selectionHash,
                          const juce::String& lastStepName, bool lastStepStillOpen, bool canRedo) noexcept;
+
+/** The grid box's ids 1..6 ("1/4", "1/8", "1/8T", "1/16", "1/16T", "1/32") in beats; any other id is 1/16. */
+double pianoRollGridBeats (int gridId) noexcept;
+
+/** A stored grid id as the grid box can show it: truncated and held to 1..6. */
+int clampedPianoRollGridId (double storedValue) noexcept;
+
+/** Where Quantize moves a note start: toward the nearest grid step (halves away from zero) by strength (0..1),
+    every odd step delayed to 2 x grid x swing (0.5..0.85) after the even one before it; never before 0. */
+double quantizedStart (double start, double grid, double strength, double swing) noexcept;
+
+/** Humanize's timing: start moved by (random x 2 - 1) x 0.03 beats with random in [0, 1), never before 0. */
+double humanizedStart (double start, double random01) noexcept;
+
+/** Humanize's velocity: velocity + offset (-12..12), held to 1..127. */
+int humanizedVelocity (int velocity, int offset) noexcept;
+
+//======================================================================================================================
+// The bottom lane.
+
+/** The lane chooser's fixed controller entries, in menu order; each has the id number + 2. */
+struct FixedLaneEntry
+{
+    const char* text;
+    int number;
+};
+
+const std::vector<FixedLaneEntry>& fixedLaneEntries();
+
+/** The lane chooser's ids: velocity, and the entry that opens the add-controller dialog. */
+constexpr int velocityLaneId = 1, addControllerId = 9000;
+
+/** The stored range of a controller type's values: 16383 for pitch bend, else 16256 (the 7-bit value x 128). */
+int controllerRange (int type) noexcept;
+
+/** Where the lane draws values: from its top + 26, its height - 30 high (4 pixels stay free at the bottom). */
+struct LaneValueArea
+{
+    double top = 0.0, height = 0.0;
+
+    double valueToY (double value, double range) const noexcept;
+    int yToValue (double y, double range) const noexcept;
+};
+
+LaneValueArea laneValueArea (int componentHeight, int laneHeight) noexcept;
+
+/** The controller numbers 0..127 the chooser lists as "CC<n>" after the fixed entries, ascending. */
+std::vector<int> extraLaneNumbers (const std::set<int>& shown);
+
+/** The hash that tells a rebuild is due: from 1, hash x 131 + (v + 1) over the set, ascending, wrapping. */
+juce::uint64 laneHash (const std::set<int>& shown) noexcept;
+
+/** The add-controller dialog's text as a number: its leading decimal digits (an optional sign first), 0 when there
+    are none; text too long to be a controller number gives -1. */
+int parseControllerNumber (const juce::String&) noexcept;
 
 /** The name nudges give their undo step. */
 inline const char* const nudgeStepName = "Nudge notes";

@@ -82,8 +82,8 @@ TEST_F (JackPianoRollProgram, AClickedNoteSoundsOnTheTracksInstrument)
 
     const auto size = windowInfo (screen, roll);
     zell::PianoRollGeometry g;
-    g.width = size.width;
-    g.height = size.height - 32; // under the toolbar
+    g.width = size.width - 12;         // beside the pitch scroll bar
+    g.height = size.height - 32 - 12; // under the toolbar, above the time scroll bar
     g.clipLength = 8.0;
     std::tie (g.lowestNote, g.highestNote) = zell::initialPitchRows ({60});
     const auto noteX = (int)g.beatToX (2.0), noteY = (int)(g.rowTop (60) + g.rowHeight() / 2) + 32;

@@ -54,6 +54,7 @@ int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colou
 }
 
 constexpr int toolbarHeight = 32; // the roll lies under the window's toolbar
+constexpr int scrollBarThickness = 12; // and beside and above its scroll bars
 const juce::Colour accent (0xff1abc9c);
 
 using PianoRollProgramFixture = cliptest::ClipFixture;
@@ -152,8 +153,8 @@ TEST_F (PianoRollProgramFixture, DoubleClicksOpenRollsWhoseGesturesReachTheSaved
     ASSERT_TRUE (roll.isNotEmpty()) << log.loadFileAsString() << screen.x ({"xdotool", "search", "--name", "Piano"});
     const auto size = windowInfo (screen, roll);
     zell::PianoRollGeometry g;
-    g.width = size.width;
-    g.height = size.height - toolbarHeight;
+    g.width = size.width - scrollBarThickness;
+    g.height = size.height - toolbarHeight - scrollBarThickness;
     g.chordLaneShown = true;
     g.clipLength = 8.0;
     std::tie (g.lowestNote, g.highestNote) = zell::initialPitchRows ({60, 64, 67});

@@ -210,6 +210,81 @@ TEST (PianoRollRules, NudgesJoinOnlyTheirOwnOpenStep)
     EXPECT_EQ (zell::selectionHash ({}), 0u);
 }
 
+TEST (PianoRollRules, GridIdsGiveTheirBeatsAndStoredIdsAreHeldToTheBox)
+{
+    const std::pair<int, double> beats[] = {{1, 1.0},  {2, 0.5},        {3, 1.0 / 3.0}, {4, 0.25},
+                                            {5, 1.0 / 6.0}, {6, 0.125}, {0, 0.25},      {7, 0.25}};
+    for (const auto& [id, expected] : beats)
+        EXPECT_DOUBLE_EQ (zell::pianoRollGridBeats (id), expected) << "id " << id;
+
+    const std::pair<double, int> stored[] = {{4.0, 4}, {0.0, 1}, {-3.0, 1}, {9.0, 6}, {2.9, 2}, {6.5, 6},
+                                             {std::nan (""), 4}};
+    for (const auto& [value, expected] : stored)
+        EXPECT_EQ (zell::clampedPianoRollGridId (value), expected) << "stored " << value;
+}
+
+TEST (PianoRollRules, QuantizePullsByStrengthAndDelaysOddStepsBySwing)
+{
+    struct Case
+    {
+        double start, grid, strength, swing, expected;
+    };
+
+    const Case cases[] = {
+        {0.1, 0.25, 0.5, 0.5, 0.05},    // half way to 0 on 1/16
+        {0.1, 0.25, 0.0, 0.5, 0.1},     // no strength, no move
+        {0.5, 0.5, 1.0, 0.75, 0.75},    // an odd 1/8 step swung to 75 %
+        {1.0, 0.5, 1.0, 0.75, 1.0},     // an even step stays
+        {0.4, 0.5, 1.0, 0.667, 0.667},  // near the odd step: to its triplet place
+        {0.125, 0.25, 1.0, 0.5, 0.25},  // halves round away from zero
+        {1.1, 1.0, 1.0, 0.5, 1.0},      // the offline render's case on 1/4
+        {2.1, 1.0, 1.0, 0.5, 2.0},
+        {0.5, 0.5, 1.0, 0.95, 0.85},    // swing held to 0.85
+        {0.3, 0.25, 2.0, 0.5, 0.25},    // strength held to 1
+        {-0.1, 0.25, 1.0, 0.5, 0.0},    // never before 0
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.start) + " on " + juce::String (c.grid));
+        EXPECT_NEAR (zell::quantizedStart (c.start, c.grid, c.strength, c.swing), c.expected, 1.0e-9);
+    }
+}
+
+TEST (PianoRollRules, HumanizeStaysWithinItsBounds)
+{
+    EXPECT_DOUBLE_EQ (zell::humanizedStart (0.0, 0.0), 0.0);
+    EXPECT_NEAR (zell::humanizedStart (1.0, 0.0), 0.97, 1.0e-12);
+    EXPECT_NEAR (zell::humanizedStart (1.0, 0.999999), 1.03, 1.0e-6);
+    EXPECT_DOUBLE_EQ (zell::humanizedStart (0.01, 0.0), 0.0);
+
+    const std::tuple<int, int, int> velocities[] = {{1, -12, 1}, {127, 12, 127}, {64, -12, 52}, {64, 12, 76}};
+    for (const auto& [velocity, offset, expected] : velocities)
+        EXPECT_EQ (zell::humanizedVelocity (velocity, offset), expected);
+}
+
+TEST (PianoRollRules, TheLaneReadsNumbersValuesAndItsHash)
+{
+    const std::pair<const char*, int> texts[] = {{"64", 64}, {" 21x", 21}, {"abc", 0}, {"", 0}, {"-5", -5},
+                                                 {"200", 200}, {"99999999999", -1}};
+    for (const auto& [text, expected] : texts)
+        EXPECT_EQ (zell::parseControllerNumber (text), expected) << "\"" << text << "\"";
+
+    EXPECT_EQ (zell::laneHash ({}), 1u);
+    EXPECT_EQ (zell::laneHash ({7, 21}), (1u * 131u + 8u) * 131u + 22u);
+    EXPECT_EQ (zell::extraLaneNumbers ({0, 7, 21, 64, 4101, 200}), (std::vector<int>{0, 21}));
+
+    const auto area = zell::laneValueArea (490, 96);
+    EXPECT_DOUBLE_EQ (area.top, 420.0);
+    EXPECT_DOUBLE_EQ (area.height, 66.0);
+    EXPECT_DOUBLE_EQ (area.valueToY (127.0, 127.0), 420.0);
+    EXPECT_DOUBLE_EQ (area.valueToY (500.0, 127.0), 420.0); // clamped to the top
+    EXPECT_EQ (area.yToValue (486.0, 127.0), 0);
+    EXPECT_EQ (area.yToValue (453.0, 16383.0), 8192);
+    EXPECT_EQ (zell::controllerRange (4101), 16383);
+    EXPECT_EQ (zell::controllerRange (7), 16256);
+}
+
 using PianoRollBeatLength = engine::test::EngineFixture;
 
 TEST_F (PianoRollBeatLength, TheFirstSignatureGivesTheBeat)
