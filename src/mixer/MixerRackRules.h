@@ -23,8 +23,14 @@ bool isOutsideTheRack (const engine::Plugin&);
 /** Whether a plugin gets an insert slot of its own: outside the rack's kinds and no channel-strip part. */
 bool isInsertPlugin (const engine::Plugin&);
 
+/** The list's insert plugins in list order. */
+juce::ReferenceCountedArray<engine::Plugin> insertPluginsOf (const engine::PluginList&);
+
 /** The track's insert plugins in list order. */
 juce::ReferenceCountedArray<engine::Plugin> insertPluginsOf (const engine::AudioTrack&);
+
+/** Whether any plugin of the list belongs to a channel strip. */
+bool hasChannelStrip (const engine::PluginList&);
 
 /** Whether any plugin of the track belongs to a channel strip. */
 bool hasChannelStrip (const engine::AudioTrack&);
