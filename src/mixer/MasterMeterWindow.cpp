@@ -248,8 +248,8 @@ MasterMeterWindow::MasterMeterWindow (engine::Engine& engine, std::function<engi
 {
     auto* content = new MasterMeterComponent (engine);
     content->getEdit = std::move (editAccessor);
-    setContentOwned (content, true);
     setUsingNativeTitleBar (true);
+    setContentOwned (content, true);
     setResizable (true, false);
     setResizeLimits (170, 300, 4000, 4000);
 

@@ -20,6 +20,7 @@ public:
     const juce::String getName() const override { return "Mono check"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
 
     double getTailLengthSeconds() const override { return 0.0; }

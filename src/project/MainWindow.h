@@ -24,6 +24,7 @@
 
 #include "app/KeepAwake.h"
 #include "engine/plugins/MidiMessageArray.h"
+#include "app/PanelWindow.h"
 #include "mixer/MasterMeterWindow.h"
 #include "project/DockingRoot.h"
 #include "project/EditBinder.h"
@@ -207,6 +208,10 @@ public:
     void showMasterMeter (bool show);
     MasterMeterWindow* getMasterMeterWindow() noexcept { return masterMeterWindow.get(); }
 
+    /** Shows the "Audio & Input Settings" window, made on first use and kept. */
+    void showAudioSettings();
+    PanelWindow* getAudioSettingsWindow() noexcept { return audioSettingsWindow.get(); }
+
     /** The source the panic's messages carry. */
     static engine::MPESourceID panicSourceID();
 
@@ -241,6 +246,7 @@ private:
     std::unique_ptr<ExportBinder> exportBinder;
     std::unique_ptr<TempoWindowBinder> tempoWindowBinder;
     std::unique_ptr<MasterMeterWindow> masterMeterWindow;
+    std::unique_ptr<PanelWindow> audioSettingsWindow;
     // Goes right after the maximiser, before every other member: first the band player, then the Riffmill windows.
     std::unique_ptr<RiffmillBinder> riffmillBinder;
 

@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
+#include "mixer/AudioDeviceSettingsPanel.h"
 #include "platform/CallSlot.h"
 #include "project/MainWindowRules.h"
 
@@ -33,6 +34,7 @@ void MainWindow::wireViewCommands()
     bar.onFloatMixer = [&root] (bool shouldFloat) { root.setMixerFloating (shouldFloat); };
     bar.isMixerFloating = [&root] { return root.mixerFloating; };
     bar.onShowMasterMeter = [this] (bool show) { showMasterMeter (show); };
+    bar.onShowAudioSettings = [this] { showAudioSettings(); };
     bar.isMasterMeterShown = [this] { return masterMeterWindow != nullptr; };
     bar.onFloatKeyboard = [&root] (bool shouldFloat) { root.setKeyboardFloating (shouldFloat); };
     bar.isKeyboardFloating = [&root] { return root.keyboardFloating; };
@@ -233,4 +235,23 @@ void MainWindow::showMasterMeter (bool show)
                     safeThis->showMasterMeter (false);
             });
     };
+}
+
+void MainWindow::showAudioSettings()
+{
+    if (audioSettingsWindow == nullptr)
+    {
+        auto* panel = new AudioDeviceSettingsPanel (engine, recorder);
+        auto& bar = dockingRoot->getTransportBar();
+
+        if (bar.onShowNoSoundCheck)
+            panel->onWhyNoSound = [&bar] { zell::callSlot (bar.onShowNoSoundCheck); };
+
+        panel->rebuildMidiList();
+        audioSettingsWindow = std::make_unique<PanelWindow> ("Audio & Input Settings", panel, 430, 500);
+        zell::setOwnerWindow (*audioSettingsWindow, *this);
+    }
+
+    audioSettingsWindow->setVisible (true);
+    audioSettingsWindow->toFront (true);
 }
