@@ -1,5 +1,7 @@
 #include "mixer/FaderFollow.h"
 
+#include "engine/model/Edit.h"
+#include "engine/playback/EditPlaybackContext.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 namespace zell::mixer
@@ -39,5 +41,30 @@ bool followVolumePlugin (const engine::VolumeAndPanPlugin& volume, juce::Slider&
     }
 
     return moved;
+}
+bool MasterLevelSource::follow (engine::Edit* edit)
+{
+    auto* context = edit != nullptr ? edit->getCurrentPlaybackContext() : nullptr;
+    auto* current = context != nullptr ? &context->masterLevels : nullptr;
+
+    // A rebuilt playback context brings a new measurer; the old one may be gone already.
+    if (current != measurer.get())
+    {
+        detach();
+        measurer = current;
+
+        if (current != nullptr)
+            current->addClient (client);
+    }
+
+    return current != nullptr;
+}
+
+void MasterLevelSource::detach()
+{
+    if (auto* old = measurer.get())
+        old->removeClient (client);
+
+    measurer = nullptr;
 }
 } // namespace zell::mixer

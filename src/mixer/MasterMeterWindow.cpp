@@ -2,7 +2,6 @@
 
 #include "app/Settings.h"
 #include "engine/model/Edit.h"
-#include "engine/playback/EditPlaybackContext.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "mixer/FaderFollow.h"
 #include "mixer/MasterPanelRules.h"
@@ -115,7 +114,7 @@ MasterMeterComponent::~MasterMeterComponent()
 {
     setMonoCheck (engine, false);
     stopTimer();
-    detachMeasurer();
+    levels.detach();
 }
 
 void MasterMeterComponent::setMonoCheck (engine::Engine& e, bool on)
@@ -127,14 +126,6 @@ engine::VolumeAndPanPlugin* MasterMeterComponent::getMasterVolume() const
 {
     auto* edit = zell::askSlot (getEdit, static_cast<engine::Edit*> (nullptr));
     return edit != nullptr ? edit->getMasterVolumePlugin() : nullptr;
-}
-
-void MasterMeterComponent::detachMeasurer()
-{
-    if (auto* old = measurer.get())
-        old->removeClient (levelClient);
-
-    measurer = nullptr;
 }
 
 void MasterMeterComponent::refresh()
@@ -151,27 +142,14 @@ void MasterMeterComponent::refresh()
     if (const auto on = zell::MonoCheckProcessor::isOn (engine); monoButton.getToggleState() != on)
         monoButton.setToggleState (on, juce::dontSendNotification);
 
-    auto* edit = zell::askSlot (getEdit, static_cast<engine::Edit*> (nullptr));
-    auto* context = edit != nullptr ? edit->getCurrentPlaybackContext() : nullptr;
-    auto* current = context != nullptr ? &context->masterLevels : nullptr;
-
-    if (current != measurer.get())
-    {
-        detachMeasurer();
-        measurer = current;
-
-        if (current != nullptr)
-            current->addClient (levelClient);
-    }
-
-    if (current == nullptr)
+    if (!levels.follow (zell::askSlot (getEdit, static_cast<engine::Edit*> (nullptr))))
     {
         meter.reset();
         return;
     }
 
-    const auto left = levelClient.getAndClearAudioLevel (0);
-    const auto right = levelClient.getAndClearAudioLevel (1);
+    const auto left = levels.read (0);
+    const auto right = levels.read (1);
     meter.setLevels (left, right);
 
     const auto loudest = std::max (left, right);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/playback/LevelMeasurer.h"
 #include "mixer/DbReadout.h"
+#include "mixer/FaderFollow.h"
 #include "mixer/LevelMeter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -81,11 +81,9 @@ private:
     zell::mixer::MasterMeterLayout layout;
     float peak = -100.0f;
     bool clipLatched = false;
-    engine::LevelMeasurer::Client levelClient;
-    juce::WeakReference<engine::LevelMeasurer> measurer;
+    zell::mixer::MasterLevelSource levels;
 
     void timerCallback() override { refresh(); }
-    void detachMeasurer();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterMeterComponent)
 };

@@ -5,7 +5,6 @@
 #include "engine/PluginManager.h"
 #include "engine/model/Edit.h"
 #include "engine/model/PluginList.h"
-#include "engine/playback/EditPlaybackContext.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -94,17 +93,9 @@ MasterPanel::MasterPanel (engine::Engine& engineToUse)
 MasterPanel::~MasterPanel()
 {
     stopTimer();
-    detachMeasurer();
+    levels.detach();
     masterListState.removeListener (this);
     slots.clear();
-}
-
-void MasterPanel::detachMeasurer()
-{
-    if (auto* old = measurer.get())
-        old->removeClient (levelClient);
-
-    measurer = nullptr;
 }
 
 void MasterPanel::setEdit (engine::Edit* newEdit)
@@ -112,7 +103,7 @@ void MasterPanel::setEdit (engine::Edit* newEdit)
     masterListState.removeListener (this);
     masterListState = {};
     slots.clear();
-    detachMeasurer();
+    levels.detach();
 
     edit = newEdit;
 
@@ -136,23 +127,10 @@ void MasterPanel::setEdit (engine::Edit* newEdit)
 
 void MasterPanel::refresh()
 {
-    auto* context = edit != nullptr ? edit->getCurrentPlaybackContext() : nullptr;
-    auto* current = context != nullptr ? &context->masterLevels : nullptr;
-
-    // A rebuilt playback context brings a new measurer; the old one may be gone already.
-    if (current != measurer.get())
+    if (levels.follow (edit))
     {
-        detachMeasurer();
-        measurer = current;
-
-        if (current != nullptr)
-            current->addClient (levelClient);
-    }
-
-    if (measurer != nullptr)
-    {
-        const auto left = levelClient.getAndClearAudioLevel (0);
-        const auto right = levelClient.getAndClearAudioLevel (1);
+        const auto left = levels.read (0);
+        const auto right = levels.read (1);
         meter.setLevels (left, right);
 
         if (std::max (left, right) > peak + 0.05f)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/playback/LevelMeasurer.h"
 #include "engine/plugins/Plugin.h"
 #include "mixer/DbReadout.h"
+#include "mixer/FaderFollow.h"
 #include "mixer/LevelMeter.h"
 #include "mixer/MasterPanelRules.h"
 
@@ -79,8 +79,7 @@ private:
     juce::Slider fader, pan;
     zell::DbReadout readout;
     LevelMeter meter;
-    engine::LevelMeasurer::Client levelClient;
-    juce::WeakReference<engine::LevelMeasurer> measurer;
+    zell::mixer::MasterLevelSource levels;
     juce::Rectangle<int> scaleArea;
 
     void showFxMenu();
@@ -89,7 +88,6 @@ private:
     void rebuildRack();
     void scheduleRackRebuild();
     void updatePeakButton();
-    void detachMeasurer();
 
     void timerCallback() override { refresh(); }
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
