@@ -383,23 +383,13 @@ void MasterPanel::Slot::handleMenuResult (int result)
     if (isMasterStrip)
     {
         if (result == 1)
-            zell::mixer::removeMasterStrip (edit->getMasterPluginList());
+            zell::mixer::removeChannelStrip (edit->getMasterPluginList());
 
         return;
     }
 
-    if (plugin == nullptr || !plugin->isPartOfEdit())
-        return;
-
-    if (result == 1)
-    {
-        plugin->setEnabled (!plugin->isEnabled());
+    if (plugin != nullptr && plugin->isPartOfEdit() && zell::mixer::answerSlotMenu (*plugin, result))
         repaint();
-    }
-    else if (result == 2)
-    {
-        plugin->deleteFromParent();
-    }
 }
 
 void MasterPanel::Slot::mouseDown (const juce::MouseEvent& e)

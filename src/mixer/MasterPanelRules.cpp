@@ -61,18 +61,6 @@ MasterAddResult addMasterPlugin (engine::PluginList& list, const engine::Plugin:
     return list.insertPlugin (plugin, -1) != nullptr ? MasterAddResult::added : MasterAddResult::full;
 }
 
-void removeMasterStrip (engine::PluginList& list)
-{
-    juce::ReferenceCountedArray<engine::Plugin> parts;
-
-    for (auto* p : list.getPlugins())
-        if (zell::isChannelStripPlugin (*p))
-            parts.add (p);
-
-    for (auto* p : parts)
-        p->deleteFromParent();
-}
-
 bool moveMasterPlugin (engine::PluginList& list, engine::Plugin& plugin, engine::Plugin* target)
 {
     if (target == &plugin || list.indexOf (&plugin) < 0)

@@ -44,9 +44,6 @@ MasterAddResult addMasterStrip (engine::PluginList&);
 /** Appends a created plugin when the list has room; nothing for no plugin. */
 MasterAddResult addMasterPlugin (engine::PluginList&, const engine::Plugin::Ptr&);
 
-/** Removes every plugin of the list that belongs to a channel strip. */
-void removeMasterStrip (engine::PluginList&);
-
 /** Moves a plugin of the list in front of target, or to the end for no target. The list gets the same instance
     back, so settings not yet written to its state stay. False when nothing moved. */
 bool moveMasterPlugin (engine::PluginList&, engine::Plugin&, engine::Plugin* target);

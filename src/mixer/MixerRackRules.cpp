@@ -59,6 +59,32 @@ bool hasChannelStrip (const engine::PluginList& list)
     return false;
 }
 
+void removeChannelStrip (engine::PluginList& list)
+{
+    juce::ReferenceCountedArray<engine::Plugin> parts;
+
+    for (auto* p : list.getPlugins())
+        if (zell::isChannelStripPlugin (*p))
+            parts.add (p);
+
+    for (auto* p : parts)
+        p->deleteFromParent();
+}
+
+bool answerSlotMenu (engine::Plugin& plugin, int result)
+{
+    if (result == 1)
+    {
+        plugin.setEnabled (!plugin.isEnabled());
+        return true;
+    }
+
+    if (result == 2)
+        plugin.deleteFromParent();
+
+    return false;
+}
+
 bool hasChannelStrip (const engine::AudioTrack& track)
 {
     return hasChannelStrip (track.pluginList);

@@ -7,6 +7,7 @@
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "mixer/MasterPanel.h"
 #include "mixer/MixerIdentifiers.h"
+#include "mixer/MixerRackRules.h"
 #include "mixer/StripParts.h"
 #include "timeline/BuiltInEffectMenu.h"
 
@@ -73,7 +74,7 @@ TEST_F (MasterPanelTest, TheMasterStripNeedsFivePlacesAndAFullMasterRefusesEffec
     EXPECT_EQ (master().size(), 16);
     EXPECT_TRUE (toasts().contains ("The master is full - remove an effect from it first."));
 
-    zell::mixer::removeMasterStrip (master());
+    zell::mixer::removeChannelStrip (master());
     append ("reverb");
     ASSERT_EQ (master().size(), 12);
     choose (zell::mixer::masterStripId);
