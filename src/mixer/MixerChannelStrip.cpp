@@ -6,6 +6,7 @@
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "mixer/FaderFollow.h"
 #include "mixer/MixerIdentifiers.h"
 #include "mixer/MixerRackRules.h"
 #include "mixer/MixerStripRules.h"
@@ -227,17 +228,6 @@ void MixerPanel::ChannelStrip::updateAutomationButton()
     autoButton.setColour (juce::TextButton::textColourOffId, read ? textColour : juce::Colours::white);
 }
 
-bool MixerPanel::ChannelStrip::isHeldByMouse (juce::Component& c)
-{
-    for (auto& source : juce::Desktop::getInstance().getMouseSources())
-        if (source.isDragging() || source.getCurrentModifiers().isAnyMouseButtonDown())
-            if (auto* under = source.getComponentUnderMouse();
-                under != nullptr && (under == &c || c.isParentOf (under)))
-                return true;
-
-    return false;
-}
-
 void MixerPanel::ChannelStrip::refresh()
 {
     if (!isLive())
@@ -297,26 +287,10 @@ void MixerPanel::ChannelStrip::refresh()
 
     if (auto* volume = track->getVolumePlugin())
     {
-        if (!isHeldByMouse (fader))
-        {
-            const auto db = volume->getVolumeDb();
-
-            if (std::abs (db - fader.getValue()) > 0.01)
-            {
-                fader.setValue (db, juce::dontSendNotification);
-                lastFaderDb = (float)fader.getValue();
-            }
-        }
+        if (zell::mixer::followVolumePlugin (*volume, fader, &panSlider))
+            lastFaderDb = (float)fader.getValue();
 
         dbReadout.setDb (fader.getValue());
-
-        if (!isHeldByMouse (panSlider))
-        {
-            const auto pan = volume->panParam->getCurrentValue();
-
-            if (std::abs (pan - panSlider.getValue()) > 0.005)
-                panSlider.setValue (pan, juce::dontSendNotification);
-        }
     }
 }
 

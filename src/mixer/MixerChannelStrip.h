@@ -223,7 +223,6 @@ private:
 
     void attachLevelSource();
     bool insertOrSayFull (const engine::Plugin::Ptr&, int index);
-    static bool isHeldByMouse (juce::Component&);
 
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;

@@ -197,33 +197,14 @@ void MixerPanel::ChannelStrip::PluginSlot::handleMenuResult (int result)
 
     if (isStripSlot)
     {
-        if (result != 1)
-            return;
-
-        juce::ReferenceCountedArray<engine::Plugin> parts;
-
-        for (auto* p : owner.track->pluginList.getPlugins())
-            if (zell::isChannelStripPlugin (*p))
-                parts.add (p);
-
-        for (auto* p : parts)
-            p->deleteFromParent();
+        if (result == 1)
+            zell::mixer::removeChannelStrip (owner.track->pluginList);
 
         return;
     }
 
-    if (!plugin->isPartOfEdit())
-        return;
-
-    if (result == 1)
-    {
-        plugin->setEnabled (!plugin->isEnabled());
+    if (plugin->isPartOfEdit() && zell::mixer::answerSlotMenu (*plugin, result))
         repaint();
-    }
-    else if (result == 2)
-    {
-        plugin->deleteFromParent();
-    }
 }
 
 void MixerPanel::ChannelStrip::PluginSlot::mouseDrag (const juce::MouseEvent& e)

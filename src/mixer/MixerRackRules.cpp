@@ -34,24 +34,60 @@ bool isInsertPlugin (const engine::Plugin& plugin)
     return !isOutsideTheRack (plugin) && !zell::isChannelStripPlugin (plugin);
 }
 
-juce::ReferenceCountedArray<engine::Plugin> insertPluginsOf (const engine::AudioTrack& track)
+juce::ReferenceCountedArray<engine::Plugin> insertPluginsOf (const engine::PluginList& list)
 {
     juce::ReferenceCountedArray<engine::Plugin> result;
 
-    for (auto* p : track.pluginList.getPlugins())
+    for (auto* p : list.getPlugins())
         if (isInsertPlugin (*p))
             result.add (p);
 
     return result;
 }
 
-bool hasChannelStrip (const engine::AudioTrack& track)
+juce::ReferenceCountedArray<engine::Plugin> insertPluginsOf (const engine::AudioTrack& track)
 {
-    for (auto* p : track.pluginList.getPlugins())
+    return insertPluginsOf (track.pluginList);
+}
+
+bool hasChannelStrip (const engine::PluginList& list)
+{
+    for (auto* p : list.getPlugins())
         if (zell::isChannelStripPlugin (*p))
             return true;
 
     return false;
+}
+
+void removeChannelStrip (engine::PluginList& list)
+{
+    juce::ReferenceCountedArray<engine::Plugin> parts;
+
+    for (auto* p : list.getPlugins())
+        if (zell::isChannelStripPlugin (*p))
+            parts.add (p);
+
+    for (auto* p : parts)
+        p->deleteFromParent();
+}
+
+bool answerSlotMenu (engine::Plugin& plugin, int result)
+{
+    if (result == 1)
+    {
+        plugin.setEnabled (!plugin.isEnabled());
+        return true;
+    }
+
+    if (result == 2)
+        plugin.deleteFromParent();
+
+    return false;
+}
+
+bool hasChannelStrip (const engine::AudioTrack& track)
+{
+    return hasChannelStrip (track.pluginList);
 }
 
 int faderIndex (const engine::AudioTrack& track)

@@ -23,8 +23,20 @@ bool isOutsideTheRack (const engine::Plugin&);
 /** Whether a plugin gets an insert slot of its own: outside the rack's kinds and no channel-strip part. */
 bool isInsertPlugin (const engine::Plugin&);
 
+/** The list's insert plugins in list order. */
+juce::ReferenceCountedArray<engine::Plugin> insertPluginsOf (const engine::PluginList&);
+
 /** The track's insert plugins in list order. */
 juce::ReferenceCountedArray<engine::Plugin> insertPluginsOf (const engine::AudioTrack&);
+
+/** Removes every plugin of the list that belongs to a channel strip. */
+void removeChannelStrip (engine::PluginList&);
+
+/** A plugin slot menu's answer: 1 flips the bypass, 2 removes the plugin. True when the slot should repaint. */
+bool answerSlotMenu (engine::Plugin&, int result);
+
+/** Whether any plugin of the list belongs to a channel strip. */
+bool hasChannelStrip (const engine::PluginList&);
 
 /** Whether any plugin of the track belongs to a channel strip. */
 bool hasChannelStrip (const engine::AudioTrack&);

@@ -10,8 +10,6 @@
 
 namespace zell::mixer
 {
-namespace
-{
 MenuEntry submenu (const juce::String& text, std::vector<MenuEntry> entries)
 {
     MenuEntry e;
@@ -20,7 +18,6 @@ MenuEntry submenu (const juce::String& text, std::vector<MenuEntry> entries)
     e.entries = std::move (entries);
     return e;
 }
-} // namespace
 
 void sortIgnoringCase (std::vector<NamedId>& pairs)
 {
@@ -58,7 +55,43 @@ std::vector<MenuEntry> pluginMenuItems (const std::vector<NamedId>& sorted)
     return result;
 }
 
-StripAddMenu buildStripAddMenu (const engine::AudioTrack& track, const juce::KnownPluginList& known)
+MenuEntry builtInEffectsSubmenu()
+{
+    std::vector<MenuEntry> effects;
+
+    for (const auto& row : zell::builtInEffectMenu())
+    {
+        if (row.separatorBefore)
+            effects.push_back (zell::menuSeparator());
+
+        effects.push_back (zell::menuItem (row.menuId, row.name));
+    }
+
+    return submenu ("Add effect", std::move (effects));
+}
+
+KnownPluginItems collectKnownPlugins (const juce::KnownPluginList& known,
+                                      std::map<int, juce::PluginDescription>& descriptions)
+{
+    // One copy of the list, taken under its lock: a scan may add entries while the menu is open, and the answer
+    // must insert the description that was shown, not whatever stands at that index by then.
+    const auto types = known.getTypes();
+    KnownPluginItems items;
+
+    for (int n = 0; n < types.size(); ++n)
+    {
+        const auto id = knownPluginFirstId + n;
+        descriptions[id] = types.getReference (n);
+        (types.getReference (n).isInstrument ? items.instruments : items.effects)
+            .push_back ({types.getReference (n).name, id});
+    }
+
+    sortIgnoringCase (items.instruments);
+    sortIgnoringCase (items.effects);
+    return items;
+}
+
+StripAddMenu buildStripAddMenu (const engine::AudioTrack& track, const juce::KnownPluginList& knownList)
 {
     StripAddMenu menu;
     auto& entries = menu.entries;
@@ -81,32 +114,11 @@ StripAddMenu buildStripAddMenu (const engine::AudioTrack& track, const juce::Kno
         entries.push_back (zell::menuSeparator());
     }
 
-    std::vector<MenuEntry> effects;
+    entries.push_back (builtInEffectsSubmenu());
 
-    for (const auto& row : zell::builtInEffectMenu())
-    {
-        if (row.separatorBefore)
-            effects.push_back (zell::menuSeparator());
-
-        effects.push_back (zell::menuItem (row.menuId, row.name));
-    }
-
-    entries.push_back (submenu ("Add effect", std::move (effects)));
-
-    // One copy of the list, taken under its lock: a scan may add entries while the menu is open, and the answer
-    // must insert the description that was shown, not whatever stands at that index by then.
-    const auto types = known.getTypes();
-    std::vector<NamedId> instruments, others;
-
-    for (int n = 0; n < types.size(); ++n)
-    {
-        const auto id = knownPluginFirstId + n;
-        menu.knownPlugins[id] = types.getReference (n);
-        (types.getReference (n).isInstrument ? instruments : others).push_back ({types.getReference (n).name, id});
-    }
-
-    sortIgnoringCase (instruments);
-    sortIgnoringCase (others);
+    const auto known = collectKnownPlugins (knownList, menu.knownPlugins);
+    const auto& instruments = known.instruments;
+    const auto& others = known.effects;
 
     if (!instruments.empty())
         entries.push_back (submenu ("Add instrument (VSTi)", pluginMenuItems (instruments)));

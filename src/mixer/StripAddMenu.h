@@ -29,6 +29,22 @@ void sortIgnoringCase (std::vector<NamedId>&);
     with "  …  " between. */
 std::vector<MenuEntry> pluginMenuItems (const std::vector<NamedId>& sorted);
 
+/** A submenu of entries. */
+MenuEntry submenu (const juce::String& text, std::vector<MenuEntry> entries);
+
+/** The "Add effect" submenu: the built-in effects with their own ids and separators. */
+MenuEntry builtInEffectsSubmenu();
+
+/** The known plugins' names and ids (knownPluginFirstId + their index in the list), each kind sorted by name. */
+struct KnownPluginItems
+{
+    std::vector<NamedId> instruments, effects;
+};
+
+/** Copies the known list once, under its lock, and keeps each description under its id, so that an answer
+    inserts what the menu showed even when a scan changed the list meanwhile. */
+KnownPluginItems collectKnownPlugins (const juce::KnownPluginList&, std::map<int, juce::PluginDescription>&);
+
 /** The add menu's ids. */
 enum AddMenuId
 {

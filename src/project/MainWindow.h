@@ -24,6 +24,8 @@
 
 #include "app/KeepAwake.h"
 #include "engine/plugins/MidiMessageArray.h"
+#include "app/PanelWindow.h"
+#include "mixer/MasterMeterWindow.h"
 #include "project/DockingRoot.h"
 #include "project/EditBinder.h"
 #include "project/ExportBinder.h"
@@ -202,6 +204,14 @@ public:
         without a Riffmill window. */
     void placeBandInProject (const riffmill::Bed&, int sendMode, int keyChoice);
 
+    /** Opens the floating "Master" meter (or brings it forward) or closes it; remembered as "masterMeterOpen". */
+    void showMasterMeter (bool show);
+    MasterMeterWindow* getMasterMeterWindow() noexcept { return masterMeterWindow.get(); }
+
+    /** Shows the "Audio & Input Settings" window, made on first use and kept. */
+    void showAudioSettings();
+    PanelWindow* getAudioSettingsWindow() noexcept { return audioSettingsWindow.get(); }
+
     /** The source the panic's messages carry. */
     static engine::MPESourceID panicSourceID();
 
@@ -235,6 +245,8 @@ private:
     std::unique_ptr<RecorderBinder> recorderBinder;
     std::unique_ptr<ExportBinder> exportBinder;
     std::unique_ptr<TempoWindowBinder> tempoWindowBinder;
+    std::unique_ptr<MasterMeterWindow> masterMeterWindow;
+    std::unique_ptr<PanelWindow> audioSettingsWindow;
     // Goes right after the maximiser, before every other member: first the band player, then the Riffmill windows.
     std::unique_ptr<RiffmillBinder> riffmillBinder;
 

@@ -56,16 +56,7 @@ juce::StringArray linesOf (const std::vector<MenuEntry>& entries)
     return lines;
 }
 
-juce::PluginDescription fakePlugin (const juce::String& name, bool instrument, int uid)
-{
-    juce::PluginDescription d;
-    d.name = name;
-    d.pluginFormatName = "VST3";
-    d.fileOrIdentifier = "/nowhere/" + name + ".vst3";
-    d.uniqueId = d.deprecatedUid = uid;
-    d.isInstrument = instrument;
-    return d;
-}
+using mixertest::fakePlugin;
 
 engine::Plugin::Ptr insert (engine::AudioTrack& track, const juce::String& type, int index)
 {

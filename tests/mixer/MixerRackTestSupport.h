@@ -10,6 +10,18 @@
 
 namespace mixertest
 {
+/** A known-plugin entry for a plugin that is nowhere on disk. */
+inline juce::PluginDescription fakePlugin (const juce::String& name, bool instrument, int uid)
+{
+    juce::PluginDescription d;
+    d.name = name;
+    d.pluginFormatName = "VST3";
+    d.fileOrIdentifier = "/nowhere/" + name + ".vst3";
+    d.uniqueId = d.deprecatedUid = uid;
+    d.isInstrument = instrument;
+    return d;
+}
+
 /** Outlives the engine, whose timers stop in its destructor. */
 struct GuiFirst
 {

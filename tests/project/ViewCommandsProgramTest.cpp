@@ -216,8 +216,8 @@ TEST (ViewCommandsProgram, BarToolsViewMenuAndFloatingMixerReachTheSongAndTheSet
     // The Edit menu shows the commands that are not built yet disabled; the shot is for a person to look at.
     ASSERT_TRUE (choose (openMenu (1), 0, "edit-menu")) << "the Edit menu";
 
-    ASSERT_TRUE (choose (openMenu (2), 10)) << "View > Float keyboard";
-    ASSERT_TRUE (choose (openMenu (2), 9)) << "View > Float mixer";
+    ASSERT_TRUE (choose (openMenu (2), 11)) << "View > Float keyboard";
+    ASSERT_TRUE (choose (openMenu (2), 10)) << "View > Float mixer";
 
     const auto mixer = waitForWindow (screen, "^Mixer$", 10000);
     ASSERT_TRUE (mixer.isNotEmpty()) << windowNames (screen);
