@@ -74,6 +74,35 @@ Outcome runStep (MainWindow& window, const Step& step)
         return {};
     }
 
+    if (step.verb == "menu")
+    {
+        auto& model = window.getMenuBarModel();
+        const auto menuName = step.argument.upToFirstOccurrenceOf ("|", false, false);
+        const auto itemText = step.argument.fromFirstOccurrenceOf ("|", false, false);
+        const auto index = model.getMenuBarNames().indexOf (menuName);
+
+        if (index < 0 || itemText.isEmpty())
+            return {"no such menu"};
+
+        const auto menu = model.getMenuForIndex (index, menuName);
+
+        for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
+        {
+            const auto& item = items.getItem();
+
+            if (item.subMenu == nullptr && !item.isSeparator && item.text.startsWith (itemText))
+            {
+                if (!item.isEnabled)
+                    return {"the item is disabled"};
+
+                model.menuItemSelected (item.itemID, index);
+                return {};
+            }
+        }
+
+        return {"no such item"};
+    }
+
     if (step.verb == "wait")
         return {{}, juce::jmax (0, step.argument.getIntValue())};
 

@@ -16,6 +16,8 @@ namespace zell
       move-clip <track> <clip> <s> moves that clip (both counted from 1) of the audio track to start at s seconds,
                                    keeping its length
       slot onExportMix             calls the transport bar's slot, as its menu item does
+      menu <Menu>|<item text>      chooses the enabled item of the menu bar's menu whose text starts so, as a
+                                   click on it does (the menu bar's own answer); fails for one missing or disabled
       wait <milliseconds>          waits before the next step
       wait-for <path>              waits (up to a minute) until the file exists
       riffmill                     runs the transport bar's Riffmill command and logs the panel's title line as

@@ -91,11 +91,7 @@ struct JackTempoFollowProgramTest : public JackProgramTest
 // A 100 BPM song holding a 100 BPM click loop, opened from the command line and played through JACK: at a tempo
 // of 120 typed into the transport bar the clip keeps its own time, until Preferences > "Warp audio to project tempo
 // (all clips)" makes it follow; the song saved with Ctrl+S renders the same way.
-// Off for now: its keyboard walk through the Preferences menu no longer turns the warp on (the settings never get
-// "globalWarpAudio"), so the second half finds the clip at its own tempo. The short gaps it showed before are not
-// yet explained: live playback in the device's blocks, rebuilt mid-play, keeps the offline render's beats
-// (LiveStretchTest), and a take in which jack_rec says it dropped frames is now taken again.
-TEST_F (JackTempoFollowProgramTest, DISABLED_JackAClipFollowsTheTempoOnceWarpIsOn)
+TEST_F (JackTempoFollowProgramTest, JackAClipFollowsTheTempoOnceWarpIsOn)
 {
     const auto& home = screen->home;
     const auto clicks = home.getChildFile ("clicks.wav");
@@ -112,7 +108,12 @@ TEST_F (JackTempoFollowProgramTest, DISABLED_JackAClipFollowsTheTempoOnceWarpIsO
         clicks.getFullPathName() + "\"/></TRACK></EDIT>\n"));
 
     const auto portsBefore = juce::StringArray::fromLines (engine::test::runTool ({"jack_lsp"}));
-    program = std::make_unique<ProgramStart> (*screen, home, "program.log", song, juce::String());
+    // Preferences > "Warp audio to project tempo (all clips)" is chosen through the menu bar's own answer once the
+    // test creates the file: which items of that menu are offered changes as commands come, so no walk by keys.
+    const auto warp = home.getChildFile ("warp");
+    program = std::make_unique<ProgramStart> (*screen, home, "program.log", song,
+                                              "wait-for " + warp.getFullPathName() +
+                                                  "\nmenu Preferences|Warp audio to project tempo");
     const auto id = waitForWindow (*screen, "^clicks  -  Zellbox [0-9.]+$");
     ASSERT_TRUE (id.isNotEmpty()) << program->logText();
     juce::StringArray outputs;
@@ -179,10 +180,10 @@ TEST_F (JackTempoFollowProgramTest, DISABLED_JackAClipFollowsTheTempoOnceWarpIsO
     screen->x ({"xdotool", "key", "ctrl+z"}); // back to 100 BPM
     juce::Thread::sleep (400);
 
-    // Preferences: the fifth item, then the menu again to see its tick.
-    openPreferences();
-    screen->x ({"xdotool", "key", "--delay", "100", "Down", "Down", "Down", "Down", "Down", "Return"});
-    juce::Thread::sleep (600);
+    // Preferences: the warp item, then the menu opened to see its tick.
+    ASSERT_TRUE (warp.create());
+    ASSERT_TRUE (waitFor ([&] { return program->logText().contains ("Test step done: menu Preferences|"); }, 10000))
+        << program->logText();
     openPreferences();
     const auto ticked = juce::File ("~/preferences-warp-ticked.png"); // kept with ZELLBOX_KEEP_TEST_HOME for a look
     screen->x ({"import", "-window", "root", ticked.getFullPathName()});
