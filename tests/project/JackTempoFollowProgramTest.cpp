@@ -95,7 +95,7 @@ TEST_F (JackTempoFollowProgramTest, JackAClipFollowsTheTempoOnceWarpIsOn)
 {
     const auto& home = screen->home;
     const auto clicks = home.getChildFile ("clicks.wav");
-    engine::test::runTool ({"sox", "-n", "-r", "48000", "-b", "16", "-c", "1", clicks.getFullPathName(), "synth", "0.01",
+    engine::test::runTool ({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "1", clicks.getFullPathName(), "synth", "0.01",
                             "sine", "2000", "vol", "0.5", "pad", "0", "0.59", "repeat", "39"});
     ASSERT_TRUE (clicks.existsAsFile());
     const auto song = home.getChildFile ("Songs/clicks.zellbox");

@@ -47,7 +47,7 @@ TEST_F (LiveStretchTest, LivePlaybackKeepsTheStretchedBeatsOfTheOfflineRender)
 {
     auto& edit = createEdit(); // 120 BPM
     auto file = getTempFolder ("fixtures").getChildFile ("clicks.wav");
-    ASSERT_TRUE (runSox ({"-n", "-r", "48000", "-b", "16", "-c", "1", file.getFullPathName(), "synth", "0.01", "sine",
+    ASSERT_TRUE (runSox ({"-D", "-n", "-r", "48000", "-b", "16", "-c", "1", file.getFullPathName(), "synth", "0.01", "sine",
                           "2000", "vol", "0.5", "pad", "0", "0.59", "repeat", "39"}));
     auto clip = addWaveClip (*addTrack (edit), file, 0.0, 24.0);
     clip->getLoopInfo().setBpm (100.0);

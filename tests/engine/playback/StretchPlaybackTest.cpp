@@ -44,12 +44,13 @@ struct Measured
 
 struct StretchPlaybackTest : public PlaybackFixture
 {
-    /** A sox-made click track: a 10 ms 2 kHz click on every beat. */
+    /** A sox-made click track: a 10 ms 2 kHz click on every beat, undithered, so every run stretches the same
+        samples (with sox's random dither the stretcher now and then puts a click a hop early). */
     juce::File makeClicks (const juce::String& name, double bpm, int beats, int rate = 44100)
     {
         auto file = getTempFolder ("fixtures").getChildFile (name + ".wav");
         const auto beat = 60.0 / bpm;
-        EXPECT_TRUE (runSox ({"-n", "-r", juce::String (rate), "-b", "16", "-c", "1", file.getFullPathName(), "synth",
+        EXPECT_TRUE (runSox ({"-D", "-n", "-r", juce::String (rate), "-b", "16", "-c", "1", file.getFullPathName(), "synth",
                               "0.01", "sine", "2000", "pad", "0", juce::String (beat - 0.01, 6), "repeat",
                               juce::String (beats - 1)}));
         return file;
