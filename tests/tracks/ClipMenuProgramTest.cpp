@@ -116,18 +116,51 @@ TEST (ClipMenuProgram, ARightClickOpensTheMenuAndNormaliseSetsTheGain)
     screen.x ({"xdotool", "key", "--delay", "150", "Down", "Right", "Return"});
     ASSERT_TRUE (waitFor ([&] { return !programWindows().contains (menu); }, 10000));
 
-    const auto savedBefore = song.getLastModificationTime();
-    screen.x ({"xdotool", "windowactivate", "--sync", main});
-    screen.x ({"xdotool", "key", "ctrl+s"});
-    ASSERT_TRUE (waitFor ([&] { return song.getLastModificationTime() != savedBefore; }, 20000))
-        << log.loadFileAsString();
+    // Ctrl+S, then the clip's gain and fade-out as python's XML parser reads them from the song.
+    const auto saveAndRead = [&]() -> std::pair<double, double>
+    {
+        // By the text: two saves within a second keep the same modification time.
+        const auto savedBefore = song.loadFileAsString();
+        screen.x ({"xdotool", "windowactivate", "--sync", main});
+        screen.x ({"xdotool", "key", "ctrl+s"});
 
-    juce::String output;
-    ASSERT_EQ (engine::test::runPython ("import sys, xml.etree.ElementTree as ET\n"
-                                        "clip = next(ET.parse(sys.argv[1]).getroot().iter('AUDIOCLIP'))\n"
-                                        "print(clip.get('gain'))\n",
-                                        {song.getFullPathName()}, output),
-               0)
-        << output;
-    EXPECT_NEAR (output.trim().getDoubleValue(), 5.7, 0.05) << output;
+        if (!waitFor ([&] { return song.loadFileAsString() != savedBefore; }, 20000))
+        {
+            ADD_FAILURE() << "not saved; " << log.loadFileAsString();
+            return {};
+        }
+
+        juce::String output;
+        EXPECT_EQ (engine::test::runPython ("import sys, xml.etree.ElementTree as ET\n"
+                                            "clip = next(ET.parse(sys.argv[1]).getroot().iter('AUDIOCLIP'))\n"
+                                            "print(clip.get('gain', '0'), clip.get('fadeOut', '0'))\n",
+                                            {song.getFullPathName()}, output),
+                   0)
+            << output;
+        const auto values = juce::StringArray::fromTokens (output.trim(), " ", "");
+        return {values[0].getDoubleValue(), values[1].getDoubleValue()};
+    };
+
+    EXPECT_NEAR (saveAndRead().first, 5.7, 0.05);
+
+    // The fade-out handle at the clip's top right corner, dragged about a second to the left.
+    const auto handleX = clip.getRight() - 3, handleY = clip.getY() + 5;
+    screen.x (
+        {"xdotool", "mousemove", "--window", main, juce::String (handleX), juce::String (handleY), "mousedown", "1"});
+
+    for (int step = 1; step <= 10; ++step)
+        screen.x (
+            {"xdotool", "mousemove", "--window", main, juce::String (handleX - step * 10), juce::String (handleY)});
+
+    screen.x ({"xdotool", "mouseup", "1"});
+    const auto faded = saveAndRead();
+    EXPECT_NEAR (faded.first, 5.7, 0.05);
+    EXPECT_GT (faded.second, 0.8) << "the drag set a fade";
+    shoot (main, "faded");
+
+    // One Ctrl+Z takes back the fade alone: Normalise before it stays.
+    screen.x ({"xdotool", "key", "ctrl+z"});
+    const auto undone = saveAndRead();
+    EXPECT_LT (undone.second, 0.01);
+    EXPECT_NEAR (undone.first, 5.7, 0.05);
 }
