@@ -16,16 +16,6 @@ namespace zell
 {
 namespace
 {
-HeaderMenuEntry submenu (const juce::String& title, HeaderMenu entries, bool enabled = true)
-{
-    HeaderMenuEntry entry;
-    entry.kind = HeaderMenuEntry::Kind::submenu;
-    entry.text = title;
-    entry.enabled = enabled;
-    entry.entries = std::move (entries);
-    return entry;
-}
-
 HeaderMenuEntry note (const juce::String& text)
 {
     return menuItem (-1, text, false);
@@ -61,8 +51,8 @@ HeaderMenu transposeMenu()
             menuItem (clipTransposeSongUpId, "Up 1 semitone"),
             menuItem (clipTransposeSongDownId, "Down 1 semitone"),
             menuSectionHeader ("This clip / selection"),
-            submenu ("Up semitones", std::move (up)),
-            submenu ("Down semitones", std::move (down))};
+            menuSubmenu ("Up semitones", std::move (up)),
+            menuSubmenu ("Down semitones", std::move (down))};
 }
 
 HeaderMenuEntry followMenu (bool on, int root, int firstId, int offId, const juce::String& line1,
@@ -78,7 +68,7 @@ HeaderMenuEntry followMenu (bool on, int root, int firstId, int offId, const juc
     entries.push_back (menuItem (offId, offText, on, !on));
 
     const auto title = on ? onTitle + clipNoteName (root < 0 ? 0 : root % 12) + ")" : offTitle;
-    return submenu (title, std::move (entries));
+    return menuSubmenu (title, std::move (entries));
 }
 
 HeaderMenuEntry pitchMenu (int rounded)
@@ -91,7 +81,7 @@ HeaderMenuEntry pitchMenu (int rounded)
     const auto title = rounded == 0
                            ? juce::String ("Pitch (keeps the timing)")
                            : "Pitch (" + juce::String (rounded > 0 ? "+" : "") + juce::String (rounded) + " semitones)";
-    return submenu (title, std::move (entries));
+    return menuSubmenu (title, std::move (entries));
 }
 
 HeaderMenuEntry clipEffectsMenu (engine::AudioClipBase& audio)
@@ -121,8 +111,8 @@ HeaderMenuEntry clipEffectsMenu (engine::AudioClipBase& audio)
         add.push_back (menuItem (clipAddEffectFirstId + (int)r, rows[r].name));
     }
 
-    entries.push_back (submenu (reversed ? "Add an effect (not on a reversed clip)" : "Add an effect to this clip",
-                                std::move (add), !reversed));
+    entries.push_back (menuSubmenu (reversed ? "Add an effect (not on a reversed clip)" : "Add an effect to this clip",
+                                    std::move (add), !reversed));
 
     int n = 0;
 
@@ -137,7 +127,7 @@ HeaderMenuEntry clipEffectsMenu (engine::AudioClipBase& audio)
         ++n;
     }
 
-    return submenu ("Clip effects", std::move (entries));
+    return menuSubmenu ("Clip effects", std::move (entries));
 }
 
 HeaderMenuEntry warpMenu (engine::AudioClipBase& audio, bool editMode)
@@ -161,12 +151,12 @@ HeaderMenuEntry warpMenu (engine::AudioClipBase& audio, bool editMode)
         entries.push_back (note (reason));
     }
 
-    return submenu (warpOn ? "Warp markers (on)" : "Warp markers (timing)", std::move (entries));
+    return menuSubmenu (warpOn ? "Warp markers (on)" : "Warp markers (timing)", std::move (entries));
 }
 
 void addMidiBlock (HeaderMenu& menu, const ClipComponent& c, engine::MidiClip& midi)
 {
-    auto chords = submenu ("Detect chords -> chord track", chordDetectMenu());
+    auto chords = menuSubmenu ("Detect chords -> chord track", chordDetectMenu());
     // The slash-chord switch is the component's own; the three detections need the timeline.
     for (auto& entry : chords.entries)
         if (entry.kind == HeaderMenuEntry::Kind::item && entry.id != clipSlashChordsId)
@@ -176,7 +166,7 @@ void addMidiBlock (HeaderMenu& menu, const ClipComponent& c, engine::MidiClip& m
     menu.push_back (command (clipChordsToRiffmillId, "Detect chords -> Riffmill", c.onDetectChordsToRiffmill));
     menu.push_back (command (clipDetectKeyId, "Detect key...", c.onDetectKey));
     menu.push_back (command (clipConformId, "Conform to chord track", c.onConformToChords));
-    menu.push_back (submenu ("Transpose", transposeMenu(), (bool)c.onTranspose));
+    menu.push_back (menuSubmenu ("Transpose", transposeMenu(), (bool)c.onTranspose));
 
     if (c.onExplodeNotes)
         menu.push_back (menuItem (clipExplodeNotesId, "Explode notes to tracks (per pitch)"));
@@ -195,15 +185,15 @@ void addMidiBlock (HeaderMenu& menu, const ClipComponent& c, engine::MidiClip& m
         for (int i = 0; i < c.gesture.fillNames.size(); ++i)
             fills.push_back (menuItem (clipFillFirstId + i, c.gesture.fillNames[i]));
 
-        menu.push_back (submenu ("Insert drum fill at playhead", std::move (fills)));
+        menu.push_back (menuSubmenu ("Insert drum fill at playhead", std::move (fills)));
     }
 }
 
 void addAudioBlock (HeaderMenu& menu, const ClipComponent& c, engine::AudioClipBase& audio)
 {
     menu.push_back (
-        submenu ("Gain", {menuItem (clipNormaliseId, "Normalise"), menuItem (clipGainResetId, "100% (reset)"),
-                          menuItem (clipGain80Id, "80%"), menuItem (clipGain60Id, "60%")}));
+        menuSubmenu ("Gain", {menuItem (clipNormaliseId, "Normalise"), menuItem (clipGainResetId, "100% (reset)"),
+                              menuItem (clipGain80Id, "80%"), menuItem (clipGain60Id, "60%")}));
     menu.push_back (menuSeparator());
 
     if (c.onSaveAudioFile)
@@ -275,7 +265,7 @@ void addTakes (HeaderMenu& menu, engine::Clip& clip)
     for (int j = 0; j < takes.size(); ++j)
         entries.push_back (menuItem (clipTakeFirstId + j, "Take " + juce::String (j + 1), true, j == current));
 
-    menu.push_back (submenu ("Takes (" + juce::String (takes.size()) + ")", std::move (entries)));
+    menu.push_back (menuSubmenu ("Takes (" + juce::String (takes.size()) + ")", std::move (entries)));
     menu.push_back (menuItem (clipUnpackTakesId, "Unpack takes to tracks"));
 }
 } // namespace
@@ -372,7 +362,7 @@ HeaderMenu buildClipMenu (const ClipComponent& c)
     HeaderMenu copies;
     for (int i = 0; i < 5; ++i)
         copies.push_back (menuItem (clipDuplicateFirstId + i, juce::String (clipDuplicateCounts[i]) + " copies"));
-    menu.push_back (submenu ("Duplicate multiple", std::move (copies), (bool)c.onDuplicateMultiple));
+    menu.push_back (menuSubmenu ("Duplicate multiple", std::move (copies), (bool)c.onDuplicateMultiple));
 
     menu.push_back (menuSeparator());
     menu.push_back (command (clipDeleteId, "Delete", c.onDelete));
