@@ -10,7 +10,11 @@
 #include "engine/model/WaveAudioClip.h"
 #include "mixer/TrackColour.h"
 #include "platform/CallSlot.h"
+#include "tracks/AudioRecorder.h"
+#include "tracks/ClipMenu.h"
 #include "tracks/TakeTracks.h"
+#include "timeline/BuiltInEffectMenu.h"
+#include "platform/WholeFileReader.h"
 #include "tracks/WaveformCache.h"
 
 #include <algorithm>
@@ -639,10 +643,273 @@ void ClipComponent::mouseUp (const juce::MouseEvent& e)
 
 void ClipComponent::showContextMenu()
 {
+    if (isClipGone())
+        return;
+
     ++gesture.menusOpened;
-    juce::PopupMenu menu;
-    menu.addItem (1, "Clip commands are not available yet", false);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition());
+    gesture.fillNames = onInsertDrumFill ? zell::askSlot (getDrumFillNames, juce::StringArray()) : juce::StringArray();
+
+    auto pointer = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+
+    if (scale != 1.0f)
+        pointer /= scale;
+
+    const auto at = pointer.roundToInt();
+    juce::Component::SafePointer<ClipComponent> safe (this);
+    zell::toPopupMenu (zell::buildClipMenu (*this))
+        .showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({at.x, at.y, 1, 1}),
+                        [safe] (int result)
+                        {
+                            if (safe != nullptr)
+                                safe->handleMenuResult (result);
+                        });
+}
+
+void ClipComponent::handleMenuResult (int result)
+{
+    using namespace zell;
+
+    if (result == 0 || isClipGone())
+        return;
+
+    // The items that only call their callback.
+    static const std::pair<int, std::function<void()> ClipComponent::*> commands[] = {
+        {clipUndoId, &ClipComponent::onUndo},
+        {clipRedoId, &ClipComponent::onRedo},
+        {clipSplitAtPlayheadId, &ClipComponent::onSplitAtPlayhead},
+        {clipSplitLeftEdgeId, &ClipComponent::onSplitAtLeftEdge},
+        {clipSplitRightEdgeId, &ClipComponent::onSplitAtRightEdge},
+        {clipSplitBothEdgesId, &ClipComponent::onSplitAtBothEdges},
+        {clipGlueSelectedId, &ClipComponent::onGlueSelected},
+        {clipGlueLeftId, &ClipComponent::onGlueWithLeft},
+        {clipGlueRightId, &ClipComponent::onGlueWithRight},
+        {clipBounceId, &ClipComponent::onBounceSelected},
+        {clipChordsToRiffmillId, &ClipComponent::onDetectChordsToRiffmill},
+        {clipDetectKeyId, &ClipComponent::onDetectKey},
+        {clipConformId, &ClipComponent::onConformToChords},
+        {clipExplodeNotesId, &ClipComponent::onExplodeNotes},
+        {clipMergeMidiId, &ClipComponent::onMergeMidiClips},
+        {clipSaveMidiId, &ClipComponent::onSaveMidiFile},
+        {clipSendToCompId, &ClipComponent::onSendRegionToComp},
+        {clipSaveAudioId, &ClipComponent::onSaveAudioFile},
+        {clipFitToTempoId, &ClipComponent::onFitToSongTempo},
+        {clipSetSongTempoId, &ClipComponent::onSetSongTempoFromClip},
+        {clipEditInMelodyneId, &ClipComponent::onEditInMelodyne},
+        {clipMelodyneEditId, &ClipComponent::onEditInMelodyne},
+        {clipMelodyneToMidiId, &ClipComponent::onMelodyneToMidi},
+        {clipRemoveMelodyneId, &ClipComponent::onRemoveMelodyne},
+        {clipCopyId, &ClipComponent::onCopy},
+        {clipCutId, &ClipComponent::onCut},
+        {clipPasteId, &ClipComponent::onPaste},
+        {clipPasteToNewTrackId, &ClipComponent::onPasteToNewTrack},
+        {clipDuplicateId, &ClipComponent::onDuplicate},
+        {clipDeleteId, &ClipComponent::onDelete},
+        {clipCloseGapId, &ClipComponent::onCloseGap},
+    };
+
+    for (const auto& [id, slot] : commands)
+        if (id == result)
+            return callSlot (this->*slot);
+
+    switch (result)
+    {
+    case clipChordsPerBarId:
+        callSlot (onDetectChords, 4.0);
+        return;
+    case clipChordsHalfBarId:
+        callSlot (onDetectChords, 2.0);
+        return;
+    case clipChordsPerBeatId:
+        callSlot (onDetectChords, 1.0);
+        return;
+    case clipSlashChordsId:
+        settings::setBool ("detectSlashChords", !settings::getBool ("detectSlashChords", true));
+        return;
+    case clipTransposeSongUpId:
+        callSlot (onTranspose, 1, true);
+        return;
+    case clipTransposeSongDownId:
+        callSlot (onTranspose, -1, true);
+        return;
+    case clipRandomFillId:
+        callSlot (onInsertDrumFill, juce::String());
+        return;
+    case clipFollowTempoId:
+        if (auto* audio = getAudioClip())
+            callSlot (onFollowTempo, !audio->getAutoTempo());
+        return;
+    case clipEvenOutId:
+        callSlot (onEvenOut, gesture.menuClickFraction);
+        return;
+    case clipChordFollowOffId:
+        callSlot (onFollowChordTrack, -1);
+        return;
+    case clipKeyFollowOffId:
+        callSlot (onFollowSongKey, -1);
+        return;
+    case clipNormaliseId:
+        normalise();
+        return;
+    case clipGainResetId:
+        setGainLinear (1.0);
+        return;
+    case clipGain80Id:
+        setGainLinear (0.8);
+        return;
+    case clipGain60Id:
+        setGainLinear (0.6);
+        return;
+    case clipReverseId:
+        callSlot (onAudioAction, 1, 0);
+        return;
+    case clipTapeStopId:
+        callSlot (onAudioAction, 3, 0);
+        return;
+    case clipTapeStartId:
+        callSlot (onAudioAction, 4, 0);
+        return;
+    case clipRemoveFadesId:
+        callSlot (onAudioAction, 5, 0);
+        return;
+    case clipDeleteMarkerId:
+        deleteMenuMarker();
+        return;
+    case clipUnpackTakesId:
+        unpackTakes();
+        return;
+    default:
+        break;
+    }
+
+    const auto inRange = [result] (int first, int count) { return result >= first && result < first + count; };
+
+    if (inRange (clipDuplicateFirstId, 5))
+        callSlot (onDuplicateMultiple, clipDuplicateCounts[result - clipDuplicateFirstId]);
+    else if (inRange (clipTransposeUpFirstId, 12))
+        callSlot (onTranspose, result - clipTransposeUpFirstId + 1, false);
+    else if (inRange (clipTransposeDownFirstId, 12))
+        callSlot (onTranspose, -(result - clipTransposeDownFirstId + 1), false);
+    else if (inRange (clipFillFirstId, gesture.fillNames.size()))
+        callSlot (onInsertDrumFill, gesture.fillNames[result - clipFillFirstId]);
+    else if (inRange (clipChordLoopFirstId, 12))
+        callSlot (onFollowChordTrack, result - clipChordLoopFirstId);
+    else if (inRange (clipKeyLoopFirstId, 12))
+        callSlot (onFollowSongKey, result - clipKeyLoopFirstId);
+    else if (inRange (clipPitchZeroId - 12, 25))
+        callSlot (onAudioAction, 2, result - clipPitchZeroId);
+    else if (inRange (clipAddEffectFirstId, (int)zell::builtInEffectMenu().size()))
+        callSlot (onAudioAction, 6, result - clipAddEffectFirstId);
+    else if (inRange (clipOpenEffectFirstId, 100))
+        callSlot (onAudioAction, 7, result - clipOpenEffectFirstId);
+    else if (inRange (clipRemoveEffectFirstId, 100))
+        callSlot (onAudioAction, 8, result - clipRemoveEffectFirstId);
+    else if (inRange (clipWarpActionFirstId, 4))
+        callSlot (onWarpMarkerAction, result - clipWarpActionFirstId + 1);
+    else if (inRange (clipTakeFirstId, 1000))
+        chooseTake (result - clipTakeFirstId);
+}
+
+void ClipComponent::normalise()
+{
+    auto* audio = getAudioClip();
+
+    if (audio == nullptr || audio->getSource().isEmpty())
+        return;
+
+    // The whole file, not only the clip's span: what the clip may later show must not clip either.
+    const auto peakDb = zell::peakLevelDbOfFiles ({audio->getOriginalFile()});
+
+    if (!peakDb || *peakDb <= -80.0f) // missing, unreadable, or a peak of at most 0.0001
+        return;
+
+    const auto gain = juce::jlimit (engine::AudioClipBase::minGainDb, engine::AudioClipBase::maxGainDb,
+                                    -0.3f - juce::jmax (*peakDb, -100.0f));
+    beginTransaction ("Normalise clip");
+    audio->setGainDB (gain);
+    repaint();
+    zell::callSlot (onNeedsRebuild);
+}
+
+void ClipComponent::setGainLinear (double factor)
+{
+    auto* audio = getAudioClip();
+
+    if (audio == nullptr)
+        return;
+
+    const auto db = factor <= 0.0001 ? engine::AudioClipBase::minGainDb
+                                     : juce::jlimit (engine::AudioClipBase::minGainDb, engine::AudioClipBase::maxGainDb,
+                                                     (float)(20.0 * std::log10 (factor)));
+    beginTransaction ("Clip gain");
+    audio->setGainDB (db);
+    repaint();
+    zell::callSlot (onNeedsRebuild);
+}
+
+void ClipComponent::deleteMenuMarker()
+{
+    auto* audio = getAudioClip();
+
+    if (audio == nullptr)
+        return;
+
+    auto& warp = audio->getWarpTimeManager();
+    const auto marker = gesture.menuMarker;
+
+    // The first and the last marker hold the clip's ends.
+    if (marker < 1 || marker >= warp.getMarkers().size() - 1)
+        return;
+
+    beginTransaction ("Delete warp marker");
+    warp.removeMarker (marker);
+    repaint();
+}
+
+void ClipComponent::chooseTake (int index)
+{
+    auto* audio = getAudioClip();
+
+    if (audio == nullptr)
+        return;
+
+    const auto take = audio->state.getChildWithName (engine::IDs::TAKES).getChild (index);
+
+    if (!take.isValid())
+        return;
+
+    const auto source = take[engine::IDs::source].toString();
+    const auto file = clip->edit.resolveSource (source);
+
+    if (source.isNotEmpty() && zell::platform::isRegularFile (file))
+    {
+        beginTransaction ("Choose take");
+        audio->setSource (source);
+    }
+
+    zell::callSlot (onNeedsRebuild);
+}
+
+void ClipComponent::unpackTakes()
+{
+    auto* wave = dynamic_cast<engine::WaveAudioClip*> (clip.get());
+    auto* parent = wave != nullptr ? dynamic_cast<engine::AudioTrack*> (wave->getClipTrack()) : nullptr;
+
+    if (parent == nullptr)
+        return;
+
+    auto& edit = clip->edit;
+    const auto before = edit.getAudioTracks();
+    // Unpacking may rebuild the timeline's components, this one with them.
+    const auto rebuild = onNeedsRebuild;
+
+    wave->unpackTakes (true);
+
+    for (auto* track : edit.getAudioTracks())
+        if (!before.contains (track) && !zell::isTakeTrack (*track))
+            zell::markAsTakeOf (*track, *parent);
+
+    zell::callSlot (rebuild);
 }
 
 void ClipComponent::mouseDoubleClick (const juce::MouseEvent& e)

@@ -125,6 +125,16 @@ public:
     /** Opens the clip's context menu at the pointer; the release of a right press calls it menuDelayMs later. */
     void showContextMenu();
 
+    /** Carries out a chosen menu item: most go to their callback, a few the component does itself. */
+    void handleMenuResult (int result);
+
+    /** Sets the clip gain so the whole source file peaks at -0.3 dBFS ("Normalise clip"); nothing for a missing,
+        unreadable or silent file. */
+    void normalise();
+
+    /** Sets the clip gain to a linear factor ("Clip gain"). */
+    void setGainLinear (double factor);
+
     //==============================================================================
     std::function<void (juce::ModifierKeys)> onSelect;
     std::function<void()> onDragStart;
@@ -296,6 +306,9 @@ private:
     bool isEdgeDragging() const;
     bool isOnTakesBadge (juce::Point<int>) const;
     void beginTransaction (const juce::String& name);
+    void deleteMenuMarker();
+    void chooseTake (int index);
+    void unpackTakes();
     void dragFadeTo (bool fadeIn, int x);
     void dragGainTo (int y);
     void paintNotes (juce::Graphics&, engine::MidiClip&);

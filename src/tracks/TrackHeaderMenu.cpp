@@ -39,15 +39,7 @@ HeaderMenuEntry menuSectionHeader (const juce::String& text)
     return entry;
 }
 
-namespace
-{
-/** An item whose command comes from outside: disabled and saying so while that command is missing. */
-HeaderMenuEntry command (int id, const juce::String& text, bool available, bool enabled = true)
-{
-    return menuItem (id, offeredItemText (text, available), available && enabled);
-}
-
-HeaderMenuEntry submenu (const juce::String& name, std::vector<HeaderMenuEntry> entries, bool enabled = true)
+HeaderMenuEntry menuSubmenu (const juce::String& name, std::vector<HeaderMenuEntry> entries, bool enabled)
 {
     HeaderMenuEntry entry;
     entry.kind = HeaderMenuEntry::Kind::submenu;
@@ -55,6 +47,14 @@ HeaderMenuEntry submenu (const juce::String& name, std::vector<HeaderMenuEntry> 
     entry.enabled = enabled;
     entry.entries = std::move (entries);
     return entry;
+}
+
+namespace
+{
+/** An item whose command comes from outside: disabled and saying so while that command is missing. */
+HeaderMenuEntry command (int id, const juce::String& text, bool available, bool enabled = true)
+{
+    return menuItem (id, offeredItemText (text, available), available && enabled);
 }
 
 engine::VolumeAndPanPlugin* volumePluginOf (const engine::AudioTrack& track)
@@ -184,7 +184,7 @@ HeaderMenu buildTrackHeaderMenu (const engine::AudioTrack& track, const HeaderMe
     for (int i = 0; i < 4; ++i)
         modeItems.push_back (menuItem (headerFirstModeId + i, modeNames[i], true, track.getAutomationMode() == modes[i]));
 
-    menu.push_back (submenu ("Automation mode", std::move (modeItems)));
+    menu.push_back (menuSubmenu ("Automation mode", std::move (modeItems)));
 
     if (hasAudioClip (track))
     {
@@ -201,7 +201,7 @@ HeaderMenu buildTrackHeaderMenu (const engine::AudioTrack& track, const HeaderMe
             kits.push_back (menuItem (headerFirstDrumKitId + number, name, true, font->getDrumKit() == number));
 
         if (!kits.empty())
-            menu.push_back (submenu ("Drum kit", std::move (kits)));
+            menu.push_back (menuSubmenu ("Drum kit", std::move (kits)));
     }
 
     std::vector<HeaderMenuEntry> colours;
@@ -221,7 +221,7 @@ HeaderMenu buildTrackHeaderMenu (const engine::AudioTrack& track, const HeaderMe
         colours.push_back (choice);
     }
 
-    menu.push_back (submenu ("Colour", std::move (colours)));
+    menu.push_back (menuSubmenu ("Colour", std::move (colours)));
 
     const auto& output = track.getOutput();
 
@@ -238,7 +238,7 @@ HeaderMenu buildTrackHeaderMenu (const engine::AudioTrack& track, const HeaderMe
             std::any_of (buses.begin(), buses.end(), [&output] (auto* bus) { return output.outputsToTrack (*bus); });
         busItems.push_back (menuItem (headerMasterOutputId, "Master (default)", true, !toBus));
         menu.push_back (menuSeparator());
-        menu.push_back (submenu ("Audio output (route to a group bus)", std::move (busItems)));
+        menu.push_back (menuSubmenu ("Audio output (route to a group bus)", std::move (busItems)));
     }
 
     if (const auto candidates = midiSendCandidates (track); !candidates.isEmpty())
@@ -255,8 +255,8 @@ HeaderMenu buildTrackHeaderMenu (const engine::AudioTrack& track, const HeaderMe
         sendItems.push_back (menuItem (headerMidiSendOffId, "Off (stop sending - back to master)", true, !sending));
         // The playback graph passes no MIDI from track to track yet: the choice is shown, not offered.
         menu.push_back (menuSeparator());
-        menu.push_back (submenu (offeredItemText ("Send MIDI to track (into its instrument)", false),
-                                 std::move (sendItems), false));
+        menu.push_back (menuSubmenu (offeredItemText ("Send MIDI to track (into its instrument)", false),
+                                     std::move (sendItems), false));
     }
 
     // Nor does it play a track's MIDI into a device yet.
@@ -271,7 +271,8 @@ HeaderMenu buildTrackHeaderMenu (const engine::AudioTrack& track, const HeaderMe
     deviceItems.push_back (
         menuItem (headerOutputOffId, "Off (normal audio out)", true, !context.midiOutputs.contains (device)));
     menu.push_back (menuSeparator());
-    menu.push_back (submenu (offeredItemText ("MIDI output (external synth)", false), std::move (deviceItems), false));
+    menu.push_back (
+        menuSubmenu (offeredItemText ("MIDI output (external synth)", false), std::move (deviceItems), false));
     return menu;
 }
 

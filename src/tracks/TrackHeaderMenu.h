@@ -41,6 +41,7 @@ using HeaderMenu = std::vector<HeaderMenuEntry>;
 HeaderMenuEntry menuItem (int id, const juce::String& text, bool enabled = true, bool ticked = false);
 HeaderMenuEntry menuSeparator();
 HeaderMenuEntry menuSectionHeader (const juce::String& text);
+HeaderMenuEntry menuSubmenu (const juce::String& title, std::vector<HeaderMenuEntry> entries, bool enabled = true);
 
 /** What the menu is built from besides the track: the header's selection and takes, the MIDI output devices, and
     which of the header's commands are there (an item whose command is missing is disabled and says it is not
