@@ -5,7 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The real program on a display of its own with a window manager: Preferences > "Short fades at cut edges" switched
-// off and on by mouse and keys gives a clip that starts inside its file its automatic fade-in, which Ctrl+S writes
+// off and on by mouse gives a clip that starts inside its file its automatic fade-in, which Ctrl+S writes
 // to the song, read back by python's XML parser.
 namespace
 {
@@ -40,6 +40,41 @@ std::vector<int> menuBarWordsIn (const juce::Image& shot)
 
     if (start >= 0)
         centres.push_back ((start + lastLit) / 2);
+
+    return centres;
+}
+
+/** The centres of a menu's rows of text (its items, offered or greyed, and its headers), top to bottom: rows of
+    pixels brighter than the menu's ground, taller than a separator line. */
+std::vector<int> menuRowsIn (const juce::Image& shot)
+{
+    std::vector<int> centres;
+    int start = -1;
+
+    const auto rowLit = [&] (int y)
+    {
+        for (int x = 4; x < std::min (shot.getWidth() - 4, 260); ++x)
+            if (shot.getPixelAt (x, y).getBrightness() > 0.45f)
+                return true;
+
+        return false;
+    };
+
+    for (int y = 0; y <= shot.getHeight(); ++y)
+    {
+        const auto lit = y < shot.getHeight() && rowLit (y);
+
+        if (lit && start < 0)
+            start = y;
+
+        if (!lit && start >= 0)
+        {
+            if (y - start >= 5)
+                centres.push_back ((start + y - 1) / 2);
+
+            start = -1;
+        }
+    }
 
     return centres;
 }
@@ -124,8 +159,16 @@ TEST (EdgeFadesProgram, TheSwitchGivesACutClipItsFadeAndTheSongKeepsIt)
 
         juce::Thread::sleep (800);
         shoot ("root", shotName + "-menu");
-        // The keys skip the two windows that are not available yet: UI size, On Stop go back, Warp audio, the switch.
-        screen.x ({"xdotool", "key", "--delay", "80", "Down", "Down", "Down", "Down", "Return"});
+
+        // The switch is the sixth row, under the two settings windows, UI size, On Stop and Warp audio, whichever of
+        // them are offered yet: found in the menu's own picture and clicked.
+        const auto rows = menuRowsIn (shoot (menu, shotName + "-menu-only"));
+
+        if (rows.size() < 6)
+            return ::testing::AssertionFailure() << rows.size() << " rows in the Preferences menu";
+
+        const auto box = windowInfo (screen, menu);
+        screen.x ({"xdotool", "mousemove", juce::String (box.x + 60), juce::String (box.y + rows[5]), "click", "1"});
 
         if (!waitFor ([&] { return !programWindows().contains (menu); }, 10000))
             return ::testing::AssertionFailure() << "the menu stays open";
