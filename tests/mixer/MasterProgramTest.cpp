@@ -1,4 +1,5 @@
 #include "../project/ProgramStartSupport.h"
+#include "../app/MenuPictures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,39 +9,6 @@
 namespace
 {
 using namespace programtest;
-
-/** The centres of the words of the menu bar (light text on the dark bar), left to right. */
-std::vector<int> menuBarWordsIn (const juce::Image& shot)
-{
-    std::vector<int> centres;
-    int start = -1, lastLit = -100;
-
-    for (int x = 0; x < shot.getWidth(); ++x)
-    {
-        auto lit = false;
-
-        for (int y = 6; y < 24 && !lit; ++y)
-            lit = shot.getPixelAt (x, y).getBrightness() > 0.6f;
-
-        if (!lit)
-            continue;
-
-        if (x - lastLit > 10)
-        {
-            if (start >= 0)
-                centres.push_back ((start + lastLit) / 2);
-
-            start = x;
-        }
-
-        lastLit = x;
-    }
-
-    if (start >= 0)
-        centres.push_back ((start + lastLit) / 2);
-
-    return centres;
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "ProgramStartSupport.h"
+#include "../app/MenuPictures.h"
 
 #include "../engine/EngineTestSupport.h"
 #include "tracks/TransportBarRules.h"
@@ -30,39 +31,6 @@ int barTopIn (const juce::Image& shot)
     }
 
     return -1;
-}
-
-/** The centres of the words of the menu bar (light text on the dark bar), left to right. */
-std::vector<int> menuBarWordsIn (const juce::Image& shot)
-{
-    std::vector<int> centres;
-    int start = -1, lastLit = -100;
-
-    for (int x = 0; x < shot.getWidth(); ++x)
-    {
-        auto lit = false;
-
-        for (int y = 6; y < 24 && !lit; ++y)
-            lit = shot.getPixelAt (x, y).getBrightness() > 0.6f;
-
-        if (!lit)
-            continue;
-
-        if (x - lastLit > 10)
-        {
-            if (start >= 0)
-                centres.push_back ((start + lastLit) / 2);
-
-            start = x;
-        }
-
-        lastLit = x;
-    }
-
-    if (start >= 0)
-        centres.push_back ((start + lastLit) / 2);
-
-    return centres;
 }
 
 /** The settings' values and the song's tracks, as python's XML parser reads them. */
