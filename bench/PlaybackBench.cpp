@@ -7,6 +7,7 @@
 // same run: a plain loop that applies a gain to 32 stereo buffers and sums them (the least any mixer can do), and
 // the ratio of the two medians. Target: median at most 4 % of the block.
 
+#include "Percentile.h"
 #include "engine/Engine.h"
 #include "engine/EngineBehaviour.h"
 #include "engine/model/Edit.h"
@@ -58,15 +59,7 @@ juce::File writeSine (double rate, double frequency)
     return file;
 }
 
-double percentile (std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0.0;
-
-    const auto index = (size_t)std::min<double> ((double)values.size() - 1.0, share * (double)values.size());
-    std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t)index, values.end());
-    return values[index];
-}
+using benchsupport::percentile;
 
 /** The peer: 32 stereo buffers, each scaled by a gain and summed into the output, timed block by block. */
 std::vector<double> plainGainAndSumBlocks (int numTracks, int numBlocks)

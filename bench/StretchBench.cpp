@@ -9,6 +9,7 @@
 // - stretchedRender: an offline render of four auto-tempo clips (a 20 s file at 100 BPM in the 120 BPM edit) as a
 //   multiple of real time, beside `sox IN OUT tempo 1.2` on the same file, each timed over the same audio length.
 
+#include "Percentile.h"
 #include "engine/Engine.h"
 #include "engine/EngineBehaviour.h"
 #include "engine/PluginManager.h"
@@ -66,15 +67,7 @@ juce::File writeTone (double seconds, const juce::String& name)
     return file;
 }
 
-double percentile (std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0.0;
-
-    const auto index = (size_t)std::min<double> ((double)values.size() - 1.0, share * (double)values.size());
-    std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t)index, values.end());
-    return values[index];
-}
+using benchsupport::percentile;
 
 double secondsSince (std::chrono::steady_clock::time_point start)
 {
