@@ -203,25 +203,34 @@ TEST_F (RackProgram, InsertsAreAddedReorderedAndSentFromTheMixerAndTheHeadersFxB
     const auto fxButton = layout.effects.getCentre() + header.getPosition() + timeline.getPosition() +
                           juce::Point<int> (window.x, window.y);
 
+    // The rack's call-out is the new window that holds two inserts and a send; a tooltip that the
+    // pointer calls up over the button is a new window too, so each is measured until the call-out shows.
     const auto windowsBefore = visibleWindows (screen);
     click (fxButton);
     juce::String popup;
+    juce::StringArray seen;
     ASSERT_TRUE (waitFor (
         [&]
         {
+            seen.clear();
+
             for (const auto& w : visibleWindows (screen))
-                if (!windowsBefore.contains (w))
+            {
+                if (windowsBefore.contains (w))
+                    continue;
+
+                const auto info = windowInfo (screen, w);
+                seen.add (w + " " + juce::String (info.width) + "x" + juce::String (info.height));
+
+                if (info.width >= 220 && info.height >= zell::mixer::rackOnlyHeight (3))
                     popup = w;
+            }
 
             return popup.isNotEmpty();
         },
         10000))
-        << "no rack popup";
-    juce::Thread::sleep (300);
+        << "no rack popup with two inserts and a send; new windows: " << seen.joinIntoString (", ");
     ASSERT_TRUE (shoot ("popup"));
-    const auto box = windowInfo (screen, popup);
-    EXPECT_GE (box.width, 220);
-    EXPECT_GE (box.height, zell::mixer::rackOnlyHeight (3)) << "two inserts and a send";
 
     keys ({"Escape"});
     ASSERT_TRUE (waitFor ([&] { return !visibleWindows (screen).contains (popup); }, 10000));

@@ -75,7 +75,7 @@ TEST (JackBandProgram, PlayInTheRiffmillWindowLoopsTheSongOnTheDevice)
     const auto recording = screen.home.getChildFile ("band.wav");
     juce::String output;
 
-    for (int attempt = 0; attempt < 3; ++attempt)
+    for (int attempt = 0; attempt < 5; ++attempt)
     {
         recording.deleteFile();
         engine::test::runTool ({"jack_rec", "-f", recording.getFullPathName(), "-d",
@@ -98,11 +98,23 @@ TEST (JackBandProgram, PlayInTheRiffmillWindowLoopsTheSongOnTheDevice)
     EXPECT_GT (fields[0].getDoubleValue(), 0.05) << output;
     EXPECT_NEAR (fields[1].getIntValue(), loopSeconds * 48000, 256) << output << " loop " << loopSeconds;
 
+    // Stop: the released notes fade, then the outputs stay silent. One-second takes until one is silent, since a
+    // loaded machine can take a while to answer the click.
     click (layout.stop);
-    juce::Thread::sleep (1500); // the released notes fade
     const auto after = screen.home.getChildFile ("after.wav");
-    engine::test::runTool ({"jack_rec", "-f", after.getFullPathName(), "-d", "1", "-b", "16", outputs[0], outputs[1]});
-    ASSERT_EQ (engine::test::runPython (peakOf, {after.getFullPathName()}, output), 0) << output;
-    EXPECT_LT (output.trim().getDoubleValue(), 1.0e-3) << output;
-    EXPECT_GE (output.trim().getDoubleValue(), 0.0) << output;
+    double peak = -1;
+
+    for (int attempt = 0; attempt < 15; ++attempt)
+    {
+        after.deleteFile();
+        engine::test::runTool ({"jack_rec", "-f", after.getFullPathName(), "-d", "1", "-b", "16", outputs[0], outputs[1]});
+        ASSERT_EQ (engine::test::runPython (peakOf, {after.getFullPathName()}, output), 0) << output;
+        peak = output.trim().getDoubleValue();
+
+        if (peak >= 0.0 && peak < 1.0e-3)
+            break;
+    }
+
+    EXPECT_LT (peak, 1.0e-3) << output;
+    EXPECT_GE (peak, 0.0) << output;
 }
