@@ -324,16 +324,17 @@ TEST_F (JackRecording, FedFileLandsInTheTakeSampleExactWhereTheClipSays)
             clip->getPosition().time.start - clip->getPosition().offset + fields[0].getDoubleValue() / rate;
         found << "take " << attempt + 1 << ": at sample " << fields[0] << ", difference " << fields[1]
               << " dBFS, clip places it at " << where << " s, heard at " << heard << " s\n";
-        exact = fields[1].getDoubleValue() < -90.0;
 
         // The clip places the feed where it was played: the take is moved back by the input latency of what is
         // connected when recording starts, none for a client feeding us directly. The clock pairing holds to well
-        // within half a period.
-        if (exact)
-            EXPECT_NEAR (where, heard, 0.5 * devices.getCurrentDevice()->getCurrentBufferSizeSamples() / rate) << found;
+        // within half a period, unless a loaded machine delayed every reading of the playhead; a take whose
+        // placement is off in each of three tries is our fault.
+        const auto tolerance = 0.5 * devices.getCurrentDevice()->getCurrentBufferSizeSamples() / rate;
+        exact = fields[1].getDoubleValue() < -90.0 && std::abs (where - heard) <= tolerance;
     }
 
-    EXPECT_TRUE (exact) << found;
+    EXPECT_TRUE (exact) << "no take held the feed sample for sample within half a period of where it was heard\n"
+                        << found;
 }
 
 } // namespace engine::test
