@@ -2,6 +2,10 @@
 // whole song, or the first section named PART alone): the render's summary line, the bar times in seconds, one line
 // "START END ROW CHORD" per chord as the playhead lights them, and with PART the bars before it as "offset: N".
 //
+// zellbox-riffmill intro SKETCH.json STYLE LEVEL OUT.mid: the intro drums the panel plays before a performed song of
+// that sketch, in STYLE ("count", "swell", "tomRoll", "fill" or "none"; anything else plays stick clicks) at LEVEL
+// (0..100), written as OUT (a temporary file renamed over it); prints the number of notes.
+//
 // zellbox-riffmill bandmix SKETCH.json OUT.zellbox: the sketch's band mix as a send puts it on project tracks: a new
 // project with a track per lane named after it, each lane's row applied with the mix's reverb type and size, saved
 // as OUT; one line per track, the lane's name and its plugin types in order.
@@ -14,20 +18,25 @@
 #include "engine/model/EditFileOperations.h"
 #include "platform/WholeFileReader.h"
 #include "riffmill/engine/SongRenderer.h"
+#include "riffmill/model/ChordNames.h"
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/model/SongJson.h"
+#include "platform/WholeFileWriter.h"
 #include "riffmill/ui/BandSendToProject.h"
+#include "riffmill/ui/PanelBands.h"
 #include "riffmill/ui/PreviewTiming.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <iostream>
 
 namespace
 {
 constexpr const char* usage =
-    "usage: zellbox-riffmill timing SKETCH.json [PART]\n       zellbox-riffmill bandmix SKETCH.json OUT.zellbox";
+    "usage: zellbox-riffmill timing SKETCH.json [PART]\n       zellbox-riffmill bandmix SKETCH.json OUT.zellbox\n"
+    "       zellbox-riffmill intro SKETCH.json STYLE LEVEL OUT.mid";
 
 int fail (const juce::String& message)
 {
@@ -127,10 +136,67 @@ int writeBandMix (const juce::File& sketch, const juce::File& target)
     engine->getPluginDeleter().deleteAllNow();
     return 0;
 }
+int writeIntro (const juce::File& sketch, const juce::String& style, const juce::String& levelText,
+                const juce::File& target)
+{
+    const auto trimmed = levelText.trim();
+
+    if (trimmed.isEmpty() || !trimmed.containsOnly ("0123456789.+-") ||
+        !std::isfinite (trimmed.getDoubleValue()))
+        return fail ("LEVEL \"" + levelText + "\" is not a number; give the count-in level from 0 to 100.");
+
+    riffmill::Song song;
+
+    if (const auto read = benchsupport::readSketchSong (sketch, song); read.failed())
+        return fail (read.getErrorMessage());
+
+    // "fill" plays the song's first chord as a fill bar, as the panel does with the chord it is about to play.
+    juce::String firstChord;
+
+    for (const auto& section : song.sections)
+        if (!section.muted && !section.chords.isEmpty())
+        {
+            const auto& chord = section.chords.getFirst();
+            firstChord = riffmill::chordSymbol (chord.note, chord.quality);
+            break;
+        }
+
+    const auto bed = riffmill::renderIntro (song, nullptr, style, juce::roundToInt (trimmed.getDoubleValue()),
+                                            firstChord);
+    int notes = 0;
+
+    if (bed.trackCount > 0)
+    {
+        juce::MemoryInputStream in (bed.midiData, false);
+        juce::MidiFile file;
+
+        if (file.readFrom (in))
+            for (int t = 0; t < file.getNumTracks(); ++t)
+                for (const auto* event : *file.getTrack (t))
+                    notes += event->message.isNoteOn() ? 1 : 0;
+    }
+
+    if (!zell::platform::writeWholeFile (target, bed.midiData.getData(), bed.midiData.getSize()))
+        return fail ("cannot write " + target.getFullPathName() +
+                     "; choose a folder you can write to. Any old file there is unchanged.");
+
+    std::cout << notes << std::endl;
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc >= 2 && juce::String::fromUTF8 (argv[1]) == "intro")
+    {
+        if (argc != 6)
+            return fail (usage);
+
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        return writeIntro (here.getChildFile (juce::String::fromUTF8 (argv[2])), juce::String::fromUTF8 (argv[3]),
+                           juce::String::fromUTF8 (argv[4]), here.getChildFile (juce::String::fromUTF8 (argv[5])));
+    }
+
     if (argc >= 2 && juce::String::fromUTF8 (argv[1]) == "bandmix")
     {
         if (argc != 4)

@@ -11,6 +11,7 @@
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/ChartEditWindow.h"
 #include "riffmill/ui/LyricsPromptWindow.h"
+#include "riffmill/ui/PanelBands.h"
 #include "riffmill/ui/PasteChordsWindow.h"
 #include "riffmill/ui/SectionRow.h"
 
@@ -50,7 +51,7 @@ void RiffmillNativePanel::BandPoll::timerCallback()
 RiffmillNativePanel::RiffmillNativePanel()
     : libraryFolder (riffmill::modelDataFolder())
 {
-    songState.countInLevel = (int)zell::settings::getDouble ("rmCountInLevel", 70.0);
+    songState.countInLevel = riffmill::countInLevelFromSetting (zell::settings::getDouble ("rmCountInLevel", 70.0));
 
     setLookAndFeel (&riffmill::lookAndFeel());
     noteNames = riffmill::noteNameList();

@@ -388,6 +388,26 @@ public:
     /** The whole song, or the current part alone with the bars before it as its offset. */
     riffmill::Bed renderForPreview();
 
+    //==============================================================================
+    // The bands live play and Perform ask for (PanelBands.h); each renders a changed copy of the song.
+
+    /** Sections of chord text, one line each, with the song's sound. */
+    riffmill::Bed renderChordSections (const juce::StringArray& names, const juce::StringArray& lines,
+                                       bool muteFeatures);
+    /** One fill bar of the text's first chord. */
+    riffmill::Bed renderFillBar (const juce::String& chordText);
+    /** An ending on the text's chords. */
+    riffmill::Bed renderEnding (const juce::String& chordText);
+    /** The intro drums before a performed song, in the chosen intro style and count-in level. */
+    riffmill::Bed renderIntro (const juce::String& chordText);
+    /** The whole song with an ending. */
+    riffmill::Bed renderSongWithEnding();
+    /** The length of one of the song's bars in seconds. */
+    double secondsPerBar();
+
+    /** The section of the row the part chooser names, or nullptr. */
+    const riffmill::Section* currentPartSection() const;
+
     /** Play: renders, saves the sketch, hands the band over and starts the playhead. */
     void startPreview();
 

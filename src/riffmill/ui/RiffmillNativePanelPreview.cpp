@@ -1,6 +1,7 @@
 #include "app/Palette.h"
 #include "platform/CallSlot.h"
 #include "riffmill/engine/SongRenderer.h"
+#include "riffmill/ui/PanelBands.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
 #include "riffmill/ui/ToolbarRules.h"
@@ -33,6 +34,43 @@ void RiffmillNativePanel::wirePreview()
 riffmill::Bed RiffmillNativePanel::renderForPreview()
 {
     return riffmill::renderPartAlone (currentSong(), songState.currentPart);
+}
+
+const riffmill::Section* RiffmillNativePanel::currentPartSection() const
+{
+    return currentPartRow != nullptr ? &currentPartRow->section : nullptr;
+}
+
+riffmill::Bed RiffmillNativePanel::renderChordSections (const juce::StringArray& names, const juce::StringArray& lines,
+                                                        bool muteFeatures)
+{
+    return riffmill::renderChordSections (currentSong(), currentPartSection(), names, lines, muteFeatures);
+}
+
+riffmill::Bed RiffmillNativePanel::renderFillBar (const juce::String& chordText)
+{
+    return riffmill::renderFillBar (currentSong(), currentPartSection(), chordText);
+}
+
+riffmill::Bed RiffmillNativePanel::renderEnding (const juce::String& chordText)
+{
+    return riffmill::renderEnding (currentSong(), currentPartSection(), chordText);
+}
+
+riffmill::Bed RiffmillNativePanel::renderIntro (const juce::String& chordText)
+{
+    return riffmill::renderIntro (currentSong(), currentPartSection(), songState.introStyle, songState.countInLevel,
+                                  chordText);
+}
+
+riffmill::Bed RiffmillNativePanel::renderSongWithEnding()
+{
+    return riffmill::renderSongWithEnding (currentSong());
+}
+
+double RiffmillNativePanel::secondsPerBar()
+{
+    return riffmill::secondsPerBar (currentSong());
 }
 
 void RiffmillNativePanel::startPreview()
@@ -94,20 +132,26 @@ void RiffmillNativePanel::scheduleRePreview()
                       [safe = juce::Component::SafePointer<RiffmillNativePanel> (this), ticket]
                       {
                           // Only the newest request renders: edits in quick succession cost one render.
-                          if (safe == nullptr || !riffmill::wantsRePreview (safe->previewState, ticket))
+                          if (safe == nullptr)
                               return;
 
                           auto& panel = *safe;
                           auto& preview = panel.previewState;
-                          const auto bed = panel.renderForPreview();
+
+                          if (!riffmill::wantsRePreview (preview, ticket, zell::askSlot (panel.isSongModePlaying, false)))
+                              return;
+
+                          // Song Mode plays the whole song with its ending; the preview, what Play rendered.
+                          const auto previewing = preview.playing;
+                          const auto bed = previewing ? panel.renderForPreview() : panel.renderSongWithEnding();
 
                           if (!riffmill::isNewBand (preview, bed.trackCount, bed.midiData))
                               return;
 
-                          const auto wholeSong = panel.songState.currentPart.isEmpty();
+                          const auto wholeSong = !previewing || panel.songState.currentPart.isEmpty();
 
                           switch (riffmill::takeNewBand (preview, bed.midiData, panel.barTimes (wholeSong),
-                                                         panel.loopButton.getToggleState()))
+                                                         previewing && panel.loopButton.getToggleState()))
                           {
                           case riffmill::NewBandStep::swapNow:
                               zell::callSlot (panel.onSwapSongMidi, preview.midi, preview.barTimes);

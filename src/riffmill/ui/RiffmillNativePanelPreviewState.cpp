@@ -36,9 +36,9 @@ int nextRePreviewTicket (PanelPreviewState& state)
     return ++state.rePreviewTicket;
 }
 
-bool wantsRePreview (const PanelPreviewState& state, int ticket)
+bool wantsRePreview (const PanelPreviewState& state, int ticket, bool songModePlaying)
 {
-    return ticket == state.rePreviewTicket && state.playing;
+    return ticket == state.rePreviewTicket && (state.playing || songModePlaying);
 }
 
 bool isNewBand (const PanelPreviewState& state, int trackCount, const juce::MemoryBlock& midi)

@@ -63,9 +63,9 @@ void unlightPlayhead (PanelPreviewState& state);
 /** A new re-render request; the ticket it returns is the current one until the next request. */
 int nextRePreviewTicket (PanelPreviewState& state);
 
-/** Whether a re-render asked for with that ticket is still wanted: it is the newest and the song preview plays
-    (Song Mode re-renders the song itself). */
-bool wantsRePreview (const PanelPreviewState& state, int ticket);
+/** Whether a re-render asked for with that ticket is still wanted: it is the newest, and the song preview plays or
+    the band plays the whole song in Song Mode. */
+bool wantsRePreview (const PanelPreviewState& state, int ticket, bool songModePlaying);
 
 /** Whether a re-rendered band is one to hand over: it has tracks and other notes than the band handed over. */
 bool isNewBand (const PanelPreviewState& state, int trackCount, const juce::MemoryBlock& midi);

@@ -97,9 +97,9 @@ inline std::vector<std::tuple<double, int, int>> noteOns (const juce::MidiMessag
     return out;
 }
 
-/** What the outside reader (python3-mido, tests/riffmill/engine/data/read_bed.py) finds in the bed's file; a void
-    var and a test failure when it fails. */
-inline juce::var readBedWithMido (const riffmill::Bed& bed)
+/** What the outside reader (python3-mido, tests/riffmill/engine/data/read_bed.py) finds in the bed's file, in the
+    reader's mode (empty, or "--intro" for an intro's drum track); a void var and a test failure when it fails. */
+inline juce::var readBedWithMido (const riffmill::Bed& bed, const juce::String& mode = {})
 {
     const auto file = juce::File::createTempFile (".mid");
     EXPECT_TRUE (file.replaceWithData (bed.midiData.getData(), bed.midiData.getSize()));
@@ -108,7 +108,12 @@ inline juce::var readBedWithMido (const riffmill::Bed& bed)
         juce::File (ZELLBOX_SOURCE_DIR).getChildFile ("tests/riffmill/engine/data/read_bed.py").getFullPathName();
     juce::ChildProcess python;
 
-    if (!python.start (juce::StringArray{ZELLBOX_TEST_PYTHON, script, file.getFullPathName()}))
+    juce::StringArray command{ZELLBOX_TEST_PYTHON, script, file.getFullPathName()};
+
+    if (mode.isNotEmpty())
+        command.add (mode);
+
+    if (!python.start (command))
     {
         ADD_FAILURE() << "could not start " << ZELLBOX_TEST_PYTHON;
         return {};

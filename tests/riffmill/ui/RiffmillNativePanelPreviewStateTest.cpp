@@ -101,8 +101,8 @@ TEST (RiffmillPanelPreviewState, OnlyTheNewestRequestWhilePlayingHandsANewBandOv
     auto state = playingFrom (0);
     const auto first = riffmill::nextRePreviewTicket (state);
     const auto second = riffmill::nextRePreviewTicket (state);
-    EXPECT_FALSE (riffmill::wantsRePreview (state, first));
-    EXPECT_TRUE (riffmill::wantsRePreview (state, second));
+    EXPECT_FALSE (riffmill::wantsRePreview (state, first, false));
+    EXPECT_TRUE (riffmill::wantsRePreview (state, second, false));
 
     EXPECT_FALSE (riffmill::isNewBand (state, 6, bandOf ("band"))) << "the same notes";
     EXPECT_FALSE (riffmill::isNewBand (state, 0, bandOf ("other"))) << "no tracks";
@@ -118,7 +118,9 @@ TEST (RiffmillPanelPreviewState, OnlyTheNewestRequestWhilePlayingHandsANewBandOv
     EXPECT_EQ (state.barTimes, (std::vector<double>{0.0, 2.0, 4.0}));
 
     state.playing = false;
-    EXPECT_FALSE (riffmill::wantsRePreview (state, second)) << "Song Mode re-renders its song itself";
+    EXPECT_FALSE (riffmill::wantsRePreview (state, second, false)) << "nothing plays";
+    EXPECT_TRUE (riffmill::wantsRePreview (state, second, true)) << "Song Mode plays the whole song";
+    EXPECT_FALSE (riffmill::wantsRePreview (state, first, true)) << "a newer request exists";
 }
 
 TEST (RiffmillPanelPreviewState, ABandThatStaysSilentPastItsGraceEndsThePreview)

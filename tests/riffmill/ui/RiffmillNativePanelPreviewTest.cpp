@@ -1,5 +1,6 @@
 #include "app/Palette.h"
 #include "app/Toast.h"
+#include "riffmill/engine/SongRenderer.h"
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
@@ -236,6 +237,43 @@ TEST_F (PanelPreviewTest, ATimingChangeWaitsForTheNextPlayOrTheNextLoopPass)
     advance (3000); // 3.1 s: the verse's first chord lasts 4 s at 60
     EXPECT_EQ (lit(), std::make_pair (0, 0));
     EXPECT_FALSE (calls.contains ("play"));
+}
+
+TEST_F (PanelPreviewTest, InSongModeAnEditSwapsInTheWholeSongWithItsEnding)
+{
+    showTwoSections();
+    auto songMode = false;
+    panel->isSongModePlaying = [&songMode] { return songMode; };
+
+    // Neither the preview nor Song Mode plays: an edit renders nothing.
+    editChord (0, 0, "min");
+    advance (300);
+    EXPECT_TRUE (calls.isEmpty()) << calls.joinIntoString (", ");
+    EXPECT_TRUE (pending.empty());
+
+    // The main window plays the whole song from Perform and keeps that band and its bar times in the panel.
+    songMode = true;
+    auto& preview = panel->getPreviewState();
+    preview.midi = panel->renderSongWithEnding().midiData;
+    preview.barTimes = panel->barTimes (true);
+
+    editChord (0, 1, "min");
+    advance (250);
+    EXPECT_EQ (calls, juce::StringArray ({"swap"})) << calls.joinIntoString (", ");
+    EXPECT_EQ (sent, panel->renderSongWithEnding().midiData);
+    EXPECT_NE (sent, riffmill::renderSong (panel->currentSong()).midiData) << "the song ends with its ending";
+    EXPECT_EQ (swapTimes, panel->barTimes (true));
+    EXPECT_FALSE (panel->getPreviewState().playing);
+
+    // A change of timing in Song Mode is never queued as a loop pass, even with Loop on.
+    calls.clear();
+    panel->getLoopButton().setToggleState (true, juce::dontSendNotification);
+    panel->getSectionRows()[1]->section.bpm = 60;
+    panel->rePreviewIfPlaying();
+    advance (250);
+    EXPECT_TRUE (calls.isEmpty()) << calls.joinIntoString (", ");
+    EXPECT_EQ (panel->getStatusLabel().getText(),
+               "That changes the song's timing - you'll hear it from the next Play.");
 }
 
 TEST_F (PanelPreviewTest, ThePlayheadLightsChordsInOrderAndLoopsOrEnds)

@@ -1,12 +1,33 @@
 # Prints, as JSON, what mido reads from a rendered band's MIDI file: the header, the conductor's tempo, meter,
 # key and ZBAU events, and per lane track its names, channels, programs, volume and sustain controllers, notes and
 # the tick of its first note.
+#
+# With --intro after the file: an intro's drum track instead, every event in order with its tick: the tempo, the
+# note-ons and note-offs with their channels (counted from 1), and the kinds of any other event.
 import json
 import sys
 
 import mido
 
 midi = mido.MidiFile(sys.argv[1])
+
+if "--intro" in sys.argv[2:]:
+    intro = {"type": midi.type, "ticks": midi.ticks_per_beat, "tracks": len(midi.tracks), "tempo": [], "on": [],
+             "off": [], "other": []}
+    for track in midi.tracks:
+        tick = 0
+        for message in track:
+            tick += message.time
+            if message.type == "set_tempo":
+                intro["tempo"].append([tick, message.tempo])
+            elif message.type == "note_on" and message.velocity > 0:
+                intro["on"].append([tick, message.channel + 1, message.note, message.velocity])
+            elif message.type in ("note_on", "note_off"):
+                intro["off"].append([tick, message.channel + 1, message.note])
+            elif message.type != "end_of_track":
+                intro["other"].append(message.type)
+    print(json.dumps(intro))
+    sys.exit(0)
 result = {"type": midi.type, "ticks": midi.ticks_per_beat, "conductor": {}, "lanes": []}
 
 for index, track in enumerate(midi.tracks):
