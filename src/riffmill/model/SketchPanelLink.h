@@ -25,8 +25,6 @@ struct PanelState
     /** The lyric prompt's fields, stored with the sketch. */
     juce::String lyricTitle, lyricTheme, lyricMood;
 
-    /** The capo fret chosen on the Perform screen, 0..7. */
-    int capo = 0;
 
     /** The key box was changed, or the song came from a project or the song starter. */
     bool keyChosen = false;

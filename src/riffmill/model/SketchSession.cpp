@@ -3,6 +3,7 @@
 #include "platform/CallSlot.h"
 #include "riffmill/model/ChordNames.h"
 #include "riffmill/model/ModelHost.h"
+#include "riffmill/model/SongJson.h"
 
 namespace riffmill
 {
@@ -80,10 +81,14 @@ bool SketchSession::saveSketch()
 {
     const auto song = hooks.takeCurrentSong (state);
     const auto& name = state.sketchName;
+    lastSaveSkipped = false;
 
     // Removing every row must not empty a stored sketch that still has sections.
     if (song.sections.isEmpty() && name.isNotEmpty() && sketchFileHasSections (sketchFileFor (name)))
+    {
+        lastSaveSkipped = true;
         return true;
+    }
 
     const auto text = sketchJsonText (song, state.lyricTitle, state.lyricTheme, state.lyricMood);
 
@@ -94,6 +99,7 @@ bool SketchSession::saveSketch()
         if (!writeSketchFile (sketchFileFor (name), text))
             return false;
 
+        storedSongJson = juce::JSON::toString (songToVar (song));
         modelHost().setSetting (lastSketchKey, name);
         return true;
     }
@@ -101,8 +107,61 @@ bool SketchSession::saveSketch()
     if (!writeSketchFile (scratchSketchFile(), text))
         return false;
 
+    storedSongJson = juce::JSON::toString (songToVar (song));
     modelHost().setSetting (lastSketchKey, {});
     return true;
+}
+
+bool SketchSession::scratchTouched() const
+{
+    if (state.sketchName.isNotEmpty())
+        return false;
+
+    // Before anything was written or read only the mark counts.
+    if (state.scratchHasWork || storedSongJson.isEmpty())
+        return state.scratchHasWork;
+
+    return juce::JSON::toString (songToVar (hooks.takeCurrentSong (state))) != storedSongJson;
+}
+
+bool SketchSession::loadSketchJson (const juce::String& json)
+{
+    const auto parsed = juce::JSON::parse (json);
+    Song song;
+
+    if (!parsed.isObject() || !songFromVar (parsed, song) || song.sections.isEmpty())
+        return false;
+
+    zell::callSlot (hooks.onBeforeSongReplaced);
+    saveSketch();
+
+    state.song = std::move (song);
+    state.keyChosen = true;
+    state.lyricTitle = parsed.getProperty ("lyricTitle", {}).toString();
+    state.lyricTheme = parsed.getProperty ("lyricTheme", {}).toString();
+    state.lyricMood = parsed.getProperty ("lyricMood", {}).toString();
+
+    const auto name = parsed.getProperty ("sketchName", {}).toString();
+    state.sketchName = name.isNotEmpty() && listSketchNames().contains (name) ? name : juce::String();
+
+    zell::callSlot (hooks.rebuildFromSong);
+    storedSongJson = juce::JSON::toString (songToVar (hooks.takeCurrentSong (state)));
+    zell::callSlot (hooks.clearUndoHistory);
+    updateWindowTitle();
+    return true;
+}
+
+void SketchSession::startFreshForProject()
+{
+    juce::WeakReference<SketchSession> self (this);
+
+    maybeKeepScratchThen (
+        [self]
+        {
+            if (auto* session = self.get())
+                session->startNewSketch();
+        },
+        freshForProjectMessage);
 }
 
 bool SketchSession::loadSketchFile (const juce::File& file)
@@ -113,6 +172,7 @@ bool SketchSession::loadSketchFile (const juce::File& file)
         return false;
 
     state.song = std::move (content->song);
+    storedSongJson = juce::JSON::toString (songToVar (state.song));
     state.lyricTitle = content->lyricTitle;
     state.lyricTheme = content->lyricTheme;
     state.lyricMood = content->lyricMood;
@@ -141,8 +201,9 @@ juce::String SketchSession::titleLine() const
     auto line =
         "Riffmill  -  " + (state.sketchName.isNotEmpty() ? state.sketchName : juce::String ("(unsaved sketch)"));
 
-    if (state.capo > 0)
-        line << "   (Capo " << state.capo << ": band sounds in " << transposedKeyName (state.capo) << ")";
+    // The capo the sketch keeps, the one the band plays with.
+    if (const auto capo = juce::jlimit (0, 7, state.song.capo); capo > 0)
+        line << "   (Capo " << capo << ": band sounds in " << transposedKeyName (capo) << ")";
 
     return line;
 }
@@ -174,6 +235,12 @@ juce::String SketchSession::saveFailedText (const juce::String& name)
     const auto what = name.isNotEmpty() ? "\"" + name + "\"" : juce::String ("the sketch");
     return "Couldn't save " + what + " - check that " + modelDataFolder().getFullPathName() +
            " can be written to and that the disk has space.";
+}
+
+juce::String SketchSession::saveSkippedText (const juce::String& name)
+{
+    return "Didn't save \"" + name + "\": it has no sections now, and its file keeps the ones it had. Add a section, "
+           "then save again.";
 }
 
 juce::String SketchSession::overwriteMessage (const juce::String& name)
@@ -282,7 +349,7 @@ void SketchSession::promptForName (const juce::String& title, const juce::String
 
 void SketchSession::maybeKeepScratchThen (std::function<void()> continuation, const juce::String& message)
 {
-    if (state.sketchName.isNotEmpty() || !state.scratchHasWork)
+    if (!scratchTouched())
     {
         zell::callSlot (continuation);
 
@@ -459,7 +526,15 @@ void SketchSession::cmdSaveSketch()
         return;
     }
 
-    showSavedNotice (saveSketch(), state.sketchName);
+    const auto saved = saveSketch();
+
+    if (saved && lastSaveSkipped)
+    {
+        zell::callSlot (hooks.showNotice, saveSkippedText (state.sketchName), savedNoticeMs);
+        return;
+    }
+
+    showSavedNotice (saved, state.sketchName);
 }
 
 void SketchSession::cmdSaveSketchAs()

@@ -50,6 +50,20 @@ public:
         it was, when the file is missing, broken or holds no section. Rows and name are the caller's. */
     bool loadSketchFile (const juce::File& file);
 
+    /** Shows the sketch a project kept (its JSON text with the lyric fields and "sketchName"): false, changing
+        nothing, when the text is no song or has no sections. Otherwise the band stops, the shown sketch is written
+        first, and the project's song is shown named when its name is one of the library's, else as the scratch
+        sketch; whether the scratch sketch holds work stays as it was. */
+    bool loadSketchJson (const juce::String& json);
+
+    /** A project that keeps no song: the keep-or-discard question when the scratch sketch holds work, then a new
+        sketch. */
+    void startFreshForProject();
+
+    /** Whether the unnamed scratch sketch holds work not yet written: an edit marked it, or its song is not the
+        one last written or read. */
+    bool scratchTouched() const;
+
     /** Puts the default song in place: one "Verse" of C, G, Am, F, natural player, no lyric fields. */
     void resetToDefaultSong();
 
@@ -107,6 +121,8 @@ public:
     static juce::String savedNoticeText (const juce::String& name);
     /** The notice after a save failed. */
     static juce::String saveFailedText (const juce::String& name);
+    /** The notice when a named sketch without sections was left unwritten over its stored sections. */
+    static juce::String saveSkippedText (const juce::String& name);
     /** The text of the "Overwrite song" question. */
     static juce::String overwriteMessage (const juce::String& name);
     /** The text of the "Delete sketch" question. */
@@ -140,6 +156,11 @@ private:
     PanelHooks& hooks;
     Questions& questions;
     std::optional<bool> foldsCase;
+
+    /** The song as last written or read, as songToVar JSON text. */
+    juce::String storedSongJson;
+    /** The last saveSketch left a stored sketch alone instead of writing a song without sections over it. */
+    bool lastSaveSkipped = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SketchSession)
     JUCE_DECLARE_NON_COPYABLE (SketchSession)

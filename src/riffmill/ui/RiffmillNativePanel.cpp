@@ -126,10 +126,20 @@ void RiffmillNativePanel::saveSketch()
     session.saveSketch();
 }
 
-juce::String RiffmillNativePanel::sketchToJson()
+juce::String RiffmillNativePanel::sketchToJson() const
 {
-    return riffmill::projectSketchJsonText (currentSong(), state.lyricTitle, state.lyricTheme, state.lyricMood,
+    return riffmill::projectSketchJsonText (songAsShown(), state.lyricTitle, state.lyricTheme, state.lyricMood,
                                             state.sketchName);
+}
+
+bool RiffmillNativePanel::loadSketchJson (const juce::String& json)
+{
+    return session.loadSketchJson (json);
+}
+
+void RiffmillNativePanel::startFreshForProject()
+{
+    session.startFreshForProject();
 }
 
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "riffmill/band/BandRig.h"
+#include "riffmill/band/PerformTeleprompter.h"
 #include "riffmill/band/RecordedHit.h"
 #include "riffmill/engine/ChordOptions.h"
 #include "riffmill/engine/StyleCatalogue.h"
@@ -161,7 +162,48 @@ public:
     void saveSketch();
 
     /** The shown sketch as the project stores it, its name and lyric fields included. */
-    juce::String sketchToJson();
+    juce::String sketchToJson() const;
+
+    /** Shows the sketch a project kept; false, changing nothing, when the text holds no song with sections. */
+    bool loadSketchJson (const juce::String& json);
+
+    /** A project without a song: asks to keep an edited scratch sketch, then starts a new sketch. */
+    void startFreshForProject();
+
+    //==============================================================================
+    // What Perform, the teleprompter and the set list call.
+
+    /** Makes the next (delta >= 0) or previous part current, through the whole song at either end. */
+    void stepPerformPart (int delta);
+    /** Makes the whole song current. */
+    void clearPerformPart();
+    /** The current part's row, -1 for the whole song. */
+    int currentPartIndex() const;
+    /** Flips a lane's mute button (lanes 0 Pad to 5 Drums); another index does nothing. */
+    void toggleMute (int lane);
+    /** The stored Perform record mode, 0..2. */
+    static int perfRecordMode();
+    /** Sets the Sync Play switch, which turns Sync Play on or off. */
+    void setSyncPlay (bool on);
+    /** Whether the band plays the whole song in Song Mode. */
+    bool songModePlaying() const;
+    /** Whether the set list or the Perform screen shows. */
+    bool isPerformShowing() const;
+    /** The song's key moved up by semitones (0..11). */
+    juce::String transposedKeyName (int semitones) const;
+    /** The teleprompter's chart: one block per row. */
+    std::vector<PerformTeleprompter::SectionBlock> chartSections() const;
+
+    // The set list's callbacks.
+    juce::StringArray getSketchNames() const;
+    /** Stops Song Mode, writes the shown sketch, loads the named one and plays it in Song Mode. */
+    void onLoadSong (const juce::String& name);
+    /** Stops Song Mode when it plays. */
+    void onStop();
+    /** A sketch's capo, 0..7, read from its file once per change of the file. */
+    int getCapo (const juce::String& name);
+    /** The set list changed: the Perform screen shows it. */
+    void onChanged();
 
     /** The tap-tempo command of the Tap button and the T key: four taps or more set the tempo. */
     void tapTempo();
@@ -171,6 +213,8 @@ public:
 
     /** The song with the rows' sections in row order (the rows hold the sections being edited). */
     riffmill::Song currentSong();
+    /** The same song, leaving the state's copy as it is. */
+    riffmill::Song songAsShown() const;
 
     /** Snapshots the song before an edit, then noteSketchEdited. */
     void recordUndoStep();
@@ -598,6 +642,7 @@ private:
     riffmill::PanelPreviewState previewState;
 
     riffmill::TapTempo tapMeter;
+    /** Each sketch's capo by name, with the modification time of the file it was read from. */
     std::map<juce::String, std::pair<juce::Time, int>> capoCache;
     BandPoll bandPoll;
 

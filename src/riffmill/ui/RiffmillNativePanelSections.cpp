@@ -32,6 +32,17 @@ riffmill::Song RiffmillNativePanel::currentSong()
     return state.song;
 }
 
+riffmill::Song RiffmillNativePanel::songAsShown() const
+{
+    auto song = state.song;
+    song.sections.clearQuick();
+
+    for (auto* row : sectionRows)
+        song.sections.add (row->section);
+
+    return song;
+}
+
 void RiffmillNativePanel::recordUndoStep()
 {
     pushUndoState (riffmill::songToVar (currentSong()));
@@ -415,6 +426,10 @@ bool RiffmillNativePanel::importDrumGroove (SectionRow& row, const juce::File& f
 
 void RiffmillNativePanel::wireSongState()
 {
+    // A song that replaces the shown one silences the band first; a sketch saved under a name or opened belongs
+    // to the open project from then on.
+    sketchHooks.onBeforeSongReplaced = [this] { zell::callSlot (onStopAllPlayback); };
+    sketchHooks.onSketchChanged = [this] { zell::callSlot (onSketchJoinsProject); };
     sketchHooks.currentSong = [this] { return currentSong(); };
     sketchHooks.recordUndoStep = [this] { recordUndoStep(); };
     sketchHooks.rebuildFromSong = [this] { rebuildFromSong(); };

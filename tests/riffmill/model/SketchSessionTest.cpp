@@ -3,6 +3,7 @@
 #include "ModelTestHost.h"
 
 #include "riffmill/model/SketchSession.h"
+#include "riffmill/model/SongJson.h"
 
 #include <vector>
 
@@ -218,7 +219,7 @@ TEST_F (SketchSessionTest, TheTitleLineNamesTheSketchAndTheCapo)
         SCOPED_TRACE (c.line);
         state.sketchName = c.name;
         state.song.key = c.key;
-        state.capo = c.capo;
+        state.song.capo = c.capo;
         session.updateWindowTitle();
         EXPECT_EQ (titleLine, c.line);
     }
@@ -596,3 +597,119 @@ TEST_F (SketchSessionTest, SaveAndOpenFolderCommands)
     EXPECT_TRUE (sketchFileFor ("Named").existsAsFile());
 }
 } // namespace
+
+TEST_F (SketchSessionTest, AnyChangeSinceTheLastWriteMakesTheScratchSketchAsk)
+{
+    state.song = songNamed ("Scratch");
+    ASSERT_TRUE (session.saveSketch());
+    const auto written = scratchSketchFile().loadFileAsString();
+    EXPECT_FALSE (session.scratchTouched());
+
+    // A tempo change alone marks nothing, yet the song is no longer the one on disk.
+    state.song.bpm = 140;
+    EXPECT_TRUE (session.scratchTouched());
+    session.cmdNewSketch();
+    ASSERT_EQ (questions.asked.size(), 1u);
+    EXPECT_EQ (questions.asked[0].kind, "keep");
+    questions.keepAnswer (0); // Cancel
+    EXPECT_EQ (scratchSketchFile().loadFileAsString(), written);
+    EXPECT_EQ (state.song.bpm, 140);
+
+    // Changed back, it is the song on disk again; a named sketch never asks.
+    state.song.bpm = songNamed ("Scratch").bpm;
+    EXPECT_FALSE (session.scratchTouched());
+    state.song.bpm = 90;
+    state.sketchName = "Named";
+    EXPECT_FALSE (session.scratchTouched());
+}
+
+TEST_F (SketchSessionTest, ASaveLeftUndoneSaysSoAndNeverSaved)
+{
+    storeSketch ("Blue", "Stored");
+    state.sketchName = "Blue";
+    state.song = Song();
+
+    session.cmdSaveSketch();
+    ASSERT_EQ (notices.size(), 1);
+    EXPECT_FALSE (notices[0].contains ("Saved")) << notices[0];
+    EXPECT_EQ (notices[0], SketchSession::saveSkippedText ("Blue"));
+    EXPECT_EQ (storedSectionOf (sketchFileFor ("Blue")), "Stored");
+
+    state.song = songNamed ("New");
+    session.cmdSaveSketch();
+    EXPECT_EQ (notices[1], SketchSession::savedNoticeText ("Blue"));
+}
+
+TEST_F (SketchSessionTest, AProjectsSketchOpensNamedOnlyWhenTheLibraryHasIt)
+{
+    storeSketch ("Library Song", "Stored");
+    state.song = songNamed ("Shown");
+    ASSERT_TRUE (session.saveSketch());
+
+    const auto projectJson = [] (const char* sectionId, const juce::String& name)
+    { return projectSketchJsonText (songNamed (sectionId, "D"), "Title", "Theme", "Mood", name); };
+
+    struct Case
+    {
+        const char* what;
+        juce::String json;
+        bool loads;
+        const char* sketchName;
+    };
+
+    const Case cases[] = {
+        {"a name the library has", projectJson ("Kept", "Library Song"), true, "Library Song"},
+        {"a name the library lacks", projectJson ("Kept", "Gone Song"), true, ""},
+        {"no name", projectJson ("Kept", {}), true, ""},
+        {"bad JSON", "{ \"sections\": [", false, ""},
+        {"no object", "[1, 2, 3]", false, ""},
+        {"no sections", projectSketchJsonText (Song(), {}, {}, {}, "Library Song"), false, ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        state.song = songNamed ("Shown");
+        state.sketchName = {};
+        state.scratchHasWork = true;
+        state.keyChosen = false;
+        const auto before = juce::JSON::toString (songToVar (state.song));
+        const auto stops = songReplacements;
+
+        EXPECT_EQ (session.loadSketchJson (c.json), c.loads);
+
+        if (!c.loads)
+        {
+            EXPECT_EQ (juce::JSON::toString (songToVar (state.song)), before) << "nothing changes";
+            EXPECT_EQ (songReplacements, stops);
+            continue;
+        }
+
+        EXPECT_EQ (state.song.sections[0].id, "Kept");
+        EXPECT_EQ (state.song.key, "D");
+        EXPECT_EQ (state.lyricTitle, "Title");
+        EXPECT_EQ (state.lyricMood, "Mood");
+        EXPECT_EQ (state.sketchName, c.sketchName);
+        EXPECT_TRUE (state.keyChosen);
+        EXPECT_TRUE (state.scratchHasWork) << "the mark keeps its value";
+        EXPECT_EQ (songReplacements, stops + 1) << "the band stops first";
+        EXPECT_EQ (storedSectionOf (scratchSketchFile()), "Shown") << "the shown sketch is written first";
+    }
+}
+
+TEST_F (SketchSessionTest, AProjectWithoutASongAsksOnlyForATouchedScratchSketch)
+{
+    state.song = songNamed ("Untouched");
+    ASSERT_TRUE (session.saveSketch());
+
+    session.startFreshForProject();
+    EXPECT_TRUE (questions.asked.empty());
+    EXPECT_EQ (state.song.sections[0].id, "Verse") << "the default song at once";
+
+    state.song = songNamed ("Touched");
+    session.startFreshForProject();
+    ASSERT_EQ (questions.asked.size(), 1u);
+    EXPECT_EQ (questions.asked[0].text, SketchSession::freshForProjectMessage);
+    questions.keepAnswer (2); // Discard
+    EXPECT_EQ (state.song.sections[0].id, "Verse");
+}
