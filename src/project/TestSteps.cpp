@@ -198,11 +198,11 @@ Outcome runStep (MainWindow& window, const Step& step)
 
         juce::Logger::writeToLog ("Riffmill variations: " + variations.joinIntoString (", "));
 
-        if (auto* content = riffmill->getContentComponent())
-            for (auto* box : {&panel.getGenreBox(), &panel.getVariationBox()})
-                juce::Logger::writeToLog ("Riffmill " +
-                                          juce::String (box == &panel.getGenreBox() ? "genre" : "variation") +
-                                          " box: " + content->getLocalArea (box, box->getLocalBounds()).toString());
+        // In the window's own coordinates, below its menu bar.
+        for (auto* box : {&panel.getGenreBox(), &panel.getVariationBox()})
+            juce::Logger::writeToLog ("Riffmill " +
+                                      juce::String (box == &panel.getGenreBox() ? "genre" : "variation") +
+                                      " box: " + riffmill->getLocalArea (box, box->getLocalBounds()).toString());
         return {};
     }
 

@@ -11,6 +11,8 @@ RiffmillWindow::RiffmillWindow()
 {
     setUsingNativeTitleBar (true);
     setResizable (true, false);
+    menuModel = std::make_unique<RiffmillMenuBarModel> (panel);
+    setMenuBar (menuModel.get(), menuBarHeight);
     restoreBounds();
     setContentNonOwned (&panel, false);
     setVisible (true);
@@ -19,6 +21,8 @@ RiffmillWindow::RiffmillWindow()
 RiffmillWindow::~RiffmillWindow()
 {
     zell::settings::saveWindowState (stateName, getWindowStateAsString());
+    setMenuBar (nullptr);
+    menuModel.reset();
     clearContentComponent();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "riffmill/ui/RiffmillMenuBarModel.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 
 #include <functional>
@@ -22,9 +23,13 @@ public:
     void closeButtonPressed() override;
 
     RiffmillNativePanel& getPanel() noexcept { return panel; }
+    RiffmillMenuBarModel& getMenuBarModel() noexcept { return *menuModel; }
 
     /** Run by the close button with this window; empty until the main window sets it. */
     std::function<void (RiffmillWindow*)> onClose;
+
+    /** The height of the menu bar above the panel. */
+    static constexpr int menuBarHeight = 24;
 
     /** The name the window state is stored under. */
     static constexpr const char* stateName = "riffmill";
@@ -37,6 +42,7 @@ public:
 
 private:
     RiffmillNativePanel panel;
+    std::unique_ptr<RiffmillMenuBarModel> menuModel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffmillWindow)
 };

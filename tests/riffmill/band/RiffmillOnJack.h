@@ -42,7 +42,7 @@ struct RiffmillOnJack
 
         riffmill::PanelLayoutInput input;
         input.width = width;
-        input.height = height;
+        input.height = height - RiffmillWindow::menuBarHeight;
         input.featureRowsWanted = riffmill::wantedFeatureRows (song);
         layout = riffmill::layoutPanel (input);
         window = windowInfo (screen, id);
@@ -53,7 +53,7 @@ struct RiffmillOnJack
     void click (juce::Rectangle<int> area) const
     {
         screen.x ({"xdotool", "mousemove", juce::String (window.x + area.getCentreX()),
-                   juce::String (window.y + area.getCentreY()), "click", "1"});
+                   juce::String (window.y + RiffmillWindow::menuBarHeight + area.getCentreY()), "click", "1"});
     }
 
     const DisplayWithWindowManager& screen;

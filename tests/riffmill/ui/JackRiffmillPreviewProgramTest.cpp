@@ -69,10 +69,10 @@ TEST (JackRiffmillPreviewProgram, EditsWhilePlayingReachTheBandWithoutAGap)
     const auto info = windowInfo (screen, id);
     riffmill::PanelLayoutInput input;
     input.width = info.width;
-    input.height = info.height;
+    input.height = info.height - RiffmillWindow::menuBarHeight;
     input.featureRowsWanted = riffmill::wantedFeatureRows (song);
     const auto layout = riffmill::layoutPanel (input);
-    const auto origin = juce::Point<int> (info.x, info.y);
+    const auto origin = juce::Point<int> (info.x, info.y + RiffmillWindow::menuBarHeight);
     const auto viewport = layout.viewport + origin;
     const auto row = riffmill::layoutSectionRow (viewport.getWidth() - 20, 2);
     const auto rowTop = [&] (int index) { return viewport.getY() + index * (row.height + 8); };

@@ -5,6 +5,7 @@
 #include "engine/EngineTestSupport.h"
 
 #include "riffmill/ui/RiffmillPanelLayout.h"
+#include "riffmill/ui/RiffmillWindow.h"
 
 namespace programtest
 {
@@ -24,8 +25,8 @@ struct RiffmillOnScreen
     WindowInfo info;
     riffmill::PanelLayout layout;
 
-    /** The panel's top left on the screen. */
-    juce::Point<int> origin() const { return {info.x, info.y}; }
+    /** The panel's top left on the screen, below the window's menu bar. */
+    juce::Point<int> origin() const { return {info.x, info.y + RiffmillWindow::menuBarHeight}; }
 };
 
 /** Waits for the Riffmill window at its opening size and activates it; the log goes into any failure. */
@@ -47,7 +48,7 @@ inline RiffmillOnScreen waitForRiffmillWindow (const DisplayWithWindowManager& s
     shown.info = windowInfo (screen, id);
     riffmill::PanelLayoutInput input;
     input.width = shown.info.width;
-    input.height = shown.info.height;
+    input.height = shown.info.height - RiffmillWindow::menuBarHeight;
     input.featureRowsWanted = riffmill::wantedFeatureRows (song);
     shown.layout = riffmill::layoutPanel (input);
     return shown;

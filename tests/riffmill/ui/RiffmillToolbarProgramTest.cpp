@@ -136,9 +136,10 @@ TEST (RiffmillToolbarProgram, SendsTheChosenPartAndKeepsTheMasterVolume)
     const auto info = windowInfo (screen, again);
     riffmill::PanelLayoutInput input;
     input.width = info.width;
-    input.height = info.height;
+    input.height = info.height - RiffmillWindow::menuBarHeight;
     input.featureRowsWanted = riffmill::wantedFeatureRows (song);
-    const auto reopened = riffmill::layoutPanel (input).masterSlider + juce::Point<int> (info.x, info.y);
+    const auto reopened = riffmill::layoutPanel (input).masterSlider +
+                          juce::Point<int> (info.x, info.y + RiffmillWindow::menuBarHeight);
     const auto image = shot ("zellbox-riffmill-reopened.png");
     ASSERT_TRUE (image.isValid());
     const auto track = reopened.withTrimmedLeft (indent).withTrimmedRight (indent);

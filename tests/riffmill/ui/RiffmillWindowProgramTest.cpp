@@ -1,6 +1,7 @@
 #include "../../app/ProgramOnDisplay.h"
 
 #include "riffmill/model/SketchFiles.h"
+#include "riffmill/ui/RiffmillWindow.h"
 
 using namespace programtest;
 
@@ -101,8 +102,10 @@ TEST (RiffmillWindowProgram, OpensOnceOverTheMainWindowAndKeepsItsPlace)
     };
     const auto window = juce::Colour (0xff15171c), panel = juce::Colour (0xff2b2f38),
                outline = juce::Colour (0xff121317);
-    // The first feature button, drawn over the header where the strip shows.
-    const juce::Rectangle<int> firstStripButton (700, 106, 120, 12);
+    // The panel starts below the window's menu bar. The first feature button, drawn over the header where the strip
+    // shows.
+    const auto top = RiffmillWindow::menuBarHeight;
+    const juce::Rectangle<int> firstStripButton (700, top + 106, 120, 12);
     const auto stripShows = [&] (bool shows)
     {
         const auto share = shares ({{firstStripButton, panel}}).front();
@@ -111,11 +114,11 @@ TEST (RiffmillWindowProgram, OpensOnceOverTheMainWindowAndKeepsItsPlace)
     EXPECT_TRUE (waitFor (
         [&]
         {
-            return pixelsShow ({{{0, 400, 8, 300}, window},
-                                {{0, 40, 8, 200}, panel},
-                                {{0, 282, 1120, 1}, outline},
-                                {{0, 283, 1120, 1}, outline},
-                                {{0, 290, 8, 40}, panel}}) &&
+            return pixelsShow ({{{0, top + 400, 8, 300}, window},
+                                {{0, top + 40, 8, 200}, panel},
+                                {{0, top + 282, 1120, 1}, outline},
+                                {{0, top + 283, 1120, 1}, outline},
+                                {{0, top + 290, 8, 40}, panel}}) &&
                    stripShows (true);
         },
         10000))

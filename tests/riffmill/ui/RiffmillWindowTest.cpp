@@ -37,13 +37,15 @@ TEST_F (RiffmillWindowTest, OpensCentredAtItsDefaultSizeAndKeepsItsBounds)
         EXPECT_TRUE (window.isVisible());
         EXPECT_TRUE (window.isUsingNativeTitleBar());
         EXPECT_TRUE (window.isResizable());
-        EXPECT_EQ (window.getMenuBarComponent(), nullptr);
+        ASSERT_NE (window.getMenuBarComponent(), nullptr);
+        EXPECT_EQ (window.getMenuBarComponent()->getBounds(), juce::Rectangle<int> (0, 0, 1120, 24));
+        EXPECT_EQ (window.getMenuBarModel().getMenuBarNames(), juce::StringArray ({"Sketch", "Edit", "Song"}));
         EXPECT_EQ (window.getBackgroundColour().getARGB(), 0xff15171cu);
         EXPECT_EQ (window.getContentComponent(), &window.getPanel());
         EXPECT_EQ (window.getWidth(), 1120);
         EXPECT_EQ (window.getHeight(), 760);
         EXPECT_EQ (window.getBounds().getCentre(), mainUserArea().getCentre());
-        EXPECT_EQ (window.getPanel().getBounds(), juce::Rectangle<int> (0, 0, 1120, 760));
+        EXPECT_EQ (window.getPanel().getBounds(), juce::Rectangle<int> (0, 24, 1120, 736));
 
         window.setBounds (100, 90, 900, 600);
     }

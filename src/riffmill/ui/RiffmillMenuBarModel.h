@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class RiffmillNativePanel;
+
+/** The Riffmill window's menu bar: Sketch, Edit, Song (Patterns, Perform and Help join the bar with their items).
+    Each menu is built anew when it opens, so its enabled and ticked states are read then; a choice acts on the
+    panel. Message thread only. */
+class RiffmillMenuBarModel : public juce::MenuBarModel
+{
+public:
+    explicit RiffmillMenuBarModel (RiffmillNativePanel& panelToUse);
+    ~RiffmillMenuBarModel() override;
+
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+    /** The sketch names under Sketch > Open when the Sketch menu was last built. */
+    const juce::StringArray& getSketchNames() const noexcept { return sketchNames; }
+
+    /** The ids of the items and the Open list's first id. */
+    enum SketchItem
+    {
+        newSketch = 1,
+        saveSketch = 2,
+        saveSketchAs = 3,
+        renameSketch = 4,
+        deleteSketch = 5,
+        sendToZellbox = 6,
+        openSongsFolder = 8,
+        saveProject = 10,
+        saveProjectAs = 11,
+        firstOpenItem = 100
+    };
+
+    enum EditItem
+    {
+        undo = 1,
+        redo = 2
+    };
+
+    enum SongItem
+    {
+        transposeUp = 3,
+        transposeDown = 4,
+        syncPlay = 50
+    };
+
+private:
+    juce::PopupMenu sketchMenu();
+    juce::PopupMenu editMenu();
+    juce::PopupMenu songMenu();
+
+    RiffmillNativePanel& panel;
+    juce::StringArray sketchNames;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffmillMenuBarModel)
+};

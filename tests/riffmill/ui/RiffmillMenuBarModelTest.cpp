@@ -1,0 +1,131 @@
+#include "app/Toast.h"
+#include "riffmill/model/SketchFiles.h"
+#include "riffmill/ui/RiffmillMenuBarModel.h"
+#include "riffmill/ui/RiffmillNativePanel.h"
+
+#include "../engine/RenderTestSongs.h"
+#include "../model/ModelTestHost.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Each item of a menu as "id text", with "[x]" when ticked and "(off)" when disabled; submenus indented. */
+juce::StringArray itemsOf (const juce::PopupMenu& menu, const juce::String& indent = {})
+{
+    juce::StringArray out;
+
+    for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+    {
+        const auto& item = items.getItem();
+
+        if (item.isSeparator)
+        {
+            out.add (indent + "-");
+            continue;
+        }
+
+        out.add (indent + (item.subMenu != nullptr ? juce::String (">") : juce::String (item.itemID)) + " " + item.text +
+                 (item.isTicked ? " [x]" : "") + (item.isEnabled ? "" : " (off)"));
+
+        if (item.subMenu != nullptr)
+            out.addArray (itemsOf (*item.subMenu, indent + "  "));
+    }
+
+    return out;
+}
+
+class RiffmillMenuBarTest : public ::testing::Test
+{
+protected:
+    RiffmillMenuBarTest()
+    {
+        riffmill::sketchesFolder().deleteRecursively();
+        panel = std::make_unique<RiffmillNativePanel>();
+        panel->previewCallAfter = [] (int, std::function<void()>) {};
+        panel->onSaveProject = [this] { calls.add ("save project"); };
+        panel->onSyncPlay = [this] (const riffmill::Bed&, bool on) { calls.add (on ? "sync on" : "sync off"); };
+        model = std::make_unique<RiffmillMenuBarModel> (*panel);
+    }
+
+    ~RiffmillMenuBarTest() override
+    {
+        model.reset();
+        panel.reset();
+        zell::Toast::deleteAllLiveToasts();
+        riffmill::sketchesFolder().deleteRecursively();
+        riffmill::scratchSketchFile().deleteFile();
+    }
+
+    riffmill::test::ModelTestHost host;
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::unique_ptr<RiffmillNativePanel> panel;
+    std::unique_ptr<RiffmillMenuBarModel> model;
+    juce::StringArray calls;
+};
+} // namespace
+
+TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMoment)
+{
+    EXPECT_EQ (model->getMenuBarNames(), juce::StringArray ({"Sketch", "Edit", "Song"}));
+
+    EXPECT_EQ (itemsOf (model->getMenuForIndex (0, "Sketch")).joinIntoString ("\n"),
+               "10 Save project  (Ctrl+S)\n11 Save project as...  (Ctrl+Shift+S)\n-\n1 New Sketch\n> Open (off)\n-\n"
+               "2 Save sketch\n3 Save sketch as...\n4 Rename...\n5 Delete... (off)\n8 Open Songs Folder...\n-\n"
+               "6 Send to Zellbox");
+
+    // Two sketches in the library, the second shown: Open lists both, the shown one ticked.
+    riffmill::sketchesFolder().createDirectory();
+
+    for (const auto* name : {"Alpha", "Beta"})
+        ASSERT_TRUE (riffmill::writeSketchFile (riffmill::sketchFileFor (name),
+                                                riffmill::sketchJsonText (panel->currentSong(), {}, {}, {})));
+
+    panel->getState().sketchName = "Beta";
+    const auto sketch = itemsOf (model->getMenuForIndex (0, "Sketch"));
+    EXPECT_TRUE (sketch.contains ("> Open"));
+    EXPECT_TRUE (sketch.contains ("  100 Alpha"));
+    EXPECT_TRUE (sketch.contains ("  101 Beta [x]"));
+    EXPECT_TRUE (sketch.contains ("5 Delete..."));
+    EXPECT_EQ (model->getSketchNames(), juce::StringArray ({"Alpha", "Beta"}));
+
+    EXPECT_EQ (itemsOf (model->getMenuForIndex (1, "Edit")), juce::StringArray ({"1 Undo   (Ctrl+Z) (off)", "2 Redo   (Ctrl+Y) (off)"}));
+    panel->recordUndoStep();
+    EXPECT_EQ (itemsOf (model->getMenuForIndex (1, "Edit"))[0], "1 Undo   (Ctrl+Z)");
+
+    EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song")),
+               juce::StringArray ({"50 Sync Play - the band plays along with Zellbox", "-", "3 Transpose up a semitone",
+                                   "4 Transpose down a semitone"}));
+    panel->getSyncPlayButton().setToggleState (true, juce::dontSendNotification);
+    EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song"))[0], "50 Sync Play - the band plays along with Zellbox [x]");
+    EXPECT_TRUE (model->getMenuForIndex (6, "").getNumItems() == 0);
+}
+
+TEST_F (RiffmillMenuBarTest, ChoicesActOnThePanelAndUnknownOnesDoNothing)
+{
+    const auto keyBefore = panel->currentSong().key;
+    model->menuItemSelected (RiffmillMenuBarModel::transposeUp, 2);
+    EXPECT_NE (panel->currentSong().key, keyBefore);
+    model->menuItemSelected (RiffmillMenuBarModel::undo, 1);
+    EXPECT_EQ (panel->currentSong().key, keyBefore) << "Edit > Undo takes the transpose back";
+    model->menuItemSelected (RiffmillMenuBarModel::redo, 1);
+    EXPECT_NE (panel->currentSong().key, keyBefore);
+
+    model->menuItemSelected (RiffmillMenuBarModel::syncPlay, 2);
+    EXPECT_TRUE (panel->getSyncPlayButton().getToggleState());
+    EXPECT_TRUE (calls.contains ("sync on")) << calls.joinIntoString (", ");
+
+    model->menuItemSelected (RiffmillMenuBarModel::saveProject, 0);
+    EXPECT_TRUE (calls.contains ("save project"));
+
+    // Ids no menu lists, menus past the bar and Open entries past the names the menu showed change nothing.
+    const auto before = panel->sketchToJson();
+    calls.clear();
+    model->getMenuForIndex (0, "Sketch");
+    model->menuItemSelected (77, 0);
+    model->menuItemSelected (RiffmillMenuBarModel::firstOpenItem + 3, 0);
+    model->menuItemSelected (RiffmillMenuBarModel::newSketch, 6);
+    model->menuItemSelected (RiffmillMenuBarModel::transposeUp, 9);
+    EXPECT_EQ (panel->sketchToJson(), before);
+    EXPECT_TRUE (calls.isEmpty()) << calls.joinIntoString (", ");
+}
