@@ -7,6 +7,7 @@
 #include "riffmill/ui/SectionRow.h"
 
 #include "../engine/RenderTestSongs.h"
+#include "engine/EngineTestSupport.h"
 #include "../model/ModelTestHost.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,22 @@ TEST_F (PanelPerformTest, SketchCommandsStopTheBandFirstAndJoinTheProject)
     EXPECT_TRUE (parsed.hasProperty ("lyricTitle") && parsed.hasProperty ("lyricTheme") &&
                  parsed.hasProperty ("lyricMood"));
     EXPECT_EQ ((int)parsed["capo"], 3);
+
+    const auto file = juce::File::createTempFile (".json");
+    ASSERT_TRUE (file.replaceWithText (json));
+    juce::String output;
+    ASSERT_EQ (engine::test::runPython (R"(
+import sys, json
+text = open(sys.argv[1]).read()
+song = json.loads(text)
+print(text.count('\n') > 10, song['sketchName'], song['capo'], song['key'], len(song['sections']),
+      all(k in song for k in ('lyricTitle', 'lyricTheme', 'lyricMood', 'bpm', 'genre')))
+)",
+                                        {file.getFullPathName()}, output),
+               0)
+        << output;
+    file.deleteFile();
+    EXPECT_EQ (output.trim(), "True Capo 3 A 1 True");
     EXPECT_TRUE (panel->loadSketchJson (json));
     EXPECT_FALSE (panel->loadSketchJson ("{"));
 }
