@@ -134,6 +134,15 @@ MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         zell::updates::startupCheck (app->getApplicationVersion());
 
+    // The meter comes back as it was left at the last exit; it opens over the shown window.
+    if (zell::settings::getBool ("masterMeterOpen", false))
+        juce::MessageManager::callAsync (
+            [self]
+            {
+                if (self != nullptr)
+                    self->showMasterMeter (true);
+            });
+
     juce::Component::SafePointer<MainWindow> safeThis (this);
     juce::MessageManager::callAsync (
         [safeThis]

@@ -145,6 +145,18 @@ Outcome runStep (MainWindow& window, const Step& step)
         return {};
     }
 
+    if (step.verb == "master")
+    {
+        auto& master = window.getDockingRoot().getMasterPanel();
+
+        if (!master.isShowing())
+            return {"the master panel is not showing"};
+
+        auto& add = master.getAddButton();
+        juce::Logger::writeToLog ("Master add button: " + window.getLocalArea (&add, add.getLocalBounds()).toString());
+        return {};
+    }
+
     if (step.verb == "focus")
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();

@@ -30,6 +30,8 @@ namespace zell
       timeline                     logs the timeline's bounds in the window ("Timeline bounds: x y w h"), its
                                    view ("Timeline view: <zoom> <scroll x> <scroll y> <row height>"), its headers
                                    ("Timeline rows: <name> x y w h | ...") and clips ("Timeline clips: ...")
+      master                       logs where the master panel's "+ Add effect" button is in the window as
+                                   "Master add button: x y w h"; fails while the panel is not showing
       focus                        logs where typed keys would go: "Keyboard focus: <window> | <component> |
                                    <its text, for a text field> | active", with "inactive" when that window does
                                    not have the system's keyboard focus; without a focused component the window
