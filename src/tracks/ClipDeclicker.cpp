@@ -35,6 +35,19 @@ std::vector<engine::WaveAudioClip*> waveClipsByStart (engine::AudioTrack& track)
 }
 } // namespace
 
+void ClipDeclicker::Tally::add (FadeChange change)
+{
+    placed += change == FadeChange::placed ? 1 : 0;
+    removed += change == FadeChange::removed ? 1 : 0;
+}
+
+ClipDeclicker::Tally& ClipDeclicker::Tally::operator+= (const Tally& other)
+{
+    placed += other.placed;
+    removed += other.removed;
+    return *this;
+}
+
 ClipDeclicker::ClipDeclicker (bool enabledAtStart)
     : enabled (enabledAtStart)
 {
@@ -67,8 +80,7 @@ void ClipDeclicker::setEnabled (bool shouldBeEnabled)
     pending.clear();
 
     if (edit != nullptr)
-        for (auto* track : edit->getAudioTracks())
-            declickTrack (*track, enabled);
+        declickEdit (*edit, enabled);
 }
 
 void ClipDeclicker::queueTrack (const juce::ValueTree& trackState)
@@ -103,9 +115,20 @@ void ClipDeclicker::timerCallback()
     runPendingPass();
 }
 
-void ClipDeclicker::declickTrack (engine::AudioTrack& track, bool enabled)
+ClipDeclicker::Tally ClipDeclicker::declickEdit (engine::Edit& edit, bool enabled)
+{
+    Tally tally;
+
+    for (auto* track : edit.getAudioTracks())
+        tally += declickTrack (*track, enabled);
+
+    return tally;
+}
+
+ClipDeclicker::Tally ClipDeclicker::declickTrack (engine::AudioTrack& track, bool enabled)
 {
     const auto clips = waveClipsByStart (track);
+    Tally tally;
 
     for (size_t i = 0; i < clips.size(); ++i)
     {
@@ -117,21 +140,23 @@ void ClipDeclicker::declickTrack (engine::AudioTrack& track, bool enabled)
         const auto joinedIn = i > 0 && joinsSeamlessly (*clips[i - 1], clip);
         const auto joinedOut = i + 1 < clips.size() && joinsSeamlessly (clip, *clips[i + 1]);
 
-        setAutoFade (clip, Side::fadeIn, enabled && !joinedIn && clip.getOffset() > edgeToleranceSeconds);
+        tally.add (setAutoFade (clip, Side::fadeIn, enabled && !joinedIn && clip.getOffset() > edgeToleranceSeconds));
 
         if (!enabled)
         {
-            setAutoFade (clip, Side::fadeOut, false);
+            tally.add (setAutoFade (clip, Side::fadeOut, false));
             continue;
         }
 
         // The engine's maximum length is what is left of the source after the offset, at the clip's speed.
         const auto endsInsideSource = clip.getLength() < clip.getMaximumLength() - edgeToleranceSeconds;
-        setAutoFade (clip, Side::fadeOut, !joinedOut && (clip.isLooping() || endsInsideSource));
+        tally.add (setAutoFade (clip, Side::fadeOut, !joinedOut && (clip.isLooping() || endsInsideSource)));
     }
+
+    return tally;
 }
 
-void ClipDeclicker::setAutoFade (engine::AudioClipBase& clip, Side side, bool wanted)
+ClipDeclicker::FadeChange ClipDeclicker::setAutoFade (engine::AudioClipBase& clip, Side side, bool wanted)
 {
     const auto& fadeID = side == Side::fadeIn ? engine::IDs::fadeIn : engine::IDs::fadeOut;
     const auto& markID = side == Side::fadeIn ? autoFadeInID : autoFadeOutID;
@@ -154,22 +179,26 @@ void ClipDeclicker::setAutoFade (engine::AudioClipBase& clip, Side side, bool wa
         {
             setFade (autoFadeSeconds);
             state.setProperty (markID, true, nullptr);
-        }
-        else if (marked && !isAutoLength)
-        {
-            state.removeProperty (markID, nullptr); // the user changed it: it is theirs now
+            return FadeChange::placed;
         }
 
-        return;
+        if (marked && !isAutoLength)
+        {
+            state.removeProperty (markID, nullptr); // the user changed it: it is theirs now
+            return FadeChange::handedToUser;
+        }
+
+        return FadeChange::none;
     }
 
     if (!marked)
-        return; // the fade, if any, is the user's
+        return FadeChange::none; // the fade, if any, is the user's
 
     if (isAutoLength)
         setFade (0.0);
 
     state.removeProperty (markID, nullptr);
+    return isAutoLength ? FadeChange::removed : FadeChange::handedToUser;
 }
 
 bool ClipDeclicker::joinsSeamlessly (const engine::AudioClipBase& first, const engine::AudioClipBase& second)
