@@ -52,19 +52,6 @@ struct NoAutoDevice : public engine::EngineBehaviour
     bool autoInitialiseDeviceManager() override { return false; }
 };
 
-/** Rewrites every file reference (the "source" of clips and takes) as the edit's current file would write it. */
-void rewriteSources (engine::Edit& edit, juce::ValueTree tree,
-                     const std::function<juce::File (const juce::String&)>& resolve)
-{
-    if ((tree.hasType (engine::IDs::AUDIOCLIP) || tree.hasType (engine::IDs::TAKE)) &&
-        tree.hasProperty (engine::IDs::source))
-        if (const auto file = resolve (tree[engine::IDs::source].toString()); file != juce::File())
-            tree.setProperty (engine::IDs::source, edit.makeSourceString (file), nullptr);
-
-    for (auto child : tree)
-        rewriteSources (edit, child, resolve);
-}
-
 int complain (const juce::String& message)
 {
     std::fprintf (stderr, "zellbox-record-wav: %s\n", message.toRawUTF8());
@@ -134,7 +121,8 @@ int recordWav (const juce::File& projectFile, const juce::File& inFile, double s
             return complain ("\"" + projectFile.getFullPathName() + "\" has no audio track named \"" + trackName +
                              "\".");
     }
-    rewriteSources (*edit, edit->state, [&edit] (const juce::String& source) { return edit->resolveSource (source); });
+    benchsupport::rewriteSources (*edit, edit->state,
+                                  [&edit] (const juce::String& source) { return edit->resolveSource (source); });
     editFile = juce::File();
 
     engine.getPropertyStorage().setXmlProperty (engine::SettingID::audiosettings,
@@ -254,9 +242,9 @@ int recordWav (const juce::File& projectFile, const juce::File& inFile, double s
 
     // Saved as OUT: every source becomes relative to it where it can.
     editFile = outFile;
-    rewriteSources (*edit, edit->state,
-                    [] (const juce::String& source)
-                    { return juce::File::isAbsolutePath (source) ? juce::File (source) : juce::File(); });
+    benchsupport::rewriteSources (*edit, edit->state,
+                                  [] (const juce::String& source)
+                                  { return juce::File::isAbsolutePath (source) ? juce::File (source) : juce::File(); });
     juce::Array<engine::WaveAudioClip*> made;
     juce::Array<engine::AudioTrack*> takeTracks;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Identifiers.h"
 #include "engine/PropertyStorage.h"
 #include "engine/devices/NullAudioIODeviceType.h"
 #include "engine/model/AudioTrack.h"
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace benchsupport
 {
@@ -64,6 +66,20 @@ inline std::unique_ptr<engine::Edit> loadEditForRendering (engine::Engine& engin
         error = "cannot load \"" + projectFile.getFullPathName() + "\": " + error;
 
     return edit;
+}
+
+/** Rewrites every file reference (the "source" of clips and takes) as the edit's current file would write it; a
+    source that resolve answers no file for stays as it is. */
+inline void rewriteSources (engine::Edit& edit, juce::ValueTree tree,
+                            const std::function<juce::File (const juce::String&)>& resolve)
+{
+    if ((tree.hasType (engine::IDs::AUDIOCLIP) || tree.hasType (engine::IDs::TAKE)) &&
+        tree.hasProperty (engine::IDs::source))
+        if (const auto file = resolve (tree[engine::IDs::source].toString()); file != juce::File())
+            tree.setProperty (engine::IDs::source, edit.makeSourceString (file), nullptr);
+
+    for (auto child : tree)
+        rewriteSources (edit, child, resolve);
 }
 
 /** One line on stderr for each warning, after the program's name. */

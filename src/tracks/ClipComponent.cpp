@@ -649,13 +649,9 @@ void ClipComponent::showContextMenu()
     ++gesture.menusOpened;
     gesture.fillNames = onInsertDrumFill ? zell::askSlot (getDrumFillNames, juce::StringArray()) : juce::StringArray();
 
-    auto pointer = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
-    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
-
-    if (scale != 1.0f)
-        pointer /= scale;
-
-    const auto at = pointer.roundToInt();
+    // The framework gives the pointer in the desktop's scaled units, the ones the menu's target area is in:
+    // dividing it by the desktop scale again would open the menu away from the pointer.
+    const auto at = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
     juce::Component::SafePointer<ClipComponent> safe (this);
     zell::toPopupMenu (zell::buildClipMenu (*this))
         .showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({at.x, at.y, 1, 1}),

@@ -21,19 +21,66 @@ bool desktopMouseButtonDown()
            juce::Desktop::getInstance().getMainMouseSource().isDragging();
 }
 
-std::vector<engine::WaveAudioClip*> waveClipsByStart (engine::AudioTrack& track)
+/** What the seamless-join test reads of a clip, gathered once a pass: a track's pass asks it twice of each clip,
+    and a clip's file is found through its source name each time it is asked. */
+struct JoinFacts
 {
-    std::vector<engine::WaveAudioClip*> clips;
+    double start, end, offset, length, speed;
+    bool looping, autoTempo;
+    juce::String path; // empty when the source names no file
+};
+
+JoinFacts factsOf (const engine::AudioClipBase& clip)
+{
+    const auto file = clip.getOriginalFile();
+    return {clip.getStart(),      clip.getEnd(),
+            clip.getOffset(),     clip.getLength(),
+            clip.getSpeedRatio(), clip.isLooping(),
+            clip.getAutoTempo(),  file == juce::File() ? juce::String() : file.getFullPathName()};
+}
+
+bool joins (const JoinFacts& first, const JoinFacts& second)
+{
+    // Linux file names are case-sensitive, so two paths that differ only in case are two files.
+    return !first.looping && !second.looping && first.autoTempo == second.autoTempo &&
+           std::abs (first.speed - second.speed) < ClipDeclicker::speedTolerance && first.path.isNotEmpty() &&
+           first.path == second.path && std::abs (second.start - first.end) <= ClipDeclicker::edgeToleranceSeconds &&
+           std::abs (second.offset - (first.offset + first.length)) <= ClipDeclicker::edgeToleranceSeconds;
+}
+
+struct ClipInPass
+{
+    engine::WaveAudioClip* clip;
+    JoinFacts facts;
+};
+
+/** The track's wave clips by start time. */
+std::vector<ClipInPass> waveClipsByStart (engine::AudioTrack& track)
+{
+    std::vector<ClipInPass> clips;
 
     for (auto* clip : track.getClips())
         if (auto* wave = dynamic_cast<engine::WaveAudioClip*> (clip))
-            clips.push_back (wave);
+            clips.push_back ({wave, factsOf (*wave)});
 
     std::stable_sort (clips.begin(), clips.end(),
-                      [] (auto* a, auto* b) { return a->getStart() < b->getStart(); });
+                      [] (const auto& a, const auto& b) { return a.facts.start < b.facts.start; });
     return clips;
 }
 } // namespace
+
+void ClipDeclicker::Tally::add (FadeChange change)
+{
+    placed += change == FadeChange::placed ? 1 : 0;
+    removed += change == FadeChange::removed ? 1 : 0;
+}
+
+ClipDeclicker::Tally& ClipDeclicker::Tally::operator+= (const Tally& other)
+{
+    placed += other.placed;
+    removed += other.removed;
+    return *this;
+}
 
 ClipDeclicker::ClipDeclicker (bool enabledAtStart)
     : enabled (enabledAtStart)
@@ -67,8 +114,7 @@ void ClipDeclicker::setEnabled (bool shouldBeEnabled)
     pending.clear();
 
     if (edit != nullptr)
-        for (auto* track : edit->getAudioTracks())
-            declickTrack (*track, enabled);
+        declickEdit (*edit, enabled);
 }
 
 void ClipDeclicker::queueTrack (const juce::ValueTree& trackState)
@@ -103,35 +149,51 @@ void ClipDeclicker::timerCallback()
     runPendingPass();
 }
 
-void ClipDeclicker::declickTrack (engine::AudioTrack& track, bool enabled)
+ClipDeclicker::Tally ClipDeclicker::declickEdit (engine::Edit& edit, bool enabled)
+{
+    Tally tally;
+
+    for (auto* track : edit.getAudioTracks())
+        tally += declickTrack (*track, enabled);
+
+    return tally;
+}
+
+ClipDeclicker::Tally ClipDeclicker::declickTrack (engine::AudioTrack& track, bool enabled)
 {
     const auto clips = waveClipsByStart (track);
+    Tally tally;
 
     for (size_t i = 0; i < clips.size(); ++i)
     {
-        auto& clip = *clips[i];
+        const auto& facts = clips[i].facts;
+        auto& clip = *clips[i].clip;
 
-        if (clip.getEnd() - clip.getStart() < shortestClipSeconds)
+        if (facts.end - facts.start < shortestClipSeconds)
             continue; // too short to fade; it keeps what it has but still counts as a neighbour
 
-        const auto joinedIn = i > 0 && joinsSeamlessly (*clips[i - 1], clip);
-        const auto joinedOut = i + 1 < clips.size() && joinsSeamlessly (clip, *clips[i + 1]);
+        const auto joinedIn = i > 0 && joins (clips[i - 1].facts, facts);
+        const auto joinedOut = i + 1 < clips.size() && joins (facts, clips[i + 1].facts);
 
-        setAutoFade (clip, Side::fadeIn, enabled && !joinedIn && clip.getOffset() > edgeToleranceSeconds);
+        tally.add (setAutoFade (clip, Side::fadeIn, enabled && !joinedIn && facts.offset > edgeToleranceSeconds));
 
         if (!enabled)
         {
-            setAutoFade (clip, Side::fadeOut, false);
+            tally.add (setAutoFade (clip, Side::fadeOut, false));
             continue;
         }
 
-        // The engine's maximum length is what is left of the source after the offset, at the clip's speed.
-        const auto endsInsideSource = clip.getLength() < clip.getMaximumLength() - edgeToleranceSeconds;
-        setAutoFade (clip, Side::fadeOut, !joinedOut && (clip.isLooping() || endsInsideSource));
+        // The engine's maximum length is what is left of the source after the offset, at the clip's speed; only
+        // asked when it decides, as it looks at the file.
+        const auto wanted =
+            !joinedOut && (facts.looping || facts.length < clip.getMaximumLength() - edgeToleranceSeconds);
+        tally.add (setAutoFade (clip, Side::fadeOut, wanted));
     }
+
+    return tally;
 }
 
-void ClipDeclicker::setAutoFade (engine::AudioClipBase& clip, Side side, bool wanted)
+ClipDeclicker::FadeChange ClipDeclicker::setAutoFade (engine::AudioClipBase& clip, Side side, bool wanted)
 {
     const auto& fadeID = side == Side::fadeIn ? engine::IDs::fadeIn : engine::IDs::fadeOut;
     const auto& markID = side == Side::fadeIn ? autoFadeInID : autoFadeOutID;
@@ -154,43 +216,31 @@ void ClipDeclicker::setAutoFade (engine::AudioClipBase& clip, Side side, bool wa
         {
             setFade (autoFadeSeconds);
             state.setProperty (markID, true, nullptr);
-        }
-        else if (marked && !isAutoLength)
-        {
-            state.removeProperty (markID, nullptr); // the user changed it: it is theirs now
+            return FadeChange::placed;
         }
 
-        return;
+        if (marked && !isAutoLength)
+        {
+            state.removeProperty (markID, nullptr); // the user changed it: it is theirs now
+            return FadeChange::handedToUser;
+        }
+
+        return FadeChange::none;
     }
 
     if (!marked)
-        return; // the fade, if any, is the user's
+        return FadeChange::none; // the fade, if any, is the user's
 
     if (isAutoLength)
         setFade (0.0);
 
     state.removeProperty (markID, nullptr);
+    return isAutoLength ? FadeChange::removed : FadeChange::handedToUser;
 }
 
 bool ClipDeclicker::joinsSeamlessly (const engine::AudioClipBase& first, const engine::AudioClipBase& second)
 {
-    if (first.isLooping() || second.isLooping())
-        return false;
-
-    if (first.getAutoTempo() != second.getAutoTempo())
-        return false;
-
-    if (std::abs (first.getSpeedRatio() - second.getSpeedRatio()) >= speedTolerance)
-        return false;
-
-    // Linux file names are case-sensitive, so two paths that differ only in case are two files.
-    const auto firstFile = first.getOriginalFile(), secondFile = second.getOriginalFile();
-
-    if (firstFile == juce::File() || firstFile.getFullPathName() != secondFile.getFullPathName())
-        return false;
-
-    return std::abs (second.getStart() - first.getEnd()) <= edgeToleranceSeconds &&
-           std::abs (second.getOffset() - (first.getOffset() + first.getLength())) <= edgeToleranceSeconds;
+    return joins (factsOf (first), factsOf (second));
 }
 
 void ClipDeclicker::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

@@ -41,6 +41,24 @@ public:
         fadeOut
     };
 
+    /** What one automatic fade's check did. */
+    enum class FadeChange
+    {
+        none,
+        placed,      // a 4 ms fade laid on and marked
+        removed,     // the automatic fade taken away
+        handedToUser // the marker dropped, the fade left as the user shaped it
+    };
+
+    /** The fades a pass placed and removed. */
+    struct Tally
+    {
+        int placed = 0, removed = 0;
+
+        void add (FadeChange);
+        Tally& operator+= (const Tally&);
+    };
+
     explicit ClipDeclicker (bool enabledAtStart = true);
     ~ClipDeclicker() override;
 
@@ -60,10 +78,13 @@ public:
     void runPendingPass();
 
     /** Places or removes the automatic fades of one track's audio clips. */
-    static void declickTrack (engine::AudioTrack&, bool enabled);
+    static Tally declickTrack (engine::AudioTrack&, bool enabled);
+
+    /** The same on every audio track of the edit, those in folders included, in track-list order. */
+    static Tally declickEdit (engine::Edit&, bool enabled);
 
     /** Places, keeps or removes one automatic fade. */
-    static void setAutoFade (engine::AudioClipBase&, Side, bool wanted);
+    static FadeChange setAutoFade (engine::AudioClipBase&, Side, bool wanted);
 
     /** Whether the second clip continues the first without a cut. */
     static bool joinsSeamlessly (const engine::AudioClipBase& first, const engine::AudioClipBase& second);

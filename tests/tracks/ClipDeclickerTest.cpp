@@ -8,6 +8,7 @@ using namespace engine;
 using namespace engine::test;
 using zell::ClipDeclicker;
 using Side = ClipDeclicker::Side;
+using Change = ClipDeclicker::FadeChange;
 
 /** A 2 s sine whose phase is a quarter cycle at 1 s, so a hard cut there jumps from full scale to silence. */
 constexpr double sineHz = 100.25;
@@ -142,16 +143,17 @@ TEST_F (ClipDeclickerTest, OneAutomaticFadeInEachOfItsCases)
         bool marked, wanted;
         double fadeAfter;
         bool markedAfter;
+        Change change;
     };
     const Case cases[] = {
-        {"wanted, none there", 0.0, false, true, 0.004, true},
-        {"wanted, a user fade too short to hear", 0.002, false, true, 0.004, true},
-        {"wanted, the user lengthened the automatic one", 0.02, true, true, 0.02, false},
-        {"wanted, the automatic one is there", 0.004, true, true, 0.004, true},
-        {"wanted, a user fade", 0.01, false, true, 0.01, false},
-        {"not wanted, a user fade", 0.01, false, false, 0.01, false},
-        {"not wanted, the automatic one", 0.00405, true, false, 0.0, false},
-        {"not wanted, the automatic one lengthened", 0.02, true, false, 0.02, false},
+        {"wanted, none there", 0.0, false, true, 0.004, true, Change::placed},
+        {"wanted, a user fade too short to hear", 0.002, false, true, 0.004, true, Change::placed},
+        {"wanted, the user lengthened the automatic one", 0.02, true, true, 0.02, false, Change::handedToUser},
+        {"wanted, the automatic one is there", 0.004, true, true, 0.004, true, Change::none},
+        {"wanted, a user fade", 0.01, false, true, 0.01, false, Change::none},
+        {"not wanted, a user fade", 0.01, false, false, 0.01, false, Change::none},
+        {"not wanted, the automatic one", 0.00405, true, false, 0.0, false, Change::removed},
+        {"not wanted, the automatic one lengthened", 0.02, true, false, 0.02, false, Change::handedToUser},
     };
     auto clip = addWaveClip (*track, sine, 0.0, 1.0, 0.5);
 
@@ -167,7 +169,7 @@ TEST_F (ClipDeclickerTest, OneAutomaticFadeInEachOfItsCases)
             else
                 clip->state.removeProperty (mark, nullptr);
 
-            ClipDeclicker::setAutoFade (*clip, side, c.wanted);
+            EXPECT_EQ (ClipDeclicker::setAutoFade (*clip, side, c.wanted), c.change);
             expectFade (*clip, side, c.fadeAfter, c.markedAfter);
         }
 }

@@ -7,7 +7,7 @@
 
 // The real program on a display of its own with a window manager: a right click on a clip opens its menu, and
 // Gain > Normalise, chosen with the keys, sets the clip's gain, which Ctrl+S writes to the song, read back by python's
-// XML parser.
+// XML parser; at a desktop scale other than 1 the menu still opens at the pointer.
 namespace
 {
 using namespace programtest;
@@ -35,33 +35,92 @@ juce::Rectangle<int> stripOf (const juce::Image& image, juce::Colour colour, int
 
     return box;
 }
-} // namespace
 
-TEST (ClipMenuProgram, ARightClickOpensTheMenuAndNormaliseSetsTheGain)
+/** The real program on a song of one clip that starts half a second into its sox-made sine, at a desktop scale;
+    it finds the clip's top edge in the main window and opens the clip's menu with a right click. */
+struct ClipMenuOnDisplay
 {
     DisplayWithWindowManager screen;
-    ASSERT_TRUE (screen.ready) << "no X server with openbox";
-    const auto song = screen.home.getChildFile ("songs/menu/menu.zellbox");
-    ASSERT_TRUE (song.getParentDirectory().createDirectory());
-    const auto sine = song.getParentDirectory().getChildFile ("sine.wav");
-    juce::ChildProcess sox;
-    ASSERT_TRUE (sox.start (juce::StringArray{"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", sine.getFullPathName(),
-                                              "synth", "6", "sine", "220", "norm", "-6"}) &&
-                 sox.waitForProcessToFinish (30000) && sox.getExitCode() == 0);
-    ASSERT_TRUE (song.replaceWithText (
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"0.1.0\"><TRACK id=\"1001\" name=\"Guitar\" "
-        "colour=\"ffe74c3c\"><AUDIOCLIP id=\"1002\" name=\"Sine\" source=\"" +
-        sine.getFullPathName() + "\" start=\"1.0\" length=\"3.0\" offset=\"0.5\" gain=\"-3\"/></TRACK></EDIT>\n"));
-    const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-clip-menu");
-    shots.createDirectory();
-    const auto log = screen.home.getChildFile ("program.log");
-    Program program (screen, {song.getFullPathName()}, log);
+    juce::File song = screen.home.getChildFile ("songs/menu/menu.zellbox");
+    juce::File log = screen.home.getChildFile ("program.log");
+    juce::File shots = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-clip-menu");
+    std::unique_ptr<Program> program;
+    juce::String main, pid;
+    juce::Rectangle<int> clip;
 
-    const auto main = waitForWindow (screen, "^menu  -  Zellbox [0-9.]+$", 30000);
-    ASSERT_TRUE (main.isNotEmpty()) << log.loadFileAsString();
-    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, main).maximised; }, 10000));
+    /** Whether the program showed the song and its clip; failures are reported as they happen. */
+    bool start (float desktopScale)
+    {
+        if (!screen.ready)
+        {
+            ADD_FAILURE() << "no X server with openbox";
+            return false;
+        }
 
-    const auto shoot = [&] (const juce::String& window, const juce::String& name)
+        const auto sine = song.getSiblingFile ("sine.wav");
+        juce::ChildProcess sox;
+
+        if (!song.getParentDirectory().createDirectory() ||
+            !sox.start (juce::StringArray{"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", sine.getFullPathName(),
+                                          "synth", "6", "sine", "220", "norm", "-6"}) ||
+            !sox.waitForProcessToFinish (30000) || sox.getExitCode() != 0)
+        {
+            ADD_FAILURE() << "sox could not make the sine";
+            return false;
+        }
+
+        EXPECT_TRUE (song.replaceWithText (
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"0.1.0\"><TRACK id=\"1001\" name=\"Guitar\" "
+            "colour=\"ffe74c3c\"><AUDIOCLIP id=\"1002\" name=\"Sine\" source=\"" +
+            sine.getFullPathName() + "\" start=\"1.0\" length=\"3.0\" offset=\"0.5\" gain=\"-3\"/></TRACK></EDIT>\n"));
+
+        if (desktopScale != 1.0f)
+        {
+            const auto settings = screen.home.getChildFile (".config/Zellbox/Zellbox.settings");
+            EXPECT_TRUE (settings.getParentDirectory().createDirectory() &&
+                         settings.replaceWithText ("<PROPERTIES><VALUE name=\"uiScale\" val=\"" +
+                                                   juce::String (desktopScale) + "\"/></PROPERTIES>\n"));
+        }
+
+        shots.createDirectory();
+        program = std::make_unique<Program> (screen, juce::StringArray{song.getFullPathName()}, log);
+        main = waitForWindow (screen, "^menu  -  Zellbox [0-9.]+$", 30000);
+
+        if (main.isEmpty())
+        {
+            ADD_FAILURE() << "no main window; " << log.loadFileAsString();
+            return false;
+        }
+
+        if (!waitFor ([&] { return windowInfo (screen, main).maximised; }, 10000))
+        {
+            ADD_FAILURE() << "the main window was not maximised";
+            return false;
+        }
+
+        // The top edge of the clip, drawn in its track's colour; the body under it is a row of about 95 pixels
+        // (times the scale).
+        const auto minRun = juce::roundToInt (250 * desktopScale);
+        const auto found = waitFor (
+            [&]
+            {
+                const auto shot = shoot (main, "window");
+                clip = shot.isValid() ? stripOf (shot, juce::Colour (0xffe74c3c), minRun) : juce::Rectangle<int>();
+                return clip.getWidth() > minRun;
+            },
+            20000);
+
+        if (!found)
+        {
+            ADD_FAILURE() << "no clip in the window: " << clip.toString();
+            return false;
+        }
+
+        pid = screen.x ({"xdotool", "getwindowpid", main}).trim();
+        return pid.getIntValue() > 0;
+    }
+
+    juce::Image shoot (const juce::String& window, const juce::String& name) const
     {
         const auto file = shots.getChildFile (name + ".png");
         screen.x ({"import", "-window", window, file.getFullPathName()});
@@ -70,45 +129,57 @@ TEST (ClipMenuProgram, ARightClickOpensTheMenuAndNormaliseSetsTheGain)
             file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
 
         return juce::ImageFileFormat::loadFrom (file);
-    };
+    }
 
-    // The top edge of the clip, drawn in its track's colour; the body under it is a row of about 95 pixels.
-    juce::Rectangle<int> clip;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            const auto shot = shoot (main, "window");
-            clip = shot.isValid() ? stripOf (shot, juce::Colour (0xffe74c3c), 250) : juce::Rectangle<int>();
-            return clip.getWidth() > 250;
-        },
-        20000))
-        << clip.toString().toStdString();
-
-    const auto pid = screen.x ({"xdotool", "getwindowpid", main}).trim();
-    ASSERT_GT (pid.getIntValue(), 0);
-    const auto programWindows = [&] {
+    juce::StringArray programWindows() const
+    {
         return juce::StringArray::fromLines (
             screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim());
-    };
+    }
+
+    /** A right click at a point of the main window; the menu's window that opens after the release, or empty. */
+    juce::String rightClickForMenu (juce::Point<int> inWindow) const
+    {
+        const auto before = programWindows();
+        screen.x ({"xdotool", "mousemove", "--window", main, juce::String (inWindow.x), juce::String (inWindow.y),
+                   "click", "3"});
+        juce::String menu;
+        const auto opened = waitFor (
+            [&]
+            {
+                for (const auto& id : programWindows())
+                    if (!before.contains (id) && screen.x ({"xwininfo", "-id", id})
+                                                         .fromFirstOccurrenceOf ("Height:", false, false)
+                                                         .getIntValue() > 200)
+                        menu = id;
+
+                return menu.isNotEmpty();
+            },
+            10000);
+
+        if (!opened)
+            ADD_FAILURE() << "no menu opened; " << windowNames (screen);
+
+        return menu;
+    }
+};
+} // namespace
+
+TEST (ClipMenuProgram, ARightClickOpensTheMenuAndNormaliseSetsTheGain)
+{
+    ClipMenuOnDisplay on;
+    ASSERT_TRUE (on.start (1.0f));
+    auto& screen = on.screen;
+    const auto& main = on.main;
+    const auto& clip = on.clip;
+    const auto& song = on.song;
+    const auto& log = on.log;
+    const auto programWindows = [&] { return on.programWindows(); };
+    const auto shoot = [&] (const juce::String& window, const juce::String& name) { return on.shoot (window, name); };
 
     // A right click in the clip's lower body: the menu opens after the release, in a window of its own.
-    const auto before = programWindows();
-    screen.x ({"xdotool", "mousemove", "--window", main, juce::String (clip.getCentreX() + 40),
-               juce::String (clip.getY() + 75), "click", "3"});
-    juce::String menu;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            for (const auto& id : programWindows())
-                if (!before.contains (id) &&
-                    screen.x ({"xwininfo", "-id", id}).fromFirstOccurrenceOf ("Height:", false, false).getIntValue() >
-                        200)
-                    menu = id;
-
-            return menu.isNotEmpty();
-        },
-        10000))
-        << windowNames (screen);
+    const auto menu = on.rightClickForMenu ({clip.getCentreX() + 40, clip.getY() + 75});
+    ASSERT_TRUE (menu.isNotEmpty());
     ASSERT_TRUE (shootsText (screen, menu, "clip-menu"));
     shoot ("root", "clip-menu");
 
@@ -163,4 +234,28 @@ TEST (ClipMenuProgram, ARightClickOpensTheMenuAndNormaliseSetsTheGain)
     const auto undone = saveAndRead();
     EXPECT_LT (undone.second, 0.01);
     EXPECT_NEAR (undone.first, 5.7, 0.05);
+}
+
+// At a desktop scale of 1.5 the menu opens where the right click was: its left edge at the pointer, and beside it
+// (the menu is taller than the room below the pointer, so the framework moves it up to fit the screen).
+TEST (ClipMenuProgram, AtADesktopScaleTheMenuOpensAtThePointer)
+{
+    ClipMenuOnDisplay on;
+    ASSERT_TRUE (on.start (1.5f));
+
+    const juce::Point<int> inWindow{on.clip.getCentreX(), on.clip.getY() + 100};
+    const auto window = windowInfo (on.screen, on.main);
+    const auto pointer = inWindow + juce::Point<int> (window.x, window.y);
+    const auto menu = on.rightClickForMenu (inWindow);
+    ASSERT_TRUE (menu.isNotEmpty());
+    ASSERT_TRUE (shootsText (on.screen, menu, "clip-menu-scaled"));
+    on.shoot ("root", "clip-menu-scaled");
+
+    const auto box = windowInfo (on.screen, menu);
+    constexpr int slack = 6; // rounding through the scale, both ways
+    EXPECT_NEAR (box.x, pointer.x, slack)
+        << "menu at " << box.x << ", " << box.y << ", pointer at " << pointer.toString();
+    EXPECT_TRUE (box.y - slack <= pointer.y && pointer.y <= box.y + box.height + slack)
+        << "menu at " << box.x << ", " << box.y << " (" << box.height << " high), pointer at " << pointer.toString();
+    on.screen.x ({"xdotool", "key", "Escape"});
 }
