@@ -60,7 +60,7 @@ TEST (NoSoundProgram, HelpOpensTheCheckAboveTheWindowAndItsFixReachesTheSavedSon
         "volume=\"" +
         juce::String (std::exp (-51.0 / 20.0), 7) +
         "\"/></MASTERVOLUME><TRACK id=\"1001\" name=\"Guitar\" mute=\"1\"><AUDIOCLIP id=\"1002\" name=\"Sine\" "
-        "source=\"sine.wav\" start=\"0.0\" length=\"3.0\"/></TRACK></EDIT>\n"));
+        "source=\"" + sine.getFullPathName() + "\" start=\"0.0\" length=\"3.0\"/></TRACK></EDIT>\n"));
 
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-no-sound");
     shots.createDirectory();
@@ -133,10 +133,19 @@ TEST (NoSoundProgram, HelpOpensTheCheckAboveTheWindowAndItsFixReachesTheSavedSon
         },
         10000))
         << rows.size() << " rows in the Help menu";
+    // A menu takes no click in its first moments: one that went unanswered is given again.
     const auto box = windowInfo (screen, menu);
-    screen.x ({"xdotool", "mousemove", juce::String (box.x + 60), juce::String (box.y + rows[1]), "click", "1"});
+    juce::String noSound;
 
-    const auto noSound = waitForWindow (screen, "^Why is there no sound\\?$", 20000);
+    for (int attempt = 0; attempt < 4 && noSound.isEmpty() && programWindows().contains (menu); ++attempt)
+    {
+        screen.x ({"xdotool", "mousemove", juce::String (box.x + 60), juce::String (box.y + rows[1]), "click", "1"});
+        noSound = waitForWindow (screen, "^Why is there no sound\\?$", 5000);
+    }
+
+    if (noSound.isEmpty())
+        noSound = waitForWindow (screen, "^Why is there no sound\\?$", 20000);
+
     ASSERT_TRUE (noSound.isNotEmpty()) << windowNames (screen) << "\n" << log.loadFileAsString();
 
     // Owned by the main window, and above it.
@@ -212,12 +221,13 @@ import sys, math, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 master = root.find('MASTERVOLUME/PLUGIN')
 track = next(root.iter('TRACK'))
-print('%.2f' % (20 * math.log(float(master.get('volume'))) + 6), track.get('name'), track.get('mute'))
+db = 20 * math.log(float(master.get('volume'))) + 6
+print('0 dB' if abs(db) < 0.005 else '%.2f dB' % db, track.get('name'), track.get('mute'))
 )",
                                         {song.getFullPathName()}, output),
               0)
         << output;
-    EXPECT_EQ (output.trim(), "0.00 Guitar 1");
+    EXPECT_EQ (output.trim(), "0 dB Guitar 1");
 
     // A clean quit, so the next JACK test finds the server free.
     ::kill (pid.getIntValue(), SIGINT);
