@@ -49,9 +49,12 @@ TEST_F (NoSoundWindowTest, HelpOpensOneWindowWhoseChecksRunAgainOnEveryUse)
     EXPECT_TRUE (rowTitles().contains ("This project has no clips yet")) << rowTitles().joinIntoString (" | ");
 
     // A muted track with a clip, made while the window is closed, shows up on the next use in the same panel.
-    auto track = edit().insertNewAudioTrack ({});
-    track->insertWaveClip ("Take", "take.wav", {{0.0, 2.0}, 0.0});
-    track->setMute (true);
+    {
+        auto track = edit().insertNewAudioTrack ({}); // let go before the edit is replaced below
+        track->insertWaveClip ("Take", "take.wav", {{0.0, 2.0}, 0.0});
+        track->setMute (true);
+    }
+
     noSound->closeButtonPressed();
     EXPECT_FALSE (noSound->isVisible());
     EXPECT_FALSE (rowTitles().contains ("Muted tracks")) << "nothing runs while it is hidden";
