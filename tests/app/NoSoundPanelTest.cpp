@@ -226,3 +226,13 @@ TEST_F (NoSoundPanelTest, CloseHidesTheWindowItSitsIn)
     EXPECT_FALSE (window.isVisible());
     EXPECT_NE (window.getContentComponent(), nullptr) << "closing only hides it";
 }
+
+TEST_F (NoSoundPanelTest, WithoutAProjectThePanelShowsWhatItCanStillCheck)
+{
+    for (const auto& getEdit : {std::function<engine::Edit*()>(), std::function<engine::Edit*()> ([] { return nullptr; })})
+    {
+        Panel panel (zell::nosound::Context{engine, getEdit, {}, {}});
+        EXPECT_EQ (rowTitles (panel).joinIntoString (" | "), "Playing through Null Device | No MIDI keyboard found");
+        EXPECT_EQ (panel.getTitleLine(), "Nothing found that would stop the sound.");
+    }
+}
