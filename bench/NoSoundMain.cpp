@@ -42,16 +42,14 @@ int check (const juce::File& projectFile, bool openNullDevice)
     auto state = engine::EditFileOperations::loadEditState (projectFile, error);
 
     if (!state.isValid())
-        return benchsupport::complain (programName,
-                                       "cannot read \"" + projectFile.getFullPathName() + "\": " + error);
+        return benchsupport::complain (programName, "cannot read \"" + projectFile.getFullPathName() + "\": " + error);
 
     engine::Edit::Options options{engine, state, {}};
     options.editFileRetriever = [editFile = zell::editFileForProject (projectFile)] { return editFile; };
     auto edit = engine::Edit::createEdit (options, &error);
 
     if (edit == nullptr)
-        return benchsupport::complain (programName,
-                                       "cannot load \"" + projectFile.getFullPathName() + "\": " + error);
+        return benchsupport::complain (programName, "cannot load \"" + projectFile.getFullPathName() + "\": " + error);
 
     // The plugins' loads finish first, so one that fails is named rather than counted as still loading.
     engine::ExternalPlugin::finishLoadingPlugins (*edit);

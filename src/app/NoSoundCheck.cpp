@@ -41,8 +41,7 @@ std::function<void()> openSettingsFix (const Context& context)
 
 /** A fix of the edit it was found in: it runs only while that edit is still the open one, since the window that
     offers it outlives a project switch. */
-std::function<void()> onSameEdit (const Context& context, engine::Edit& edit,
-                                  std::function<void (engine::Edit&)> fix)
+std::function<void()> onSameEdit (const Context& context, engine::Edit& edit, std::function<void (engine::Edit&)> fix)
 {
     return [getEdit = context.getEdit, foundIn = juce::WeakReference<engine::Edit> (&edit), fix]
     {
@@ -66,8 +65,8 @@ juce::Array<engine::AudioTrack*> tracksFor (engine::Edit& edit, const IDs& ids)
 }
 
 /** A fix that changes the tracks of those ids as one undo step named transaction. */
-std::function<void()> trackFix (const Context& context, engine::Edit& edit, const juce::String& transaction,
-                                IDs ids, std::function<void (engine::AudioTrack&)> change)
+std::function<void()> trackFix (const Context& context, engine::Edit& edit, const juce::String& transaction, IDs ids,
+                                std::function<void (engine::AudioTrack&)> change)
 {
     return onSameEdit (context, edit,
                        [transaction, ids = std::move (ids), change] (engine::Edit& current)
@@ -150,10 +149,10 @@ void checkDevice (const Context& context, Findings& findings)
         return;
     }
 
-    findings.push_back (makeFinding (information, "Playing through " + device->getName(),
-                                     typeName + ", " + juce::String (juce::roundToInt (device->getCurrentSampleRate())) +
-                                         " Hz, buffer " + juce::String (device->getCurrentBufferSizeSamples()) +
-                                         " samples."));
+    findings.push_back (
+        makeFinding (information, "Playing through " + device->getName(),
+                     typeName + ", " + juce::String (juce::roundToInt (device->getCurrentSampleRate())) +
+                         " Hz, buffer " + juce::String (device->getCurrentBufferSizeSamples()) + " samples."));
 }
 
 void checkDriverType (const Context& context, Findings& findings)
@@ -234,19 +233,18 @@ void checkMaster (const Context& context, engine::Edit& edit, Findings& findings
         return;
 
     const juce::String transaction = "Set the master to 0 dB";
-    findings.push_back (makeFinding (problem, "The master volume is turned down",
-                                     "The master is at " + generalNumber (master->getVolumeDb()) +
-                                         " dB - almost silent.",
-                                     transaction,
-                                     onSameEdit (context, edit,
-                                                 [transaction] (engine::Edit& current)
-                                                 {
-                                                     if (auto* fader = current.getMasterVolumePlugin())
-                                                     {
-                                                         current.getUndoManager().beginNewTransaction (transaction);
-                                                         fader->setVolumeDb (0.0f);
-                                                     }
-                                                 })));
+    findings.push_back (
+        makeFinding (problem, "The master volume is turned down",
+                     "The master is at " + generalNumber (master->getVolumeDb()) + " dB - almost silent.", transaction,
+                     onSameEdit (context, edit,
+                                 [transaction] (engine::Edit& current)
+                                 {
+                                     if (auto* fader = current.getMasterVolumePlugin())
+                                     {
+                                         current.getUndoManager().beginNewTransaction (transaction);
+                                         fader->setVolumeDb (0.0f);
+                                     }
+                                 })));
 }
 
 void checkSoloAndMute (const Context& context, engine::Edit& edit, const juce::Array<engine::AudioTrack*>& tracks,
@@ -259,14 +257,13 @@ void checkSoloAndMute (const Context& context, engine::Edit& edit, const juce::A
             soloed.add (track);
 
     if (!soloed.isEmpty())
-        findings.push_back (makeFinding (toCheck, "Solo is on",
-                                         "Only the soloed track" +
-                                             juce::String (soloed.size() > 1 ? "s play: " : " plays: ") +
-                                             joinNames (namesOf (soloed), 4) +
-                                             ". Every other track is silent until solo is off.",
-                                         "Clear solo",
-                                         trackFix (context, edit, "Clear solo", idsOf (soloed),
-                                                   [] (engine::AudioTrack& track) { track.setSolo (false); })));
+        findings.push_back (
+            makeFinding (toCheck, "Solo is on",
+                         "Only the soloed track" + juce::String (soloed.size() > 1 ? "s play: " : " plays: ") +
+                             joinNames (namesOf (soloed), 4) + ". Every other track is silent until solo is off.",
+                         "Clear solo",
+                         trackFix (context, edit, "Clear solo", idsOf (soloed),
+                                   [] (engine::AudioTrack& track) { track.setSolo (false); })));
 
     juce::Array<engine::AudioTrack*> own, viaBus, toUnmute;
 
@@ -381,8 +378,8 @@ void checkInstrumentsAndPlugins (const juce::Array<engine::AudioTrack*>& tracks,
     {
         const auto clips = track->getClips();
         const auto plugins = track->pluginList.getPlugins();
-        const auto hasMidi = std::any_of (clips.begin(), clips.end(),
-                                          [] (auto* clip) { return clip->type == engine::ClipType::midi; });
+        const auto hasMidi =
+            std::any_of (clips.begin(), clips.end(), [] (auto* clip) { return clip->type == engine::ClipType::midi; });
 
         if (hasMidi && std::none_of (plugins.begin(), plugins.end(), [] (auto* p) { return playsMidi (*p); }))
             silentMidi.add (track);
@@ -400,7 +397,8 @@ void checkInstrumentsAndPlugins (const juce::Array<engine::AudioTrack*>& tracks,
     for (auto* track : tracks)
         for (auto* plugin : track->pluginList.getPlugins())
             if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin))
-                if (external->isMissing() || (!external->isInitialisingAsync() && external->getLoadError().isNotEmpty()))
+                if (external->isMissing() ||
+                    (!external->isInitialisingAsync() && external->getLoadError().isNotEmpty()))
                     failed.add (external->getName() + " on " + track->getName());
 
     if (!failed.isEmpty())

@@ -33,8 +33,9 @@ Panel::Row::Row (Finding f)
 
 juce::Colour Panel::Row::severityColour (int severity)
 {
-    return severity == problem ? zell::palette::error
-                               : severity == toCheck ? zell::palette::warning : zell::palette::accent;
+    return severity == problem   ? zell::palette::error
+           : severity == toCheck ? zell::palette::warning
+                                 : zell::palette::accent;
 }
 
 juce::AttributedString Panel::Row::text() const
@@ -70,8 +71,7 @@ void Panel::Row::paint (juce::Graphics& g)
 
 void Panel::Row::resized()
 {
-    button.setBounds (textLeft, getHeight() - buttonRoom, juce::jlimit (0, 260, getWidth() - textInset),
-                      buttonHeight);
+    button.setBounds (textLeft, getHeight() - buttonRoom, juce::jlimit (0, 260, getWidth() - textInset), buttonHeight);
 }
 
 //======================================================================================================================

@@ -73,11 +73,17 @@ TEST_F (NoSoundFixture, EachSituationGivesItsRowsProblemsFirst)
              f.guitar().setSolo (true);
          },
          {"0 Windows' volume is muted", "0 The master volume is turned down", "1 Solo is on", playing, noKeyboard},
-         "2 problems, 1 to check - top of the list first.", "The master is at -45 dB - almost silent."},
-        {"only a soloed track", [] (NoSoundFixture& f) { f.guitar().setSolo (true); },
-         {"1 Solo is on", playing, noKeyboard}, "1 thing to check.",
+         "2 problems, 1 to check - top of the list first.",
+         "The master is at -45 dB - almost silent."},
+        {"only a soloed track",
+         [] (NoSoundFixture& f) { f.guitar().setSolo (true); },
+         {"1 Solo is on", playing, noKeyboard},
+         "1 thing to check.",
          "Only the soloed track plays: Guitar. Every other track is silent until solo is off."},
-        {"six soloed tracks", soloSix, {"1 Solo is on", playing, noKeyboard}, "1 thing to check.",
+        {"six soloed tracks",
+         soloSix,
+         {"1 Solo is on", playing, noKeyboard},
+         "1 thing to check.",
          "Only the soloed tracks play: Guitar, Bass, Keys, Drums, and 2 more."},
         {"an ASIO device with Windows muted",
          [] (NoSoundFixture& f)
@@ -85,16 +91,17 @@ TEST_F (NoSoundFixture, EachSituationGivesItsRowsProblemsFirst)
              f.muted = true;
              f.openDevice ("ASIO", "Focusrite USB ASIO");
          },
-         {"2 Playing through Focusrite USB ASIO", "2 ASIO: Windows' volume and default output don't apply",
-          noKeyboard},
-         "Nothing found that would stop the sound.", "ASIO, 48000 Hz, buffer 256 samples."},
+         {"2 Playing through Focusrite USB ASIO", "2 ASIO: Windows' volume and default output don't apply", noKeyboard},
+         "Nothing found that would stop the sound.",
+         "ASIO, 48000 Hz, buffer 256 samples."},
         {"Windows plays through the headphones",
          [] (NoSoundFixture& f)
          {
              f.systemDefault = "Headphones";
              f.openDevice ("Windows Audio", "Speakers");
          },
-         {"1 Windows plays through another output", "2 Playing through Speakers", noKeyboard}, "1 thing to check.",
+         {"1 Windows plays through another output", "2 Playing through Speakers", noKeyboard},
+         "1 thing to check.",
          "Windows' sound goes to Headphones, but Zellbox plays through Speakers."},
         {"Windows all the way down and Mono audio on",
          [] (NoSoundFixture& f)
@@ -104,7 +111,9 @@ TEST_F (NoSoundFixture, EachSituationGivesItsRowsProblemsFirst)
          },
          {"0 Windows' volume is all the way down", "1 Windows \"Mono audio\" is on", playing, noKeyboard},
          "1 problem, 1 to check - top of the list first."},
-        {"Windows at 3 per cent", [] (NoSoundFixture& f) { f.level = 0.03f; }, {playing, noKeyboard},
+        {"Windows at 3 per cent",
+         [] (NoSoundFixture& f) { f.level = 0.03f; },
+         {playing, noKeyboard},
          "Nothing found that would stop the sound."},
         {"faders at -45 and -20 dB",
          [] (NoSoundFixture& f)
@@ -113,17 +122,26 @@ TEST_F (NoSoundFixture, EachSituationGivesItsRowsProblemsFirst)
              f.addTrack ("Quiet", true).getVolumePlugin()->setVolumeDb (-45.0f);
              f.addTrack ("Empty", false).getVolumePlugin()->setVolumeDb (-60.0f);
          },
-         {"1 Tracks turned all the way down", playing, noKeyboard}, "1 thing to check.",
+         {"1 Tracks turned all the way down", playing, noKeyboard},
+         "1 thing to check.",
          "Quiet - the fader is below -40 dB."},
-        {"playhead 0.4 s past the end", [] (NoSoundFixture& f) { f.current->getTransport().setPosition (4.4); },
-         {playing, noKeyboard}, "Nothing found that would stop the sound."},
-        {"playhead 0.6 s past the end", [] (NoSoundFixture& f) { f.current->getTransport().setPosition (4.6); },
-         {"1 The playhead is after the end of the music", playing, noKeyboard}, "1 thing to check.",
+        {"playhead 0.4 s past the end",
+         [] (NoSoundFixture& f) { f.current->getTransport().setPosition (4.4); },
+         {playing, noKeyboard},
+         "Nothing found that would stop the sound."},
+        {"playhead 0.6 s past the end",
+         [] (NoSoundFixture& f) { f.current->getTransport().setPosition (4.6); },
+         {"1 The playhead is after the end of the music", playing, noKeyboard},
+         "1 thing to check.",
          "The last clip ends at bar 3. Pressing Play from here plays silence."},
-        {"Riffmill turned down", [] (NoSoundFixture&) { zell::settings::setDouble ("rmMasterGain", 0.04); },
-         {"1 Riffmill's volume is turned down", playing, noKeyboard}, "1 thing to check."},
-        {"Riffmill at its default", [] (NoSoundFixture&) { zell::settings::setDouble ("rmMasterGain", 0.75); },
-         {playing, noKeyboard}, "Nothing found that would stop the sound."},
+        {"Riffmill turned down",
+         [] (NoSoundFixture&) { zell::settings::setDouble ("rmMasterGain", 0.04); },
+         {"1 Riffmill's volume is turned down", playing, noKeyboard},
+         "1 thing to check."},
+        {"Riffmill at its default",
+         [] (NoSoundFixture&) { zell::settings::setDouble ("rmMasterGain", 0.75); },
+         {playing, noKeyboard},
+         "Nothing found that would stop the sound."},
         {"no device and no clips",
          [] (NoSoundFixture& f)
          {
@@ -156,7 +174,8 @@ TEST_F (NoSoundFixture, EachSituationGivesItsRowsProblemsFirst)
          },
          {"0 MIDI with no instrument", "0 A plugin didn't load", "1 Muted tracks", "1 1 muted clip", playing,
           noKeyboard},
-         "2 problems, 2 to check - top of the list first.", "Keys has MIDI but nothing to play it."},
+         "2 problems, 2 to check - top of the list first.",
+         "Keys has MIDI but nothing to play it."},
     };
 
     for (const auto& c : cases)

@@ -55,8 +55,7 @@ TEST_F (NoSoundPanelTest, RowsArePaintedInTheirSeverityColoursUnderTheTitleLine)
         const auto top = origin + row->getPosition();
         EXPECT_TRUE (near (image.getPixelAt (top.x + 2, top.y + row->getHeight() / 2), expected[i])) << "bar";
         EXPECT_TRUE (near (image.getPixelAt (top.x + 19, top.y + 15), expected[i])) << "dot";
-        EXPECT_TRUE (near (image.getPixelAt (top.x + 30, top.y + row->getHeight() - 4), zell::palette::card))
-            << "card";
+        EXPECT_TRUE (near (image.getPixelAt (top.x + 30, top.y + row->getHeight() - 4), zell::palette::card)) << "card";
 
         // The title in light text, the explanation in grey, somewhere on its line.
         const auto lineHas = [&] (int y, juce::Colour colour)
@@ -86,8 +85,7 @@ TEST_F (NoSoundPanelTest, RowsArePaintedInTheirSeverityColoursUnderTheTitleLine)
     auto* master = panel.getRows()[1];
     ASSERT_TRUE (master->hasButton());
     EXPECT_EQ (master->getButton().getButtonText(), "Set the master to 0 dB");
-    EXPECT_EQ (master->getButton().getBounds(),
-               juce::Rectangle<int> (34, master->getHeight() - 32, 260, 24));
+    EXPECT_EQ (master->getButton().getBounds(), juce::Rectangle<int> (34, master->getHeight() - 32, 260, 24));
     EXPECT_EQ (master->getHeight(), master->heightFor (master->getWidth()));
     EXPECT_FALSE (panel.getRows()[3]->getButton().isVisible()) << "information has no fix";
 
@@ -229,7 +227,8 @@ TEST_F (NoSoundPanelTest, CloseHidesTheWindowItSitsIn)
 
 TEST_F (NoSoundPanelTest, WithoutAProjectThePanelShowsWhatItCanStillCheck)
 {
-    for (const auto& getEdit : {std::function<engine::Edit*()>(), std::function<engine::Edit*()> ([] { return nullptr; })})
+    for (const auto& getEdit :
+         {std::function<engine::Edit*()>(), std::function<engine::Edit*()> ([] { return nullptr; })})
     {
         Panel panel (zell::nosound::Context{engine, getEdit, {}, {}});
         EXPECT_EQ (rowTitles (panel).joinIntoString (" | "), "Playing through Null Device | No MIDI keyboard found");

@@ -29,15 +29,13 @@ struct NoSoundFixture : private WithGui, public engine::test::EngineFixture
 {
     NoSoundFixture()
     {
-        zell::platform::setSystemAudioSettings ({[this] { return monoOn; }, [this] { return muted; },
-                                                 [this] { return level; },
-                                                 [this] (zell::SystemAudioSettings::Page page)
-                                                 {
-                                                     pagesOpened.add (page == zell::SystemAudioSettings::Page::sound
-                                                                          ? "sound"
-                                                                          : "accessibility");
-                                                     return true;
-                                                 }});
+        zell::platform::setSystemAudioSettings (
+            {[this] { return monoOn; }, [this] { return muted; }, [this] { return level; },
+             [this] (zell::SystemAudioSettings::Page page)
+             {
+                 pagesOpened.add (page == zell::SystemAudioSettings::Page::sound ? "sound" : "accessibility");
+                 return true;
+             }});
         zell::platform::setDefaultOutputNameSource ([this] { return systemDefault; });
         zell::settings::setString ("rmMasterGain", {});
         openDevice (engine::NullAudioIODeviceType::typeName, engine::NullAudioIODeviceType::deviceName);

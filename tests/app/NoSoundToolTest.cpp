@@ -21,7 +21,8 @@ int runTool (const juce::StringArray& arguments, juce::StringArray& lines)
 
 TEST (NoSoundTool, PrintsTheFindingsAndTheTitleLineAndRefusesAnUnreadableProject)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nosound", {});
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nosound", {});
     ASSERT_TRUE (folder.createDirectory());
     const auto song = folder.getChildFile ("quiet.zellbox");
     ASSERT_TRUE (song.replaceWithText (

@@ -60,7 +60,8 @@ TEST (NoSoundProgram, HelpOpensTheCheckAboveTheWindowAndItsFixReachesTheSavedSon
         "volume=\"" +
         juce::String (std::exp (-51.0 / 20.0), 7) +
         "\"/></MASTERVOLUME><TRACK id=\"1001\" name=\"Guitar\" mute=\"1\"><AUDIOCLIP id=\"1002\" name=\"Sine\" "
-        "source=\"" + sine.getFullPathName() + "\" start=\"0.0\" length=\"3.0\"/></TRACK></EDIT>\n"));
+        "source=\"" +
+        sine.getFullPathName() + "\" start=\"0.0\" length=\"3.0\"/></TRACK></EDIT>\n"));
 
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-no-sound");
     shots.createDirectory();
@@ -98,8 +99,10 @@ TEST (NoSoundProgram, HelpOpensTheCheckAboveTheWindowAndItsFixReachesTheSavedSon
 
     const auto pid = screen.x ({"xdotool", "getwindowpid", main}).trim();
     ASSERT_GT (pid.getIntValue(), 0);
-    const auto programWindows = [&]
-    { return juce::StringArray::fromLines (screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim()); };
+    const auto programWindows = [&] {
+        return juce::StringArray::fromLines (
+            screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim());
+    };
 
     // Help, then its second row, found in the menu's own picture (a click that came while the focus moved may be
     // lost: the menu is opened again).
@@ -113,9 +116,9 @@ TEST (NoSoundProgram, HelpOpensTheCheckAboveTheWindowAndItsFixReachesTheSavedSon
             [&]
             {
                 for (const auto& id : programWindows())
-                    if (!before.contains (id) &&
-                        screen.x ({"xwininfo", "-id", id}).fromFirstOccurrenceOf ("Height:", false, false).getIntValue() >
-                            40)
+                    if (!before.contains (id) && screen.x ({"xwininfo", "-id", id})
+                                                         .fromFirstOccurrenceOf ("Height:", false, false)
+                                                         .getIntValue() > 40)
                         menu = id;
 
                 return menu.isNotEmpty();
@@ -225,7 +228,7 @@ db = 20 * math.log(float(master.get('volume'))) + 6
 print('0 dB' if abs(db) < 0.005 else '%.2f dB' % db, track.get('name'), track.get('mute'))
 )",
                                         {song.getFullPathName()}, output),
-              0)
+               0)
         << output;
     EXPECT_EQ (output.trim(), "0 dB Guitar 1");
 
