@@ -3,6 +3,7 @@
 #include "app/NoSoundPanel.h"
 #include "app/NotAvailable.h"
 #include "engine/devices/DeviceManager.h"
+#include "mixer/AudioDeviceSettingsPanel.h"
 #include "engine/model/WaveAudioClip.h"
 
 namespace
@@ -119,4 +120,21 @@ TEST_F (NoSoundWindowTest, TheSettingsButtonsCallTheAudioSettingsSlotOrSayNotAva
     settle();
     ASSERT_NE (window->getAudioSettingsWindow(), nullptr);
     EXPECT_TRUE (window->getAudioSettingsWindow()->isVisible());
+}
+
+TEST_F (NoSoundWindowTest, TheAudioSettingsWindowsButtonOpensTheSameCheck)
+{
+    window->showAudioSettings();
+    auto* settings = dynamic_cast<AudioDeviceSettingsPanel*> (window->getAudioSettingsWindow()->getContentComponent());
+    ASSERT_NE (settings, nullptr);
+    EXPECT_TRUE (settings->getWhyButton().isEnabled());
+    settings->getWhyButton().triggerClick();
+    settle();
+    ASSERT_NE (window->getNoSoundWindow(), nullptr);
+    EXPECT_TRUE (window->getNoSoundWindow()->isVisible());
+    auto* first = panel();
+
+    settings->getWhyButton().triggerClick();
+    settle();
+    EXPECT_EQ (panel(), first) << "one window, one panel";
 }
