@@ -212,6 +212,10 @@ public:
     void showAudioSettings();
     PanelWindow* getAudioSettingsWindow() noexcept { return audioSettingsWindow.get(); }
 
+    /** Shows "Why is there no sound?" with its checks run afresh; made on first use, kept, owned by this window. */
+    void showNoSoundCheck();
+    PanelWindow* getNoSoundWindow() noexcept { return noSoundWindow.get(); }
+
     /** The source the panic's messages carry. */
     static engine::MPESourceID panicSourceID();
 
@@ -247,6 +251,7 @@ private:
     std::unique_ptr<TempoWindowBinder> tempoWindowBinder;
     std::unique_ptr<MasterMeterWindow> masterMeterWindow;
     std::unique_ptr<PanelWindow> audioSettingsWindow;
+    std::unique_ptr<PanelWindow> noSoundWindow;
     // Goes right after the maximiser, before every other member: first the band player, then the Riffmill windows.
     std::unique_ptr<RiffmillBinder> riffmillBinder;
 

@@ -1,5 +1,6 @@
 #include "project/MainWindow.h"
 
+#include "app/NoSoundPanel.h"
 #include "app/NotAvailable.h"
 #include "app/Settings.h"
 #include "app/Toast.h"
@@ -35,6 +36,7 @@ void MainWindow::wireViewCommands()
     bar.isMixerFloating = [&root] { return root.mixerFloating; };
     bar.onShowMasterMeter = [this] (bool show) { showMasterMeter (show); };
     bar.onShowAudioSettings = [this] { showAudioSettings(); };
+    bar.onShowNoSoundCheck = [this] { showNoSoundCheck(); };
     bar.isMasterMeterShown = [this] { return masterMeterWindow != nullptr; };
     bar.onFloatKeyboard = [&root] (bool shouldFloat) { root.setKeyboardFloating (shouldFloat); };
     bar.isKeyboardFloating = [&root] { return root.keyboardFloating; };
@@ -267,4 +269,29 @@ void MainWindow::showAudioSettings()
 
     audioSettingsWindow->setVisible (true);
     audioSettingsWindow->toFront (true);
+}
+
+void MainWindow::showNoSoundCheck()
+{
+    if (noSoundWindow != nullptr)
+    {
+        if (auto* panel = dynamic_cast<zell::nosound::Panel*> (noSoundWindow->getContentComponent()))
+            panel->refresh();
+
+        noSoundWindow->setVisible (true);
+    }
+    else
+    {
+        // The panel lives in a window this one owns, so it never outlives what these capture; the edit and the
+        // settings slot are asked for at each use.
+        auto& bar = dockingRoot->getTransportBar();
+        zell::nosound::Context context{engine, [this] { return projectManager.getEdit(); },
+                                       [&bar] { zell::callSlot (bar.onShowAudioSettings); },
+                                       [&bar] { return (bool)bar.onShowAudioSettings; }};
+        noSoundWindow = std::make_unique<PanelWindow> ("Why is there no sound?",
+                                                       new zell::nosound::Panel (std::move (context)), 560, 520);
+        zell::setOwnerWindow (*noSoundWindow, *this);
+    }
+
+    noSoundWindow->toFront (true);
 }

@@ -1,6 +1,7 @@
 #include "project/TestSteps.h"
 
 #include "project/MainWindow.h"
+#include "app/NoSoundPanel.h"
 #include "riffmill/ui/RiffmillWindow.h"
 #include "engine/model/AudioTrack.h"
 #include "timeline/TimelinePanel.h"
@@ -154,6 +155,37 @@ Outcome runStep (MainWindow& window, const Step& step)
 
         auto& add = master.getAddButton();
         juce::Logger::writeToLog ("Master add button: " + window.getLocalArea (&add, add.getLocalBounds()).toString());
+        return {};
+    }
+
+    if (step.verb == "no-sound")
+    {
+        auto* noSound = window.getNoSoundWindow();
+        auto* panel = noSound != nullptr ? dynamic_cast<nosound::Panel*> (noSound->getContentComponent()) : nullptr;
+
+        if (panel == nullptr || !noSound->isShowing())
+            return {{}, pollMs, true};
+
+        const auto inWindow = [noSound] (juce::Component& c)
+        {
+            const auto area = noSound->getLocalArea (&c, c.getLocalBounds());
+            return juce::String (area.getX()) + " " + juce::String (area.getY()) + " " +
+                   juce::String (area.getWidth()) + " " + juce::String (area.getHeight());
+        };
+        juce::StringArray rows, buttons;
+
+        for (auto* row : panel->getRows())
+        {
+            rows.add (juce::String (row->getFinding().severity) + " " + row->getFinding().title + " @ " +
+                      inWindow (*row));
+
+            if (row->hasButton())
+                buttons.add (row->getButton().getButtonText() + " @ " + inWindow (row->getButton()));
+        }
+
+        juce::Logger::writeToLog ("No-sound title line: " + panel->getTitleLine());
+        juce::Logger::writeToLog ("No-sound rows: " + rows.joinIntoString (" | "));
+        juce::Logger::writeToLog ("No-sound buttons: " + buttons.joinIntoString (" | "));
         return {};
     }
 

@@ -32,6 +32,10 @@ namespace zell
                                    ("Timeline rows: <name> x y w h | ...") and clips ("Timeline clips: ...")
       master                       logs where the master panel's "+ Add effect" button is in the window as
                                    "Master add button: x y w h"; fails while the panel is not showing
+      no-sound                     waits (up to a minute) until the "Why is there no sound?" window shows, then
+                                   logs its title line ("No-sound title line: <text>"), its rows ("No-sound rows:
+                                   <severity> <title> @ x y w h | ...") and their fix buttons ("No-sound buttons:
+                                   <label> @ x y w h | ..."), placed in that window
       focus                        logs where typed keys would go: "Keyboard focus: <window> | <component> |
                                    <its text, for a text field> | active", with "inactive" when that window does
                                    not have the system's keyboard focus; without a focused component the window

@@ -288,7 +288,7 @@ TEST_F (ProductionWindow, EveryControlWorksOrSaysItIsNotAvailableYet)
         if (row.name.startsWith ("onShow") || row.name.startsWith ("onFloat") || row.name.contains ("Grid") ||
             (row.name.startsWith ("onAutomation") && row.name != "onAutomationDrawChanged, painted"))
             if (row.name != "onShowAudioSettings" && row.name != "onShowUserGuide" && row.name != "onShowAbout" &&
-                row.name != "onShowNoSoundCheck" && row.name != "onShowMasterMeter" && row.name != "onShowMidiMonitor")
+                row.name != "onShowMasterMeter" && row.name != "onShowMidiMonitor")
                 EXPECT_TRUE (row.ready) << row.name;
 
     EXPECT_EQ (b.counter.getTooltip(), "Double-click to jump to a bar or time");
