@@ -30,6 +30,10 @@ namespace zell
       timeline                     logs the timeline's bounds in the window ("Timeline bounds: x y w h"), its
                                    view ("Timeline view: <zoom> <scroll x> <scroll y> <row height>"), its headers
                                    ("Timeline rows: <name> x y w h | ...") and clips ("Timeline clips: ...")
+      places                       logs on screen the Metronome button ("Places metronome: x y w h"), each
+                                   clip ("Places clips: <name> x y w h | ...") and each floating piano roll
+                                   ("Places piano rolls: <title> | scroll <beats> | visible <beats> | chord lane
+                                   x y w h || ...")
       focus                        logs where typed keys would go: "Keyboard focus: <window> | <component> |
                                    <its text, for a text field> | active", with "inactive" when that window does
                                    not have the system's keyboard focus; without a focused component the window
