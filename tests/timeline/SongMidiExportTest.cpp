@@ -200,6 +200,29 @@ TEST_F (SongMidiFixture, TheSongFileHoldsTheTempoMapAndEveryMidiTrackWhereItSoun
     EXPECT_EQ (eventsOfTrack (lines, 2).joinIntoString ("\n"), drumTrack.joinIntoString ("\n"));
 }
 
+// A looping clip goes out as it plays: its loop over the whole clip, from where the loop starts.
+TEST_F (SongMidiFixture, ALoopingClipGoesOutAsItPlays)
+{
+    auto& edit = songWithTempoChanges();
+    auto& loop = addClip (addTrack (edit, "Loop"), 4.0, 10.0, 4.0, 1);
+    loop.getSequence().addNote (48, 1.0, 0.5, 100, 0, nullptr); // before the loop: never plays
+    loop.getSequence().addNote (50, 2.0, 0.5, 100, 0, nullptr);
+    loop.setLoopRangeBeats ({2.0, 4.0});
+    ASSERT_TRUE (loop.isLooping());
+
+    const auto song = zell::buildSongMidi (edit);
+    ASSERT_EQ (song.numMidiTracks, 1);
+    juce::StringArray ons;
+
+    for (const auto* event : *song.file.getTrack (1))
+        if (event->message.isNoteOn())
+            ons.add (juce::String (event->message.getNoteNumber()) + "@" +
+                     juce::String (juce::roundToInt (event->message.getTimeStamp())));
+
+    // The clip starts on beat 4 with the loop's start: passes at beats 4, 6 and 8.
+    EXPECT_EQ (ons.joinIntoString (" "), "50@3840 50@5760 50@7680");
+}
+
 // A song whose MIDI clips are empty has nothing to export: the command says so and opens no chooser.
 TEST_F (SongMidiFixture, EmptyClipsOnlyAreRefusedWithoutAChooser)
 {
@@ -287,7 +310,7 @@ TEST_F (SongMidiFixture, NamesGetMidAndAFailedWriteKeepsTheOldFile)
     // Where it may write, the new file takes the old one's place.
     EXPECT_EQ (zell::saveSongMidi (song.file, target), "Exported song to song.mid");
     juce::FileInputStream in (target);
-    EXPECT_NE (juce::MidiFile().readFrom (in), false);
+    EXPECT_TRUE (juce::MidiFile().readFrom (in));
     EXPECT_EQ (namesIn (locked), juce::StringArray ("song.mid"));
 }
 
@@ -327,3 +350,48 @@ TEST_F (SongMidiFixture, TheCommandLineHookWritesTheSongOrRefusesIt)
     EXPECT_FALSE (none.exists());
 }
 #endif
+
+// A name that gained ".mid" and names a file the chooser never asked about is asked about: "Cancel" leaves the
+// file, "Replace" writes it and says so.
+TEST_F (SongMidiFixture, ANameThatGainedMidAsksBeforeReplacing)
+{
+    auto& edit = songWithTempoChanges();
+    addClip (addTrack (edit, "Keys"), 0.0, 4.0, 0.0, 1).getSequence().addNote (60, 0.0, 1.0, 100, 0, nullptr);
+    auto song = zell::buildSongMidi (edit);
+    const auto file = std::make_shared<const juce::MidiFile> (song.file);
+
+    const auto work = folder ("replace");
+    const auto existing = work.getChildFile ("groove.mid");
+    ASSERT_TRUE (existing.replaceWithText ("an earlier groove"));
+
+    AudioRecorder recorder{engine};
+    TimelinePanel panel{engine, recorder};
+    panel.setSize (800, 400);
+    zell::Toast::host() = &panel;
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (100); };
+
+    for (const auto* answer : {"Cancel", "Replace"})
+    {
+        SCOPED_TRACE (answer);
+        panel.saveSongMidiFile (file, work.getChildFile ("groove"));
+        settle();
+        auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (alert->getName(), "Replace file");
+        EXPECT_EQ (existing.loadFileAsString(), "an earlier groove") << "nothing written before the answer";
+        alert->triggerButtonClick (answer);
+        settle();
+    }
+
+    juce::FileInputStream in (existing);
+    EXPECT_TRUE (juce::MidiFile().readFrom (in));
+    juce::StringArray toasts;
+
+    for (auto* toast : zell::Toast::liveToasts())
+        toasts.add (toast->getText());
+
+    EXPECT_EQ (toasts, juce::StringArray ("Exported song to groove.mid"));
+    EXPECT_EQ (namesIn (work), juce::StringArray ("groove.mid"));
+    zell::Toast::deleteAllLiveToasts();
+    zell::Toast::host() = nullptr;
+}
