@@ -169,6 +169,22 @@ for clip in root.iter('CHORDCLIP'):
     EXPECT_EQ (lines[1], "G7 PROGRESSIONITEM [('name', 'G7')]");
 }
 
+// A rename opens no transaction either: after the idle boundary one undo gives both copies the old name back.
+TEST_F (PianoRollsFixture, ARenameIsOneStepOfItsOwn)
+{
+    panel.addChordNamed (2.0, "C");
+    settle();
+    ASSERT_EQ (chords().size(), 1);
+    auto* chord = chords().getFirst();
+    zell::setChordClipName (*chord, "Em");
+    settle();
+
+    ASSERT_TRUE (edit.getUndoManager().undo());
+    ASSERT_EQ (chords().size(), 1);
+    EXPECT_EQ (chords().getFirst()->getName(), "C");
+    EXPECT_EQ (chords().getFirst()->getPatternGenerator()->getProgressionItems().getFirst()->getChordName(), "C");
+}
+
 // The roll's chord hooks: delete is one "Delete chord" step, undone whole; a picker dismissed adds or renames
 // nothing.
 TEST_F (PianoRollsFixture, TheRollsChordHooksDeleteInOneStepAndADismissedPickerDoesNothing)
