@@ -53,7 +53,8 @@ private:
     TimelinePanel.cpp (construction, binding, tear-down), TimelinePanelRows.cpp (rows, selection, queued track
     changes), TimelinePanelLayout.cpp, TimelinePanelView.cpp (zoom, scroll, focus zoom), TimelinePanelAsync.cpp
     (asynchronous update, tree listener, one-copy plugins), TimelinePanelPaint.cpp and TimelinePanelLanes.cpp (the
-    two paint passes) and TimelinePanelTimer.cpp (the refresh timer). Message thread only. */
+    two paint passes), TimelinePanelTimer.cpp (the refresh timer), TimelinePanelPianoRolls.cpp (floating piano
+    rolls and the chord answers) and TimelinePanelSongMidi.cpp (the song's MIDI export). Message thread only. */
 class TimelinePanel : public juce::Component,
                       private juce::Timer,
                       private juce::ValueTree::Listener,
