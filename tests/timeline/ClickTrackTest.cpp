@@ -120,6 +120,7 @@ TEST_F (ClickTrackFixture, TheClickTrackFollowsTheSongsMetreAndEnd)
         {"4/4", -1.0, 32.0, 32, 4},
         {"6/8", -1.0, 24.0, 16, 2},
         {"3/4", 10.2, 11.0, 11, 3},
+        {"4/4", 10.3, 11.0, 11, 4},
         {"4/4", 12.0, 12.0, 12, 4},
     };
 
