@@ -100,6 +100,7 @@ void EditBinder::fillSlots()
 
     timelineCommands.jumpToMarker = [this] (bool next) { dockingRoot.getTimeline().jumpToMarker (next); };
     timelineCommands.toggleZoomToFit = [this] { dockingRoot.getTimeline().toggleZoomToFit(); };
+    timelineCommands.exportSongAsMidiFile = [this] { dockingRoot.getTimeline().exportSongAsMidiFile(); };
     timelineCommands.showInsertBarsDialog = [this] (double seconds)
     { dockingRoot.getTimeline().showInsertBarsDialog (seconds); };
     timelineCommands.runSectionCommand = [this] (int kind, double seconds)

@@ -189,6 +189,37 @@ Outcome runStep (MainWindow& window, const Step& step)
         return {};
     }
 
+    if (step.verb == "places")
+    {
+        const auto onScreen = [] (juce::Component& c) { return c.getScreenBounds().toString(); };
+        auto& timeline = window.getDockingRoot().getTimeline();
+        juce::StringArray clips, rolls;
+
+        for (auto* clip : timeline.getClipComponents())
+            clips.add (clip->getClip().getName() + " " + onScreen (*clip));
+
+        for (auto* roll : timeline.pianoRollWindows)
+        {
+            if (auto* content = roll->getContent())
+            {
+                auto& editor = content->getPianoRollComponent();
+                const auto g = editor.geometry();
+                const auto laneHeight = editor.isChordLaneShown() ? zell::PianoRollGeometry::chordLaneHeight : 0;
+                const auto lane = editor.localAreaToGlobal (
+                    juce::Rectangle<int> (g.keyboardWidth, zell::PianoRollGeometry::rulerHeight,
+                                          juce::jmax (0, editor.getWidth() - g.keyboardWidth), laneHeight));
+                rolls.add (roll->getName() + " | scroll " + juce::String (editor.getScroll(), 3) + " | visible " +
+                           juce::String (g.visibleBeats(), 3) + " | chord lane " + lane.toString());
+            }
+        }
+
+        auto& metronome = window.getDockingRoot().getTransportBar().metronomeButton;
+        juce::Logger::writeToLog ("Places metronome: " + onScreen (metronome));
+        juce::Logger::writeToLog ("Places clips: " + clips.joinIntoString (" | "));
+        juce::Logger::writeToLog ("Places piano rolls: " + rolls.joinIntoString (" || "));
+        return {};
+    }
+
     if (step.verb == "focus")
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();

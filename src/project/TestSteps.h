@@ -36,6 +36,10 @@ namespace zell
                                    logs its title line ("No-sound title line: <text>"), its rows ("No-sound rows:
                                    <severity> <title> @ x y w h | ...") and their fix buttons ("No-sound buttons:
                                    <label> @ x y w h | ..."), placed in that window
+      places                       logs on screen the Metronome button ("Places metronome: x y w h"), each
+                                   clip ("Places clips: <name> x y w h | ...") and each floating piano roll
+                                   ("Places piano rolls: <title> | scroll <beats> | visible <beats> | chord lane
+                                   x y w h || ...")
       focus                        logs where typed keys would go: "Keyboard focus: <window> | <component> |
                                    <its text, for a text field> | active", with "inactive" when that window does
                                    not have the system's keyboard focus; without a focused component the window

@@ -1,5 +1,6 @@
 #include "timeline/ChordTrackEdits.h"
 
+#include "engine/Identifiers.h"
 #include "engine/model/ChordTrack.h"
 
 void zell::setChordClipName (engine::ChordClip& clip, const juce::String& name)
@@ -12,10 +13,15 @@ void zell::setChordClipName (engine::ChordClip& clip, const juce::String& name)
 
     auto* undo = &clip.edit.getUndoManager();
 
+    // The engine's item reads "name" as its chord until a chord name is set on it; setting one clears "pitches".
+    // Both are written as the engine writes chord names ("am7" becomes "Am7").
     if (const auto items = generator->getProgressionItems(); !items.isEmpty())
         items.getFirst()->setChordName (name, undo);
-    else
-        generator->insertItem (0, name, undo);
+    else if (auto progression = generator->state.getChildWithName (engine::IDs::PROGRESSION); progression.isValid())
+    {
+        const auto stored = engine::ProgressionItem::normaliseChordName (name);
+        progression.addChild (juce::ValueTree (engine::IDs::PROGRESSIONITEM, {{engine::IDs::name, stored}}), 0, undo);
+    }
 }
 
 int zell::placeChordsOnChordTrack (engine::Edit& edit, const juce::var& chords)

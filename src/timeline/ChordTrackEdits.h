@@ -6,7 +6,9 @@
 /** Writing chords onto the edit's chord track, through the edit's undo manager. Message thread. */
 namespace zell
 {
-/** Writes a chord into its clip: the clip's name and the first chord of its progression (made when there is none). */
+/** Writes a chord into both places a clip keeps it: the clip's name and the first chord of its progression (its
+    "pitches" cleared), or, in an empty progression, a first item that carries only the name. The progression's
+    copy is written as the engine writes chord names ("am7" becomes "Am7"; roman numerals stay as typed). */
 void setChordClipName (engine::ChordClip&, const juce::String& name);
 
 /** Replaces the chord track's clips with the listed chords, making the chord track when there is none. Each element

@@ -22,6 +22,7 @@ namespace engine
 {
 class AudioClipBase;
 class AudioTrack;
+class ChordClip;
 class Edit;
 class Engine;
 class Plugin;
@@ -52,7 +53,8 @@ private:
     TimelinePanel.cpp (construction, binding, tear-down), TimelinePanelRows.cpp (rows, selection, queued track
     changes), TimelinePanelLayout.cpp, TimelinePanelView.cpp (zoom, scroll, focus zoom), TimelinePanelAsync.cpp
     (asynchronous update, tree listener, one-copy plugins), TimelinePanelPaint.cpp and TimelinePanelLanes.cpp (the
-    two paint passes) and TimelinePanelTimer.cpp (the refresh timer). Message thread only. */
+    two paint passes), TimelinePanelTimer.cpp (the refresh timer), TimelinePanelPianoRolls.cpp (floating piano
+    rolls and the chord answers) and TimelinePanelSongMidi.cpp (the song's MIDI export). Message thread only. */
 class TimelinePanel : public juce::Component,
                       private juce::Timer,
                       private juce::ValueTree::Listener,
@@ -357,8 +359,38 @@ public:
         position is where in the clip to look, 0..1. */
     void openPianoRollFor (engine::MidiClip&, double position);
 
-    /** Connects a piano-roll editor's hooks to the timeline. */
+    /** Connects a piano-roll editor's hooks to the timeline: repaints after its edits, whether its chord lane
+        shows, and adding, renaming and deleting chords. */
     void wirePianoRollEditor (PianoRollComponent&);
+
+    //==============================================================================
+    // The song as a MIDI file, and chord edits from the chord picker (TimelinePanelSongMidi.cpp,
+    // TimelinePanelPianoRolls.cpp).
+
+    /** Builds the song's Format 1 MIDI file (zell::buildSongMidi) and asks where to save it, starting at
+        "song.mid" in the last browse folder; with no MIDI to write it says so and asks nothing. */
+    void exportSongAsMidiFile();
+
+    /** Writes the song's file to the file a chosen name stands for and says how that went in a toast; a name
+        that gained ".mid" and names an existing file is asked about first. */
+    void saveSongMidiFile (std::shared_ptr<const juce::MidiFile>, const juce::File& chosen);
+
+    /** The chord picker at a screen point; the chord picked starts at the time and lasts two beats. Nothing
+        without an edit or a chord track. */
+    void addChordAt (double seconds, juce::Point<int> screenPosition);
+
+    /** The picker's answer to addChordAt: a chord clip from the time to two beats later (counted in beats there)
+        on the chord track. Opens no transaction: the edit's idle undo boundary makes it one step. */
+    void addChordNamed (double seconds, const juce::String& name);
+
+    /** The chord picker at a screen point; the chord picked renames the chord clip. */
+    void editChordName (engine::ChordClip&, juce::Point<int> screenPosition);
+
+    /** Removes a chord as one "Delete chord" step. */
+    void deleteChord (engine::ChordClip&);
+
+    /** The song export's chooser, kept until the next export replaces it. */
+    juce::FileChooser* getSongMidiChooser() const noexcept { return songMidiChooser.get(); }
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
@@ -583,6 +615,7 @@ public:
 
 private:
     zell::ProxyBusyBadge proxyBusyBadge{engine};
+    std::unique_ptr<juce::FileChooser> songMidiChooser;
     bool timeRegionExists = false;
     double timeRegionStart = 0.0, timeRegionEnd = 0.0;
     double evenOutBar1Time = -1.0;

@@ -1,7 +1,6 @@
 #include "timeline/TimelinePanel.h"
 
 #include "app/NotAvailable.h"
-#include "app/WindowFunctions.h"
 #include "engine/model/AudioClipBase.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -413,74 +412,6 @@ void TimelinePanel::carryOutQueuedTrackChanges()
 
         pendingInsertBelowId = {};
     }
-}
-
-//==============================================================================
-void TimelinePanel::prunePianoRollWindows()
-{
-    zell::callSlot (onCheckDockedPianoRoll);
-
-    for (int i = pianoRollWindows.size(); --i >= 0;)
-    {
-        auto* clip = pianoRollWindows.getUnchecked (i)->getClip();
-
-        if (edit == nullptr || clip == nullptr || !zell::isClipOnAudioTrack (*edit, *clip))
-            pianoRollWindows.remove (i);
-    }
-}
-
-void TimelinePanel::openPianoRollFor (engine::MidiClip& clip, double position)
-{
-    for (auto* window : pianoRollWindows)
-    {
-        if (window->getClip() == &clip)
-        {
-            window->toFront (true);
-            return;
-        }
-    }
-
-    auto* window = pianoRollWindows.add (std::make_unique<PianoRollWindow>());
-    window->onEditorCreated = [this] (PianoRollComponent& editor) { wirePianoRollEditor (editor); };
-    window->onDock = [this] (engine::MidiClip& clipToDock) { zell::callSlot (onDockPianoRoll, clipToDock); };
-    window->onClosed = [this] (PianoRollWindow& closed) { pianoRollWindows.removeObject (&closed); };
-    window->showClip (clip);
-
-    if (auto* content = window->getContent(); content != nullptr && position > 0.0)
-    {
-        auto& editor = content->getPianoRollComponent();
-        editor.setPendingScrollBeat (position * editor.getClipLengthBeats());
-    }
-
-    if (auto* mainWindow = getTopLevelComponent(); mainWindow != this)
-        window->centreAroundComponent (mainWindow, window->getWidth(), window->getHeight());
-
-    window->setVisible (true);
-
-    if (auto* mainWindow = getTopLevelComponent(); mainWindow != this)
-        zell::setOwnerWindow (*window, *mainWindow);
-
-    window->toFront (true);
-}
-
-void TimelinePanel::wirePianoRollEditor (PianoRollComponent& editor)
-{
-    // The editor may outlive the panel while its owner takes the windows down.
-    const juce::Component::SafePointer<TimelinePanel> safeThis (this);
-    const auto repaintClips = [safeThis]
-    {
-        if (safeThis != nullptr)
-            for (auto* component : safeThis->clipComponents)
-                component->repaint();
-    };
-
-    editor.onEdited = repaintClips;
-    editor.onSelectionChanged = repaintClips;
-    editor.chordLaneVisible = [safeThis]
-    {
-        return safeThis != nullptr && safeThis->showChordLane && safeThis->edit != nullptr &&
-               safeThis->edit->getChordTrack() != nullptr;
-    };
 }
 
 //==============================================================================

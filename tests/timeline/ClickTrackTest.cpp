@@ -3,6 +3,7 @@
 #include "app/Toast.h"
 #include "engine/model/MidiClip.h"
 #include "engine/model/TempoSequence.h"
+#include "engine/model/UndoBoundaryTimer.h"
 #include "plugins/SoundFontPlugin.h"
 #include "timeline/ClickTrack.h"
 #include "timeline/TimelinePanel.h"
@@ -119,6 +120,7 @@ TEST_F (ClickTrackFixture, TheClickTrackFollowsTheSongsMetreAndEnd)
         {"4/4", -1.0, 32.0, 32, 4},
         {"6/8", -1.0, 24.0, 16, 2},
         {"3/4", 10.2, 11.0, 11, 3},
+        {"4/4", 10.3, 11.0, 11, 4},
         {"4/4", 12.0, 12.0, 12, 4},
     };
 
@@ -216,4 +218,65 @@ print('%.3f' % max(late), 'louder' if bars_louder else 'not-louder', ' '.join('%
     ASSERT_GE (words.size(), 2) << output;
     EXPECT_LE (words[0].getDoubleValue(), 1.0) << "the latest click in ms: " << output;
     EXPECT_EQ (words[1], "louder") << output;
+}
+
+// The command opens no transaction: after the edit's idle undo boundary it is one step of its own, and one undo
+// takes the whole track away while the step before stays.
+TEST_F (ClickTrackFixture, TheIdleUndoBoundaryKeepsTheClickTrackOneStep)
+{
+    auto& edit = editInMeter ("4/4");
+    auto earlier = addTrack (edit);
+    earlier->setName ("Song");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int)engine::UndoBoundaryTimer::idleMilliseconds * 3);
+
+    panel.addClickTrack();
+    ASSERT_NE (findTrack (edit, "Click"), nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int)engine::UndoBoundaryTimer::idleMilliseconds * 3);
+
+    ASSERT_TRUE (edit.getUndoManager().undo());
+    EXPECT_EQ (findTrack (edit, "Click"), nullptr);
+    EXPECT_NE (findTrack (edit, "Song"), nullptr) << "the step before is still there";
+    panel.setEdit (nullptr);
+}
+
+// aubio's own onset finder hears one click per beat of 120 BPM, each within 5 ms of its beat, in the click track
+// rendered through its SoundFont instrument (TimGM6mb); each bar's first click peaks above the rest of its bar.
+TEST_F (ClickTrackFixture, AubioHearsOneOnsetOnEveryBeat)
+{
+    auto& edit = editInMeter ("4/4");
+    panel.addClickTrack();
+    ASSERT_NE (findTrack (edit, "Click"), nullptr);
+
+    constexpr double renderRate = 48000.0;
+    const auto rendered = renderOffline (edit, {0.0, 16.5}, renderRate);
+    const auto wav = getTempFolder ("renders").getChildFile ("click-onsets.wav");
+    ASSERT_TRUE (writeWav (rendered, wav, renderRate));
+
+    juce::String output;
+    ASSERT_EQ (engine::test::runProgram ({"aubioonset", "-i", wav.getFullPathName(), "-B", "256", "-H", "64", "-M",
+                                          "0.2"},
+                                         output),
+               0)
+        << output;
+    const auto onsets = juce::StringArray::fromLines (output.trim());
+    ASSERT_EQ (onsets.size(), 32) << output;
+
+    for (int beat = 0; beat < onsets.size(); ++beat)
+        EXPECT_NEAR (onsets[beat].getDoubleValue(), beat * 0.5, 0.005) << "beat " << beat;
+
+    ASSERT_EQ (engine::test::runPython (R"(
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[1])
+rate, ch = w.getframerate(), w.getnchannels()
+a = np.frombuffer(w.readframes(w.getnframes()), dtype=np.uint8).reshape(-1, 3)
+s = (a[:,0].astype(np.int32) | (a[:,1].astype(np.int32) << 8) | (a[:,2].astype(np.int32) << 16))
+s = np.abs(np.where(s >= 1 << 23, s - (1 << 24), s)).reshape(-1, ch).max(axis=1)
+peaks = [s[int(k * 0.5 * rate):int((k + 0.8) * 0.5 * rate)].max() for k in range(32)]
+print('louder' if all(peaks[b] > max(peaks[b + 1:b + 4]) for b in range(0, 32, 4)) else 'not-louder')
+)",
+                                        {wav.getFullPathName()}, output),
+              0)
+        << output;
+    EXPECT_EQ (output.trim(), "louder");
 }
