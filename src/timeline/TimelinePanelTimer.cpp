@@ -37,7 +37,9 @@ void TimelinePanel::timerTick()
         ++queuedLayouts;
     }
 
+    gatherLiveNotes();
     repaintAfterTick (followPlayhead());
+    repaintAnalysisBoxWhilePending();
 }
 
 void TimelinePanel::refreshShownTrackHeaders (bool all)
