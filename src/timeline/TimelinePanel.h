@@ -8,6 +8,7 @@
 #include "timeline/TimelineGeometry.h"
 #include "timeline/TimelineOverlays.h"
 #include "timeline/TrackInputMenu.h"
+#include "engine/recording/RecordingThumbnailManager.h"
 #include "tracks/ClipComponent.h"
 #include "tracks/TrackHeaderComponent.h"
 #include "tracks/TrackHeaderMenu.h"
@@ -692,6 +693,11 @@ public:
 
 private:
     zell::LiveNoteStore liveNotes;
+
+    /** The waveforms of the loop passes of the recording now running: the engine lets a pass's go once its file is
+        finished, and the passes are drawn over each other until the recording ends. */
+    juce::ReferenceCountedArray<engine::RecordingThumbnailManager::Thumbnail> recordingThumbnails;
+    void keepRecordingThumbnails();
     zell::AnalysisBoxTimer analysisBoxTimer;
     bool analysisBoxDrawn = false, analysisWasPending = false;
     bool timeRegionDragging = false, evenOutPressTaken = false;

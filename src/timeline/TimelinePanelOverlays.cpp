@@ -25,6 +25,24 @@ engine::EditPlaybackContext* recordingContext (engine::Edit* edit)
 } // namespace
 
 //==============================================================================
+void TimelinePanel::keepRecordingThumbnails()
+{
+    auto* context = recordingContext (edit);
+
+    if (context == nullptr)
+    {
+        recordingThumbnails.clear();
+        return;
+    }
+
+    for (auto* instance : context->getAllInputs())
+        if (!instance->owner.isMidi())
+            for (const auto& target : instance->getRecordableTargets())
+                for (const auto& file : instance->getRecordingPassFiles (target))
+                    recordingThumbnails.addIfNotAlreadyThere (
+                        engine.getRecordingThumbnailManager().getThumbnailFor (file).get());
+}
+
 void TimelinePanel::gatherLiveNotes()
 {
     if (edit == nullptr)

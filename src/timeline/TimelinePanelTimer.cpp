@@ -38,6 +38,7 @@ void TimelinePanel::timerTick()
     }
 
     gatherLiveNotes();
+    keepRecordingThumbnails();
     repaintAfterTick (followPlayhead());
     repaintAnalysisBoxWhilePending();
 }

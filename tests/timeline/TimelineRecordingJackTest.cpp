@@ -96,14 +96,15 @@ struct JackTimelineRecording : Gui, engine::test::NullDeviceFixture
     std::unique_ptr<juce::DocumentWindow> window;
 };
 
-/** The brightest grey level of a column of the box, away from its middle line (where silence draws). */
-int columnBrightness (const juce::Image& image, int x, int top, int height)
+/** The brightest level of a column of the box in the band above the first channel's middle line, where a click
+    reaches and silence draws nothing (the two channels of the input pair each take half the row). */
+int columnBrightness (const juce::Image& image, int x, int rowTop, int rowHeight)
 {
+    const auto middle = rowTop + 2 + (rowHeight - 4) / 4;
     int best = 0;
 
-    for (int y = top + 3; y < top + height - 3; ++y)
-        if (std::abs (y - (top + height / 2)) > 3)
-            best = std::max (best, (int)image.getPixelAt (x, y).getGreen());
+    for (int y = middle - 10; y <= middle - 4; ++y)
+        best = std::max (best, (int)image.getPixelAt (x, y).getGreen());
 
     return best;
 }
@@ -146,6 +147,7 @@ TEST_F (JackTimelineRecording, LoopPassesLayerInTheRedBoxAndPlayedNotesShowWhere
     window->setContentNonOwned (&panel, true);
     window->setVisible (true);
     panel.setEdit (edit.get());
+    settle (100); // binding restores the edit's view on the message loop
     panel.setView (100.0, 0.0, 100, 0.0);
 
     transport.setLoopRange ({0.0, 4.0});
@@ -198,10 +200,12 @@ TEST_F (JackTimelineRecording, LoopPassesLayerInTheRedBoxAndPlayedNotesShowWhere
 
     ASSERT_TRUE (transport.isRecording());
     EXPECT_EQ (wave->getRecordingPassFiles (metroTrack->itemID).size(), 3) << "a file per pass";
-    const auto position = transport.getPosition();
     settle (100);
+    const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+    const auto position = transport.getPosition();
+    const auto bars = panel.liveNoteBars();
 
-    // The screenshot is of the window on the display; the panel's own picture is read for its pixels.
+    // The screenshot is of the window on the display; the panel's own picture above is read for its pixels.
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("zellbox-loop-recording-" + juce::String (getpid()) + ".png");
     engine::test::runTool ({"import", "-window", "root", shot.getFullPathName()});
@@ -211,8 +215,6 @@ TEST_F (JackTimelineRecording, LoopPassesLayerInTheRedBoxAndPlayedNotesShowWhere
         shot.copyFileTo (juce::File (keep).getChildFile ("zellbox-loop-recording.png"));
 
     shot.deleteFile();
-    const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
-    const auto bars = panel.liveNoteBars();
     transport.stop();
 
     // The red box over the loop on the first row: 0-4 s is x 185-585, rows start at 32.
