@@ -15,8 +15,7 @@ constexpr double shortestRegion = 0.001;
 //==============================================================================
 void TimelinePanel::renameMarker (engine::MarkerClip& marker)
 {
-    auto* window =
-        new juce::AlertWindow ("Name marker", "Marker name:", juce::MessageBoxIconType::NoIcon, this);
+    auto* window = new juce::AlertWindow ("Name marker", "Marker name:", juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("name", marker.getName(), {});
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     zell_focusDialogField (*window, "name");
@@ -24,23 +23,22 @@ void TimelinePanel::renameMarker (engine::MarkerClip& marker)
 
     juce::Component::SafePointer<TimelinePanel> safeThis (this);
     engine::Clip::Ptr held (&marker);
-    window->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create (
-            [safeThis, window, held] (int result)
-            {
-                std::unique_ptr<juce::AlertWindow> owned (window);
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safeThis, window, held] (int result)
+                                 {
+                                     std::unique_ptr<juce::AlertWindow> owned (window);
 
-                // A project closed while the window was open took the marker's edit with it.
-                if (safeThis == nullptr || safeThis->edit != &held->edit)
-                    return;
+                                     // A project closed while the window was open took the marker's edit with it.
+                                     if (safeThis == nullptr || safeThis->edit != &held->edit)
+                                         return;
 
-                if (result == 1)
-                    held->setName (owned->getTextEditorContents ("name"));
+                                     if (result == 1)
+                                         held->setName (owned->getTextEditorContents ("name"));
 
-                safeThis->repaint();
-            }),
-        false);
+                                     safeThis->repaint();
+                                 }),
+                             false);
 
     // Once more when the window is on screen: a window manager may take the focus while it maps the window.
     juce::MessageManager::callAsync (

@@ -192,9 +192,9 @@ void TimelinePanel::paintRecordingWaveforms (juce::Graphics& g)
                 continue;
 
             if (looping)
-                paintLoopPasses (g, files, recordStart, loopStart, loopLength,
-                                 {geometry.timeToX (loopStart), thisRowTop, juce::jmax (1, (int)(loopLength * pps)),
-                                  rowHeight});
+                paintLoopPasses (
+                    g, files, recordStart, loopStart, loopLength,
+                    {geometry.timeToX (loopStart), thisRowTop, juce::jmax (1, (int)(loopLength * pps)), rowHeight});
             else
                 paintRecordingTake (g, files.getLast(), recordStart, thisRowTop, rowHeight);
         }
@@ -242,11 +242,11 @@ void TimelinePanel::paintLoopPasses (juce::Graphics& g, const juce::Array<juce::
         const auto punchIn = thumbnail->getPunchInTime();
         // A pass that began inside the loop (the first, when recording started there) is drawn from that point.
         const auto into = std::fmod (juce::jmax (0.0, punchIn + pass.from - loopStart), loopLength);
-        const auto area = zell::recordingWaveArea (
-            {box.getX() + (int)(into * view.pixelsPerSecond), box.getY(),
-             juce::jmax (1, (int)((pass.to - pass.from) * view.pixelsPerSecond)), box.getHeight()});
+        const auto area = zell::recordingWaveArea ({box.getX() + (int)(into * view.pixelsPerSecond), box.getY(),
+                                                    juce::jmax (1, (int)((pass.to - pass.from) * view.pixelsPerSecond)),
+                                                    box.getHeight()});
         // Every pass lies over the loop, the newest brightest.
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8)(j + 1 == shown.size() ? 230 : 76)));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (j + 1 == shown.size() ? 230 : 76)));
         thumbnail->drawChannels (g, area, {punchIn + pass.from, punchIn + pass.to}, 0.9f);
     }
 }
@@ -302,14 +302,13 @@ void TimelinePanel::paintAnalysisBox (juce::Graphics& g)
 
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (15.0f));
-    g.drawText (zell::analysisBoxText (progress), box.getX() + 14, 54, 312, 20, juce::Justification::centredLeft,
-                true);
+    g.drawText (zell::analysisBoxText (progress), box.getX() + 14, 54, 312, 20, juce::Justification::centredLeft, true);
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8)64));
     g.fillRoundedRectangle ((float)box.getX() + 14.0f, 78.0f, 312.0f, 8.0f, 3.0f);
     g.setColour (accent);
     g.fillRoundedRectangle ((float)box.getX() + 14.0f, 78.0f, (float)juce::jmax (6.0, 312.0 * progress.meanFraction()),
-                           8.0f, 3.0f);
+                            8.0f, 3.0f);
 }
 
 void TimelinePanel::repaintAnalysisBoxWhilePending()

@@ -14,8 +14,8 @@ using namespace programtest;
 using TimelineAnalysisProgramFixture = cliptest::ClipFixture;
 
 /** Whether the analysis box shows anywhere in a screenshot: the accent line of its top edge, at least 250 pixels
-    long, dark just inside it, with the accent start of its progress bar 36 pixels below its left end. Found without knowing where the
-    window lies, so the screenshots can begin before the window has its final place. */
+    long, dark just inside it, with the accent start of its progress bar 36 pixels below its left end. Found without
+   knowing where the window lies, so the screenshots can begin before the window has its final place. */
 bool analysisBoxIn (const juce::Image& shot)
 {
     if (!shot.isValid())
@@ -23,7 +23,8 @@ bool analysisBoxIn (const juce::Image& shot)
 
     const juce::Colour accent (0xff1abc9c);
     const juce::Image::BitmapData pixels (shot, juce::Image::BitmapData::readOnly);
-    const auto nearAccent = [&] (int x, int y) { return cliptest::distance (pixels.getPixelColour (x, y), accent) < 60; };
+    const auto nearAccent = [&] (int x, int y)
+    { return cliptest::distance (pixels.getPixelColour (x, y), accent) < 60; };
 
     for (int y = 0; y + 40 < shot.getHeight(); ++y)
         for (int x = 0, run = 0; x < shot.getWidth(); ++x)
@@ -57,9 +58,9 @@ TEST_F (TimelineAnalysisProgramFixture, TheAnalysisBoxCountsWhileWaveformsBuildA
     const auto source = project.getSiblingFile ("long.flac");
     {
         juce::ChildProcess sox;
-        ASSERT_TRUE (sox.start (juce::StringArray{"sox", "-n", "-r", "48000", "-c", "2", "-b", "16",
-                                                  source.getFullPathName(), "synth", "1800", "sine", "220", "vol",
-                                                  "0.5"}));
+        ASSERT_TRUE (
+            sox.start (juce::StringArray{"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", source.getFullPathName(),
+                                         "synth", "1800", "sine", "220", "vol", "0.5"}));
         sox.waitForProcessToFinish (120000);
         ASSERT_GT (source.getSize(), 1000000) << source.getFullPathName();
     }
@@ -107,8 +108,7 @@ TEST_F (TimelineAnalysisProgramFixture, TheAnalysisBoxCountsWhileWaveformsBuildA
         << "the box never showed; " << log.loadFileAsString();
 
     // Once every thumbnail is complete (each stored as a ".thumb" file) the box goes.
-    const auto thumbs = [&]
-    { return screen.home.findChildFiles (juce::File::findFiles, true, "*.thumb").size(); };
+    const auto thumbs = [&] { return screen.home.findChildFiles (juce::File::findFiles, true, "*.thumb").size(); };
     EXPECT_TRUE (waitFor ([&] { return thumbs() == 5; }, 120000)) << thumbs() << " thumbnails";
     EXPECT_TRUE (waitFor ([&] { return !analysisBoxIn (shoot ("analysis-box-gone")); }, 10000)) << "the box stays";
     shotFile.deleteFile();

@@ -28,7 +28,7 @@ markers = sorted((float(m.get('start')), m.get('markerID'), m.get('name', '')) f
 print(' '.join('%g+%g' % c for c in clips), '|', ' '.join('%g#%s:%s' % m for m in markers))
 )",
                                         {project.getFullPathName()}, output),
-              0)
+               0)
         << output;
     return output.trim();
 }
@@ -60,11 +60,11 @@ TEST_F (TimelineMarkersProgramFixture, MarkerAtThePlayheadRenamedAndSplitAtTheRe
     const auto rc = screen.home.getChildFile ("openbox-rc.xml");
     ASSERT_TRUE (rc.replaceWithText (openboxWithoutMouseBindings));
     juce::ChildProcess quietWindowManager;
-    ASSERT_TRUE (quietWindowManager.start (
-        juce::StringArray{"/bin/sh", "-c",
-                          "DISPLAY=" + screen.display + " exec openbox --replace --config-file '" +
-                              rc.getFullPathName() + "' >/dev/null 2>&1"},
-        0));
+    ASSERT_TRUE (quietWindowManager.start (juce::StringArray{"/bin/sh", "-c",
+                                                             "DISPLAY=" + screen.display +
+                                                                 " exec openbox --replace --config-file '" +
+                                                                 rc.getFullPathName() + "' >/dev/null 2>&1"},
+                                           0));
     ASSERT_TRUE (waitFor ([&] { return !screen.wm.isRunning(); }, 10000)) << "openbox was not replaced";
     juce::Thread::sleep (500);
 
@@ -99,9 +99,7 @@ TEST_F (TimelineMarkersProgramFixture, MarkerAtThePlayheadRenamedAndSplitAtTheRe
     const auto info = windowInfo (screen, id);
     const auto panel = timelineBounds (log, 0) + juce::Point<int> (info.x, info.y);
     const auto xOf = [&] (double seconds) { return panel.getX() + 185 + (int)((seconds + 0.1) * 100.0); };
-    const auto at = [&] (int x, int y) {
-        screen.x ({"xdotool", "mousemove", juce::String (x), juce::String (y)});
-    };
+    const auto at = [&] (int x, int y) { screen.x ({"xdotool", "mousemove", juce::String (x), juce::String (y)}); };
     const auto key = [&] (const juce::String& k)
     {
         screen.x ({"xdotool", "key", "--window", id, k});
@@ -172,8 +170,10 @@ TEST_F (TimelineMarkersProgramFixture, MarkerAtThePlayheadRenamedAndSplitAtTheRe
 
     // The clip's menu: "Undo", "Redo", "Split at Playhead", then the three edge splits, both edges last.
     const auto pid = screen.x ({"xdotool", "getwindowpid", id}).trim();
-    const auto programWindows = [&]
-    { return juce::StringArray::fromLines (screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim()); };
+    const auto programWindows = [&] {
+        return juce::StringArray::fromLines (
+            screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim());
+    };
     const auto before = programWindows();
     at (xOf (5.0), panel.getY() + 32 + 50);
     screen.x ({"xdotool", "click", "3"});
@@ -183,7 +183,8 @@ TEST_F (TimelineMarkersProgramFixture, MarkerAtThePlayheadRenamedAndSplitAtTheRe
         {
             for (const auto& w : programWindows())
                 if (!before.contains (w) &&
-                    screen.x ({"xwininfo", "-id", w}).fromFirstOccurrenceOf ("Height:", false, false).getIntValue() > 40)
+                    screen.x ({"xwininfo", "-id", w}).fromFirstOccurrenceOf ("Height:", false, false).getIntValue() >
+                        40)
                     menu = w;
 
             return menu.isNotEmpty();

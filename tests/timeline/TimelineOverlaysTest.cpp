@@ -122,8 +122,8 @@ TEST (AnalysisBox, CountsAndWaitsOnItsClock)
 {
     zell::AnalysisProgress progress;
 
-    for (const auto& [fraction, complete] :
-         std::initializer_list<std::pair<double, bool>>{{1.0, true}, {0.2, false}, {1.0, true}, {1.4, true}, {0.3, false}})
+    for (const auto& [fraction, complete] : std::initializer_list<std::pair<double, bool>>{
+             {1.0, true}, {0.2, false}, {1.0, true}, {1.4, true}, {0.3, false}})
         progress.add (fraction, complete);
 
     EXPECT_EQ (zell::analysisBoxText (progress), "Analysing waveforms... (3 of 5 ready)");

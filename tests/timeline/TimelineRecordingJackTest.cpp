@@ -258,8 +258,7 @@ TEST_F (JackTimelineRecording, LoopPassesLayerInTheRedBoxAndPlayedNotesShowWhere
         EXPECT_NEAR (bars[i].area.getX(), header + 100 + 100 * (int)i, 1);
         EXPECT_NEAR (bars[i].area.getWidth(), 50, 1);
         EXPECT_FALSE (bars[i].held);
-        EXPECT_EQ (image.getPixelAt (bars[i].area.getCentreX(), bars[i].area.getCentreY()),
-                   zell::endedLiveNoteColour);
+        EXPECT_EQ (image.getPixelAt (bars[i].area.getCentreX(), bars[i].area.getCentreY()), zell::endedLiveNoteColour);
     }
 
     EXPECT_LT (bars[1].area.getY(), bars[0].area.getY()) << "64 above 60";
