@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EditItemID.h"
+#include "engine/recording/RecordingThumbnailManager.h"
 #include "timeline/PianoRollWindow.h"
 #include "timeline/ProxyBusyBadge.h"
 #include "timeline/SongSections.h"
@@ -8,7 +9,6 @@
 #include "timeline/TimelineGeometry.h"
 #include "timeline/TimelineOverlays.h"
 #include "timeline/TrackInputMenu.h"
-#include "engine/recording/RecordingThumbnailManager.h"
 #include "tracks/ClipComponent.h"
 #include "tracks/TrackHeaderComponent.h"
 #include "tracks/TrackHeaderMenu.h"
@@ -657,12 +657,6 @@ public:
     /** The waveform reading of the clips on the rows. */
     zell::AnalysisProgress getAnalysisProgress() const;
 
-    /** The millisecond clock the analysis box waits on; empty for the system's. */
-    std::function<juce::uint32()> analysisClock;
-
-    /** Whether the last paint drew the analysis box. */
-    bool wasAnalysisBoxDrawn() const noexcept { return analysisBoxDrawn; }
-
     /** Adds a marker at the playhead, numbered one above the highest (M). No transaction of its own: the edit's
         idle undo boundary keeps it one step. */
     void addMarkerAtPlayhead();
@@ -698,8 +692,9 @@ private:
         finished, and the passes are drawn over each other until the recording ends. */
     juce::ReferenceCountedArray<engine::RecordingThumbnailManager::Thumbnail> recordingThumbnails;
     void keepRecordingThumbnails();
+
     zell::AnalysisBoxTimer analysisBoxTimer;
-    bool analysisBoxDrawn = false, analysisWasPending = false;
+    bool analysisWasPending = false;
     bool timeRegionDragging = false, evenOutPressTaken = false;
     std::function<void (double)> evenOutClick;
 

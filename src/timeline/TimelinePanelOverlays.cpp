@@ -288,10 +288,7 @@ zell::AnalysisProgress TimelinePanel::getAnalysisProgress() const
 void TimelinePanel::paintAnalysisBox (juce::Graphics& g)
 {
     const auto progress = getAnalysisProgress();
-    const auto now = analysisClock ? analysisClock() : juce::Time::getMillisecondCounter();
-    analysisBoxDrawn = analysisBoxTimer.shouldShow (progress, now);
-
-    if (!analysisBoxDrawn)
+    if (!analysisBoxTimer.shouldShow (progress, juce::Time::getMillisecondCounter()))
         return;
 
     const auto box = zell::analysisBoxArea (view.headerWidth, getWidth());
