@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/EditItemID.h"
+#include "engine/recording/RecordingThumbnailManager.h"
 #include "timeline/PianoRollWindow.h"
 #include "timeline/ProxyBusyBadge.h"
 #include "timeline/SongSections.h"
 #include "timeline/TimelineClipGestures.h"
 #include "timeline/TimelineGeometry.h"
+#include "timeline/TimelineOverlays.h"
 #include "timeline/TrackInputMenu.h"
 #include "tracks/ClipComponent.h"
 #include "tracks/TrackHeaderComponent.h"
@@ -22,9 +24,11 @@ namespace engine
 {
 class AudioClipBase;
 class AudioTrack;
+class AutomatableParameter;
 class ChordClip;
 class Edit;
 class Engine;
+class MarkerClip;
 class Plugin;
 class Track;
 } // namespace engine
@@ -207,7 +211,7 @@ public:
     void setAutomationShowsPan (bool pan);
     bool isAutomationShowingPan() const noexcept { return automationShowsPan; }
 
-    /** Clips let clicks through to the lanes while automation is drawn. */
+    /** Clips let clicks through to the panel while the automation lanes are drawn on or Even out is open. */
     void updateClipMouseModes();
 
     /** Whether a drag in an automation lane paints a curve freehand. Nothing paints with it yet. */
@@ -657,6 +661,83 @@ private:
     void tapsAtStop (bool playing);
     bool followPlayhead();
     void repaintAfterTick (bool centred);
+
+public:
+    //==============================================================================
+    // What recording and waveform reading show over the clips, markers at the playhead and renaming, the time
+    // region's gesture and the split at its edges (TimelinePanelOverlays.cpp, TimelinePanelMarkers.cpp).
+
+    /** Takes the MIDI that reached each recording track since the last tick into the live notes (every tick). */
+    void gatherLiveNotes();
+    const zell::LiveNoteStore& getLiveNotes() const noexcept { return liveNotes; }
+
+    /** A live note's bar on a row, as the next paint draws it. */
+    struct LiveNoteBar
+    {
+        int row = 0;
+        juce::Rectangle<int> area;
+        bool held = false;
+    };
+
+    /** The bars of the rows' live notes; a nested track's notes have no row and show on none. */
+    std::vector<LiveNoteBar> liveNoteBars() const;
+
+    /** The three overlays, in the order paintOverChildren draws them. */
+    void paintRecordingWaveforms (juce::Graphics&);
+    void paintLiveNotes (juce::Graphics&);
+    void paintAnalysisBox (juce::Graphics&);
+
+    /** The waveform reading of the clips on the rows. */
+    zell::AnalysisProgress getAnalysisProgress() const;
+
+    /** Adds a marker at the playhead, numbered one above the highest (M). No transaction of its own: the edit's
+        idle undo boundary keeps it one step. */
+    void addMarkerAtPlayhead();
+
+    /** The "Name marker" window; OK renames the marker (one step through the idle undo boundary). */
+    void renameMarker (engine::MarkerClip&);
+
+    /** The marker whose flag or label lies under a panel point, or null. */
+    engine::MarkerClip* markerAt (juce::Point<int>) const;
+
+    /** Splits the clips crossing the time region's start and/or end, as one step "Split at selection edges"; on
+        the selected tracks when there are any. A region under 1 ms is cleared instead. */
+    void splitAtSelectionEdges (bool atStart, bool atEnd);
+
+    /** The parameter a row's automation lane draws (pan or volume), or null. */
+    engine::AutomatableParameter* getAutomatedParameter (int row) const;
+
+    /** While Even out places bar 1, a click anywhere goes to it as a time; empty ends that. */
+    void setEvenOutClickRoute (std::function<void (double)>);
+    bool isEvenOutOpen() const noexcept { return evenOutClick != nullptr; }
+
+    /** M adds a marker; every other key is left to the main window. */
+    bool keyPressed (const juce::KeyPress&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    bool isTimeRegionDragging() const noexcept { return timeRegionDragging; }
+
+private:
+    zell::LiveNoteStore liveNotes;
+
+    /** The waveforms of the loop passes of the recording now running: the engine lets a pass's go once its file is
+        finished, and the passes are drawn over each other until the recording ends. */
+    juce::ReferenceCountedArray<engine::RecordingThumbnailManager::Thumbnail> recordingThumbnails;
+    void keepRecordingThumbnails();
+
+    zell::AnalysisBoxTimer analysisBoxTimer;
+    bool analysisWasPending = false;
+    bool timeRegionDragging = false, evenOutPressTaken = false;
+    std::function<void (double)> evenOutClick;
+
+    /** The presses of the ruler and rows that are not the header column's; true when one was taken. */
+    bool pressOnRulerOrRows (const juce::MouseEvent&);
+    void wireSplitAtSelectionEdges (ClipComponent&);
+    void repaintAnalysisBoxWhilePending();
+    void paintLoopPasses (juce::Graphics&, const juce::Array<juce::File>& passFiles, double recordStart,
+                          double loopStart, double loopLength, juce::Rectangle<int> box);
+    void paintRecordingTake (juce::Graphics&, const juce::File&, double recordStart, int rowTop, int rowHeight);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelinePanel)
 };

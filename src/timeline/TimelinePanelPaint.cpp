@@ -103,6 +103,10 @@ void TimelinePanel::paintOverChildren (juce::Graphics& g)
         g.setColour (accent);
         g.drawRect (getLocalBounds(), 2);
     }
+
+    paintRecordingWaveforms (g);
+    paintLiveNotes (g);
+    paintAnalysisBox (g);
 }
 
 void TimelinePanel::paintPlayhead (juce::Graphics& g)

@@ -174,6 +174,7 @@ void TimelinePanel::wireClip (ClipComponent& component)
     component.onClickAt = [this] (int x) { clickedAt (x); };
     component.snapTime = [this] (double seconds) { return snapToGrid (seconds); };
     component.onNeedsRebuild = [this] { refreshAsync(); };
+    wireSplitAtSelectionEdges (component);
 
     if (component.getAudioClip() != nullptr)
         component.onDoubleClick = [this, &component] (double) { postTrackFocusZoom (component.getClip()); };

@@ -37,7 +37,10 @@ void TimelinePanel::timerTick()
         ++queuedLayouts;
     }
 
+    gatherLiveNotes();
+    keepRecordingThumbnails();
     repaintAfterTick (followPlayhead());
+    repaintAnalysisBoxWhilePending();
 }
 
 void TimelinePanel::refreshShownTrackHeaders (bool all)

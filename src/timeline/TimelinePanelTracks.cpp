@@ -129,6 +129,9 @@ void TimelinePanel::mouseDown (const juce::MouseEvent& event)
 {
     constexpr int rulerBandHeight = 32;
 
+    if (pressOnRulerOrRows (event))
+        return;
+
     if (event.mods.isPopupMenu() && event.x < view.headerWidth && event.y >= rulerBandHeight)
     {
         juce::Component::SafePointer<TimelinePanel> safeThis (this);

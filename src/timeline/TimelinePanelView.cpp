@@ -61,8 +61,14 @@ void TimelinePanel::setAutomationShowsPan (bool pan)
 
 void TimelinePanel::updateClipMouseModes()
 {
+    // Drawing automation or placing Even out's bar 1 needs the clicks that land on clips.
+    const auto passThrough = automationMode || evenOutClick != nullptr;
+
     for (auto* component : clipComponents)
-        component->setInterceptsMouseClicks (!automationMode, !automationMode);
+    {
+        component->setInterceptsMouseClicks (!passThrough, !passThrough);
+        component->setMouseDisabled (passThrough);
+    }
 }
 
 void TimelinePanel::setShowTempoTrack (bool on)

@@ -6,6 +6,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/EditPlaybackContext.h"
+#include "engine/recording/RecordingWriter.h"
 
 namespace engine
 {
@@ -167,6 +168,12 @@ bool InputDeviceInstance::isRecording() const
 juce::File InputDeviceInstance::getRecordingFile (EditItemID trackID) const
 {
     return isRecording() ? context.getRecordingFile (owner.getDeviceID(), trackID) : juce::File();
+}
+
+juce::Array<juce::File> InputDeviceInstance::getRecordingPassFiles (EditItemID trackID) const
+{
+    auto* writer = isRecording() ? context.getRecordingWriter() : nullptr;
+    return writer != nullptr ? writer->getPassFiles (owner.getDeviceID(), trackID) : juce::Array<juce::File>();
 }
 
 //======================================================================================================================

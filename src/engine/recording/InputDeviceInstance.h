@@ -71,6 +71,10 @@ public:
     /** The file being written for a target while recording, else {}. */
     juce::File getRecordingFile (EditItemID) const;
 
+    /** While recording, the files of a target's loop passes so far, oldest first (the one file without loop
+        recording); else none. */
+    juce::Array<juce::File> getRecordingPassFiles (EditItemID) const;
+
     /** The wave input behind a wave instance, null for MIDI. */
     const std::shared_ptr<WaveInputDevice>& getWaveInputDevice() const noexcept { return waveDevice; }
 

@@ -365,6 +365,21 @@ juce::File RecordingWriter::getCurrentFile (const juce::String& deviceID, EditIt
     return {};
 }
 
+juce::Array<juce::File> RecordingWriter::getPassFiles (const juce::String& deviceID, EditItemID trackID) const
+{
+    const juce::ScopedLock sl (lock);
+    juce::Array<juce::File> files;
+
+    for (auto& source : sources)
+        if (source->deviceID == deviceID)
+            for (auto& t : source->targets)
+                if (t.target.trackID == trackID)
+                    for (auto& pass : t.passes)
+                        files.add (pass.file);
+
+    return files;
+}
+
 juce::StringArray RecordingWriter::getErrors() const
 {
     const juce::ScopedLock sl (lock);

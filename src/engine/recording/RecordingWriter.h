@@ -68,6 +68,9 @@ public:
     /** The file being written for a track (the latest pass), {} when none. */
     juce::File getCurrentFile (const juce::String& deviceID, EditItemID trackID) const;
 
+    /** The files of a track's passes so far, oldest first (one without loop recording). */
+    juce::Array<juce::File> getPassFiles (const juce::String& deviceID, EditItemID trackID) const;
+
     /** Write errors, one sentence each. */
     juce::StringArray getErrors() const;
 
