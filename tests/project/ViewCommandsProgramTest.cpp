@@ -117,8 +117,12 @@ TEST (ViewCommandsProgram, BarToolsViewMenuAndFloatingMixerReachTheSongAndTheSet
         const auto before = programWindows();
         juce::String menu;
 
-        for (int attempt = 0; attempt < 3 && menu.isEmpty(); ++attempt)
+        // The window manager answers the raise of the main window after an earlier menu closed with a move notice,
+        // which closes any menu that has come up by then: the main window is active again before a menu opens.
+        for (int attempt = 0; attempt < 5 && menu.isEmpty(); ++attempt)
         {
+            waitFor ([&] { return screen.x ({"xdotool", "getactivewindow"}).trim() == main; }, 3000);
+            juce::Thread::sleep (300);
             open();
             waitFor (
                 [&]
