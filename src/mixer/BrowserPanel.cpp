@@ -28,8 +28,12 @@ void BrowserPanel::openPluginWindow (engine::Plugin& plugin)
     auto window = std::make_unique<PluginWindow> (plugin);
     window->tryShowEditor();
 
+    // Owned and sized before it is shown: a window manager may give a window its first size again when it
+    // changes soon after appearing.
     if (auto* owner = getTopLevelComponent(); owner != nullptr && owner != this)
         zell::setOwnerWindow (*window, *owner);
+
+    window->setVisible (true);
 
     window->onClose = [this] (PluginWindow& closing)
     {

@@ -82,7 +82,6 @@ PluginWindow::PluginWindow (engine::Plugin& pluginToShow)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, false);
-    setVisible (true);
     centreWithSize (420, 300);
 }
 
@@ -129,7 +128,9 @@ std::unique_ptr<juce::Component> PluginWindow::createEditorFor (engine::Plugin& 
 
 bool PluginWindow::tryShowEditor()
 {
+    const auto centre = getBounds().getCentre();
     showEditor (createEditorFor (*plugin));
+    setCentrePosition (centre);
     return true;
 }
 

@@ -16,7 +16,8 @@ public:
     /** The editor the window shows for a plugin, by the plugin's class. */
     static std::unique_ptr<juce::Component> createEditorFor (engine::Plugin&);
 
-    /** Puts the plugin's editor into the window. Built-in plugins always have one, so this is true. */
+    /** Puts the plugin's editor into the window, keeping the window's centre. Built-in plugins always have one, so
+        this is true. The window is made visible by whoever opened it. */
     bool tryShowEditor();
 
     /** Makes the editor the window's content, titles the window with the plugin's name and fits it around. */
