@@ -80,7 +80,8 @@ struct EqOnBench
         std::vector<float> frame (2048);
 
         for (int i = 0; i < 2048; ++i)
-            frame[(size_t)i] = eq->analyserRing[(position - 2048 + i) & (engine::EqualiserPlugin::analyserRingSize - 1)];
+            frame[(size_t)i] =
+                eq->analyserRing[(position - 2048 + i) & (engine::EqualiserPlugin::analyserRingSize - 1)];
 
         auto file = juce::File::createTempFile (".f32");
         file.replaceWithData (frame.data(), frame.size() * sizeof (float));

@@ -28,8 +28,10 @@ void BrowserPanel::openPluginWindow (engine::Plugin& plugin)
     auto window = std::make_unique<PluginWindow> (plugin);
     window->tryShowEditor();
 
-    // Owned and sized before it is shown: a window manager may give a window its first size again when it
-    // changes soon after appearing.
+    // The native window is made at the editor's size and owned before it shows: a window manager may give a
+    // window the size it was made with again when it changes soon after appearing.
+    window->addToDesktop();
+
     if (auto* owner = getTopLevelComponent(); owner != nullptr && owner != this)
         zell::setOwnerWindow (*window, *owner);
 

@@ -15,9 +15,8 @@ CompressorEditor::CompressorEditor (engine::CompressorPlugin& compressorToEdit)
 
     rows[0].slider.onValueChange = [this]
     {
-        compressor.thresholdParam->setParameter (juce::Decibels::decibelsToGain ((float)rows[0].slider.getValue(),
-                                                                                 -1000.0f),
-                                                 juce::sendNotification);
+        compressor.thresholdParam->setParameter (
+            juce::Decibels::decibelsToGain ((float)rows[0].slider.getValue(), -1000.0f), juce::sendNotification);
     };
     rows[1].slider.onValueChange = [this]
     {
@@ -128,8 +127,7 @@ void CompressorEditor::paint (juce::Graphics& g)
     for (int i = 0; i <= 120; ++i)
     {
         const auto in = -60.0f + 0.5f * (float)i;
-        const juce::Point<float> p (axis.xOfInputDb (in),
-                                    axis.yOfOutputDb (editors::compressorOutputDb (in, t, r, m)));
+        const juce::Point<float> p (axis.xOfInputDb (in), axis.yOfOutputDb (editors::compressorOutputDb (in, t, r, m)));
 
         if (i == 0)
             curve.startNewSubPath (p);
@@ -140,8 +138,8 @@ void CompressorEditor::paint (juce::Graphics& g)
     g.setColour (palette::accent);
     g.strokePath (curve, juce::PathStrokeType (2.2f));
 
-    const auto dot = juce::Rectangle<float> (12.0f, 12.0f).withCentre (
-        {axis.xOfInputDb (t), axis.yOfOutputDb (juce::jlimit (-60.0f, 12.0f, t + m))});
+    const auto dot = juce::Rectangle<float> (12.0f, 12.0f)
+                         .withCentre ({axis.xOfInputDb (t), axis.yOfOutputDb (juce::jlimit (-60.0f, 12.0f, t + m))});
     g.setColour (palette::accent.brighter (0.5f));
     g.fillEllipse (dot);
     g.setColour (palette::black.withAlpha ((juce::uint8)153));

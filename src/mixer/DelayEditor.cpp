@@ -71,8 +71,7 @@ juce::String DelayEditor::getHeading() const
 {
     const auto length = juce::jmax (delay.getLengthMs(), 1);
     const auto feedback = delay.feedbackParam->getCurrentValue();
-    const auto repeats =
-        zell::editors::audibleRepeats (length, feedback, delay.mixParam->getCurrentValue());
+    const auto repeats = zell::editors::audibleRepeats (length, feedback, delay.mixParam->getCurrentValue());
     return juce::String (length) + " ms    Feedback " + juce::String (feedback, 1) + " dB    " +
            zell::editors::audibleRepeatsText ((int)repeats.size());
 }
@@ -110,8 +109,7 @@ void DelayEditor::paint (juce::Graphics& g)
     g.drawText (getHeading(), 18, 14, textWidth, 18, juce::Justification::topLeft);
     g.setFont (11.5f);
     g.setColour (palette::secondaryText);
-    g.drawText ("Drag: across = delay time, up/down = feedback", 18, 178, textWidth, 16,
-                juce::Justification::topLeft);
+    g.drawText ("Drag: across = delay time, up/down = feedback", 18, 178, textWidth, 16, juce::Justification::topLeft);
 }
 
 void DelayEditor::resized()

@@ -171,7 +171,8 @@ void EQEditor::paint (juce::Graphics& g)
     for (float x = 28.0f; x <= 28.0f + p; x += 2.0f)
     {
         const auto lo = juce::jlimit (1, 1023, (int)std::floor (axis.frequencyOfX (x - 1.0f) * 2048.0f / rate));
-        const auto hi = juce::jmax (lo, juce::jmin (1023, (int)std::ceil (axis.frequencyOfX (x + 1.0f) * 2048.0f / rate)));
+        const auto hi =
+            juce::jmax (lo, juce::jmin (1023, (int)std::ceil (axis.frequencyOfX (x + 1.0f) * 2048.0f / rate)));
         auto v = -96.0f;
 
         for (int bin = lo; bin <= hi; ++bin)

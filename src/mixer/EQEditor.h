@@ -44,7 +44,10 @@ public:
     /** The displayed spectrum in dB, one value per FFT bin (bin 0 unused). */
     const std::array<float, 1024>& getShownSpectrum() const noexcept { return shown; }
 
-    zell::editors::EqPlot plot() const noexcept { return zell::editors::EqPlot::forEditorSize (getWidth(), getHeight()); }
+    zell::editors::EqPlot plot() const noexcept
+    {
+        return zell::editors::EqPlot::forEditorSize (getWidth(), getHeight());
+    }
 
 private:
     engine::EqualiserPlugin& eq;

@@ -70,8 +70,8 @@ bool isHeld (const juce::Component& control)
     return control.isMouseButtonDown (true);
 }
 
-void paintReductionMeter (juce::Graphics& g, juce::Rectangle<float> box, float firstTop, float pitch,
-                          float captionTop, float shownReductionDb)
+void paintReductionMeter (juce::Graphics& g, juce::Rectangle<float> box, float firstTop, float pitch, float captionTop,
+                          float shownReductionDb)
 {
     g.setColour (plotFill);
     g.fillRoundedRectangle (box, 3.0f);

@@ -28,9 +28,8 @@ struct SliderRow
 
 /** Styles a row (as below), gives the slider its help text and the value a double click or an Alt click returns
     to (when help is not empty), and makes both visible children of parent. */
-void addRow (juce::Component& parent, SliderRow&, const juce::String& name, double minimum, double maximum,
-             double step, const juce::String& unit, int textBoxWidth = 62, const juce::String& help = {},
-             double defaultValue = 0.0);
+void addRow (juce::Component& parent, SliderRow&, const juce::String& name, double minimum, double maximum, double step,
+             const juce::String& unit, int textBoxWidth = 62, const juce::String& help = {}, double defaultValue = 0.0);
 
 /** The row's label: 12 px, dim text, centred right. */
 void styleRowLabel (juce::Label&, const juce::String& text);

@@ -152,7 +152,8 @@ DelayDrag delayDragAt (float plotWidth, juce::Point<float> p) noexcept
 {
     DelayDrag drag;
     drag.lengthMs = juce::jlimit (1, 2000, (int)((p.x - 10.0f) / plotWidth * 2000.0f));
-    drag.feedbackDb = juce::jlimit (-30.0f, -1.0f, -30.0f * (1.0f - juce::jlimit (0.0f, 1.0f, (198.0f - p.y) / 190.0f)));
+    drag.feedbackDb =
+        juce::jlimit (-30.0f, -1.0f, -30.0f * (1.0f - juce::jlimit (0.0f, 1.0f, (198.0f - p.y) / 190.0f)));
     return drag;
 }
 
@@ -221,8 +222,8 @@ float nextSpectrumBin (float shownDb, float targetDb) noexcept
 }
 
 //==============================================================================
-ModulationDrag modulationDragAt (float plotWidth, juce::Point<float> p, double rateMin, double rateMax,
-                                 double depthMin, double depthMax) noexcept
+ModulationDrag modulationDragAt (float plotWidth, juce::Point<float> p, double rateMin, double rateMax, double depthMin,
+                                 double depthMax) noexcept
 {
     return {rateMin + (rateMax - rateMin) * juce::jlimit (0.0, 1.0, (double)(p.x - 10.0f) / plotWidth),
             depthMin + (depthMax - depthMin) * juce::jlimit (0.0, 1.0, std::abs (p.y - 93.0) / 85.0)};

@@ -96,8 +96,8 @@ void LowPassEditor::paint (juce::Graphics& g)
 
     for (float x = plotX; x <= plotX + w; x += 2.0f)
     {
-        const juce::Point<float> p (x, editors::FilterPlot::yOfLevel (
-                                           editors::filterCurveDb (axis.frequencyOfX (x), cutoff, highPass)));
+        const juce::Point<float> p (
+            x, editors::FilterPlot::yOfLevel (editors::filterCurveDb (axis.frequencyOfX (x), cutoff, highPass)));
 
         if (std::exchange (first, false))
             curve.startNewSubPath (p);
@@ -123,8 +123,8 @@ void LowPassEditor::paint (juce::Graphics& g)
     const auto textWidth = (int)w - 16;
     g.setFont (13.0f);
     g.setColour (palette::text);
-    g.drawText ((highPass ? "High-pass  " : "Low-pass  ") + juce::String (juce::roundToInt (cutoff)) + " Hz", 42, 14, textWidth, 18,
-                juce::Justification::topLeft);
+    g.drawText ((highPass ? "High-pass  " : "Low-pass  ") + juce::String (juce::roundToInt (cutoff)) + " Hz", 42, 14,
+                textWidth, 18, juce::Justification::topLeft);
     g.setFont (11.5f);
     g.setColour (palette::secondaryText);
     g.drawText ("Drag across to move the cutoff", 42, 168, textWidth, 16, juce::Justification::topLeft);

@@ -53,9 +53,9 @@ void ModulationEditor::mouseDrag (const juce::MouseEvent& e)
     if (!dragging)
         return;
 
-    const auto drag = zell::editors::modulationDragAt (zell::editors::wavePlotWidth (getWidth()), e.position,
-                                                       config.rateMin, config.rateMax, config.depthMin,
-                                                       config.depthMax);
+    const auto drag =
+        zell::editors::modulationDragAt (zell::editors::wavePlotWidth (getWidth()), e.position, config.rateMin,
+                                         config.rateMax, config.depthMin, config.depthMax);
 
     if (config.setRate)
         config.setRate (drag.rate);
@@ -92,8 +92,8 @@ void ModulationEditor::paint (juce::Graphics& g)
     const auto rate = juce::jmax (config.getRate ? config.getRate() : 0.0, 0.01);
     const auto depth = config.getDepth ? config.getDepth() : 0.0;
     const auto amplitude =
-        71.4 * juce::jlimit (0.0, 1.0,
-                             (depth - config.depthMin) / juce::jmax (config.depthMax - config.depthMin, 0.0001));
+        71.4 *
+        juce::jlimit (0.0, 1.0, (depth - config.depthMin) / juce::jmax (config.depthMax - config.depthMin, 0.0001));
     juce::Path wave;
 
     auto first = true;

@@ -37,10 +37,20 @@ ModulationEditor::Config chorusConfig (engine::ChorusPlugin& chorus)
     config.depthMin = 0.1;
     config.depthMax = 10.0;
     config.depthUnit = " ms";
-    config.extraRows.push_back ({"Width", [&chorus] { return chorus.getWidth(); },
-                                 [&chorus] (float v) { chorus.setWidth (v); }, 0.0, 1.0, 0.01, {}});
-    config.extraRows.push_back ({"Mix", [&chorus] { return chorus.getMixProportion(); },
-                                 [&chorus] (float v) { chorus.setMixProportion (v); }, 0.0, 1.0, 0.01, {}});
+    config.extraRows.push_back ({"Width",
+                                 [&chorus] { return chorus.getWidth(); },
+                                 [&chorus] (float v) { chorus.setWidth (v); },
+                                 0.0,
+                                 1.0,
+                                 0.01,
+                                 {}});
+    config.extraRows.push_back ({"Mix",
+                                 [&chorus] { return chorus.getMixProportion(); },
+                                 [&chorus] (float v) { chorus.setMixProportion (v); },
+                                 0.0,
+                                 1.0,
+                                 0.01,
+                                 {}});
     return config;
 }
 
@@ -56,8 +66,13 @@ ModulationEditor::Config phaserConfig (engine::PhaserPlugin& phaser)
     config.setDepth = [&phaser] (double v) { phaser.setDepth ((float)v); };
     config.depthMin = 1.0;
     config.depthMax = 10.0;
-    config.extraRows.push_back ({"Feedback", [&phaser] { return phaser.getFeedback(); },
-                                 [&phaser] (float v) { phaser.setFeedback (v); }, 0.0, 0.95, 0.01, {}});
+    config.extraRows.push_back ({"Feedback",
+                                 [&phaser] { return phaser.getFeedback(); },
+                                 [&phaser] (float v) { phaser.setFeedback (v); },
+                                 0.0,
+                                 0.95,
+                                 0.01,
+                                 {}});
     return config;
 }
 
@@ -77,7 +92,7 @@ std::unique_ptr<juce::Component> notYetEditor (engine::Plugin& plugin)
 } // namespace
 
 PluginWindow::PluginWindow (engine::Plugin& pluginToShow)
-    : juce::DocumentWindow (pluginToShow.getName(), juce::Colour (0xff000000), juce::DocumentWindow::closeButton)
+    : juce::DocumentWindow (pluginToShow.getName(), juce::Colour (0xff000000), juce::DocumentWindow::closeButton, false)
     , plugin (&pluginToShow)
 {
     setUsingNativeTitleBar (true);
@@ -146,8 +161,7 @@ bool PluginWindow::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
 
-    if (key.getKeyCode() == juce::KeyPress::spaceKey && !mods.isShiftDown() && !mods.isCtrlDown() &&
-        !mods.isAltDown())
+    if (key.getKeyCode() == juce::KeyPress::spaceKey && !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown())
     {
         auto& transport = plugin->edit.getTransport();
 

@@ -10,6 +10,7 @@
 class PluginWindow : public juce::DocumentWindow
 {
 public:
+    /** The window is put on the desktop by whoever opens it, once it has its editor (see BrowserPanel). */
     explicit PluginWindow (engine::Plugin&);
     ~PluginWindow() override;
 
@@ -17,7 +18,7 @@ public:
     static std::unique_ptr<juce::Component> createEditorFor (engine::Plugin&);
 
     /** Puts the plugin's editor into the window, keeping the window's centre. Built-in plugins always have one, so
-        this is true. The window is made visible by whoever opened it. */
+        this is true. */
     bool tryShowEditor();
 
     /** Makes the editor the window's content, titles the window with the plugin's name and fits it around. */

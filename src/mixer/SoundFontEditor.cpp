@@ -53,9 +53,9 @@ SoundFontEditor::SoundFontEditor (zell::SoundFontPlugin& pluginToEdit)
             plugin.setDrumKit (id - 1);
     };
 
-    for (auto* c : std::initializer_list<juce::Component*>{&title, &fileLabel, &chooseButton, &defaultButton,
-                                                           &instrumentLabel, &instrumentBox, &drumKitLabel,
-                                                           &drumKitBox, &help})
+    for (auto* c :
+         std::initializer_list<juce::Component*>{&title, &fileLabel, &chooseButton, &defaultButton, &instrumentLabel,
+                                                 &instrumentBox, &drumKitLabel, &drumKitBox, &help})
         addAndMakeVisible (c);
 
     refresh();
@@ -144,15 +144,16 @@ void SoundFontEditor::chooseFont()
                            : defaultFontFolder (juce::File::getSpecialLocation (juce::File::userHomeDirectory),
                                                 juce::File ("/usr/share/sounds/sf2"));
     chooser = std::make_unique<juce::FileChooser> ("Choose a SoundFont (.sf2) for this track", start, "*.sf2");
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safeThis = juce::Component::SafePointer<SoundFontEditor> (this)] (const juce::FileChooser& fc)
-                          {
-                              const auto path = fc.getResult().getFullPathName();
+    chooser->launchAsync (
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [safeThis = juce::Component::SafePointer<SoundFontEditor> (this)] (const juce::FileChooser& fc)
+        {
+            const auto path = fc.getResult().getFullPathName();
 
-                              if (safeThis == nullptr || path.isEmpty())
-                                  return;
+            if (safeThis == nullptr || path.isEmpty())
+                return;
 
-                              safeThis->plugin.setSoundFontFile (path);
-                              safeThis->refresh();
-                          });
+            safeThis->plugin.setSoundFontFile (path);
+            safeThis->refresh();
+        });
 }

@@ -35,7 +35,8 @@ TEST_F (CompressorEditorTest, ASineSixDecibelsBelowFullScaleIsTurnedDownTenAndAH
 
     auto* track = edit.getAudioTracks().getLast();
     addWaveClip (*track, makeSine ("sine440", 440.0, 1.0), 0.0, 1.0)->setGainDB (-6.0f);
-    renderThen ({0.0, 0.5}, [&]
+    renderThen ({0.0, 0.5},
+                [&]
                 {
                     EXPECT_NEAR (compressor->gainReductionDb.load(), 10.5f, 0.5f);
                     editor.timerCallback();
@@ -74,8 +75,8 @@ TEST_F (CompressorEditorTest, CurveAndDotFollowThresholdRatioAndMakeUp)
                             (int)plot.yOfOutputDb (-40.0f) + 2, zell::palette::accent, 40));
     EXPECT_TRUE (columnHas (image, (int)plot.xOfInputDb (-4.0f), (int)plot.yOfOutputDb (-16.0f) - 2,
                             (int)plot.yOfOutputDb (-16.0f) + 2, zell::palette::accent, 40));
-    EXPECT_TRUE (near (image, {plot.xOfInputDb (-20.0f), plot.yOfOutputDb (-20.0f)},
-                       zell::palette::accent.brighter (0.5f), 6));
+    EXPECT_TRUE (
+        near (image, {plot.xOfInputDb (-20.0f), plot.yOfOutputDb (-20.0f)}, zell::palette::accent.brighter (0.5f), 6));
 
     // Make-up that lifts the curve over +12 dB runs it flat along the plot's top edge.
     set (0.0f, 4.0f);
@@ -93,7 +94,8 @@ TEST_F (CompressorEditorTest, TheDotDragSetsThresholdAcrossAndRatioUpAndDownHeld
 {
     CompressorEditor editor (*compressor);
     const auto plot = editor.plot();
-    const auto at = [&] (float inDb, float outDb) { return juce::Point<float> (plot.xOfInputDb (inDb), plot.yOfOutputDb (outDb)); };
+    const auto at = [&] (float inDb, float outDb)
+    { return juce::Point<float> (plot.xOfInputDb (inDb), plot.yOfOutputDb (outDb)); };
 
     // A click alone moves the dot: threshold -30 dB, the curve through -20 dB at 0 dB in, so 3:1.
     editor.mouseDown (mouseAt (editor, at (-30.0f, -20.0f)));

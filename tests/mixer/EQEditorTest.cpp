@@ -54,8 +54,8 @@ TEST_F (EQEditorTest, WithoutAnEditorTheRingIsLeftAlone)
     EXPECT_EQ (eq->analyserUsers.load(), 0);
     renderSineThroughEq();
     EXPECT_EQ (eq->analyserWritePos.load(), 0);
-    EXPECT_TRUE (std::all_of (std::begin (eq->analyserRing), std::end (eq->analyserRing),
-                              [] (float v) { return v == 0.0f; }));
+    EXPECT_TRUE (
+        std::all_of (std::begin (eq->analyserRing), std::end (eq->analyserRing), [] (float v) { return v == 0.0f; }));
 }
 
 TEST_F (EQEditorTest, FlatBandsDrawTheCurveOnTheZeroLineAndHandlesOnTheirBands)
@@ -69,8 +69,8 @@ TEST_F (EQEditorTest, FlatBandsDrawTheCurveOnTheZeroLineAndHandlesOnTheirBands)
     {
         SCOPED_TRACE (hz);
         EXPECT_NEAR (eq->getDBGainAtFrequency (hz), 0.0f, 0.01f);
-        EXPECT_TRUE (columnHas (image, (int)axis.xOfFrequency (hz), (int)zero - 1, (int)zero + 1,
-                                zell::palette::accent, 40));
+        EXPECT_TRUE (
+            columnHas (image, (int)axis.xOfFrequency (hz), (int)zero - 1, (int)zero + 1, zell::palette::accent, 40));
         // No fill: just above and below the line is the plot.
         EXPECT_TRUE (near (image, {axis.xOfFrequency (hz), zero - 20.0f}, zell::editors::plotFill, 6));
         EXPECT_TRUE (near (image, {axis.xOfFrequency (hz), zero + 20.0f}, zell::editors::plotFill, 6));
@@ -120,8 +120,11 @@ TEST_F (EQEditorTest, DraggedHandlesStopAtTheEdgesAndTheWheelTurnsQOnlyNearAHand
     view.setSize (560, 400);
     juce::MouseWheelDetails wheel{};
     wheel.deltaY = -0.5f;
-    const auto qs = [&] { return std::vector<float>{editor.getBands()[0].getQ(), editor.getBands()[1].getQ(),
-                                                    editor.getBands()[2].getQ(), editor.getBands()[3].getQ()}; };
+    const auto qs = [&]
+    {
+        return std::vector<float>{editor.getBands()[0].getQ(), editor.getBands()[1].getQ(), editor.getBands()[2].getQ(),
+                                  editor.getBands()[3].getQ()};
+    };
     const auto before = qs();
     editor.mouseWheelMove (mouseAt (editor, empty, false), wheel);
     EXPECT_GT (view.getViewPositionY(), 0);

@@ -50,7 +50,8 @@ struct EditorFixture : public GuiFirst, public zell::test::OwnPluginFixture
     /** The largest channel difference between two colours. */
     static int distance (juce::Colour a, juce::Colour b)
     {
-        return juce::jmax (std::abs ((int)a.getRed() - (int)b.getRed()), std::abs ((int)a.getGreen() - (int)b.getGreen()),
+        return juce::jmax (std::abs ((int)a.getRed() - (int)b.getRed()),
+                           std::abs ((int)a.getGreen() - (int)b.getGreen()),
                            std::abs ((int)a.getBlue() - (int)b.getBlue()));
     }
 
@@ -73,9 +74,23 @@ struct EditorFixture : public GuiFirst, public zell::test::OwnPluginFixture
     static juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, bool leftButton = true)
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto mods = leftButton ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
-        return {source, p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), p,
-                juce::Time::getCurrentTime(), 1, false};
+        const auto mods =
+            leftButton ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+        return {source,
+                p,
+                mods,
+                1.0f,
+                0.0f,
+                0.0f,
+                0.0f,
+                0.0f,
+                &c,
+                &c,
+                juce::Time::getCurrentTime(),
+                p,
+                juce::Time::getCurrentTime(),
+                1,
+                false};
     }
 
     /** A press at a point, then a drag to another, then the release. */

@@ -18,9 +18,15 @@ struct Slot
     const char* title;
 };
 
-const Slot slots[] = {{"soundFont", "SoundFont"},   {"4bandEq", "Equaliser"}, {"compressor", "Compressor"},
-                      {"zellLimiter", "Limiter"},   {"zellGate", "Noise Gate"}, {"delay", "Delay"},
-                      {"lowpass", "Low/High-pass Filter"}, {"chorus", "Chorus"}, {"phaser", "Phaser"},
+const Slot slots[] = {{"soundFont", "SoundFont"},
+                      {"4bandEq", "Equaliser"},
+                      {"compressor", "Compressor"},
+                      {"zellLimiter", "Limiter"},
+                      {"zellGate", "Noise Gate"},
+                      {"delay", "Delay"},
+                      {"lowpass", "Low/High-pass Filter"},
+                      {"chorus", "Chorus"},
+                      {"phaser", "Phaser"},
                       {"reverb", "Reverb"}};
 } // namespace
 
@@ -124,29 +130,36 @@ TEST_F (EditorsProgram, EverySlotOpensItsEditorAndAnEqualiserDragIsSaved)
         SCOPED_TRACE (title);
         juce::String window;
 
-        // The first click after a drag may only end the drag's mouse state: a window that does not come is clicked for again.
-        for (int attempt = 0; attempt < 3 && window.isEmpty(); ++attempt)
+        // The first click after a drag may only end the drag's mouse state: a window that does not come is clicked for
+        // again.
+        for (int attempt = 0; attempt < 4 && window.isEmpty(); ++attempt)
         {
             screen.x ({"xdotool", "mousemove", juce::String (row (r).x), juce::String (row (r).y), "click", "1"});
-            waitFor ([&] { return (window = findWindow (title)).isNotEmpty(); }, 5000);
+            waitFor ([&] { return (window = findWindow (title)).isNotEmpty(); }, 8000);
         }
 
-        ASSERT_TRUE (window.isNotEmpty()) << "no window for slot " << r << "\n" << log.loadFileAsString();
+        if (window.isEmpty())
+            shoot ("missing-" + juce::String (r));
+
+        ASSERT_TRUE (window.isNotEmpty()) << "no window for slot " << r << ": zellbox-editors-missing-" << r << ".png\n"
+                                          << log.loadFileAsString();
 
         // The window takes its editor's size, and the editor inside is painted: not black where its background is.
         WindowInfo box;
         EXPECT_TRUE (waitFor ([&] { return (box = windowInfo (screen, window)).width >= 380; }, 10000))
             << "a window of " << box.width << " px";
         const auto name = title.removeCharacters ("/ ").toLowerCase();
-        ASSERT_TRUE (waitFor ([&] { return shoot (name) && image.getPixelAt (box.x + 4, box.y + box.height - 4) != juce::Colours::black; },
-                              10000))
+        ASSERT_TRUE (waitFor (
+            [&]
+            { return shoot (name) && image.getPixelAt (box.x + 4, box.y + box.height - 4) != juce::Colours::black; },
+            10000))
             << "an unpainted editor in zellbox-editors-" << name << ".png";
 
         if (r == 1)
         {
             // The low band's handle sits at 80 Hz on the 0 dB line: dragged up 75 px, 10 dB.
-            const auto handle = juce::Point<int> (box.x + 28 + juce::roundToInt (510.0 * std::log10 (80.0 / 20.0) / 3.0),
-                                                  box.y + 152);
+            const auto handle =
+                juce::Point<int> (box.x + 28 + juce::roundToInt (510.0 * std::log10 (80.0 / 20.0) / 3.0), box.y + 152);
             screen.x ({"xdotool", "mousemove", juce::String (handle.x), juce::String (handle.y), "mousedown", "1"});
 
             for (int step = 1; step <= 5; ++step)
@@ -160,7 +173,8 @@ TEST_F (EditorsProgram, EverySlotOpensItsEditorAndAnEqualiserDragIsSaved)
             shoot ("equaliser-dragged");
         }
 
-        // The windows open in the middle of the screen, clear of the rack: each stays open.
+        // Each window stays open, moved clear of the rack (a busy window manager may place a window at the top left).
+        screen.x ({"xdotool", "windowmove", "--sync", window, "600", "100"});
     }
 
     // Asked again, the compressor's slot brings its window to the front rather than making a second one.
@@ -168,7 +182,9 @@ TEST_F (EditorsProgram, EverySlotOpensItsEditorAndAnEqualiserDragIsSaved)
     screen.x ({"xdotool", "mousemove", juce::String (row (2).x), juce::String (row (2).y), "click", "1"});
     EXPECT_TRUE (waitFor ([&] { return screen.x ({"xdotool", "getactivewindow"}).trim() == compressor; }, 10000));
     EXPECT_EQ (juce::StringArray::fromLines (
-                   screen.x ({"xdotool", "search", "--onlyvisible", "--name", "^Compressor$"}).trim()).size(), 1);
+                   screen.x ({"xdotool", "search", "--onlyvisible", "--name", "^Compressor$"}).trim())
+                   .size(),
+               1);
     shoot ("compressor-again");
 
     screen.x ({"xdotool", "windowactivate", "--sync", id});

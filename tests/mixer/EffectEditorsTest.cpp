@@ -72,7 +72,8 @@ TEST_F (EffectEditors, LimiterMeterIsDarkUntilLimitingAndFullFromTwelveDecibels)
     limiter->initialise ({44100.0, 512, 0.0});
     for (int i = 0; i < 20; ++i)
     {
-        auto block = makeBuffer (2, 512, [] (int, int s) { return 0.5f * (float)std::sin (2.0 * M_PI * 441.0 * s / 44100.0); });
+        auto block =
+            makeBuffer (2, 512, [] (int, int s) { return 0.5f * (float)std::sin (2.0 * M_PI * 441.0 * s / 44100.0); });
         process (*limiter, block);
     }
 
@@ -203,7 +204,7 @@ TEST_F (EffectEditors, FilterCurveBendsAtTheCutoffAndDragsStopAtTheEnds)
     const auto x1k = editor.frequencyToX (1000.0f), x4k = editor.frequencyToX (4000.0f);
     auto image = paint (editor);
     EXPECT_TRUE (near (image, {editor.frequencyToX (100.0f), yOf (0.0f)}, zell::palette::accent, 40));
-    EXPECT_TRUE (near (image, {x4k, yOf (-24.0f)}, zell::palette::accent, 40)); // two octaves, 24 dB down
+    EXPECT_TRUE (near (image, {x4k, yOf (-24.0f)}, zell::palette::accent, 40));         // two octaves, 24 dB down
     EXPECT_TRUE (near (image, {x1k, 38.0f}, zell::palette::accent.brighter (0.5f), 6)); // the handle
 
     // High-pass flips the curve at once.
@@ -278,10 +279,9 @@ TEST_F (EffectEditors, TheTimerLeavesASliderHeldByTheMouseAlone)
     const auto mouse = [&] (juce::ModifierKeys buttons)
     {
         juce::Desktop::setMousePosition (editor.localPointToGlobal (at).roundToInt());
-        editor.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons,
-                                            juce::MouseInputSource::defaultPressure,
-                                            juce::MouseInputSource::defaultOrientation,
-                                            juce::Time::currentTimeMillis());
+        editor.getPeer()->handleMouseEvent (
+            juce::MouseInputSource::InputSourceType::mouse, at, buttons, juce::MouseInputSource::defaultPressure,
+            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     };
 
     mouse ({});

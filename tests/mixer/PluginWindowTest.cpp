@@ -26,7 +26,8 @@ TEST_F (PluginWindows, EachBuiltInPluginGetsItsOwnEditor)
         juce::Rectangle<int> size;
     };
 
-    const auto is = [] (auto* wanted) { return [] (juce::Component* c) { return dynamic_cast<decltype (wanted)> (c) != nullptr; }; };
+    const auto is = [] (auto* wanted)
+    { return [] (juce::Component* c) { return dynamic_cast<decltype (wanted)> (c) != nullptr; }; };
     const Case cases[] = {
         {"soundFont", is ((SoundFontEditor*)nullptr), {460, 270}},
         {"4bandEq", is ((EQEditor*)nullptr), {540, 320}},

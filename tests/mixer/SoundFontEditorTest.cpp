@@ -62,10 +62,10 @@ struct SoundFontEditorTest : public editortest::EditorFixture
             int program = juce::ByteOrder::littleEndianShort (record + 20);
             int bank = juce::ByteOrder::littleEndianShort (record + 22);
             change (program, bank);
-            record[20] = (juce::uint8)(program & 0xff);
-            record[21] = (juce::uint8)(program >> 8);
-            record[22] = (juce::uint8)(bank & 0xff);
-            record[23] = (juce::uint8)(bank >> 8);
+            record[20] = (juce::uint8) (program & 0xff);
+            record[21] = (juce::uint8) (program >> 8);
+            record[22] = (juce::uint8) (bank & 0xff);
+            record[23] = (juce::uint8) (bank >> 8);
         }
 
         auto file = getTempFolder ("fonts").getChildFile (name + ".sf2");
@@ -88,9 +88,14 @@ TEST_F (SoundFontEditorTest, TheDefaultFontListsItsProgramsUnderTheirFamiliesAnd
     EXPECT_EQ (editor.getInstrumentBox().getSelectedId(), 1);
 
     // The sixteen families in General MIDI order, each before the programs it holds, the programs ascending.
-    const juce::StringArray families{"Piano", "Chromatic Percussion", "Organ", "Guitar", "Bass", "Strings",
-                                     "Ensemble", "Brass", "Reed", "Pipe", "Synth Lead", "Synth Pad",
-                                     "Synth Effects", "Ethnic", "Percussive", "Sound Effects"};
+    const juce::StringArray families{"Piano",         "Chromatic Percussion",
+                                     "Organ",         "Guitar",
+                                     "Bass",          "Strings",
+                                     "Ensemble",      "Brass",
+                                     "Reed",          "Pipe",
+                                     "Synth Lead",    "Synth Pad",
+                                     "Synth Effects", "Ethnic",
+                                     "Percussive",    "Sound Effects"};
     juce::StringArray headings;
     int family = -1, lastProgram = -1, programs = 0;
 
@@ -137,13 +142,15 @@ TEST_F (SoundFontEditorTest, AFontListsTheFirstPresetOfAProgramAndNoKitsWithoutB
 {
     ASSERT_TRUE (timGM.existsAsFile());
     auto& plugin = pianoPart (edit);
-    const auto defaults = zell::SoundFontPlugin::presetsOf (zell::SoundFontPlugin::loadSharedFont (timGM.getFullPathName()), 0);
+    const auto defaults =
+        zell::SoundFontPlugin::presetsOf (zell::SoundFontPlugin::loadSharedFont (timGM.getFullPathName()), 0);
     ASSERT_GE (defaults.size(), 2u);
     ASSERT_EQ (defaults[0].first, 0);
     ASSERT_EQ (defaults[1].first, 1);
 
     // Program 1 turned into a second program-0 preset, and every kit moved out of bank 128.
-    const auto font = changedFont ("doubled", [] (int& program, int& bank)
+    const auto font = changedFont ("doubled",
+                                   [] (int& program, int& bank)
                                    {
                                        if (bank == 0 && program == 1)
                                            program = 0;
@@ -218,7 +225,8 @@ print('%.4f %.4f %.3f' % (np.dot(pa, pb), np.dot(pb, pc), np.sqrt(np.mean(b ** 2
 
 TEST (SoundFontEditorFolder, TheChooserStartsInTheOwnFolderElseTheSharedOneElseHome)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sf-home", {});
+    const auto home =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sf-home", {});
     const auto shared = home.getChildFile ("shared-sf2");
     ASSERT_TRUE (home.createDirectory());
     EXPECT_EQ (SoundFontEditor::defaultFontFolder (home, shared), home);
