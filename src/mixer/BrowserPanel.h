@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "mixer/PluginWindow.h"
 
 namespace engine
 {
@@ -17,11 +17,16 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    /** Closes every plugin window the browser opened; run before the project is replaced. */
+    /** Shows the plugin's window, brought to the front when it is open already, otherwise made, centred at
+        420 x 300 and owned by the browser's top-level window. */
+    void openPluginWindow (engine::Plugin&);
+
+    /** Closes every plugin window the browser opened, without their close callbacks; run before the project is
+        replaced. */
     void closeAllPluginWindows() { pluginWindows.clear(); }
 
-    /** The plugin windows the browser keeps open. */
-    juce::OwnedArray<juce::DocumentWindow> pluginWindows;
+    /** The plugin windows the browser keeps open, in the order they were opened. */
+    juce::OwnedArray<PluginWindow> pluginWindows;
 
 private:
     engine::Engine& engine;

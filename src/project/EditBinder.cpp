@@ -98,6 +98,12 @@ void EditBinder::fillSlots()
     timeline.onShowTrackEffects = [this] (engine::AudioTrack& track, juce::Component* anchor)
     { dockingRoot.getMixerPanel().showFxRackForTrack (track, anchor); };
 
+    // Every plugin window belongs to the browser, whoever asks for it.
+    const auto openPlugin = [this] (engine::Plugin& plugin) { dockingRoot.getBrowserPanel().openPluginWindow (plugin); };
+    timeline.onOpenPluginWindow = openPlugin;
+    dockingRoot.getMixerPanel().onOpenPlugin = openPlugin;
+    dockingRoot.getMasterPanel().onOpenPlugin = openPlugin;
+
     timelineCommands.jumpToMarker = [this] (bool next) { dockingRoot.getTimeline().jumpToMarker (next); };
     timelineCommands.toggleZoomToFit = [this] { dockingRoot.getTimeline().toggleZoomToFit(); };
     timelineCommands.exportSongAsMidiFile = [this] { dockingRoot.getTimeline().exportSongAsMidiFile(); };

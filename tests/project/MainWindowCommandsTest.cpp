@@ -196,8 +196,13 @@ TEST_F (CommandsFixture, NewAsksFirstAndStartsAFreshSongWithTheTransportStopped)
 
     questions->answer = 2; // No
     auto& docking = window->getDockingRoot();
-    docking.getBrowserPanel().pluginWindows.add (new juce::DocumentWindow ("plugin", {}, 0));
-    docking.getKeyboardPanel().setTargetTrack (edit().insertNewAudioTrack ({nullptr, nullptr}).get());
+    auto* track = edit().insertNewAudioTrack ({nullptr, nullptr}).get();
+    auto reverb = edit().getPluginCache().createNewPlugin ("reverb", {});
+    track->pluginList.insertPlugin (reverb, 0);
+    docking.getBrowserPanel().openPluginWindow (*reverb);
+    ASSERT_EQ (docking.getBrowserPanel().pluginWindows.size(), 1);
+    reverb = nullptr; // the window keeps it until the edit closes
+    docking.getKeyboardPanel().setTargetTrack (track);
     docking.getTransportBar().onNewProject();
     settle();
     EXPECT_EQ (questions->asked, 2);
