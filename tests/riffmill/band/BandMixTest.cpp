@@ -1,4 +1,6 @@
 #include "engine/EngineTestSupport.h"
+#include "plugins/SixLaneBand.h"
+#include "riffmill/band/BandPlayerSettings.h"
 #include "riffmill/band/BandPlayerTestSupport.h"
 #include "riffmill/band/BandReverb.h"
 #include "riffmill/band/LaneStrip.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <map>
 #include <random>
 
 // The band's mix: lane strips, the ducking, the band reverb, the master chain and the output rules. Filters and
@@ -681,6 +684,105 @@ TEST_F (OneOutputBandMixTest, AOneOutputDeviceGetsHalfTheSumOfBothSidesWithoutTh
 
     EXPECT_GT (loudest, 0.01f);
     EXPECT_LT (worst, 1.0e-6f);
+}
+
+TEST_F (BandMixTest, StripsDuckingAndReverbSoundTheSameRenderedAheadOnThePoolAsBlockByBlock)
+{
+    const auto file = zell::test::makeSixLaneBand (8);
+    juce::MemoryBlock band;
+    {
+        juce::MemoryOutputStream out (band, false);
+        file.writeTo (out, 1);
+    }
+
+    riffmill::BandMix mix;
+
+    for (int lane = 0; lane < 6; ++lane)
+        mix.lanes[lane] = {lane == 1 ? 60 : 0, lane - 2, 3, -lane, 20 * lane, 15 * lane};
+
+    mix.duckBass = true;
+    mix.reverbType = 1;
+    std::vector<float> takes[2];
+
+    for (int ahead = 0; ahead < 2; ++ahead)
+    {
+        auto& p = makePlayer();
+        p.setOfflineParallel (ahead == 1);
+        p.applyBandMix (mix);
+        p.masterFx.setDelayOn (true);
+        p.masterFx.setEqOn (true);
+        p.playLoop (band, 2.0);
+        const auto blocks = blockOf (5.0);
+
+        // Runs of 37 blocks at once let the player render ahead in stretches; one at a time it cannot.
+        for (int done = 0; done < blocks;)
+        {
+            const auto run = ahead == 1 ? std::min (37, blocks - done) : 1;
+            device->processBlocks (run,
+                                   [&] (const juce::AudioBuffer<float>& last)
+                                   {
+                                       for (int ch = 0; ch < 2; ++ch)
+                                           takes[ahead].insert (takes[ahead].end(), last.getReadPointer (ch),
+                                                                last.getReadPointer (ch) + blockSize);
+                                   });
+            done += run;
+        }
+    }
+
+    ASSERT_EQ (takes[0].size(), takes[1].size());
+    float worst = 0, loudest = 0;
+
+    for (size_t i = 0; i < takes[0].size(); ++i)
+    {
+        worst = std::max (worst, std::abs (takes[0][i] - takes[1][i]));
+        loudest = std::max (loudest, std::abs (takes[0][i]));
+    }
+
+    EXPECT_GT (loudest, 0.05f);
+    EXPECT_EQ (worst, 0.0f);
+}
+
+TEST_F (BandMixTest, TheSettingsFillTheMasterGainAndEffectsWithTheirDefaultsAndRanges)
+{
+    auto& player = makePlayer();
+
+    struct Case
+    {
+        std::map<juce::String, double> stored;
+        float gain, ratio, delayTime, reverbMix;
+        bool eqOn, delayOn;
+    };
+
+    const Case cases[] = {
+        {{}, 0.75f, 3.0f, 300.0f, 0.28f, false, false},
+        {{{"rmMasterGain", 1.5}, {"arrangerCompRatio", 40}, {"arrangerDelayTime", 5}, {"arrangerEqOn", 0.5},
+          {"arrangerDelayOn", 0.51}, {"arrangerReverbMix", 0.1}},
+         1.0f, 20.0f, 20.0f, 0.1f, false, true},
+        {{{"rmMasterGain", -2}, {"arrangerEqOn", 1}, {"arrangerDelayTime", 5000}}, 0.0f, 3.0f, 1200.0f, 0.28f, true,
+         false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.gain);
+        std::vector<juce::String> asked;
+        applyBandPlayerSettings (player,
+                                 [&] (const juce::String& key, double fallback)
+                                 {
+                                     asked.push_back (key);
+                                     const auto found = c.stored.find (key);
+                                     return found != c.stored.end() ? found->second : fallback;
+                                 });
+        const auto fx = player.masterFx.load();
+        EXPECT_FLOAT_EQ (player.getMasterGain(), c.gain);
+        EXPECT_FLOAT_EQ (fx.compRatio, c.ratio);
+        EXPECT_FLOAT_EQ (fx.delayTime, c.delayTime);
+        EXPECT_FLOAT_EQ (fx.reverbMix, c.reverbMix);
+        EXPECT_EQ (fx.eqOn, c.eqOn);
+        EXPECT_EQ (fx.delayOn, c.delayOn);
+        EXPECT_FALSE (fx.compOn || fx.reverbOn);
+        EXPECT_EQ (asked.size(), 17u);
+    }
 }
 
 } // namespace band::test
