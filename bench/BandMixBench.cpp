@@ -135,9 +135,27 @@ void bandMixCallback (benchmark::State& state)
     const auto start = std::chrono::steady_clock::now();
     juce::ChildProcess sox;
 
-    if (!sox.start ({"sox", "--buffer", "2048", input.getFullPathName(), output.getFullPathName(), "highpass", "80",
-                     "equalizer", "800", "0.7q", "-2", "compand", "0.008,0.12", "6:-34,-34,0,-22", "reverb", "45",
-                     "echo", "0.8", "0.9", "300", "0.25"}))
+    if (!sox.start ({"sox",
+                     "--buffer",
+                     "2048",
+                     input.getFullPathName(),
+                     output.getFullPathName(),
+                     "highpass",
+                     "80",
+                     "equalizer",
+                     "800",
+                     "0.7q",
+                     "-2",
+                     "compand",
+                     "0.008,0.12",
+                     "6:-34,-34,0,-22",
+                     "reverb",
+                     "45",
+                     "echo",
+                     "0.8",
+                     "0.9",
+                     "300",
+                     "0.25"}))
     {
         state.SkipWithError ("sox could not be started");
         return;

@@ -26,7 +26,10 @@ struct LaneStrip
     {
         int lowCut = 0, lows = 0, mids = 0, highs = 0, comp = 0, reverb = 0;
 
-        bool isFlat() const noexcept { return lowCut == 0 && lows == 0 && mids == 0 && highs == 0 && comp == 0 && reverb == 0; }
+        bool isFlat() const noexcept
+        {
+            return lowCut == 0 && lows == 0 && mids == 0 && highs == 0 && comp == 0 && reverb == 0;
+        }
     };
 
     Values load() const noexcept;

@@ -5,10 +5,9 @@ namespace band
 
 MasterFx::Values MasterFx::load() const noexcept
 {
-    return {eqOn.load(),       compOn.load(),    delayOn.load(),    reverbOn.load(),   eqLow.load(),
-            eqMid.load(),      eqHigh.load(),    compThresh.load(), compRatio.load(),  compMakeup.load(),
-            delayTime.load(),  delayFb.load(),   delayMix.load(),   reverbSize.load(), reverbDamp.load(),
-            reverbMix.load()};
+    return {eqOn.load(),     compOn.load(),     delayOn.load(),    reverbOn.load(),   eqLow.load(),     eqMid.load(),
+            eqHigh.load(),   compThresh.load(), compRatio.load(),  compMakeup.load(), delayTime.load(), delayFb.load(),
+            delayMix.load(), reverbSize.load(), reverbDamp.load(), reverbMix.load()};
 }
 
 void MasterChain::prepare (double deviceRate, int maxBlock)

@@ -5,25 +5,15 @@ namespace band
 
 juce::String takeTrackName (int channel)
 {
-    switch (channel)
-    {
-    case 0: return "Pad";
-    case 1: return "Bass";
-    case 2: return "Piano";
-    case 3: return "Guitar";
-    case 4: return "Melody";
-    case 5: return "Feature 1";
-    case 6: return "Lead";
-    case 7: return "Pattern 1";
-    case 8: return "Feature 2";
-    case 9: return "Drums";
-    case 10: return "Pattern 2";
-    case 11: return "Pattern 3";
-    case 12: return "Pattern 4";
-    case 13: return "Feature 3";
-    case 14: return "Feature 4";
-    default: return "Track " + juce::String (channel + 1);
-    }
+    // The rendered band's channels: the lanes (melody on 4), feature tracks, the lead and the pattern blocks.
+    static const char* const names[] = {"Pad",       "Bass",      "Piano",     "Guitar",    "Melody",
+                                        "Feature 1", "Lead",      "Pattern 1", "Feature 2", "Drums",
+                                        "Pattern 2", "Pattern 3", "Pattern 4", "Feature 3", "Feature 4"};
+
+    if (channel >= 0 && channel < (int)std::size (names))
+        return names[channel];
+
+    return "Track " + juce::String (channel + 1);
 }
 
 juce::MemoryBlock noteTakeMidiFile (std::vector<TakeEvent> events, double bpm)
@@ -54,8 +44,9 @@ juce::MemoryBlock noteTakeMidiFile (std::vector<TakeEvent> events, double bpm)
 
             if (e.on != 0)
             {
-                track.addEvent (juce::MidiMessage::noteOn (channel + 1, note, (juce::uint8)juce::jlimit (1, 127, e.velocity)),
-                                tick);
+                track.addEvent (
+                    juce::MidiMessage::noteOn (channel + 1, note, (juce::uint8)juce::jlimit (1, 127, e.velocity)),
+                    tick);
                 onTick[(size_t)note] = tick;
             }
             else
@@ -76,8 +67,12 @@ juce::MemoryBlock noteTakeMidiFile (std::vector<TakeEvent> events, double bpm)
         track.updateMatchedPairs();
 
         juce::MidiMessageSequence withHeader;
-        const juce::uint8 tempo[] = {0xff, 0x51, 0x03, (juce::uint8)(microsPerQuarter >> 16),
-                                     (juce::uint8)(microsPerQuarter >> 8), (juce::uint8)microsPerQuarter};
+        const juce::uint8 tempo[] = {0xff,
+                                     0x51,
+                                     0x03,
+                                     (juce::uint8) (microsPerQuarter >> 16),
+                                     (juce::uint8) (microsPerQuarter >> 8),
+                                     (juce::uint8)microsPerQuarter};
         withHeader.addEvent (juce::MidiMessage (tempo, (int)sizeof (tempo), 0.0));
         withHeader.addEvent (juce::MidiMessage::textMetaEvent (3, takeTrackName (channel)));
         withHeader.addSequence (track, 0.0);
@@ -121,9 +116,8 @@ std::unique_ptr<AudioTakeWriter> AudioTakeWriter::open (const juce::File& target
 
     if (stream->failedToOpen())
     {
-        result = juce::Result::fail ("Zellbox cannot write the take \"" + target.getFullPathName() +
-                                     "\": " + stream->getStatus().getErrorMessage() +
-                                     ". Choose a folder you can write to.");
+        result = juce::Result::fail ("Zellbox cannot write the take \"" + target.getFullPathName() + "\": " +
+                                     stream->getStatus().getErrorMessage() + ". Choose a folder you can write to.");
         return {};
     }
 

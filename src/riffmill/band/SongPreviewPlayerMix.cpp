@@ -117,8 +117,7 @@ void SongPreviewPlayer::mixBandReverb (int count) noexcept
         }
 
         juce::FloatVectorOperations::addWithMultiply (busLeft, work[(size_t)(2 * (1 + lane))].data(), send, count);
-        juce::FloatVectorOperations::addWithMultiply (busRight, work[(size_t)(2 * (1 + lane) + 1)].data(), send,
-                                                      count);
+        juce::FloatVectorOperations::addWithMultiply (busRight, work[(size_t)(2 * (1 + lane) + 1)].data(), send, count);
     }
 
     if (!sent)

@@ -14,7 +14,8 @@ juce::Result SongPreviewPlayer::startAudioTake (const juce::File& file)
     // The device's rate, also before the band first played.
     auto rate = sampleRate;
 
-    if (auto* device = engine.getDeviceManager().getCurrentDevice(); device != nullptr && device->getCurrentSampleRate() > 0)
+    if (auto* device = engine.getDeviceManager().getCurrentDevice();
+        device != nullptr && device->getCurrentSampleRate() > 0)
         rate = device->getCurrentSampleRate();
 
     auto result = juce::Result::ok();

@@ -74,7 +74,10 @@ struct Rendered
 
 struct SilentInstrument : public juce::AudioProcessor
 {
-    SilentInstrument() : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true)) {}
+    SilentInstrument()
+        : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    {
+    }
     const juce::String getName() const override { return "Silent"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
@@ -111,9 +114,8 @@ TEST (LaneStripTest, BiquadCoefficientsFollowTheFormulasAtEachRate)
         double frequency, q, gain;
     };
 
-    const Case cases[] = {{"hp", 80, 0.5412, 0},   {"hp", 300, 1.3066, 0}, {"peak", 800, 0.7, -9},
-                          {"peak", 1000, 0.9, 5},  {"low", 200, 0, 7},     {"low", 120, 0, -12},
-                          {"high", 2500, 0, 12},   {"high", 6000, 0, -4}};
+    const Case cases[] = {{"hp", 80, 0.5412, 0}, {"hp", 300, 1.3066, 0}, {"peak", 800, 0.7, -9}, {"peak", 1000, 0.9, 5},
+                          {"low", 200, 0, 7},    {"low", 120, 0, -12},   {"high", 2500, 0, 12},  {"high", 6000, 0, -4}};
     juce::String table;
 
     for (const auto rate : {44100.0, 48000.0, 96000.0})
@@ -179,7 +181,8 @@ TEST (LaneStripTest, LowCutIsAFourthOrderHighPassThatStartsAgainFromSilence)
     writeFloats (folder.getChildFile ("out.f32"), out);
 
     // The transfer function from averaged spectra: its level at 80 Hz and the slope an octave and two below.
-    const auto levels = python (R"(
+    const auto levels =
+        python (R"(
 import sys
 import numpy as np
 x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
@@ -195,8 +198,7 @@ f = np.fft.rfftfreq(size, 1 / rate)
 at = lambda hz: 20 * np.log10(np.interp(hz, f, h))
 print(at(80), at(40), at(20), at(1000))
 )",
-                                {folder.getChildFile ("in.f32").getFullPathName(),
-                                 folder.getChildFile ("out.f32").getFullPathName()});
+                {folder.getChildFile ("in.f32").getFullPathName(), folder.getChildFile ("out.f32").getFullPathName()});
     const auto db = juce::StringArray::fromTokens (levels, " ", "");
     ASSERT_EQ (db.size(), 4) << levels;
     EXPECT_NEAR (db[0].getDoubleValue(), -3.0, 0.3) << levels;
@@ -239,8 +241,8 @@ TEST (LaneStripTest, FullCompressionHoldsASteppedSineAtItsThresholdAndRatioWithM
     std::vector<float> sine (48000 * 3);
 
     for (size_t i = 0; i < sine.size(); ++i)
-        sine[i] = juce::Decibels::decibelsToGain (steps[i / 48000]) *
-                  (float)std::sin (2 * M_PI * 1000.0 * (double)i / rate);
+        sine[i] =
+            juce::Decibels::decibelsToGain (steps[i / 48000]) * (float)std::sin (2 * M_PI * 1000.0 * (double)i / rate);
 
     const auto folder = scratchFolder();
     writeFloats (folder.getChildFile ("out.f32"), throughStrip (strip, full, sine, rate));
@@ -363,7 +365,8 @@ TEST_F (BandMixTest, TheBassDipsUnderEachKickOnlyWithDuckingOn)
 
     // The gain the ducking put on the bass, sample by sample, around each kick: its lowest point and when, and how
     // much is back 300 ms on.
-    const auto dips = python (R"(
+    const auto dips = python (
+        R"(
 import sys
 import numpy as np
 plain = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
@@ -379,8 +382,7 @@ for beat in range(4):
     later = idx >= start + int(0.3 * rate)
     print('%.4f %.1f %.4f %.4f' % (gain[low], (idx[low] - start) * 1000.0 / rate, np.mean(gain[later]), np.max(gain)))
 )",
-                              {folder.getChildFile ("plain.f32").getFullPathName(),
-                               folder.getChildFile ("ducked.f32").getFullPathName()});
+        {folder.getChildFile ("plain.f32").getFullPathName(), folder.getChildFile ("ducked.f32").getFullPathName()});
     const auto lines = juce::StringArray::fromLines (dips);
     ASSERT_EQ (lines.size(), 4) << dips;
 
@@ -473,7 +475,8 @@ TEST (MasterChainTest, TheDelayRepeatsAnImpulseAtItsTimeWithItsMixAndFeedback)
     left[100] = right[100] = 1.0f;
 
     for (size_t done = 0; done < left.size(); done += 256)
-        chain.process (fx.load(), left.data() + done, right.data() + done, (int)std::min<size_t> (256, left.size() - done));
+        chain.process (fx.load(), left.data() + done, right.data() + done,
+                       (int)std::min<size_t> (256, left.size() - done));
 
     EXPECT_FLOAT_EQ (left[100], 1.0f);
     float expected = 0.25f;
@@ -524,7 +527,8 @@ TEST (MasterChainTest, TheEqualiserAndCompressorActAsSetAndEveryValueIsClamped)
 
         for (const auto& b : {Biquad::lowShelf (120, 6, rate), Biquad::peaking (1000, 0.9, -6, rate),
                               Biquad::highShelf (6000, 6, rate)})
-            h *= ((double)b.b0 + (double)b.b1 * z + (double)b.b2 * z * z) / (1.0 + (double)b.a1 * z + (double)b.a2 * z * z);
+            h *= ((double)b.b0 + (double)b.b1 * z + (double)b.b2 * z * z) /
+                 (1.0 + (double)b.a1 * z + (double)b.a2 * z * z);
 
         return 20 * std::log10 (std::abs (h));
     };
@@ -755,10 +759,24 @@ TEST_F (BandMixTest, TheSettingsFillTheMasterGainAndEffectsWithTheirDefaultsAndR
 
     const Case cases[] = {
         {{}, 0.75f, 3.0f, 300.0f, 0.28f, false, false},
-        {{{"rmMasterGain", 1.5}, {"arrangerCompRatio", 40}, {"arrangerDelayTime", 5}, {"arrangerEqOn", 0.5},
-          {"arrangerDelayOn", 0.51}, {"arrangerReverbMix", 0.1}},
-         1.0f, 20.0f, 20.0f, 0.1f, false, true},
-        {{{"rmMasterGain", -2}, {"arrangerEqOn", 1}, {"arrangerDelayTime", 5000}}, 0.0f, 3.0f, 1200.0f, 0.28f, true,
+        {{{"rmMasterGain", 1.5},
+          {"arrangerCompRatio", 40},
+          {"arrangerDelayTime", 5},
+          {"arrangerEqOn", 0.5},
+          {"arrangerDelayOn", 0.51},
+          {"arrangerReverbMix", 0.1}},
+         1.0f,
+         20.0f,
+         20.0f,
+         0.1f,
+         false,
+         true},
+        {{{"rmMasterGain", -2}, {"arrangerEqOn", 1}, {"arrangerDelayTime", 5000}},
+         0.0f,
+         3.0f,
+         1200.0f,
+         0.28f,
+         true,
          false},
     };
 

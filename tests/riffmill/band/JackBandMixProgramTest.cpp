@@ -105,8 +105,10 @@ juce::File recordBand (const riffmill::Song& song, const juce::String& settings,
         return {};
 
     const auto pid = screen.x ({"xdotool", "getwindowpid", main}).trim();
-    const auto programWindows = [&]
-    { return juce::StringArray::fromLines (screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim()); };
+    const auto programWindows = [&] {
+        return juce::StringArray::fromLines (
+            screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim());
+    };
     const auto before = programWindows();
     juce::String menu;
 
@@ -117,9 +119,9 @@ juce::File recordBand (const riffmill::Song& song, const juce::String& settings,
             [&]
             {
                 for (const auto& id : programWindows())
-                    if (!before.contains (id) &&
-                        screen.x ({"xwininfo", "-id", id}).fromFirstOccurrenceOf ("Height:", false, false).getIntValue() >
-                            30)
+                    if (!before.contains (id) && screen.x ({"xwininfo", "-id", id})
+                                                         .fromFirstOccurrenceOf ("Height:", false, false)
+                                                         .getIntValue() > 30)
                         menu = id;
 
                 return menu.isNotEmpty();
@@ -227,8 +229,8 @@ TEST (JackBandMixProgram, TheSketchsBandMixAndTheMasterSettingsAreHeardOnTheDevi
     ASSERT_TRUE (folder.createDirectory());
     const juce::String fullGain = "  <VALUE name=\"rmMasterGain\" val=\"1\"/>\n";
 
-    const auto flat = recordBand (bassOnlySong (0), fullGain, folder.getChildFile ("flat.wav"),
-                                  "zellbox-bandmix-playing");
+    const auto flat =
+        recordBand (bassOnlySong (0), fullGain, folder.getChildFile ("flat.wav"), "zellbox-bandmix-playing");
     const auto cut = recordBand (bassOnlySong (300), fullGain, folder.getChildFile ("cut.wav"));
     const auto half = recordBand (bassOnlySong (0), "  <VALUE name=\"rmMasterGain\" val=\"0.5\"/>\n",
                                   folder.getChildFile ("half.wav"));
@@ -253,11 +255,11 @@ TEST (JackBandMixProgram, TheSketchsBandMixAndTheMasterSettingsAreHeardOnTheDevi
     const auto field = [&] (int line, int index)
     { return juce::StringArray::fromTokens (lines[line], " ", "")[index].getDoubleValue(); };
 
-    EXPECT_GT (field (0, 0), -40.0) << output; // the bass plays
-    EXPECT_GE (field (0, 1) - field (1, 1), 20.0) << output; // low cut 300 takes the lows away
+    EXPECT_GT (field (0, 0), -40.0) << output;                     // the bass plays
+    EXPECT_GE (field (0, 1) - field (1, 1), 20.0) << output;       // low cut 300 takes the lows away
     EXPECT_NEAR (field (0, 0) - field (2, 0), 6.0, 0.3) << output; // half the master gain
-    EXPECT_NEAR (field (4, 0), 300.0 * 48, 2) << output; // the delay's first repeat, 300 ms on
-    EXPECT_NEAR (field (4, 1), 0.25, 0.03) << output;    // at its mix
-    EXPECT_NEAR (field (4, 2), 0.25 * 0.35, 0.03) << output; // and the next at the feedback
+    EXPECT_NEAR (field (4, 0), 300.0 * 48, 2) << output;           // the delay's first repeat, 300 ms on
+    EXPECT_NEAR (field (4, 1), 0.25, 0.03) << output;              // at its mix
+    EXPECT_NEAR (field (4, 2), 0.25 * 0.35, 0.03) << output;       // and the next at the feedback
     folder.deleteRecursively();
 }

@@ -87,8 +87,7 @@ TEST_F (PerformTakesTest, AnAudioTakeHoldsThePlayersOutputAsA24BitStereoWav)
     raw.replaceWithData (out[0].data(), out[0].size() * sizeof (float));
     raw.appendData (out[1].data(), out[1].size() * sizeof (float));
     juce::String result;
-    ASSERT_EQ (engine::test::runPython (readTake, {wav.getFullPathName(), raw.getFullPathName()}, result), 0)
-        << result;
+    ASSERT_EQ (engine::test::runPython (readTake, {wav.getFullPathName(), raw.getFullPathName()}, result), 0) << result;
     const auto fields = juce::StringArray::fromTokens (result.trim(), " ", "");
     ASSERT_EQ (fields.size(), 3) << result;
     EXPECT_EQ (fields[0].getIntValue(), (int)out[0].size());
@@ -229,8 +228,8 @@ print(sorted(m.note for t in f.tracks for m in t if m.type == 'note_on' and m.ve
 
 TEST (TakeTrackNames, NameTheBandsChannels)
 {
-    const juce::StringArray names{"Pad",       "Bass",      "Piano",     "Guitar",    "Melody",    "Feature 1",
-                                  "Lead",      "Pattern 1", "Feature 2", "Drums",     "Pattern 2", "Pattern 3",
+    const juce::StringArray names{"Pad",       "Bass",      "Piano",     "Guitar",  "Melody",    "Feature 1",
+                                  "Lead",      "Pattern 1", "Feature 2", "Drums",   "Pattern 2", "Pattern 3",
                                   "Pattern 4", "Feature 3", "Feature 4", "Track 16"};
 
     for (int channel = 0; channel < 16; ++channel)

@@ -71,18 +71,18 @@ TEST_F (PlayBandTakes, TheMasterGainComesFromTheSettingsAndTheTakesHoldThePlay)
     // The default 0.75, then 0.375 from the settings: 6 dB less.
     const auto plain = home.getChildFile ("plain.wav"), quieter = home.getChildFile ("quieter.wav");
     juce::String said;
-    ASSERT_EQ (engine::test::runProgram (command ({sketch.getFullPathName(), plain.getFullPathName(), "--loop", "4"}),
-                                         said),
-               0)
+    ASSERT_EQ (
+        engine::test::runProgram (command ({sketch.getFullPathName(), plain.getFullPathName(), "--loop", "4"}), said),
+        0)
         << said;
     EXPECT_TRUE (said.contains ("played 4.00 s in")) << said;
 
     setSettings ("  <VALUE name=\"rmMasterGain\" val=\"0.375\"/>\n");
     const auto base = home.getChildFile ("take").getFullPathName();
-    ASSERT_EQ (engine::test::runProgram (command ({sketch.getFullPathName(), quieter.getFullPathName(), "--loop", "4",
-                                                   "--take", base}),
-                                         said),
-               0)
+    ASSERT_EQ (
+        engine::test::runProgram (
+            command ({sketch.getFullPathName(), quieter.getFullPathName(), "--loop", "4", "--take", base}), said),
+        0)
         << said;
     EXPECT_TRUE (said.contains ("played 4.00 s in")) << said;
 
