@@ -601,37 +601,46 @@ TEST_F (BandMixTest, ApplyingABandMixClampsEveryValue)
 }
 
 //======================================================================================================================
-TEST_F (BandMixTest, OneOutputOrAMissingSecondGetsTheMonoSumAndOutputsFromTheThirdOnAreSilent)
+TEST_F (BandMixTest, AMissingSecondOutputGetsTheMonoSumAndOutputsFromTheThirdOnAreSilent)
 {
-    auto& p = makePlayer();
-    p.masterFx.setDelayOn (true); // never on a mono sum
-    p.playLoop (makeBand ({{0, 60, 0.0, 2.0}, {1, 40, 0.0, 2.0}}, 4.0), 2.0);
-    runTo (0.3);
+    // Two players on the same band, one handed both outputs, the other the first alone among four; the delay is on
+    // but never runs on a mono sum, so the stereo one has it off.
+    const auto band = makeBand ({{0, 60, 0.0, 2.0}, {1, 40, 0.0, 2.0}}, 4.0);
+    auto& mono = makePlayer();
+    mono.masterFx.setDelayOn (true);
+    mono.setMasterGain (0.6f);
+    mono.playLoop (band, 2.0);
+    SongPreviewPlayer stereo (engine);
+    ASSERT_TRUE (stereo.ensureStarted());
+    stereo.setMasterGain (0.6f);
+    stereo.playLoop (band, 2.0);
 
-    // The stereo block the device gets, and the same block's mix handed to other outputs.
-    const auto callWith = [&p] (std::vector<std::vector<float>>& buffers, std::vector<bool> present)
+    std::vector<std::vector<float>> four (4, std::vector<float> ((size_t)blockSize));
+    std::vector<float> left ((size_t)blockSize), right ((size_t)blockSize);
+    float worst = 0, loudest = 0;
+
+    for (int b = 0; b < blockOf (0.5); ++b)
     {
-        std::vector<float*> pointers;
+        for (auto& ch : four)
+            std::fill (ch.begin(), ch.end(), 0.7f);
 
-        for (size_t ch = 0; ch < buffers.size(); ++ch)
-            pointers.push_back (present[ch] ? buffers[ch].data() : nullptr);
+        float* outs[] = {four[0].data(), nullptr, four[2].data(), four[3].data()};
+        mono.audioDeviceIOCallbackWithContext (nullptr, 0, outs, 4, blockSize, {});
+        float* sides[] = {left.data(), right.data()};
+        stereo.audioDeviceIOCallbackWithContext (nullptr, 0, sides, 2, blockSize, {});
 
-        p.audioDeviceIOCallbackWithContext (nullptr, 0, pointers.data(), (int)pointers.size(), blockSize, {});
-    };
-
-    std::vector<std::vector<float>> four (4, std::vector<float> ((size_t)blockSize, 0.7f));
-    callWith (four, {true, false, true, true});
-    float loudest = 0;
-
-    for (int i = 0; i < blockSize; ++i)
-    {
-        loudest = std::max (loudest, std::abs (four[0][(size_t)i]));
-        ASSERT_EQ (four[1][(size_t)i], 0.7f); // a missing channel is not written
-        ASSERT_EQ (four[2][(size_t)i], 0.0f);
-        ASSERT_EQ (four[3][(size_t)i], 0.0f);
+        for (size_t i = 0; i < (size_t)blockSize; ++i)
+        {
+            const auto sum = (left[i] + right[i]) * 0.5f;
+            worst = std::max (worst, std::abs (four[0][i] - sum));
+            loudest = std::max (loudest, std::abs (sum));
+            ASSERT_EQ (four[2][i], 0.0f);
+            ASSERT_EQ (four[3][i], 0.0f);
+        }
     }
 
     EXPECT_GT (loudest, 0.01f);
+    EXPECT_LT (worst, 1.0e-6f);
 }
 
 struct OneOutputBandMixTest : public BandMixTest
