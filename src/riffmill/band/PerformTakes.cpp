@@ -144,8 +144,8 @@ void AudioTakeWriter::push (const float* left, const float* right, int n) noexce
     {
         const auto count = juce::jmin (engine::RecordingFifo::maxChunkFrames, n - done);
         float* channels[] = {const_cast<float*> (left + done), const_cast<float*> (right + done)};
-        const juce::AudioBuffer<float> piece (channels, 2, count);
-        fifo.push (piece, 0, count, pushed, 0);
+        const juce::AudioBuffer<float> chunk (channels, 2, count);
+        fifo.push (chunk, 0, count, pushed, 0);
         pushed += count;
         done += count;
     }

@@ -43,7 +43,7 @@ public:
 
     ~AudioTakeWriter() override;
 
-    /** [audio] One block of the output, in pieces the FIFO takes. */
+    /** [audio] One block of the output, in chunks the FIFO takes. */
     void push (const float* left, const float* right, int n) noexcept;
 
     /** Writes what is still waiting and closes the file, its header complete. Call once the audio thread and the
