@@ -1,7 +1,8 @@
 // The band player's offline cost: the dense six-lane band of the SoundFont benchmark (64 bars, 128 s at 120 BPM)
 // played through SongPreviewPlayer on the Null device run by hand (48 kHz, 256-frame blocks asked for in one run), its
 // seven sources one after another (argument 0, as live) or in stretches side by side on the render pool (argument
-// 1), in the same run as FluidSynth's own renderer (`fluidsynth -F`) on the same MIDI file and font at the same rate
+// 1; argument 2 likewise with every lane strip, the bass ducking, the band reverb and the master chain on), in the
+// same run as FluidSynth's own renderer (`fluidsynth -F`) on the same MIDI file and font at the same rate
 // and gain. Counters: both wall times (ours_s, fluidsynth_s), both CPU times (ours_cpu_s, fluidsynth_cpu_s: its user
 // and system time as a child), fluidsynth's wall time over ours (speedup) and our CPU over its (cpu_ratio). A second
 // benchmark gives what the seven synthesisers of a started player cost in memory.
@@ -10,6 +11,7 @@
 
 #include "plugins/SixLaneBand.h"
 #include "riffmill/band/SongPreviewPlayer.h"
+#include "riffmill/model/Song.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,12 +76,27 @@ void bandPlayerAgainstFluidSynth (benchmark::State& state)
     for (auto _ : state)
     {
         SongPreviewPlayer player (e);
-        player.setOfflineParallel (state.range (0) == 1);
+        player.setOfflineParallel (state.range (0) >= 1);
 
         if (!player.ensureStarted())
         {
             state.SkipWithError ("no SoundFont loads");
             return;
+        }
+
+        if (state.range (0) == 2)
+        {
+            riffmill::BandMix mix;
+
+            for (auto& lane : mix.lanes)
+                lane = {80, 3, -2, 2, 50, 30};
+
+            mix.duckBass = true;
+            player.applyBandMix (mix);
+            player.masterFx.setEqOn (true);
+            player.masterFx.setCompOn (true);
+            player.masterFx.setDelayOn (true);
+            player.masterFx.setReverbOn (true);
         }
 
         player.playLoop (bytes, 2.0);
@@ -145,5 +162,5 @@ void bandPlayerSynthMemory (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (bandPlayerAgainstFluidSynth)->Arg (0)->Arg (1)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (3);
+BENCHMARK (bandPlayerAgainstFluidSynth)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (3);
 BENCHMARK (bandPlayerSynthMemory)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -1,10 +1,15 @@
-// zellbox-play-band INPUT OUT.wav [--loop SECONDS] [--rate HZ] [--block FRAMES] [--jack SECONDS]: plays a band MIDI
-// file, or a sketch rendered as the band would play it, through the band player on the Null device run by hand
-// (48000 Hz and 256-frame blocks unless given; the bar from the file's first tempo and meter; master gain 0.75) into
-// a 24-bit stereo WAV, once or looped for SECONDS, and prints how fast it played. With --jack it loops the band live
-// on the JACK server for SECONDS instead and prints the device's xruns and the callback's cost per block.
+// zellbox-play-band INPUT OUT.wav [--loop SECONDS] [--rate HZ] [--block FRAMES] [--jack SECONDS] [--take BASE]: plays
+// a band MIDI file, or a sketch rendered as the band would play it (with the sketch's band mix), through the band
+// player on the Null device run by hand (48000 Hz and 256-frame blocks unless given; the bar from the file's first
+// tempo and meter; the master gain and master effects from the program's settings, as the Riffmill window gives
+// them) into a 24-bit stereo WAV, once or looped for SECONDS, and prints how fast it played. With --take it records
+// Perform takes over the play into BASE.wav and BASE.mid (at the file's first tempo), running the blocks in real
+// time as a device would. With --jack it loops the band live on the JACK server for SECONDS instead and prints the
+// device's xruns and the callback's cost per block.
 
 #include "ToolSupport.h"
+
+#include "app/Settings.h"
 
 #include "engine/Engine.h"
 #include "engine/devices/DeviceManager.h"
@@ -12,6 +17,7 @@
 #include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 #include "riffmill/band/BandMidiReader.h"
+#include "riffmill/band/BandPlayerSettings.h"
 #include "riffmill/band/SongPreviewPlayer.h"
 #include "riffmill/engine/SongRenderer.h"
 #include "riffmill/model/SketchFiles.h"
@@ -37,8 +43,9 @@ struct NoAutoDevice : public engine::EngineBehaviour
     bool autoInitialiseDeviceManager() override { return false; }
 };
 
-/** The band file of the input: a MIDI file as it is, a sketch rendered; empty with a reason when neither. */
-juce::MemoryBlock readInput (const juce::File& input, juce::String& error)
+/** The band file of the input: a MIDI file as it is, a sketch rendered (its band mix kept); empty with a reason
+    when neither. */
+juce::MemoryBlock readInput (const juce::File& input, juce::String& error, riffmill::BandMix& mix)
 {
     juce::MemoryBlock bytes;
 
@@ -63,7 +70,25 @@ juce::MemoryBlock readInput (const juce::File& input, juce::String& error)
         return {};
     }
 
+    mix = song.bandMix;
     return riffmill::renderSong (song).midiData;
+}
+
+/** The first tempo of a band file in beats per minute, 120 without one. */
+double firstTempoOf (const juce::MemoryBlock& band)
+{
+    juce::MidiFile midi;
+    juce::MemoryInputStream in (band, false);
+
+    if (!midi.readFrom (in, false))
+        return 120.0;
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const auto* e : *midi.getTrack (t))
+            if (e->message.isTempoMetaEvent() && e->message.getTempoSecondsPerQuarterNote() > 0)
+                return 60.0 / e->message.getTempoSecondsPerQuarterNote();
+
+    return 120.0;
 }
 
 double cpuSeconds()
@@ -110,13 +135,15 @@ int main (int argc, char** argv)
         args.add (juce::String::fromUTF8 (argv[i]));
 
     const juce::String usage =
-        "usage: zellbox-play-band INPUT OUT.wav [--loop SECONDS] [--rate HZ] [--block FRAMES] [--jack SECONDS]";
+        "usage: zellbox-play-band INPUT OUT.wav [--loop SECONDS] [--rate HZ] [--block FRAMES] [--jack SECONDS] "
+        "[--take BASE]";
 
     if (args.size() < 2)
         return fail (usage);
 
     double loopSeconds = 0, rate = 48000, jackSeconds = 0;
     int block = 256;
+    juce::String takeBase;
 
     for (int i = 2; i < args.size(); i += 2)
     {
@@ -125,7 +152,9 @@ int main (int argc, char** argv)
 
         const auto value = args[i + 1].getDoubleValue();
 
-        if (args[i] == "--loop" && value > 0)
+        if (args[i] == "--take" && args[i + 1].isNotEmpty())
+            takeBase = args[i + 1];
+        else if (args[i] == "--loop" && value > 0)
             loopSeconds = value;
         else if (args[i] == "--rate" && engine::NullAudioIODevice::getSupportedSampleRates().contains (value))
             rate = value;
@@ -144,7 +173,8 @@ int main (int argc, char** argv)
     const auto input = cwd.getChildFile (args[0]);
     const auto output = cwd.getChildFile (args[1]);
     juce::String error;
-    const auto band = readInput (input, error);
+    riffmill::BandMix mix;
+    const auto band = readInput (input, error, mix);
 
     if (error.isNotEmpty())
         return fail (error);
@@ -177,7 +207,8 @@ int main (int argc, char** argv)
 
     {
         SongPreviewPlayer player (engine);
-        player.setMasterGain (0.75f);
+        applyBandPlayerSettings (player, zell::settings::getDouble);
+        player.applyBandMix (mix);
 
         if (!player.ensureStarted())
         {
@@ -214,27 +245,66 @@ int main (int argc, char** argv)
             juce::AudioBuffer<float> audio (2, total);
             audio.clear();
 
+            const auto taking = takeBase.isNotEmpty();
+            const auto takeWav = cwd.getChildFile (takeBase + ".wav"), takeMid = cwd.getChildFile (takeBase + ".mid");
+
+            if (taking)
+            {
+                if (const auto started = player.startAudioTake (takeWav); started.failed())
+                {
+                    devices.closeDevices();
+                    settings.deleteRecursively();
+                    return fail (started.getErrorMessage());
+                }
+
+                player.startNoteTake();
+            }
+
             player.playLoop (band, bar);
             player.setLooping (loopSeconds > 0);
             const auto wall = std::chrono::steady_clock::now();
             const auto cpu = cpuSeconds();
-
-            // All blocks asked for in one run, so the player may render ahead in stretches.
+            const auto blocks = (total + block - 1) / block;
             int done = 0;
-            null->processBlocks ((total + block - 1) / block,
-                                 [&] (const juce::AudioBuffer<float>& last)
-                                 {
-                                     const auto n = juce::jmin (block, total - done);
 
-                                     for (int ch = 0; ch < 2; ++ch)
-                                         audio.copyFrom (ch, done, last, juce::jmin (ch, last.getNumChannels() - 1), 0,
-                                                         n);
+            const auto keep = [&] (const juce::AudioBuffer<float>& last)
+            {
+                const auto n = juce::jmin (block, total - done);
 
-                                     done += n;
-                                 });
+                for (int ch = 0; ch < 2; ++ch)
+                    audio.copyFrom (ch, done, last, juce::jmin (ch, last.getNumChannels() - 1), 0, n);
+
+                done += n;
+            };
+
+            if (taking)
+            {
+                // A take runs as on a device: each block when its time has come.
+                for (int b = 0; b < blocks; ++b)
+                {
+                    null->processBlocks (1, keep);
+                    std::this_thread::sleep_until (wall + std::chrono::duration<double> ((b + 1) * block / rate));
+                }
+            }
+            else
+            {
+                // All blocks asked for in one run, so the player may render ahead in stretches.
+                null->processBlocks (blocks, keep);
+            }
 
             const auto took = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall).count();
             const auto cpuTook = cpuSeconds() - cpu;
+
+            if (taking)
+            {
+                player.stopAudioTake();
+
+                if (const auto saved = player.saveNoteTake (takeMid, firstTempoOf (band));
+                    saved.outcome == SongPreviewPlayer::NoteTakeSaved::failed)
+                    result = fail (saved.error);
+                else if (saved.outcome == SongPreviewPlayer::NoteTakeSaved::nothingCaptured)
+                    std::cerr << "zellbox-play-band: no notes were captured in that take." << std::endl;
+            }
 
             if (!writeWav (output, audio, rate))
                 result = fail ("cannot write " + output.getFullPathName() +

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "app/WindowFunctions.h"
 #include "platform/CallSlot.h"
+#include "riffmill/band/BandPlayerSettings.h"
 #include "riffmill/band/SongPreviewPlayer.h"
 #include "riffmill/model/Song.h"
 #include "riffmill/ui/RiffmillWindow.h"
@@ -50,6 +51,7 @@ void RiffmillBinder::openWindow()
     if (bandPlayer == nullptr)
     {
         bandPlayer = std::make_unique<SongPreviewPlayer> (engine);
+        applyBandPlayerSettings (*bandPlayer, zell::settings::getDouble);
         bandPlayer->ensureStarted();
     }
 
@@ -125,6 +127,13 @@ void RiffmillBinder::fillPanelSlots (RiffmillNativePanel& panel)
         if (bandPlayer != nullptr)
             bandPlayer->replaceAtBoundary (midi, barTimes);
     };
+    // The band plays the mix of the song on screen, a sketch's saved one from its opening on.
+    panel.onBandMixChanged = [this, &panel]
+    {
+        if (bandPlayer != nullptr)
+            bandPlayer->applyBandMix (panel.getState().song.bandMix);
+    };
+    panel.onBandMixChanged();
 }
 
 void RiffmillBinder::closeWindow()

@@ -33,6 +33,10 @@ SongPreviewPlayer::SongPreviewPlayer (engine::Engine& e, zell::SoundFontCache* c
 
 SongPreviewPlayer::~SongPreviewPlayer()
 {
+    // A running take is closed whole first.
+    stopAudioTake();
+    recordThread.stopThread (2000);
+
     if (registered)
         engine.getDeviceManager().removeAudioCallback (this);
 
@@ -128,6 +132,8 @@ bool SongPreviewPlayer::ensureStarted()
 
     if (!registered)
     {
+        auto* device = engine.getDeviceManager().getCurrentDevice();
+        prepareEffects (sampleRate, device != nullptr ? device->getCurrentBufferSizeSamples() : 512);
         engine.getDeviceManager().addAudioCallback (this);
         registered = true;
     }

@@ -5,7 +5,10 @@
 #include "riffmill/band/BandEvent.h"
 #include "riffmill/band/BandMidiReader.h"
 #include "riffmill/band/FeatureAudio.h"
+#include "riffmill/band/LaneStrip.h"
 #include "riffmill/band/LivePathTrial.h"
+#include "riffmill/band/MasterFx.h"
+#include "riffmill/band/PerformTakes.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace engine
@@ -24,6 +28,11 @@ class NullAudioIODevice;
 class TempoSequence;
 class TransportControl;
 } // namespace engine
+
+namespace riffmill
+{
+struct BandMix;
+}
 
 /** The Riffmill band's own player: a callback of the engine's device hub beside project playback, so the band
     sounds whether or not the project plays. It plays rendered bands (MIDI files in memory) on seven SoundFont
@@ -99,6 +108,63 @@ public:
     /** [any thread] 0..1, applied to every block's output. */
     void setMasterGain (float gain) noexcept;
     float getMasterGain() const noexcept { return masterGain.load(); }
+
+    //==================================================================================================================
+    // The band's mix: each lane through its strip (low cut, equaliser, compressor, the bass ducking under the kick, a
+    // send to the shared band reverb), then the master effects and the master gain. Every value is an atomic stored
+    // here, clamped, and read by the audio thread once a block.
+
+    /** Stores every lane's strip values, the bass ducking and the band reverb's type and size, clamped. */
+    void applyBandMix (const riffmill::BandMix&);
+
+    /** A lane's strip values (0..5). */
+    band::LaneStrip::Values getLaneMix (int lane) const noexcept;
+    bool isBassDucked() const noexcept { return duckBass.load(); }
+    int getBandReverbType() const noexcept { return reverbType.load(); }
+    int getBandReverbSize() const noexcept { return reverbSize.load(); }
+
+    /** The master effects; the main window and the master effects window set them. */
+    band::MasterFx masterFx;
+
+    //==================================================================================================================
+    // Perform takes: the band's output as a 24-bit stereo WAV written on the "PerformRec" thread, and every note the
+    // band and the player sound as a MIDI file. The note take's clock starts when the band starts.
+
+    /** Starts an audio take into the file at the device rate, ending a running one first; fails, naming the file,
+        when it cannot be written (no take runs then). */
+    juce::Result startAudioTake (const juce::File&);
+    /** Ends the audio take, its file complete; the file's path, empty when no take ran. */
+    juce::String stopAudioTake();
+
+    /** Starts capturing notes afresh; the take's clock starts with the band. */
+    void startNoteTake();
+
+    struct NoteTakeSaved
+    {
+        enum Outcome
+        {
+            written,
+            nothingCaptured,
+            failed
+        };
+
+        Outcome outcome = nothingCaptured;
+        juce::String error; ///< names the file when it could not be written
+    };
+
+    /** Ends capturing and writes the notes as a type-1 MIDI file at the tempo (20..400 BPM); notes still held end at
+        the take's end. After a failed write the notes are kept, so a second save elsewhere writes them all. */
+    NoteTakeSaved saveNoteTake (const juce::File&, double bpm);
+
+    static juce::String takeTrackName (int channel) { return band::takeTrackName (channel); }
+
+    /** [any thread] An audio take runs or notes are being captured. */
+    bool isTakeRecording() const noexcept { return audioTakeOn.load() || capturing.load(); }
+
+    /** [any thread] The largest output sample since the last call, reset to 0. */
+    float takePeakLevel() noexcept { return peakLevel.exchange (0.0f); }
+
+    static constexpr int noteTakeCapacity = 262144;
 
     /** Chooses the band SoundFont: false, changing nothing, for an empty, missing or unloadable file; otherwise
         remembered, and swapped in at the next block when the band already plays. */
@@ -325,8 +391,9 @@ private:
     bool laneMidiReserved = false;
     juce::StringArray laneNames;
 
-    // One pair of work lists per source (main first), sized when the device starts.
+    // One pair of work lists per source (main first), sized when the device starts; then the band reverb's bus.
     std::vector<std::vector<float>> work;
+    std::array<std::vector<float>, 2> reverbBus;
     int workCapacity = 0;
     std::atomic<engine::NullAudioIODevice*> nullDevice{nullptr};
     std::atomic<bool> offlineParallel{true};
@@ -337,6 +404,42 @@ private:
     std::atomic<int> numCallbackTimes{0};
 
     Mailbox mailbox;
+
+    // The band mix (SongPreviewPlayerMix.cpp): the message thread stores the values, the rest is the audio thread's,
+    // prepared while no block runs.
+    std::array<band::LaneStrip, numLanes> strips;
+    std::atomic<bool> duckBass{false};
+    std::atomic<int> reverbType{0}, reverbSize{45};
+    band::KickDucker ducker;
+    std::array<float, numLanes> laneSend{};
+    juce::Reverb bandReverb;
+    band::MasterChain masterChain;
+    bool effectsPrepared = false;
+
+    void prepareEffects (double rate, int blockSize);
+    void treatLane (int lane, float* left, float* right, int n, bool instrument) noexcept;
+    void mixBandReverb (int count) noexcept;
+    void hitKick (float velocity) noexcept;
+    void meterAndTake (float* const* outputs, int numOutputs, int offset, int n) noexcept;
+
+    // Takes (SongPreviewPlayerTakes.cpp). The audio thread reaches the audio take through its atomic pointer, marking
+    // the time it holds it, so stopping waits for that moment only and the audio thread never waits.
+    juce::TimeSliceThread recordThread{"PerformRec"};
+    std::unique_ptr<band::AudioTakeWriter> audioTake;
+    std::atomic<band::AudioTakeWriter*> liveTake{nullptr};
+    std::atomic<bool> takeInUse{false}, audioTakeOn{false};
+    std::atomic<float> peakLevel{0.0f};
+
+    std::atomic<bool> capturing{false}, takeStarted{false};
+    std::atomic<juce::int64> takeClock{0};
+    juce::SpinLock noteLock;
+    std::vector<band::TakeEvent> takeEvents;
+    std::array<std::array<juce::uint8, 128>, 16> heldNotes{};
+
+    void recordNote (bool on, int channel, int note, int velocity) noexcept;
+    void recordHeldNotesOff (int channel) noexcept;
+    void startTakeClockIfWaiting() noexcept;
+    void playNote (int channel, int note, float velocity) noexcept;
 
     // Feature audio (SongPreviewPlayerFeatures.cpp). Slots are owned here and published to the audio thread by
     // their atomic pointers; a retired source is freed once the callback counter has passed its stamp by two.
@@ -381,7 +484,7 @@ private:
     void applyEvent (const BandEvent&) noexcept;
     size_t chaseState (double t, const BandEventList&, ChaseSet&) noexcept;
     size_t walkApplying (double t, const BandEventList&, ChaseSet&) noexcept;
-    void switchNotes (const ChaseSet& before, const ChaseSet& after, int mutes) noexcept;
+    void switchNotes (const ChaseSet& before, const ChaseSet& after, int mutes, bool recorded) noexcept;
     void startDrumsAndLead() noexcept;
     void panicNow() noexcept;
 
@@ -415,7 +518,8 @@ private:
         opMelodicProgram,
         opRelease,
         opSoundsOff,
-        opReset
+        opReset,
+        opKick // not a synthesiser's: the bass lane's ducking
     };
 
     struct SourceCommand

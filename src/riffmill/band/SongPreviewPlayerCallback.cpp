@@ -120,6 +120,9 @@ void SongPreviewPlayer::runBlockLogic (int n) noexcept
     // Recordings still sounding when block playback stopped fade out.
     if (!blockPlayback)
         renderFeatureTails (n, 0, !featureMixed);
+
+    if (capturing.load() && takeStarted.load())
+        takeClock.fetch_add (n);
 }
 
 //======================================================================================================================
@@ -135,6 +138,8 @@ void SongPreviewPlayer::panicNow() noexcept
 {
     for (int ch = 0; ch < 16; ++ch)
     {
+        recordHeldNotesOff (ch);
+
         if (auto* s = synthForChannel (ch))
         {
             synthOp (*s, opController, ch, 64, 0);
@@ -182,6 +187,10 @@ void SongPreviewPlayer::takeMailbox() noexcept
         play.eventIndex = 0;
         play.position = 0;
         play.playing = !play.current.empty();
+
+        if (play.playing)
+            startTakeClockIfWaiting();
+
         synced.active = false;
         play.barLength = m.loop.bar;
         play.barIndex = 0;
@@ -333,9 +342,20 @@ void SongPreviewPlayer::takeMailbox() noexcept
         for (const auto& n : notes)
         {
             if (n.on)
-                noteOn (channel, n.note, (float)n.velocity / 127.0f);
+            {
+                const auto v = (float)n.velocity / 127.0f;
+
+                if (channel == drumChannel && (n.note == 35 || n.note == 36))
+                    hitKick (v);
+
+                noteOn (channel, n.note, v);
+                recordNote (true, channel, n.note, (int)std::lround (juce::jlimit (0.0f, 1.0f, v) * 127.0f));
+            }
             else
+            {
                 noteOff (channel, n.note);
+                recordNote (false, channel, n.note, 0);
+            }
         }
     };
 
@@ -357,10 +377,11 @@ void SongPreviewPlayer::applyEvent (const BandEvent& e) noexcept
     {
     case BandEvent::noteOn:
         if ((muteMask.load() & (1 << e.channel)) == 0)
-            noteOn (e.channel, e.number, e.value);
+            playNote (e.channel, e.number, e.value);
         break;
     case BandEvent::noteOff:
         noteOff (e.channel, e.number);
+        recordNote (false, e.channel, e.number, 0);
         break;
     case BandEvent::controller:
         if (e.number == 7)
@@ -499,8 +520,11 @@ void SongPreviewPlayer::runSynced (int n) noexcept
         for (int ch = 0; ch < 16; ++ch)
             if (ch != drumChannel && (mutes & (1 << ch)) == 0)
                 for (int note = 0; note < 128; ++note)
-                    if (table.velocity[ch][note] > 0)
-                        noteOn (ch, note, table.velocity[ch][note]);
+                    if (const auto v = table.velocity[ch][note]; v > 0)
+                    {
+                        noteOn (ch, note, v);
+                        recordNote (true, ch, note, (int)std::lround (juce::jmin (v, 1.0f) * 127.0f));
+                    }
     }
 
     s.started = true;
@@ -510,7 +534,7 @@ void SongPreviewPlayer::runSynced (int n) noexcept
         applyEvent (s.events[s.index++]);
 }
 
-void SongPreviewPlayer::switchNotes (const ChaseSet& before, const ChaseSet& after, int mutes) noexcept
+void SongPreviewPlayer::switchNotes (const ChaseSet& before, const ChaseSet& after, int mutes, bool recorded) noexcept
 {
     // Notes held in both go on; the lead and the drums are left alone.
     for (int ch = 0; ch < 16; ++ch)
@@ -524,9 +548,19 @@ void SongPreviewPlayer::switchNotes (const ChaseSet& before, const ChaseSet& aft
             const auto now = (mutes & (1 << ch)) != 0 ? 0.0f : after.velocity[ch][note];
 
             if (old > 0 && now <= 0)
+            {
                 noteOff (ch, note);
+
+                if (recorded)
+                    recordNote (false, ch, note, 0);
+            }
             else if (now > 0 && old <= 0)
+            {
                 noteOn (ch, note, now);
+
+                if (recorded)
+                    recordNote (true, ch, note, (int)std::lround (juce::jlimit (0.0f, 1.0f, now) * 127.0f));
+            }
         }
     }
 }
@@ -584,7 +618,10 @@ void SongPreviewPlayer::runBlockPlayback (int n) noexcept
                     if (ch != drumChannel)
                         for (int note = 0; note < 128; ++note)
                             if (before.velocity[ch][note] > 0 && (after.velocity[ch][note] <= 0 || programChanged))
+                            {
                                 noteOff (ch, note);
+                                recordNote (false, ch, note, 0);
+                            }
 
                     if (programChanged && ch != drumChannel)
                         programChange (ch, after.program[ch]);
@@ -600,8 +637,12 @@ void SongPreviewPlayer::runBlockPlayback (int n) noexcept
 
                     if (ch != drumChannel && !isMuted (ch))
                         for (int note = 0; note < 128; ++note)
-                            if (after.velocity[ch][note] > 0 && (before.velocity[ch][note] <= 0 || programChanged))
-                                noteOn (ch, note, after.velocity[ch][note]);
+                            if (const auto v = after.velocity[ch][note];
+                                v > 0 && (before.velocity[ch][note] <= 0 || programChanged))
+                            {
+                                noteOn (ch, note, v);
+                                recordNote (true, ch, note, (int)std::lround (juce::jlimit (0.0f, 1.0f, v) * 127.0f));
+                            }
                 }
 
                 std::swap (b.current, b.swap);
@@ -624,7 +665,7 @@ void SongPreviewPlayer::runBlockPlayback (int n) noexcept
         b.eventIndex = walkApplying (q2, b.current, after);
         b.position = (juce::int64)std::llround (q2 * sr);
 
-        switchNotes (before, after, mutes);
+        switchNotes (before, after, mutes, true);
 
         b.barIndex = b.barLength > 0 ? std::floor (q2 / b.barLength) : 0.0;
     }
@@ -649,7 +690,8 @@ void SongPreviewPlayer::runBlockPlayback (int n) noexcept
             b.position = (juce::int64)std::llround (r * sr);
             b.eventIndex = walkApplying (r, b.current, after);
 
-            switchNotes (before, after, mutes);
+            // Notes chased into a fill are not the take's.
+            switchNotes (before, after, mutes, false);
 
             b.barIndex = std::floor (r / b.barLength);
         }
@@ -740,6 +782,7 @@ void SongPreviewPlayer::runBlockPlayback (int n) noexcept
             b.eventIndex = 0;
             b.position = 0;
             b.barIndex = firstBarIndex (b);
+            startTakeClockIfWaiting(); // an intro has ended: the song begins
         }
         else if (b.looping)
         {

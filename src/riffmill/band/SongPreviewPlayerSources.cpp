@@ -154,6 +154,7 @@ void SongPreviewPlayer::releaseAllNotes() noexcept
         if (ch == leadChannel)
             continue;
 
+        recordHeldNotesOff (ch);
         channelNotesOff (ch);
 
         if (auto* s = synthForChannel (ch))
@@ -237,6 +238,11 @@ void SongPreviewPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
     for (auto& w : work)
         w.assign ((size_t)juce::jmax (workCapacity, (int)stretchFrames), 0.0f);
 
+    for (auto& bus : reverbBus)
+        bus.assign ((size_t)juce::jmax (workCapacity, (int)stretchFrames), 0.0f);
+
+    prepareEffects (rate, blockSize);
+
     prepareStretch();
 
     const auto rateChanged =
@@ -301,9 +307,16 @@ void SongPreviewPlayer::renderSource (int source, int n, int offset) noexcept
     if (slot == nullptr)
     {
         if (copy != nullptr)
+        {
             copy->render (left, right, n);
+            treatLane (lane, left, right, n, false);
+        }
         else
+        {
+            // Played on the main synthesiser, without a strip of its own.
             std::fill_n (left, n, 0.0f), std::fill_n (right, n, 0.0f);
+            laneSend[(size_t)lane] = 0.0f;
+        }
 
         return;
     }
@@ -316,6 +329,7 @@ void SongPreviewPlayer::renderSource (int source, int n, int offset) noexcept
         std::fill_n (left, n, 0.0f);
         std::fill_n (right, n, 0.0f);
         laneMidi[(size_t)lane].clear();
+        treatLane (lane, left, right, n, true);
         return;
     }
 
@@ -336,6 +350,7 @@ void SongPreviewPlayer::renderSource (int source, int n, int offset) noexcept
     const auto gain = juce::jlimit (0.0f, 1.27f, channelVolume[(size_t)channel] / 100.0f);
     juce::FloatVectorOperations::multiply (left, gain, n);
     juce::FloatVectorOperations::multiply (right, gain, n);
+    treatLane (lane, left, right, n, true);
 }
 
 void SongPreviewPlayer::renderSources (int n, bool playing) noexcept
@@ -378,26 +393,6 @@ void SongPreviewPlayer::renderSources (int n, bool playing) noexcept
         juce::FloatVectorOperations::add (work[0].data(), work[(size_t)(2 * s)].data(), n);
         juce::FloatVectorOperations::add (work[1].data(), work[(size_t)(2 * s + 1)].data(), n);
     }
-}
 
-void SongPreviewPlayer::writeOutput (float* const* outputs, int numOutputs, int offset, int n, int from) noexcept
-{
-    const auto g = masterGain.load();
-    const auto* left = work[0].data() + from;
-    const auto* right = work[1].data() + from;
-
-    if (numOutputs >= 2 && outputs[0] != nullptr && outputs[1] != nullptr)
-    {
-        juce::FloatVectorOperations::multiply (outputs[0] + offset, left, g, n);
-        juce::FloatVectorOperations::multiply (outputs[1] + offset, right, g, n);
-    }
-    else if (numOutputs >= 1 && outputs[0] != nullptr)
-    {
-        for (int i = 0; i < n; ++i)
-            outputs[0][offset + i] = (left[i] + right[i]) * 0.5f * g;
-    }
-
-    for (int ch = 2; ch < numOutputs; ++ch)
-        if (outputs[ch] != nullptr)
-            juce::FloatVectorOperations::clear (outputs[ch] + offset, n);
+    mixBandReverb (n);
 }

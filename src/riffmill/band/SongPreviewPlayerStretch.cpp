@@ -67,6 +67,7 @@ void SongPreviewPlayer::applyOp (zell::SoundFontSynth& s, const SourceCommand& c
     case opRelease: return s.releaseNotes (channel);
     case opSoundsOff: return s.soundsOff (channel);
     case opReset: return s.systemReset();
+    case opKick: return;
     }
 }
 
@@ -107,8 +108,12 @@ void SongPreviewPlayer::catchUp (int source, int uptoBlock) noexcept
         const auto block = renderedBlocks[(size_t)source];
 
         for (; next < count && list[(size_t)next].block <= block; ++next)
-            if (synth != nullptr)
-                applyOp (*synth, list[(size_t)next]);
+        {
+            if (const auto& c = list[(size_t)next]; c.op == opKick)
+                ducker.hit ((float)c.a / 1000.0f);
+            else if (synth != nullptr)
+                applyOp (*synth, c);
+        }
 
         if (block >= uptoBlock)
             break;
@@ -153,6 +158,8 @@ void SongPreviewPlayer::renderStretch (int n, int blocks) noexcept
         juce::FloatVectorOperations::add (work[0].data(), work[(size_t)(2 * s)].data(), total);
         juce::FloatVectorOperations::add (work[1].data(), work[(size_t)(2 * s + 1)].data(), total);
     }
+
+    mixBandReverb (total);
 
     for (int block = 0; block < blocks; ++block)
         if (stretchFeatures[(size_t)block])
