@@ -4,6 +4,7 @@
 #include "riffmill/ui/RiffmillWindow.h"
 #include "engine/model/AudioTrack.h"
 #include "timeline/TimelinePanel.h"
+#include "tracks/KeyboardPanel.h"
 
 namespace zell
 {
@@ -142,6 +143,26 @@ Outcome runStep (MainWindow& window, const Step& step)
                                   inWindow (timelineToMap.getVerticalScrollBar()));
         juce::Logger::writeToLog ("Transport counter: " + inWindow (bar.counter));
         juce::Logger::writeToLog ("Transport add track: " + inWindow (bar.addTrackButton));
+        return {};
+    }
+
+    if (step.verb == "panels")
+    {
+        auto& root = window.getDockingRoot();
+        const auto inWindow = [&window] (juce::Component* c, juce::Rectangle<int> area)
+        {
+            return c != nullptr && c->isShowing() && c->getTopLevelComponent() == &window
+                       ? window.getLocalArea (c, area).toString()
+                       : juce::String ("none");
+        };
+
+        auto* docked = root.getDockedPianoRoll();
+        auto& keyboard = root.getKeyboardPanel().getKeyboard();
+        juce::Logger::writeToLog ("Docked piano roll: " +
+                                  inWindow (docked, docked != nullptr ? docked->getLocalBounds() : juce::Rectangle<int>()));
+        juce::Logger::writeToLog ("Piano roll windows: " + juce::String (root.getTimeline().pianoRollWindows.size()));
+        juce::Logger::writeToLog ("Keyboard middle C: " +
+                                  inWindow (&keyboard, keyboard.getRectangleForKey (60).toNearestInt()));
         return {};
     }
 
