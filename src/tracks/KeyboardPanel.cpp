@@ -9,6 +9,7 @@ KeyboardPanel::KeyboardPanel()
 {
     keyboard.setAvailableRange (lowestKey, highestKey);
     keyboard.setLowestVisibleKey (lowestVisibleKey);
+    keyboard.setOctaveForMiddleC (4); // named as the piano roll names them: 60 is C4
     keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, zell::palette::outline);
     keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, zell::palette::window);
     keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, zell::palette::accent.withAlpha ((juce::uint8)0x99));
@@ -30,6 +31,15 @@ void KeyboardPanel::paint (juce::Graphics& g)
 void KeyboardPanel::resized()
 {
     keyboard.setBounds (getLocalBounds().reduced (2)); // reduced() keeps width and height at 0 or more
+
+    // A panel wider than the keys at their usual width gets wider keys, not a dead white band after the last one.
+    int whiteKeys = 0;
+    for (int note = lowestKey; note <= highestKey; ++note)
+        whiteKeys += juce::MidiMessage::isMidiNoteBlack (note) ? 0 : 1;
+
+    // Rounded down to a sixteenth of a pixel, so the keys never come out a fraction too wide to fit and scroll.
+    const auto fill = std::floor ((float)keyboard.getWidth() * 16.0f / (float)whiteKeys) / 16.0f;
+    keyboard.setKeyWidth (juce::jmax (usualKeyWidth, fill));
 }
 
 engine::AudioTrack* KeyboardPanel::findAudioTrack (engine::EditItemID id) const
