@@ -158,8 +158,8 @@ Outcome runStep (MainWindow& window, const Step& step)
 
         auto* docked = root.getDockedPianoRoll();
         auto& keyboard = root.getKeyboardPanel().getKeyboard();
-        juce::Logger::writeToLog ("Docked piano roll: " +
-                                  inWindow (docked, docked != nullptr ? docked->getLocalBounds() : juce::Rectangle<int>()));
+        const auto dockedBounds = docked != nullptr ? docked->getLocalBounds() : juce::Rectangle<int>();
+        juce::Logger::writeToLog ("Docked piano roll: " + inWindow (docked, dockedBounds));
         juce::Logger::writeToLog ("Piano roll windows: " + juce::String (root.getTimeline().pianoRollWindows.size()));
         juce::Logger::writeToLog ("Keyboard middle C: " +
                                   inWindow (&keyboard, keyboard.getRectangleForKey (60).toNearestInt()));

@@ -12,7 +12,8 @@ KeyboardPanel::KeyboardPanel()
     keyboard.setOctaveForMiddleC (4); // named as the piano roll names them: 60 is C4
     keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, zell::palette::outline);
     keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, zell::palette::window);
-    keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, zell::palette::accent.withAlpha ((juce::uint8)0x99));
+    keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId,
+                        zell::palette::accent.withAlpha ((juce::uint8)0x99));
     addAndMakeVisible (keyboard);
     keyboardState.addListener (this);
 }
@@ -158,7 +159,8 @@ void KeyboardPanel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& ch
 
                                          if (removed != nullptr && removed->isAudioTrack())
                                              static_cast<engine::AudioTrack*> (removed)->injectLiveMidiMessage (
-                                                 juce::MidiMessage::noteOff (h.channel, h.note, (juce::uint8)0), sourceID);
+                                                 juce::MidiMessage::noteOff (h.channel, h.note, (juce::uint8)0),
+                                                 sourceID);
                                          return true;
                                      }),
                      heldNotes.end());

@@ -86,7 +86,7 @@ TEST_F (JackPianoRollProgram, AClickedNoteSoundsOnTheTracksInstrument)
 
     const auto size = windowInfo (screen, roll);
     zell::PianoRollGeometry g;
-    g.width = size.width - 12;         // beside the pitch scroll bar
+    g.width = size.width - 12;        // beside the pitch scroll bar
     g.height = size.height - 32 - 12; // under the toolbar, above the time scroll bar
     g.clipLength = 8.0;
     std::tie (g.lowestNote, g.highestNote) = zell::initialPitchRows ({60});
@@ -168,9 +168,9 @@ struct RollOnJack
 {
     RollOnJack (DisplayWithWindowManager& s, const juce::File& project, const juce::String& title,
                 const juce::String& moreSteps = {})
-        : screen (s),
-          log (s.home.getChildFile ("program.log")),
-          go (s.home.getChildFile ("go"))
+        : screen (s)
+        , log (s.home.getChildFile ("program.log"))
+        , go (s.home.getChildFile ("go"))
     {
         const auto portsBefore = engine::test::portsBeforeOpening();
         program = std::make_unique<Program> (
@@ -192,8 +192,8 @@ struct RollOnJack
         const auto clips = juce::StringArray::fromTokens (logValue (log, "Timeline clips: "), "|", {});
         // Near the clip's start: a long clip runs on past the window.
         const auto clip = juce::Rectangle<int>::fromString (clips[clipIndex].trim());
-        const auto centre = timeline.getPosition() + juce::Point<int> (clip.getX() + juce::jmin (clip.getWidth() / 2, 150),
-                                                                       clip.getCentreY());
+        const auto centre = timeline.getPosition() +
+                            juce::Point<int> (clip.getX() + juce::jmin (clip.getWidth() / 2, 150), clip.getCentreY());
         juce::String roll;
 
         for (int attempt = 0; attempt < 3 && roll.isEmpty(); ++attempt)
@@ -275,8 +275,8 @@ TEST_F (JackPianoRollProgram, SoloInTheRollSilencesTheOtherTrack)
 
     // A note on every beat for a minute on each track: "Lead" panned hard left, "Bass" hard right, so each output
     // carries one track.
-    const auto fill = [&] (engine::AudioTrack& t, const juce::String& name, const juce::String& clipName, int pitch,
-                           float pan)
+    const auto fill =
+        [&] (engine::AudioTrack& t, const juce::String& name, const juce::String& clipName, int pitch, float pan)
     {
         t.setName (name);
         t.pluginList.insertPlugin (edit.getPluginCache().createNewPlugin ("soundFont", {}), 0);
@@ -291,13 +291,15 @@ TEST_F (JackPianoRollProgram, SoloInTheRollSilencesTheOtherTrack)
 
     RollOnJack program (screen, project, "solo");
     ASSERT_EQ (program.outputs.size(), 2) << program.outputs.joinIntoString (", ") << "\n"
-                                           << program.log.loadFileAsString();
+                                          << program.log.loadFileAsString();
     const auto roll = program.openRoll (0, "Tune");
     ASSERT_TRUE (roll.isNotEmpty()) << program.log.loadFileAsString();
     const auto layout = zell::layOutToolbar (windowInfo (screen, roll).width, zell::pianoRollToolbarLeft(),
                                              zell::pianoRollToolbarRight());
-    const auto button = [&] (int index)
-    { return juce::Point<int> (layout.left[(size_t)index].getStart() + layout.left[(size_t)index].getLength() / 2, 15); };
+    const auto button = [&] (int index) {
+        return juce::Point<int> (layout.left[(size_t)index].getStart() + layout.left[(size_t)index].getLength() / 2,
+                                 15);
+    };
 
     // The roll's Play; then Solo 2 s into a 5 s take. A take whose outputs were not yet connected before the solo
     // (silent on a channel that plays) is taken again, with the solo off first.
@@ -316,10 +318,13 @@ TEST_F (JackPianoRollProgram, SoloInTheRollSilencesTheOtherTrack)
         }
 
         std::vector<double> doneAt;
-        const auto began = recordWhile (program.outputs, take, 5.0, {{2.0, [&] {
-                                                                          program.click (roll, button (2));
-                                                                          soloed = true;
-                                                                      }}},
+        const auto began = recordWhile (program.outputs, take, 5.0,
+                                        {{2.0,
+                                          [&]
+                                          {
+                                              program.click (roll, button (2));
+                                              soloed = true;
+                                          }}},
                                         doneAt);
         ASSERT_GE (began, 0.0);
         const auto solo = doneAt[0] - began;
@@ -366,11 +371,12 @@ TEST_F (JackPianoRollProgram, AClickOnTheOnScreenKeyboardSoundsOnTheSelectedTrac
     ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit, project).wasOk());
 
     const auto report = screen.home.getChildFile ("report");
-    RollOnJack program (screen, project, "keys", "\nmenu View|Keyboard\nwait-for " + report.getFullPathName() + "\npanels");
+    RollOnJack program (screen, project, "keys",
+                        "\nmenu View|Keyboard\nwait-for " + report.getFullPathName() + "\npanels");
     ASSERT_EQ (program.outputs.size(), 2) << program.outputs.joinIntoString (", ") << "\n"
-                                           << program.log.loadFileAsString();
-    ASSERT_TRUE (waitFor ([&] { return program.log.loadFileAsString().contains ("Test step done: menu View|Keyboard"); },
-                          20000))
+                                          << program.log.loadFileAsString();
+    ASSERT_TRUE (
+        waitFor ([&] { return program.log.loadFileAsString().contains ("Test step done: menu View|Keyboard"); }, 20000))
         << program.log.loadFileAsString();
 
     // A click on the track's name selects it, which makes it the keyboard's target.
@@ -410,8 +416,14 @@ TEST_F (JackPianoRollProgram, AClickOnTheOnScreenKeyboardSoundsOnTheSelectedTrac
     for (int attempt = 0; attempt < 3 && fields.size() != 3; ++attempt)
     {
         began = recordWhile (program.outputs, take, 5.0,
-                             {{1.5, [&] { screen.x ({"xdotool", "mousedown", "1"}); }},
-                              {2.0, [&] { screen.x ({"xdotool", "mouseup", "1"}); }}},
+                             {{1.5,
+                               [&] {
+                                   screen.x ({"xdotool", "mousedown", "1"});
+                               }},
+                              {2.0,
+                               [&] {
+                                   screen.x ({"xdotool", "mouseup", "1"});
+                               }}},
                              doneAt);
         ASSERT_GE (began, 0.0);
 

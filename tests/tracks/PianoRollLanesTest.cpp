@@ -158,7 +158,8 @@ TEST_F (PianoRollLanesTest, DrawingReplacesTheSpanItPassesAndARightClickAwayDoes
 
     // On a point it deletes that one.
     auto* first = sequence().getControllerEvents()[0];
-    click (lane (first->getBeatPosition(), first->getControllerValue(), range), juce::ModifierKeys::rightButtonModifier);
+    click (lane (first->getBeatPosition(), first->getControllerValue(), range),
+           juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ (sequence().getControllerEvents().size(), count - 1);
     EXPECT_EQ (undo().getUndoDescription(), "Delete controller");
 }
@@ -288,8 +289,8 @@ TEST_F (PianoRollControllerRender, AVolumeLineDrawnDownTo32LowersTheRenderedNote
 
     const auto drawn = levels ("held-cc7", windows);
     ASSERT_EQ (drawn.size(), 2);
-    std::cout << "CC 7 line: " << drawn[0] << " dB at the start, " << drawn[1] << " dB at 32 (without it "
-              << plain[1] << " dB)" << std::endl;
+    std::cout << "CC 7 line: " << drawn[0] << " dB at the start, " << drawn[1] << " dB at 32 (without it " << plain[1]
+              << " dB)" << std::endl;
     // 127 is above the channel's default volume of 100, so the line starts a little louder than the plain note.
     EXPECT_GE (drawn[0].getDoubleValue(), plain[0].getDoubleValue() - 0.5);
     EXPECT_GE (drawn[0].getDoubleValue() - drawn[1].getDoubleValue(), 12.0);

@@ -58,7 +58,7 @@ int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colou
     return count;
 }
 
-constexpr int toolbarHeight = 32; // the roll lies under the window's toolbar
+constexpr int toolbarHeight = 32;      // the roll lies under the window's toolbar
 constexpr int scrollBarThickness = 12; // and beside and above its scroll bars
 const juce::Colour accent (0xff1abc9c);
 
@@ -274,7 +274,8 @@ TEST_F (PianoRollProgramFixture, ADrumRollAddsALaneQuantizesAndDocksAsOneEditor)
     const auto go = screen.home.getChildFile ("go");
     juce::String steps = "wait-for " + go.getFullPathName() + "\ntimeline";
     for (int i = 1; i <= 3; ++i)
-        steps << "\nwait-for " << screen.home.getChildFile ("report" + juce::String (i)).getFullPathName() << "\npanels";
+        steps << "\nwait-for " << screen.home.getChildFile ("report" + juce::String (i)).getFullPathName()
+              << "\npanels";
     Program program (screen, {project.getFullPathName()}, log, {"ZELLBOX_TEST_STEPS=" + steps});
 
     juce::String mainId;
@@ -302,8 +303,10 @@ TEST_F (PianoRollProgramFixture, ADrumRollAddsALaneQuantizesAndDocksAsOneEditor)
     };
     const auto pid = screen.x ({"xdotool", "getwindowpid", mainId}).trim();
     ASSERT_GT (pid.getIntValue(), 0);
-    const auto programWindows = [&]
-    { return juce::StringArray::fromLines (screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim()); };
+    const auto programWindows = [&] {
+        return juce::StringArray::fromLines (
+            screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim());
+    };
     const auto click = [&] (const juce::String& window, juce::Point<int> p)
     {
         screen.x ({"xdotool", "windowactivate", "--sync", window});
@@ -328,7 +331,10 @@ TEST_F (PianoRollProgramFixture, ADrumRollAddsALaneQuantizesAndDocksAsOneEditor)
                "Piano Roll - Drums   |   Track 2   |   MIDI ch 10");
     EXPECT_TRUE (waitFor (
         [&]
-        { return shoot (roll, "window") && pixelsNear (image, {0, toolbarHeight + 24, 103, 300}, juce::Colour (0xffd7dbe4), 30) > 100; },
+        {
+            return shoot (roll, "window") &&
+                   pixelsNear (image, {0, toolbarHeight + 24, 103, 300}, juce::Colour (0xffd7dbe4), 30) > 100;
+        },
         20000))
         << "drum names";
 
@@ -359,7 +365,8 @@ TEST_F (PianoRollProgramFixture, ADrumRollAddsALaneQuantizesAndDocksAsOneEditor)
     const auto rows = menuRowsIn (image);
     ASSERT_GE (rows.size(), 8u) << "the velocity, the fixed controllers and Add CC...";
     const auto listBox = windowInfo (screen, list);
-    screen.x ({"xdotool", "mousemove", juce::String (listBox.x + 40), juce::String (listBox.y + rows.back()), "click", "1"});
+    screen.x (
+        {"xdotool", "mousemove", juce::String (listBox.x + 40), juce::String (listBox.y + rows.back()), "click", "1"});
 
     // The dialog takes 21 and Return.
     juce::String dialog;
@@ -381,7 +388,8 @@ TEST_F (PianoRollProgramFixture, ADrumRollAddsALaneQuantizesAndDocksAsOneEditor)
     click (roll, {(int)g.beatToX (3.0), toolbarHeight + (int)(area.top + area.height / 2)});
 
     // Quantize and Dock in the window's toolbar, found by its layout at the window's width.
-    const auto toolbar = [] (int width) { return zell::layOutToolbar (width, zell::pianoRollToolbarLeft(), zell::pianoRollToolbarRight()); };
+    const auto toolbar = [] (int width)
+    { return zell::layOutToolbar (width, zell::pianoRollToolbarLeft(), zell::pianoRollToolbarRight()); };
     const auto centreOf = [] (juce::Range<int> range) { return range.getStart() + range.getLength() / 2; };
     const auto floating = toolbar (size.width);
     ASSERT_GT (floating.left[8].getLength(), 0) << "Quantize has room at " << size.width << " pixels";
@@ -412,7 +420,8 @@ TEST_F (PianoRollProgramFixture, ADrumRollAddsALaneQuantizesAndDocksAsOneEditor)
     shoot (mainId, "docked");
 
     // Float (the docked roll's button) opens the window again, and nothing stays docked.
-    const auto floatButton = dockedArea.getPosition() + juce::Point<int> (centreOf (toolbar (dockedArea.getWidth()).right[0]), 15);
+    const auto floatButton =
+        dockedArea.getPosition() + juce::Point<int> (centreOf (toolbar (dockedArea.getWidth()).right[0]), 15);
     click (mainId, floatButton);
     ASSERT_TRUE (waitFor ([&] { return (roll = rollWindow()).isNotEmpty(); }, 10000)) << "Float opens no window";
     const auto [floated, windowsFloating] = report (2);
@@ -446,7 +455,8 @@ print(' '.join('%g' % b for b in starts), '| off grid:', len(off), '| cc21:', ' 
     ASSERT_EQ (fields.size(), 3) << output;
     EXPECT_EQ (fields[0].trim(), "0 1 2 3 4 5 6 7") << output;
     EXPECT_EQ (fields[1].trim(), "off grid: 0") << output;
-    const auto cc = juce::StringArray::fromTokens (fields[2].fromFirstOccurrenceOf ("cc21:", false, false).trim(), " ", {});
+    const auto cc =
+        juce::StringArray::fromTokens (fields[2].fromFirstOccurrenceOf ("cc21:", false, false).trim(), " ", {});
     ASSERT_EQ (cc.size(), 1) << output;
     EXPECT_NEAR (cc[0].upToFirstOccurrenceOf ("=", false, false).getDoubleValue(), 3.0, 0.1) << output;
     EXPECT_NEAR (cc[0].fromFirstOccurrenceOf ("=", false, false).getIntValue() / 128.0, 64.0, 8.0) << output;
