@@ -5,6 +5,7 @@
 #include "riffmill/ui/RiffmillWindow.h"
 #include "engine/model/AudioTrack.h"
 #include "timeline/TimelinePanel.h"
+#include "tracks/KeyboardPanel.h"
 
 namespace zell
 {
@@ -217,6 +218,26 @@ Outcome runStep (MainWindow& window, const Step& step)
         juce::Logger::writeToLog ("Places metronome: " + onScreen (metronome));
         juce::Logger::writeToLog ("Places clips: " + clips.joinIntoString (" | "));
         juce::Logger::writeToLog ("Places piano rolls: " + rolls.joinIntoString (" || "));
+        return {};
+    }
+
+    if (step.verb == "panels")
+    {
+        auto& root = window.getDockingRoot();
+        const auto inWindow = [&window] (juce::Component* c, juce::Rectangle<int> area)
+        {
+            return c != nullptr && c->isShowing() && c->getTopLevelComponent() == &window
+                       ? window.getLocalArea (c, area).toString()
+                       : juce::String ("none");
+        };
+
+        auto* docked = root.getDockedPianoRoll();
+        auto& keyboard = root.getKeyboardPanel().getKeyboard();
+        const auto dockedBounds = docked != nullptr ? docked->getLocalBounds() : juce::Rectangle<int>();
+        juce::Logger::writeToLog ("Docked piano roll: " + inWindow (docked, dockedBounds));
+        juce::Logger::writeToLog ("Piano roll windows: " + juce::String (root.getTimeline().pianoRollWindows.size()));
+        juce::Logger::writeToLog ("Keyboard middle C: " +
+                                  inWindow (&keyboard, keyboard.getRectangleForKey (60).toNearestInt()));
         return {};
     }
 

@@ -40,6 +40,9 @@ namespace zell
                                    clip ("Places clips: <name> x y w h | ...") and each floating piano roll
                                    ("Places piano rolls: <title> | scroll <beats> | visible <beats> | chord lane
                                    x y w h || ...")
+      panels                       logs the docked piano roll's bounds in the window ("Docked piano roll: x y w
+                                   h", or "none"), the number of floating rolls ("Piano roll windows: <n>") and
+                                   where the docked keyboard's middle C is ("Keyboard middle C: x y w h", or "none")
       focus                        logs where typed keys would go: "Keyboard focus: <window> | <component> |
                                    <its text, for a text field> | active", with "inactive" when that window does
                                    not have the system's keyboard focus; without a focused component the window

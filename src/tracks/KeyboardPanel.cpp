@@ -9,9 +9,11 @@ KeyboardPanel::KeyboardPanel()
 {
     keyboard.setAvailableRange (lowestKey, highestKey);
     keyboard.setLowestVisibleKey (lowestVisibleKey);
+    keyboard.setOctaveForMiddleC (4); // named as the piano roll names them: 60 is C4
     keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, zell::palette::outline);
     keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, zell::palette::window);
-    keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, zell::palette::accent.withAlpha ((juce::uint8)0x99));
+    keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId,
+                        zell::palette::accent.withAlpha ((juce::uint8)0x99));
     addAndMakeVisible (keyboard);
     keyboardState.addListener (this);
 }
@@ -30,6 +32,15 @@ void KeyboardPanel::paint (juce::Graphics& g)
 void KeyboardPanel::resized()
 {
     keyboard.setBounds (getLocalBounds().reduced (2)); // reduced() keeps width and height at 0 or more
+
+    // A panel wider than the keys at their usual width gets wider keys, not a dead white band after the last one.
+    int whiteKeys = 0;
+    for (int note = lowestKey; note <= highestKey; ++note)
+        whiteKeys += juce::MidiMessage::isMidiNoteBlack (note) ? 0 : 1;
+
+    // Rounded down to a sixteenth of a pixel, so the keys never come out a fraction too wide to fit and scroll.
+    const auto fill = std::floor ((float)keyboard.getWidth() * 16.0f / (float)whiteKeys) / 16.0f;
+    keyboard.setKeyWidth (juce::jmax (usualKeyWidth, fill));
 }
 
 engine::AudioTrack* KeyboardPanel::findAudioTrack (engine::EditItemID id) const
@@ -148,7 +159,8 @@ void KeyboardPanel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& ch
 
                                          if (removed != nullptr && removed->isAudioTrack())
                                              static_cast<engine::AudioTrack*> (removed)->injectLiveMidiMessage (
-                                                 juce::MidiMessage::noteOff (h.channel, h.note, (juce::uint8)0), sourceID);
+                                                 juce::MidiMessage::noteOff (h.channel, h.note, (juce::uint8)0),
+                                                 sourceID);
                                          return true;
                                      }),
                      heldNotes.end());

@@ -24,6 +24,7 @@ public:
     static constexpr int lowestKey = 36;
     static constexpr int highestKey = 96;
     static constexpr int lowestVisibleKey = 48;
+    static constexpr float usualKeyWidth = 16.0f; // the keyboard component's own white-key width
 
     KeyboardPanel();
     ~KeyboardPanel() override;

@@ -204,6 +204,7 @@ TEST_F (JackTempoFollowProgramTest, JackAClipFollowsTheTempoOnceWarpIsOn)
     ASSERT_TRUE (waitFor ([&] { return song.loadFileAsString().contains ("autoTempo=\"1\""); }, 10000))
         << song.loadFileAsString();
 
+#ifdef ZELLBOX_RENDER_EDIT_PATH // the render program is built with the benchmarks
     const auto rendered = home.getChildFile ("saved.wav");
     juce::String output;
     ASSERT_EQ (engine::test::runProgram ({ZELLBOX_RENDER_EDIT_PATH, song.getFullPathName(), rendered.getFullPathName()},
@@ -211,5 +212,6 @@ TEST_F (JackTempoFollowProgramTest, JackAClipFollowsTheTempoOnceWarpIsOn)
                0)
         << output;
     expectGaps (gapsIn (rendered, output), 0.5, "the saved song rendered");
+#endif
     EXPECT_EQ (quitAnsweringNo (*screen, *program), 0);
 }

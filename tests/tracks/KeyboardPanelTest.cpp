@@ -86,6 +86,16 @@ TEST_F (KeyboardPanelTest, TheKeyboardOffersOnlyKeysFrom36To96)
     EXPECT_LE (keyboard.getRectangleForKey (96).getRight(), (float)keyboard.getWidth());
     EXPECT_FLOAT_EQ (keyboard.getTotalKeyboardWidth(), keyboard.getRectangleForKey (96).getRight());
 
+    // A wide panel widens the keys until 36 to 96 fill it, with no dead band after the last key and nothing to
+    // scroll.
+    KeyboardPanel wide;
+    wide.setSize (1600, 70);
+    auto& wideKeys = wide.getKeyboard();
+    EXPECT_EQ (wideKeys.getLowestVisibleKey(), 36);
+    EXPECT_FLOAT_EQ (wideKeys.getKeyStartPosition (36), 0.0f);
+    EXPECT_LE (wideKeys.getRectangleForKey (96).getRight(), (float)wideKeys.getWidth());
+    EXPECT_GT (wideKeys.getRectangleForKey (96).getRight(), (float)wideKeys.getWidth() - 4.0f);
+
     // Narrower than the range, it opens on 48 and scrolls no further than the range's ends.
     KeyboardPanel narrow;
     narrow.setSize (300, 70);

@@ -1,4 +1,5 @@
 #include "PianoRollTestSupport.h"
+#include "../plugins/OwnPluginTestSupport.h"
 
 #include "engine/model/MidiControllerEvent.h"
 
@@ -157,7 +158,8 @@ TEST_F (PianoRollLanesTest, DrawingReplacesTheSpanItPassesAndARightClickAwayDoes
 
     // On a point it deletes that one.
     auto* first = sequence().getControllerEvents()[0];
-    click (lane (first->getBeatPosition(), first->getControllerValue(), range), juce::ModifierKeys::rightButtonModifier);
+    click (lane (first->getBeatPosition(), first->getControllerValue(), range),
+           juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ (sequence().getControllerEvents().size(), count - 1);
     EXPECT_EQ (undo().getUndoDescription(), "Delete controller");
 }
@@ -187,4 +189,110 @@ TEST_F (PianoRollLanesTest, TheChordMenuDisablesItemsWhoseHooksAreEmpty)
     ASSERT_TRUE (it.next());
     EXPECT_EQ (it.getItem().text, "Add a chord here...");
     EXPECT_TRUE (it.getItem().isEnabled);
+}
+
+namespace
+{
+/** A held organ note on the program's SoundFont instrument, rendered offline; the roll draws on the clip. */
+struct PianoRollControllerRender : protected pianorolltest::GuiFirst, public zell::test::OwnPluginFixture
+{
+    PianoRollControllerRender()
+    {
+        edit.tempoSequence.getTempo (0)->setBpm (120.0);
+        track = addTrack (edit);
+        track->pluginList.insertPlugin (edit.getPluginCache().createNewPlugin ("soundFont", {}), 0);
+        clip = track->insertMIDIClip ({0.0, 4.0}, "Held");
+        // Church organ: it holds its level for as long as the key, so any fall is the controller's.
+        clip->getSequence().addControllerEvent (0.0, engine::MidiControllerEvent::programChangeType, 19 * 128, nullptr);
+        clip->getSequence().addNote (60, 0.0, 8.0, 100, 0, nullptr);
+    }
+
+    /** The level of the render's left channel in dBFS (RMS) over each window, as numpy measures it. */
+    juce::StringArray levels (const juce::String& name, const juce::StringArray& windows)
+    {
+        const auto rendered = renderOffline (edit, {0.0, 4.0}, rate);
+        juce::StringArray args{writeRaw (rendered, name).getFullPathName(), juce::String (rate)};
+        args.addArray (windows);
+        juce::String output;
+        EXPECT_EQ (engine::test::runPython (R"(
+import sys, numpy as np
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+rate = float(sys.argv[2])
+out = []
+for w in sys.argv[3:]:
+    a, b = (int(float(t) * rate) for t in w.split(':'))
+    out.append('%.2f' % (10 * np.log10(np.mean(x[a:b] ** 2) + 1e-20)))
+print(' '.join(out))
+)",
+                                            args, output),
+                   0)
+            << output;
+        return juce::StringArray::fromTokens (output.trim(), " ", {});
+    }
+
+    static constexpr double rate = 44100.0;
+    engine::Edit& edit = createEdit();
+    engine::AudioTrack::Ptr track;
+    engine::MidiClip::Ptr clip;
+};
+} // namespace
+
+// The CC 7 lane drawn as a line from 127 at beat 0 down to 32 at beat 6 turns the held note down by more than 12 dB
+// in the offline render, where the same note without the line keeps its level.
+TEST_F (PianoRollControllerRender, AVolumeLineDrawnDownTo32LowersTheRenderedNote)
+{
+    const juce::StringArray windows{"0.05:0.2", "3.2:3.9"};
+    const auto plain = levels ("held-plain", windows);
+    ASSERT_EQ (plain.size(), 2);
+    EXPECT_GT (plain[0].getDoubleValue(), -40.0) << "the note sounds";
+    EXPECT_LT (std::abs (plain[1].getDoubleValue() - plain[0].getDoubleValue()), 3.0) << plain.joinIntoString (" ");
+
+    {
+        PianoRollComponent roll (*clip);
+        roll.setSize (846, 490);
+        roll.stopTimer();
+        roll.showControllerLane (7);
+        const auto area = zell::laneValueArea (roll.getHeight(), roll.getLaneHeight());
+        const auto range = (double)zell::controllerRange (7);
+        const auto g = roll.geometry();
+        const auto point = [&] (double beat, double value7)
+        { return juce::Point<float> ((float)g.beatToX (beat), (float)area.valueToY (value7 * 128.0, range)); };
+        const auto send = [&] (juce::Point<float> p, bool down, bool drag)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), p,
+                                      drag || down ? juce::ModifierKeys::leftButtonModifier : 0,
+                                      juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll,
+                                      now, point (0.0, 127.0), now, 1, drag);
+            if (down)
+                roll.mouseDown (e);
+            else if (drag)
+                roll.mouseDrag (e);
+            else
+                roll.mouseUp (e);
+        };
+
+        send (point (0.0, 127.0), true, false);
+        for (double beat = 0.1; beat < 6.05; beat += 0.1)
+            send (point (beat, 127.0 - (127.0 - 32.0) * beat / 6.0), false, true);
+        send (point (6.0, 32.0), false, false);
+    }
+
+    juce::Array<int> values;
+    for (auto* e : clip->getSequence().getControllerEvents())
+        if (e->getType() == 7)
+            values.add (e->getControllerValue() >> 7);
+    ASSERT_GT (values.size(), 20);
+    EXPECT_GE (values.getFirst(), 126);
+    EXPECT_NEAR (values.getLast(), 32, 2);
+    EXPECT_EQ (edit.getUndoManager().getUndoDescription(), "Draw controller");
+
+    const auto drawn = levels ("held-cc7", windows);
+    ASSERT_EQ (drawn.size(), 2);
+    std::cout << "CC 7 line: " << drawn[0] << " dB at the start, " << drawn[1] << " dB at 32 (without it " << plain[1]
+              << " dB)" << std::endl;
+    // 127 is above the channel's default volume of 100, so the line starts a little louder than the plain note.
+    EXPECT_GE (drawn[0].getDoubleValue(), plain[0].getDoubleValue() - 0.5);
+    EXPECT_GE (drawn[0].getDoubleValue() - drawn[1].getDoubleValue(), 12.0);
+    EXPECT_GE (plain[1].getDoubleValue() - drawn[1].getDoubleValue(), 12.0);
 }

@@ -1,3 +1,4 @@
+#include "../app/MenuPictures.h"
 #include "../app/ProgramOnDisplay.h"
 #include "../timeline/TimelineProgramSupport.h"
 #include "../tracks/ClipComponentTestSupport.h"
@@ -6,12 +7,16 @@
 #include "engine/model/ChordTrack.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/PatternGenerator.h"
+#include "tracks/PianoRollContentRules.h"
 #include "tracks/PianoRollRules.h"
 
 // The real program opens a project with a drum clip on MIDI channel 10 and a melodic clip under two chords; a
 // double-click on each clip opens its piano roll, which shows drum names or the chord blocks. In the melodic roll a
 // click and a drag on empty space add a note, a click on another and Delete remove it and Ctrl+Z brings it back;
 // Ctrl+S in the main window saves, and the saved file holds the note where the gesture put it.
+// In a drum roll the lane chooser adds CC 21 through its dialog and a click draws a point on that lane; Quantize
+// puts the notes on the grid; Dock, Float and Dock again move the one editor between the window and the main
+// window; the saved file holds the quantized notes and the CC 21 point.
 namespace
 {
 using namespace programtest;
@@ -53,9 +58,25 @@ int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colou
     return count;
 }
 
-constexpr int toolbarHeight = 32; // the roll lies under the window's toolbar
+constexpr int toolbarHeight = 32;      // the roll lies under the window's toolbar
 constexpr int scrollBarThickness = 12; // and beside and above its scroll bars
 const juce::Colour accent (0xff1abc9c);
+
+/** What follows key on the last line of the log that starts with it, trimmed, and how many such lines there are. */
+std::pair<juce::String, int> lastLogValue (const juce::File& log, const juce::String& key)
+{
+    juce::String value;
+    int count = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        if (line.startsWith (key))
+        {
+            value = line.fromFirstOccurrenceOf (key, false, false).trim();
+            ++count;
+        }
+
+    return {value, count};
+}
 
 using PianoRollProgramFixture = cliptest::ClipFixture;
 } // namespace
@@ -228,4 +249,215 @@ print(' '.join('%d@%g+%g' % n for n in notes))
                0)
         << output;
     EXPECT_EQ (output.trim(), "60@0+1 64@2+1 67@4+1 72@5+1.5");
+}
+
+TEST_F (PianoRollProgramFixture, ADrumRollAddsALaneQuantizesAndDocksAsOneEditor)
+{
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+    const auto project = timelinetest::projectFileWithoutMixer (screen, "drumroll");
+    ASSERT_TRUE (project != juce::File());
+
+    // Track 1: a melody; track 2: eight drum hits on channel 10, each 0.1 beat after its beat. Both clips 0..4 s.
+    track->setName ("Keys");
+    track->insertMIDIClip ({0.0, 4.0}, "Melody")->getSequence().addNote (60, 0.0, 1.0, 100, 0, nullptr);
+    auto drumTrack = edit.insertNewAudioTrack ({nullptr, track.get()});
+    drumTrack->setName ("Beat");
+    auto drums = drumTrack->insertMIDIClip ({0.0, 4.0}, "Drums");
+    drums->getSequence().setMidiChannel (10, nullptr);
+    for (int i = 0; i < 8; ++i)
+        drums->getSequence().addNote (i % 2 == 0 ? 36 : 38, i + 0.1, 0.5, 100, 0, nullptr);
+    ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit, project).wasOk());
+
+    // The panels step runs once for each file the test creates, so each report follows the gesture before it.
+    const auto log = screen.home.getChildFile ("program.log");
+    const auto go = screen.home.getChildFile ("go");
+    juce::String steps = "wait-for " + go.getFullPathName() + "\ntimeline";
+    for (int i = 1; i <= 3; ++i)
+        steps << "\nwait-for " << screen.home.getChildFile ("report" + juce::String (i)).getFullPathName()
+              << "\npanels";
+    Program program (screen, {project.getFullPathName()}, log, {"ZELLBOX_TEST_STEPS=" + steps});
+
+    juce::String mainId;
+    ASSERT_TRUE (waitFor ([&] { return (mainId = screen.mainWindow ("^drumroll  -  Zellbox")).isNotEmpty(); }, 30000))
+        << log.loadFileAsString();
+    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, mainId).maximised; }, 10000));
+    ASSERT_TRUE (go.create());
+    juce::Rectangle<int> bounds;
+    juce::Array<juce::Rectangle<int>> clips;
+    ASSERT_TRUE (waitFor ([&] { return timelineClips (log, bounds, clips); }, 60000)) << log.loadFileAsString();
+    ASSERT_EQ (clips.size(), 2) << log.loadFileAsString();
+
+    const auto shotFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    juce::Image image;
+    const auto shoot = [&] (const juce::String& window, const juce::String& name)
+    {
+        const auto file = shotFolder.getChildFile ("zellbox-drum-roll-" + name + ".png");
+        screen.x ({"import", "-window", window, file.getFullPathName()});
+        image = juce::ImageFileFormat::loadFrom (file);
+
+        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
+            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
+
+        return image.isValid();
+    };
+    const auto pid = screen.x ({"xdotool", "getwindowpid", mainId}).trim();
+    ASSERT_GT (pid.getIntValue(), 0);
+    const auto programWindows = [&] {
+        return juce::StringArray::fromLines (
+            screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim());
+    };
+    const auto click = [&] (const juce::String& window, juce::Point<int> p)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", window});
+        screen.x ({"xdotool", "mousemove", "--window", window, juce::String (p.x), juce::String (p.y)});
+        screen.x ({"xdotool", "click", "1"});
+    };
+    const auto rollWindow = [&] { return screen.mainWindow ("^Piano Roll - Drums"); };
+
+    // The double-click opens the drum clip's window: its title names track 2 and channel 10, and the General MIDI
+    // names fill its 104-pixel column.
+    juce::String roll;
+    for (int attempt = 0; attempt < 3 && roll.isEmpty(); ++attempt)
+    {
+        const auto centre = bounds.getPosition() + clips[1].getCentre();
+        screen.x ({"xdotool", "windowactivate", "--sync", mainId});
+        screen.x ({"xdotool", "mousemove", "--window", mainId, juce::String (centre.x), juce::String (centre.y)});
+        screen.x ({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+        waitFor ([&] { return (roll = rollWindow()).isNotEmpty(); }, 8000);
+    }
+    ASSERT_TRUE (roll.isNotEmpty()) << log.loadFileAsString();
+    EXPECT_EQ (screen.x ({"xdotool", "getwindowname", roll}).trim(),
+               "Piano Roll - Drums   |   Track 2   |   MIDI ch 10");
+    EXPECT_TRUE (waitFor (
+        [&]
+        {
+            return shoot (roll, "window") &&
+                   pixelsNear (image, {0, toolbarHeight + 24, 103, 300}, juce::Colour (0xffd7dbe4), 30) > 100;
+        },
+        20000))
+        << "drum names";
+
+    const auto size = windowInfo (screen, roll);
+    const auto rollHeight = size.height - toolbarHeight - scrollBarThickness;
+    const auto laneTop = toolbarHeight + rollHeight - 96;
+
+    // A click on the lane chooser opens its list, whose last row is "Add CC...".
+    const auto before = programWindows();
+    juce::String list;
+    for (int attempt = 0; attempt < 3 && list.isEmpty(); ++attempt)
+    {
+        click (roll, {4 + 75, laneTop + 3 + 11});
+        waitFor (
+            [&]
+            {
+                for (const auto& id : programWindows())
+                    if (!before.contains (id) && windowInfo (screen, id).height > 100)
+                        list = id;
+
+                return list.isNotEmpty();
+            },
+            8000);
+    }
+    ASSERT_TRUE (list.isNotEmpty()) << "no lane list";
+    juce::Thread::sleep (500); // the list fades in
+    ASSERT_TRUE (shoot (list, "lane-chooser"));
+    const auto rows = menuRowsIn (image);
+    ASSERT_GE (rows.size(), 8u) << "the velocity, the fixed controllers and Add CC...";
+    const auto listBox = windowInfo (screen, list);
+    screen.x (
+        {"xdotool", "mousemove", juce::String (listBox.x + 40), juce::String (listBox.y + rows.back()), "click", "1"});
+
+    // The dialog takes 21 and Return.
+    juce::String dialog;
+    ASSERT_TRUE (waitFor ([&] { return (dialog = screen.mainWindow ("^Add controller$")).isNotEmpty(); }, 10000))
+        << "no Add controller dialog";
+    screen.x ({"xdotool", "windowactivate", "--sync", dialog});
+    screen.x ({"xdotool", "type", "--delay", "60", "21"});
+    screen.x ({"xdotool", "key", "Return"});
+    ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Add controller$").isEmpty(); }, 10000));
+    ASSERT_TRUE (shoot (roll, "cc21-lane"));
+
+    // A click half way up the lane's values draws a CC 21 point at beat 3.
+    zell::PianoRollGeometry g;
+    g.width = size.width - scrollBarThickness;
+    g.height = rollHeight;
+    g.keyboardWidth = 104;
+    g.clipLength = 8.0;
+    const auto area = zell::laneValueArea (rollHeight, 96);
+    click (roll, {(int)g.beatToX (3.0), toolbarHeight + (int)(area.top + area.height / 2)});
+
+    // Quantize and Dock in the window's toolbar, found by its layout at the window's width.
+    const auto toolbar = [] (int width)
+    { return zell::layOutToolbar (width, zell::pianoRollToolbarLeft(), zell::pianoRollToolbarRight()); };
+    const auto centreOf = [] (juce::Range<int> range) { return range.getStart() + range.getLength() / 2; };
+    const auto floating = toolbar (size.width);
+    ASSERT_GT (floating.left[8].getLength(), 0) << "Quantize has room at " << size.width << " pixels";
+    click (roll, {centreOf (floating.left[8]), 15});
+
+    // Each report is checked once it is in: the docked roll's place, or none, and the number of windows.
+    const auto report = [&] (int number) -> std::pair<juce::String, int>
+    {
+        if (!screen.home.getChildFile ("report" + juce::String (number)).create() ||
+            !waitFor ([&] { return lastLogValue (log, "Keyboard middle C: ").second == number; }, 20000))
+            return {"no report", -1};
+
+        return {lastLogValue (log, "Docked piano roll: ").first,
+                lastLogValue (log, "Piano roll windows: ").first.getIntValue()};
+    };
+
+    const auto dockFrom = [&] (const juce::String& window, int width)
+    {
+        click (window, {centreOf (toolbar (width).right[0]), 15});
+        return waitFor ([&] { return rollWindow().isEmpty(); }, 10000);
+    };
+    ASSERT_TRUE (dockFrom (roll, size.width)) << "Dock leaves the window open";
+    const auto [docked, windowsDocked] = report (1);
+    ASSERT_NE (docked, "none");
+    EXPECT_EQ (windowsDocked, 0);
+    const auto dockedArea = juce::Rectangle<int>::fromString (docked);
+    ASSERT_GT (dockedArea.getWidth(), 600) << docked;
+    shoot (mainId, "docked");
+
+    // Float (the docked roll's button) opens the window again, and nothing stays docked.
+    const auto floatButton =
+        dockedArea.getPosition() + juce::Point<int> (centreOf (toolbar (dockedArea.getWidth()).right[0]), 15);
+    click (mainId, floatButton);
+    ASSERT_TRUE (waitFor ([&] { return (roll = rollWindow()).isNotEmpty(); }, 10000)) << "Float opens no window";
+    const auto [floated, windowsFloating] = report (2);
+    EXPECT_EQ (floated, "none");
+    EXPECT_EQ (windowsFloating, 1);
+    shoot (roll, "floating-again");
+
+    ASSERT_TRUE (dockFrom (roll, windowInfo (screen, roll).width)) << "the second Dock leaves the window open";
+    const auto [dockedAgain, windowsAgain] = report (3);
+    EXPECT_NE (dockedAgain, "none");
+    EXPECT_EQ (windowsAgain, 0);
+    EXPECT_TRUE (screen.mainWindow ("^Piano Roll").isEmpty());
+
+    ASSERT_TRUE (timelinetest::saveWithCtrlS (screen, mainId, project)) << log.loadFileAsString();
+
+    // Every note start on the 1/16 grid (here each one back on its beat), and the CC 21 point about half way up.
+    juce::String output;
+    ASSERT_EQ (engine::test::runPython (R"(
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+clip = [c for c in root.iter('MIDICLIP') if c.get('name') == 'Drums'][0]
+starts = sorted(float(n.get('b')) for n in clip.iter('NOTE'))
+off = [b for b in starts if abs(b * 4 - round(b * 4)) > 1e-6]
+cc = [(float(c.get('b')), int(c.get('val'))) for c in clip.iter('CONTROL') if c.get('type') == '21']
+print(' '.join('%g' % b for b in starts), '| off grid:', len(off), '| cc21:', ' '.join('%g=%d' % e for e in cc))
+)",
+                                        {project.getFullPathName()}, output),
+               0)
+        << output;
+    const auto fields = juce::StringArray::fromTokens (output.trim(), "|", {});
+    ASSERT_EQ (fields.size(), 3) << output;
+    EXPECT_EQ (fields[0].trim(), "0 1 2 3 4 5 6 7") << output;
+    EXPECT_EQ (fields[1].trim(), "off grid: 0") << output;
+    const auto cc =
+        juce::StringArray::fromTokens (fields[2].fromFirstOccurrenceOf ("cc21:", false, false).trim(), " ", {});
+    ASSERT_EQ (cc.size(), 1) << output;
+    EXPECT_NEAR (cc[0].upToFirstOccurrenceOf ("=", false, false).getDoubleValue(), 3.0, 0.1) << output;
+    EXPECT_NEAR (cc[0].fromFirstOccurrenceOf ("=", false, false).getIntValue() / 128.0, 64.0, 8.0) << output;
 }
