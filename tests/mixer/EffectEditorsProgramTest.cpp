@@ -78,48 +78,14 @@ TEST_F (EditorsProgram, EverySlotOpensItsEditorAndAnEqualiserDragIsSaved)
     };
 
     // Strip A's origin on the screen, once two shots agree.
-    juce::Point<int> strip, before{-1, -1};
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            if (!shoot ("start"))
-                return false;
+    const mixertest::ShootScreen shootScreen = [&] (const juce::String& name)
+    { return shoot (name) ? image : juce::Image(); };
+    auto strip = mixertest::settledStrip (shootScreen, colourA, "start", 30000);
+    ASSERT_GE (strip.x, 0) << "no strip A in zellbox-editors-start.png\n" << log.loadFileAsString();
 
-            strip = mixertest::barCorner (image, colourA) - juce::Point<int> (1, 1);
-            const auto settled = strip == before && strip.x >= 0;
-            before = strip;
-            return settled;
-        },
-        30000))
-        << "no strip A in zellbox-editors-start.png\n"
-        << log.loadFileAsString();
-
-    // The mixer's splitter bar is dragged up as far as it goes, so that the whole rack shows.
-    const auto bar = juce::Point<int> (800, strip.y - 6 - 3);
-    screen.x ({"xdotool", "mousemove", juce::String (bar.x), juce::String (bar.y), "mousedown", "1"});
-
-    for (int step = 1; step <= 8; ++step)
-    {
-        juce::Thread::sleep (60);
-        screen.x ({"xdotool", "mousemove", juce::String (bar.x), juce::String (bar.y - (bar.y - 60) * step / 8)});
-    }
-
-    screen.x ({"xdotool", "mouseup", "1"});
-    const auto lowStrip = strip;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            if (!shoot ("tall"))
-                return false;
-
-            strip = mixertest::barCorner (image, colourA) - juce::Point<int> (1, 1);
-            const auto settled = strip == before && strip.x >= 0 && strip.y < lowStrip.y - 200;
-            before = strip;
-            return settled;
-        },
-        10000))
-        << "the mixer did not grow: zellbox-editors-tall.png\n"
-        << log.loadFileAsString();
+    // The docked mixer is low on a new window: its splitter bar is dragged up so the whole rack shows.
+    strip = mixertest::raiseMixer (screen, shootScreen, colourA, strip, 60);
+    ASSERT_GE (strip.x, 0) << "the mixer did not grow: zellbox-editors-tall.png\n" << log.loadFileAsString();
 
     // The rack starts 100 px down the strip, a slot every 25 px.
     const auto row = [&] (int r) { return strip + juce::Point<int> (52, 100 + 25 * r + 11); };

@@ -1,5 +1,5 @@
 #include "ProgramStartSupport.h"
-#include "../app/MenuPictures.h"
+#include "../app/MenuClicks.h"
 
 #include "../engine/EngineTestSupport.h"
 #include "app/Palette.h"
@@ -87,67 +87,14 @@ TEST (NoSoundProgram, HelpOpensTheCheckAboveTheWindowAndItsFixReachesTheSavedSon
     ASSERT_TRUE (main.isNotEmpty()) << log.loadFileAsString();
     ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, main).maximised; }, 10000));
 
-    std::vector<int> words;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            const auto shot = shoot (main, "window");
-            words = shot.isValid() ? menuBarWordsIn (shot) : std::vector<int>{};
-            return words.size() >= 6;
-        },
-        20000));
-
-    const auto pid = screen.x ({"xdotool", "getwindowpid", main}).trim();
-    ASSERT_GT (pid.getIntValue(), 0);
-    const auto programWindows = [&] {
-        return juce::StringArray::fromLines (
-            screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim());
-    };
-
-    // Help, then its second row, found in the menu's own picture (a click that came while the focus moved may be
-    // lost: the menu is opened again).
-    const auto before = programWindows();
-    juce::String menu;
-
-    for (int attempt = 0; attempt < 3 && menu.isEmpty(); ++attempt)
-    {
-        screen.x ({"xdotool", "mousemove", "--window", main, juce::String (words[5]), "15", "click", "1"});
-        waitFor (
-            [&]
-            {
-                for (const auto& id : programWindows())
-                    if (!before.contains (id) && screen.x ({"xwininfo", "-id", id})
-                                                         .fromFirstOccurrenceOf ("Height:", false, false)
-                                                         .getIntValue() > 40)
-                        menu = id;
-
-                return menu.isNotEmpty();
-            },
-            8000);
-    }
-
-    ASSERT_TRUE (menu.isNotEmpty()) << "no Help menu; " << windowNames (screen);
-    std::vector<int> rows;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            rows = menuRowsIn (shoot (menu, "help-menu"));
-            return rows.size() >= 4;
-        },
-        10000))
-        << rows.size() << " rows in the Help menu";
-    // A menu takes no click in its first moments: one that went unanswered is given again.
-    const auto box = windowInfo (screen, menu);
+    // Help, then its second row, found in the menu's own picture.
+    MenuBarOnScreen menuBar (screen, main, shoot);
+    ASSERT_TRUE (menuBar.findWords (6));
     juce::String noSound;
 
-    for (int attempt = 0; attempt < 4 && noSound.isEmpty() && programWindows().contains (menu); ++attempt)
-    {
-        screen.x ({"xdotool", "mousemove", juce::String (box.x + 60), juce::String (box.y + rows[1]), "click", "1"});
-        noSound = waitForWindow (screen, "^Why is there no sound\\?$", 5000);
-    }
-
-    if (noSound.isEmpty())
-        noSound = waitForWindow (screen, "^Why is there no sound\\?$", 20000);
+    for (int attempt = 0; attempt < 2 && noSound.isEmpty(); ++attempt)
+        if (menuBar.choose (5, 1, "help-menu"))
+            noSound = waitForWindow (screen, "^Why is there no sound\\?$", 20000);
 
     ASSERT_TRUE (noSound.isNotEmpty()) << windowNames (screen) << "\n" << log.loadFileAsString();
 
@@ -233,6 +180,8 @@ print('0 dB' if abs(db) < 0.005 else '%.2f dB' % db, track.get('name'), track.ge
     EXPECT_EQ (output.trim(), "0 dB Guitar 1");
 
     // A clean quit, so the next JACK test finds the server free.
+    const auto pid = screen.x ({"xdotool", "getwindowpid", main}).trim();
+    ASSERT_GT (pid.getIntValue(), 0);
     ::kill (pid.getIntValue(), SIGINT);
     EXPECT_TRUE (waitFor ([&] { return !program.process.isRunning(); }, 30000));
     EXPECT_TRUE (engine::test::waitForJackClientToGo ("Zellbox")) << engine::test::runTool ({"jack_lsp"});

@@ -1,5 +1,5 @@
 #include "../project/ProgramStartSupport.h"
-#include "../app/MenuPictures.h"
+#include "../app/MenuClicks.h"
 
 #include "../engine/EngineTestSupport.h"
 
@@ -49,63 +49,15 @@ TEST (EdgeFadesProgram, TheSwitchGivesACutClipItsFadeAndTheSongKeepsIt)
         return juce::ImageFileFormat::loadFrom (file);
     };
 
-    std::vector<int> words;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            const auto shot = shoot (main, "window");
-            words = shot.isValid() ? menuBarWordsIn (shot) : std::vector<int>{};
-            return words.size() >= 6;
-        },
-        20000));
+    MenuBarOnScreen menuBar (screen, main, shoot);
+    ASSERT_TRUE (menuBar.findWords (6));
 
-    const auto pid = screen.x ({"xdotool", "getwindowpid", main}).trim();
-    ASSERT_GT (pid.getIntValue(), 0);
-    const auto programWindows = [&]
-    { return juce::StringArray::fromLines (screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim()); };
-
-    // Opens Preferences from the menu bar and picks the switch with the keys; the shot shows the toast after.
+    // Opens Preferences and clicks the switch, the sixth row, under the two settings windows, UI size, On Stop and
+    // Warp audio, found in the menu's own picture; the shot shows the toast after.
     const auto flipEdgeFades = [&] (const juce::String& shotName) -> ::testing::AssertionResult
     {
-        const auto before = programWindows();
-        juce::String menu;
-
-        for (int attempt = 0; attempt < 3 && menu.isEmpty(); ++attempt)
-        {
-            screen.x ({"xdotool", "mousemove", "--window", main, juce::String (words[3]), "15", "click", "1"});
-            waitFor (
-                [&]
-                {
-                    for (const auto& id : programWindows())
-                        if (!before.contains (id) &&
-                            screen.x ({"xwininfo", "-id", id})
-                                    .fromFirstOccurrenceOf ("Height:", false, false)
-                                    .getIntValue() > 40)
-                            menu = id;
-
-                    return menu.isNotEmpty();
-                },
-                8000);
-        }
-
-        if (menu.isEmpty())
-            return ::testing::AssertionFailure() << "no Preferences menu; " << windowNames (screen);
-
-        juce::Thread::sleep (800);
-        shoot ("root", shotName + "-menu");
-
-        // The switch is the sixth row, under the two settings windows, UI size, On Stop and Warp audio, whichever of
-        // them are offered yet: found in the menu's own picture and clicked.
-        const auto rows = menuRowsIn (shoot (menu, shotName + "-menu-only"));
-
-        if (rows.size() < 6)
-            return ::testing::AssertionFailure() << rows.size() << " rows in the Preferences menu";
-
-        const auto box = windowInfo (screen, menu);
-        screen.x ({"xdotool", "mousemove", juce::String (box.x + 60), juce::String (box.y + rows[5]), "click", "1"});
-
-        if (!waitFor ([&] { return !programWindows().contains (menu); }, 10000))
-            return ::testing::AssertionFailure() << "the menu stays open";
+        if (auto chosen = menuBar.choose (3, 5, shotName + "-menu-only"); !chosen)
+            return chosen;
 
         juce::Thread::sleep (300);
         shoot (main, shotName);

@@ -1,4 +1,4 @@
-#include "../../app/MenuPictures.h"
+#include "../../app/MenuClicks.h"
 #include "../../project/ProgramStartSupport.h"
 #include "../ui/RiffmillProgramSupport.h"
 
@@ -91,85 +91,33 @@ juce::File recordBand (const riffmill::Song& song, const juce::String& settings,
     };
 
     // Song is the fifth word of the menu bar; "Riffmill..." the second row of its menu.
-    std::vector<int> words;
-    EXPECT_TRUE (waitFor (
-        [&]
-        {
-            const auto shot = shoot (main, "zellbox-bandmix-window");
-            words = shot.isValid() ? menuBarWordsIn (shot) : std::vector<int>{};
-            return words.size() >= 6;
-        },
-        20000));
+    MenuBarOnScreen menuBar (screen, main, shoot);
 
-    if (words.size() < 6)
-        return {};
-
-    const auto pid = screen.x ({"xdotool", "getwindowpid", main}).trim();
-    const auto programWindows = [&] {
-        return juce::StringArray::fromLines (
-            screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim());
-    };
-    const auto before = programWindows();
-    juce::String menu;
-
-    for (int attempt = 0; attempt < 3 && menu.isEmpty(); ++attempt)
+    if (!menuBar.findWords (6))
     {
-        screen.x ({"xdotool", "mousemove", "--window", main, juce::String (words[4]), "15", "click", "1"});
-        waitFor (
-            [&]
-            {
-                for (const auto& id : programWindows())
-                    if (!before.contains (id) && screen.x ({"xwininfo", "-id", id})
-                                                         .fromFirstOccurrenceOf ("Height:", false, false)
-                                                         .getIntValue() > 30)
-                        menu = id;
-
-                return menu.isNotEmpty();
-            },
-            8000);
-    }
-
-    if (menu.isEmpty())
-    {
-        ADD_FAILURE() << "no Song menu";
+        ADD_FAILURE() << "no menu bar";
         return {};
     }
 
-    std::vector<int> rows;
-    waitFor (
-        [&]
-        {
-            rows = menuRowsIn (shoot (menu, "zellbox-bandmix-song-menu"));
-            return rows.size() >= 2;
-        },
-        5000);
-
-    if (rows.size() < 2)
+    if (const auto chosen = menuBar.choose (4, 1, "zellbox-bandmix-song-menu"); !chosen)
     {
-        ADD_FAILURE() << rows.size() << " rows in the Song menu";
+        ADD_FAILURE() << chosen.message();
         return {};
     }
-
-    // The menu takes a click only once the pointer has rested on the row.
-    const auto box = windowInfo (screen, menu);
-    screen.x ({"xdotool", "mousemove", juce::String (box.x + 40), juce::String (box.y + rows[1])});
-    juce::Thread::sleep (400);
-    screen.x ({"xdotool", "click", "1"});
 
     const auto riffmill = waitForRiffmillWindow (screen, song, log);
 
     if (riffmill.id.isEmpty())
     {
         shoot ("root", "zellbox-bandmix-no-riffmill");
-        ADD_FAILURE() << "clicked the Song menu's row at " << rows[1] << " of " << box.height << "; "
-                      << windowNames (screen);
+        ADD_FAILURE() << "no Riffmill window after Song > Riffmill...; " << windowNames (screen);
         return {};
     }
 
     const auto click = [&] (juce::Rectangle<int> area)
     {
-        screen.x ({"xdotool", "mousemove", juce::String (riffmill.info.x + area.getCentreX()),
-                   juce::String (riffmill.info.y + area.getCentreY()), "click", "1"});
+        const auto at = riffmill.origin() + area.getCentre();
+        screen.x ({"xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "1"});
     };
 
     // Play follows the Loop toggle, which starts off.

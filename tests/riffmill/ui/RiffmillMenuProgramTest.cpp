@@ -1,6 +1,6 @@
 #include "RiffmillProgramSupport.h"
 
-#include "../../app/MenuPictures.h"
+#include "../../app/MenuClicks.h"
 #include "../../project/ProgramStartSupport.h"
 #include "../../project/ProgramWindowSupport.h"
 
@@ -18,11 +18,6 @@ import sys, json
 song = json.load(open(sys.argv[1]))
 print(' '.join(s['id'] for s in song['sections']), song['bpm'], song['key'])
 )";
-
-juce::StringArray visibleWindows (const DisplayWithWindowManager& screen)
-{
-    return juce::StringArray::fromLines (screen.x ({"xdotool", "search", "--onlyvisible", "--name", ".*"}).trim());
-}
 } // namespace
 
 // The Riffmill window's menu bar as a user works it: a scratch sketch saved under a name, listed ticked under Open,
@@ -53,71 +48,14 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
     };
 
     screen.x ({"xdotool", "windowactivate", "--sync", id});
-    std::vector<int> words;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            const auto shot = shoot (id, "window");
-            words = shot.isValid() ? menuBarWordsIn (shot) : std::vector<int>{};
-            return words.size() == 3;
-        },
-        20000))
-        << "no Sketch, Edit and Song in " << shots.getChildFile ("window.png").getFullPathName();
+    MenuBarOnScreen menuBar (screen, id, shoot);
+    ASSERT_TRUE (menuBar.findWords (3)) << "no Sketch, Edit and Song in " << shots.getFullPathName();
+    ASSERT_EQ (menuBar.words.size(), 3u);
 
-    // Opens a menu of the bar and clicks its row'th row of text, found in the menu's picture; a click lost while the
-    // window manager still hands the focus over is made again.
-    const auto choose = [&] (int menu, int row, const juce::String& shotName)
+    const auto choose = [&] (size_t menu, size_t row, const juce::String& shotName)
     {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            screen.x ({"xdotool", "windowactivate", "--sync", id});
-            const auto before = visibleWindows (screen);
-            screen.x ({"xdotool", "mousemove", "--window", id, juce::String (words[(size_t)menu]), "12", "click", "1"});
-            juce::String popup;
-
-            if (!waitFor (
-                    [&]
-                    {
-                        for (const auto& w : visibleWindows (screen))
-                            if (!before.contains (w))
-                                popup = w;
-
-                        return popup.isNotEmpty();
-                    },
-                    5000))
-                continue;
-
-            std::vector<int> rows;
-            waitFor (
-                [&]
-                {
-                    const auto shot = shoot (popup, shotName);
-                    rows = shot.isValid() ? menuRowsIn (shot) : std::vector<int>{};
-                    return (int)rows.size() > row;
-                },
-                5000);
-
-            if ((int)rows.size() <= row)
-            {
-                screen.x ({"xdotool", "key", "Escape"});
-                continue;
-            }
-
-            // The menu takes a click on a row once the pointer has come over it.
-            const auto info = windowInfo (screen, popup);
-            screen.x ({"xdotool", "mousemove", juce::String (info.x + 40), juce::String (info.y + rows[(size_t)row])});
-            juce::Thread::sleep (250);
-            screen.x ({"xdotool", "mousemove", juce::String (info.x + 44), juce::String (info.y + rows[(size_t)row])});
-            juce::Thread::sleep (250);
-            screen.x ({"xdotool", "click", "1"});
-
-            if (waitFor ([&] { return !visibleWindows (screen).contains (popup); }, 3000))
-                return true;
-
-            screen.x ({"xdotool", "key", "Escape"});
-        }
-
-        return false;
+        screen.x ({"xdotool", "windowactivate", "--sync", id});
+        return menuBar.choose (menu, row, shotName);
     };
 
     const auto sketchOf = [&] (const juce::File& file)
@@ -151,29 +89,18 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
 
     // The Sketch menu's Open lists it, ticked.
     screen.x ({"xdotool", "windowactivate", "--sync", id});
-    const auto before = visibleWindows (screen);
-    screen.x ({"xdotool", "mousemove", "--window", id, juce::String (words[0]), "12", "click", "1"});
-    juce::String sketchMenu;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            for (const auto& w : visibleWindows (screen))
-                if (!before.contains (w))
-                    sketchMenu = w;
-            return sketchMenu.isNotEmpty();
-        },
-        5000));
-    std::vector<int> rows;
-    waitFor ([&] { return (rows = menuRowsIn (shoot (sketchMenu, "sketch-menu"))).size() >= 10; }, 5000);
+    const auto sketchMenu = menuBar.open (0);
+    ASSERT_TRUE (sketchMenu.isNotEmpty());
+    const auto rows = menuBar.rowsOf (sketchMenu, 10, "sketch-menu");
     ASSERT_GE (rows.size(), 10u);
     const auto menuInfo = windowInfo (screen, sketchMenu);
-    const auto withMenu = visibleWindows (screen);
+    const auto withMenu = menuBar.programWindows();
     screen.x ({"xdotool", "mousemove", juce::String (menuInfo.x + 40), juce::String (menuInfo.y + rows[3])});
     juce::String openList;
     EXPECT_TRUE (waitFor (
         [&]
         {
-            for (const auto& w : visibleWindows (screen))
+            for (const auto& w : menuBar.programWindows())
                 if (!withMenu.contains (w))
                     openList = w;
             return openList.isNotEmpty();
@@ -182,7 +109,7 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
         << "no Open list";
     EXPECT_TRUE (shoot ("root", "open-list").isValid());
     screen.x ({"xdotool", "key", "Escape", "Escape"});
-    ASSERT_TRUE (waitFor ([&] { return !visibleWindows (screen).contains (sketchMenu); }, 5000));
+    ASSERT_TRUE (waitFor ([&] { return !menuBar.programWindows().contains (sketchMenu); }, 5000));
 
     // New Sketch: the named song stays as it was and the scratch file holds the default song.
     ASSERT_TRUE (choose (0, 2, "sketch-menu-new"));

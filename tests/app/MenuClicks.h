@@ -1,0 +1,146 @@
+#pragma once
+
+#include "MenuPictures.h"
+#include "ProgramOnDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+// A program's menu bar worked as a user works it, for program tests: its words found in a picture of the window,
+// a menu opened by a click on one, and a row found in the menu's own picture clicked.
+namespace programtest
+{
+class MenuBarOnScreen
+{
+public:
+    /** Takes a picture of a window (an X id, or "root") under a name and returns it. */
+    using Shoot = std::function<juce::Image (const juce::String& window, const juce::String& name)>;
+
+    MenuBarOnScreen (const DisplayWithWindowManager& display, const juce::String& windowId, Shoot shootWindow)
+        : screen (display)
+        , window (windowId)
+        , shoot (std::move (shootWindow))
+        , pid (screen.x ({"xdotool", "getwindowpid", window}).trim())
+    {
+    }
+
+    /** Waits for at least that many words on the menu bar; false when they never showed. */
+    bool findWords (size_t atLeast, int timeoutMs = 20000)
+    {
+        return waitFor (
+            [&]
+            {
+                const auto shot = shoot (window, "menu-bar");
+                words = shot.isValid() ? menuBarWordsIn (shot) : std::vector<int>{};
+                return words.size() >= atLeast;
+            },
+            timeoutMs);
+    }
+
+    /** The program's visible windows. */
+    juce::StringArray programWindows() const
+    {
+        return juce::StringArray::fromLines (
+            screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim());
+    }
+
+    /** Opens the menu of the word at that index: the program's new window taller than a tooltip, or empty when none
+        came. A click that came while the window manager still handed the focus over may be lost: it is made
+        again. */
+    juce::String open (size_t word)
+    {
+        if (word >= words.size())
+            return {};
+
+        const auto before = programWindows();
+        juce::String menu;
+
+        for (int attempt = 0; attempt < 3 && menu.isEmpty(); ++attempt)
+        {
+            screen.x ({"xdotool", "mousemove", "--window", window, juce::String (words[word]), juce::String (wordY),
+                       "click", "1"});
+            waitFor (
+                [&]
+                {
+                    for (const auto& id : programWindows())
+                        if (!before.contains (id) && windowInfo (screen, id).height > 30)
+                            menu = id;
+
+                    return menu.isNotEmpty();
+                },
+                8000);
+        }
+
+        return menu;
+    }
+
+    /** The centres of the rows of an open menu, once it shows at least that many (fewer after the wait). */
+    std::vector<int> rowsOf (const juce::String& menu, size_t atLeast, const juce::String& shotName)
+    {
+        std::vector<int> rows;
+        waitFor (
+            [&]
+            {
+                rows = menuRowsIn (shoot (menu, shotName));
+                return rows.size() >= atLeast;
+            },
+            10000);
+        return rows;
+    }
+
+    /** Clicks the row of an open menu at that height in it: the pointer rests on the row first, since a menu takes
+        a click only once the pointer came over it. True once the menu closed. */
+    bool clickRow (const juce::String& menu, int rowY)
+    {
+        const auto box = windowInfo (screen, menu);
+
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            screen.x ({"xdotool", "mousemove", juce::String (box.x + 40), juce::String (box.y + rowY)});
+            juce::Thread::sleep (250);
+            screen.x ({"xdotool", "mousemove", juce::String (box.x + 44), juce::String (box.y + rowY)});
+            juce::Thread::sleep (250);
+            screen.x ({"xdotool", "click", "1"});
+
+            if (waitFor ([&] { return !programWindows().contains (menu); }, 3000))
+                return true;
+        }
+
+        return false;
+    }
+
+    /** Opens the menu of a word and clicks its row'th row of text (counted from 0, separators left out). */
+    ::testing::AssertionResult choose (size_t word, size_t row, const juce::String& shotName)
+    {
+        const auto menu = open (word);
+
+        if (menu.isEmpty())
+            return ::testing::AssertionFailure() << "no menu under word " << (int)word;
+
+        const auto rows = rowsOf (menu, row + 1, shotName);
+
+        if (rows.size() <= row)
+        {
+            screen.x ({"xdotool", "key", "Escape"});
+            return ::testing::AssertionFailure() << rows.size() << " rows in the menu under word " << (int)word;
+        }
+
+        if (!clickRow (menu, rows[row]))
+            return ::testing::AssertionFailure() << "the menu under word " << (int)word << " stays open";
+
+        return ::testing::AssertionSuccess();
+    }
+
+    std::vector<int> words;
+
+private:
+    static constexpr int wordY = 12;
+
+    const DisplayWithWindowManager& screen;
+    juce::String window;
+    Shoot shoot;
+    juce::String pid;
+};
+} // namespace programtest
