@@ -146,13 +146,8 @@ void CompressorEditor::paint (juce::Graphics& g)
     g.drawEllipse (dot, 1.2f);
 
     const auto textWidth = (int)w - 16;
-    g.setFont (13.0f);
-    g.setColour (palette::text);
-    g.drawText (getHeading(), 46, 14, textWidth, 18, juce::Justification::topLeft);
-    g.setFont (11.5f);
-    g.setColour (palette::secondaryText);
-    g.drawText ("Drag the dot: across = threshold, up/down = ratio", 46, 198, textWidth, 16,
-                juce::Justification::topLeft);
+    zell::editors::paintHeadingAndHint (g, getHeading(), "Drag the dot: across = threshold, up/down = ratio", 46, 198,
+                                        textWidth);
 
     const auto meterX = (float)(getWidth() - 40);
     editors::paintReductionMeter (g, {meterX, 8.0f, 30.0f, 210.0f}, 10.0f, 10.3f, 220.0f, shownReductionDb);

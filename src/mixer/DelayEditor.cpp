@@ -104,12 +104,8 @@ void DelayEditor::paint (juce::Graphics& g)
         drawRepeatBar (g, bar.timeMs, bar.level, palette::accent);
 
     const auto textWidth = (int)w - 16;
-    g.setFont (13.0f);
-    g.setColour (palette::text);
-    g.drawText (getHeading(), 18, 14, textWidth, 18, juce::Justification::topLeft);
-    g.setFont (11.5f);
-    g.setColour (palette::secondaryText);
-    g.drawText ("Drag: across = delay time, up/down = feedback", 18, 178, textWidth, 16, juce::Justification::topLeft);
+    zell::editors::paintHeadingAndHint (g, getHeading(), "Drag: across = delay time, up/down = feedback", 18, 178,
+                                        textWidth);
 }
 
 void DelayEditor::resized()

@@ -99,4 +99,15 @@ juce::String reductionText (float shownReductionDb)
 {
     return shownReductionDb >= 0.1f ? "-" + juce::String (shownReductionDb, 1) : juce::String ("0");
 }
+
+void paintHeadingAndHint (juce::Graphics& g, const juce::String& heading, const juce::String& hint, int x, int hintTop,
+                          int width)
+{
+    g.setFont (13.0f);
+    g.setColour (palette::text);
+    g.drawText (heading, x, 14, width, 18, juce::Justification::topLeft);
+    g.setFont (11.5f);
+    g.setColour (palette::secondaryText);
+    g.drawText (hint, x, hintTop, width, 16, juce::Justification::topLeft);
+}
 } // namespace zell::editors

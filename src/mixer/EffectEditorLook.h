@@ -54,4 +54,8 @@ void paintReductionMeter (juce::Graphics&, juce::Rectangle<float> box, float fir
 
 /** The reduction meter's reading: "-" and one decimal from 0.1 dB, else "0". */
 juce::String reductionText (float shownReductionDb);
+
+/** An editor's heading at (x, 14) and its one-line hint of what a drag does at (x, hintTop), both width wide. */
+void paintHeadingAndHint (juce::Graphics&, const juce::String& heading, const juce::String& hint, int x, int hintTop,
+                          int width);
 } // namespace zell::editors

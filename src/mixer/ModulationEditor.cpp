@@ -125,12 +125,7 @@ void ModulationEditor::paint (juce::Graphics& g)
     }
 
     const auto textWidth = (int)w - 16;
-    g.setFont (13.0f);
-    g.setColour (palette::text);
-    g.drawText (getHeading(), 18, 14, textWidth, 18, juce::Justification::topLeft);
-    g.setFont (11.5f);
-    g.setColour (palette::secondaryText);
-    g.drawText ("Drag: across = rate, up/down = depth", 18, 158, textWidth, 16, juce::Justification::topLeft);
+    zell::editors::paintHeadingAndHint (g, getHeading(), "Drag: across = rate, up/down = depth", 18, 158, textWidth);
 }
 
 void ModulationEditor::resized()
