@@ -47,7 +47,8 @@ struct DisplayWithWindowManager
         can give up while the server is still busy with other clients, so one that has ended is started again. */
     static bool startWindowManager (juce::ChildProcess& manager, const juce::String& onDisplay)
     {
-        const auto command = juce::StringArray{"/bin/sh", "-c", "DISPLAY=" + onDisplay + " exec openbox >/dev/null 2>&1"};
+        const auto command =
+            juce::StringArray{"/bin/sh", "-c", "DISPLAY=" + onDisplay + " exec openbox >/dev/null 2>&1"};
         return waitFor (
             [&]
             {
@@ -124,6 +125,19 @@ struct Program
 };
 
 /** The geometry and state lines of xwininfo for a window. */
+/** A picture of a window (an X id, or "root") written to a file, and copied into the folder that
+    $ZELLBOX_KEEP_SCREENSHOTS names when it is set, for a look after the run; an invalid image when none came. */
+inline juce::Image shootWindow (const DisplayWithWindowManager& screen, const juce::String& window,
+                                const juce::File& file)
+{
+    screen.x ({"import", "-window", window, file.getFullPathName()});
+
+    if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
+        file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
+
+    return juce::ImageFileFormat::loadFrom (file);
+}
+
 struct WindowInfo
 {
     int width = 0, height = 0, x = 0, y = 0;

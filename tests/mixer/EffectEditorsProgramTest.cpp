@@ -61,14 +61,9 @@ TEST_F (EditorsProgram, EverySlotOpensItsEditorAndAnEqualiserDragIsSaved)
     juce::Image image;
     const auto shoot = [&] (const juce::String& name)
     {
-        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("zellbox-editors-" + name + ".png");
-        screen.x ({"import", "-window", "root", file.getFullPathName()});
-
-        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
-
-        image = juce::ImageFileFormat::loadFrom (file);
+        image = shootWindow (screen, "root",
+                             juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                 .getChildFile ("zellbox-editors-" + name + ".png"));
         return image.isValid();
     };
     const auto findWindow = [&] (const juce::String& title)

@@ -60,14 +60,9 @@ TEST_F (RackProgram, InsertsAreAddedReorderedAndSentFromTheMixerAndTheHeadersFxB
     juce::Image image;
     const auto shoot = [&] (const juce::String& name)
     {
-        const auto file =
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-rack-" + name + ".png");
-        screen.x ({"import", "-window", "root", file.getFullPathName()});
-
-        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
-
-        image = juce::ImageFileFormat::loadFrom (file);
+        image = shootWindow (
+            screen, "root",
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-rack-" + name + ".png"));
         return image.isValid();
     };
     const auto near = [&] (juce::Point<int> p, juce::Colour colour, int tolerance)

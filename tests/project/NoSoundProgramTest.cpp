@@ -66,15 +66,7 @@ TEST (NoSoundProgram, HelpOpensTheCheckAboveTheWindowAndItsFixReachesTheSavedSon
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-no-sound");
     shots.createDirectory();
     const auto shoot = [&] (const juce::String& window, const juce::String& name)
-    {
-        const auto file = shots.getChildFile (name + ".png");
-        screen.x ({"import", "-window", window, file.getFullPathName()});
-
-        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
-
-        return juce::ImageFileFormat::loadFrom (file);
-    };
+    { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
 
     const auto opened = screen.home.getChildFile ("opened"), fixed = screen.home.getChildFile ("fixed");
     const auto log = screen.home.getChildFile ("program.log");

@@ -75,15 +75,7 @@ TEST (SongMidiProgram, ExportClickTrackPianoRollAndChordByMouse)
     juce::Thread::sleep (500);
 
     const auto shoot = [&] (const juce::String& window, const juce::String& name)
-    {
-        const auto file = shots.getChildFile (name + ".png");
-        screen.x ({"import", "-window", window, file.getFullPathName()});
-
-        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
-
-        return juce::ImageFileFormat::loadFrom (file);
-    };
+    { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
 
     const auto pid = screen.x ({"xdotool", "getwindowpid", main}).trim();
     const auto programWindows = [&] {

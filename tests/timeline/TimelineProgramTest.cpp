@@ -176,12 +176,7 @@ TEST_F (TimelineProgramFixture, RowsGripWheelAndFocusZoomAreSavedAndReopened)
     juce::Image image;
     const auto shoot = [&] (const juce::String& name)
     {
-        const auto file = shot.getSiblingFile ("zellbox-" + name + ".png");
-        screen.x ({"import", "-window", "root", file.getFullPathName()});
-        image = juce::ImageFileFormat::loadFrom (file);
-
-        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
+        image = shootWindow (screen, "root", shot.getSiblingFile ("zellbox-" + name + ".png"));
 
         return image.isValid();
     };

@@ -122,13 +122,7 @@ struct ClipMenuOnDisplay
 
     juce::Image shoot (const juce::String& window, const juce::String& name) const
     {
-        const auto file = shots.getChildFile (name + ".png");
-        screen.x ({"import", "-window", window, file.getFullPathName()});
-
-        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
-
-        return juce::ImageFileFormat::loadFrom (file);
+        return shootWindow (screen, window, shots.getChildFile (name + ".png"));
     }
 
     juce::StringArray programWindows() const

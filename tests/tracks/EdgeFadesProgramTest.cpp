@@ -39,15 +39,7 @@ TEST (EdgeFadesProgram, TheSwitchGivesACutClipItsFadeAndTheSongKeepsIt)
     ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, main).maximised; }, 10000));
 
     const auto shoot = [&] (const juce::String& window, const juce::String& name)
-    {
-        const auto file = shots.getChildFile (name + ".png");
-        screen.x ({"import", "-window", window, file.getFullPathName()});
-
-        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
-
-        return juce::ImageFileFormat::loadFrom (file);
-    };
+    { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
 
     MenuBarOnScreen menuBar (screen, main, shoot);
     ASSERT_TRUE (menuBar.findWords (6));
@@ -85,7 +77,7 @@ clip = next(ET.parse(sys.argv[2]).getroot().iter('AUDIOCLIP'))
 print(values.get('edgeFades'), clip.get('fadeIn'), clip.get('zellAutoFadeIn'), clip.get('fadeOut'), clip.get('zellAutoFadeOut'))
 )",
                                         {settings.getFullPathName(), song.getFullPathName()}, output),
-              0)
+               0)
         << output;
     const auto values = juce::StringArray::fromTokens (output.trim(), " ", "");
     ASSERT_EQ (values.size(), 5) << output;

@@ -126,12 +126,7 @@ TEST_F (PianoRollProgramFixture, DoubleClicksOpenRollsWhoseGesturesReachTheSaved
     juce::Image image;
     const auto shoot = [&] (const juce::String& window, const juce::String& name)
     {
-        const auto file = shotFolder.getChildFile ("zellbox-piano-roll-" + name + ".png");
-        screen.x ({"import", "-window", window, file.getFullPathName()});
-        image = juce::ImageFileFormat::loadFrom (file);
-
-        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
+        image = shootWindow (screen, window, shotFolder.getChildFile ("zellbox-piano-roll-" + name + ".png"));
 
         return image.isValid();
     };
@@ -292,12 +287,7 @@ TEST_F (PianoRollProgramFixture, ADrumRollAddsALaneQuantizesAndDocksAsOneEditor)
     juce::Image image;
     const auto shoot = [&] (const juce::String& window, const juce::String& name)
     {
-        const auto file = shotFolder.getChildFile ("zellbox-drum-roll-" + name + ".png");
-        screen.x ({"import", "-window", window, file.getFullPathName()});
-        image = juce::ImageFileFormat::loadFrom (file);
-
-        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
+        image = shootWindow (screen, window, shotFolder.getChildFile ("zellbox-drum-roll-" + name + ".png"));
 
         return image.isValid();
     };

@@ -80,15 +80,7 @@ juce::File recordBand (const riffmill::Song& song, const juce::String& settings,
 
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto shoot = [&] (const juce::String& window, const juce::String& name)
-    {
-        const auto file = shots.getChildFile (name + ".png");
-        screen.x ({"import", "-window", window, file.getFullPathName()});
-
-        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
-
-        return juce::ImageFileFormat::loadFrom (file);
-    };
+    { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
 
     // Song is the fifth word of the menu bar; "Riffmill..." the second row of its menu.
     MenuBarOnScreen menuBar (screen, main, shoot);

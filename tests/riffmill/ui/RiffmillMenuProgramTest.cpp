@@ -33,19 +33,12 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
     const auto id = program.window;
     const auto sketches = screen.home.getChildFile (".config/Zellbox/Sketches");
     const auto scratch = screen.home.getChildFile (".config/Zellbox/scratch_sketch.json");
-    const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-riffmill-menu");
+    const auto shots =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-riffmill-menu");
     shots.createDirectory();
 
     const auto shoot = [&] (const juce::String& window, const juce::String& name)
-    {
-        const auto file = shots.getChildFile (name + ".png");
-        screen.x ({"import", "-window", window, file.getFullPathName()});
-
-        if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
-            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
-
-        return juce::ImageFileFormat::loadFrom (file);
-    };
+    { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
 
     screen.x ({"xdotool", "windowactivate", "--sync", id});
     MenuBarOnScreen menuBar (screen, id, shoot);
