@@ -39,20 +39,33 @@ TEST (JackTransportBarProgram, ClickedLoopPunchTempoMeterPlayAndStopAreSaved)
     const auto shots = home.getChildFile ("shots");
     shots.createDirectory();
 
-    // Wide: every tool in its place and no "⋯".
+    // Wide: every tool in its place and no "⋯". A loaded machine lays the bar out at its new width a while after
+    // the window took it: shots are taken until the bar shows the record glyph and the wide bar's gap.
     ASSERT_TRUE (resizeWindow (window, 1400));
-    juce::Thread::sleep (600);
-    const auto wide = shoot (window, shots.getChildFile ("bar-1400.png"));
+    Shot wide;
+    childtest::waitFor (
+        [&]
+        {
+            wide = shoot (window, shots.getChildFile ("bar-1400.png"));
+            return wide.barTop >= 0 && isNear (wide, 732, 24, 0xffe2504a) && isNear (wide, 779, 10, 0xff2b2f38);
+        },
+        10000);
     ASSERT_GE (wide.barTop, 0) << "no transport bar in the shot";
     EXPECT_TRUE (isNear (wide, 732, 24, 0xffe2504a)) << "record glyph";
     EXPECT_FALSE (isNear (wide, 960, 10, 0xff2b2f38, 4)) << "no chord-track button";
 
-    // Narrow: the tools go and "⋯" comes.
+    // Narrow: the tools go and "⋯" comes, at the right edge, where the wide bar shows the gap after the record
+    // button.
     ASSERT_TRUE (resizeWindow (window, 800));
-    juce::Thread::sleep (600);
-    const auto narrow = shoot (window, shots.getChildFile ("bar-800.png"));
+    Shot narrow;
+    childtest::waitFor (
+        [&]
+        {
+            narrow = shoot (window, shots.getChildFile ("bar-800.png"));
+            return narrow.barTop >= 0 && !isNear (narrow, 779, 10, 0xff2b2f38, 4);
+        },
+        10000);
     EXPECT_EQ (narrow.barTop, wide.barTop);
-    // "⋯" stands at the right edge, where the wide bar shows the gap after the record button.
     EXPECT_FALSE (isNear (narrow, 779, 10, 0xff2b2f38, 4)) << "no button for the overflow";
     EXPECT_TRUE (isNear (wide, 779, 10, 0xff2b2f38)) << "a button in the wide bar's gap";
 
