@@ -109,9 +109,14 @@ TEST (SongMidiProgram, ExportClickTrackPianoRollAndChordByMouse)
         if ((int)rows.size() <= row)
             return false;
 
+        // A menu takes a click only once the pointer came over the row (and a row with a submenu opens it then).
         const auto box = windowInfo (screen, menu);
         const auto y = row < 0 ? rows.back() : rows[(size_t)row];
-        screen.x ({"xdotool", "mousemove", juce::String (box.x + 40), juce::String (box.y + y), "click", "1"});
+        screen.x ({"xdotool", "mousemove", juce::String (box.x + 40), juce::String (box.y + y)});
+        juce::Thread::sleep (250);
+        screen.x ({"xdotool", "mousemove", juce::String (box.x + 44), juce::String (box.y + y)});
+        juce::Thread::sleep (250);
+        screen.x ({"xdotool", "click", "1"});
         return true;
     };
 
