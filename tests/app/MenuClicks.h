@@ -12,6 +12,17 @@
 // a menu opened by a click on one, and a row found in the menu's own picture clicked.
 namespace programtest
 {
+/** Clicks a menu's row at a place on the screen: a menu takes a click only once it has seen the pointer come over the
+    row, so the pointer rests there first (a row with a submenu opens it then). */
+inline void restAndClick (const DisplayWithWindowManager& screen, juce::Point<int> at)
+{
+    screen.x ({"xdotool", "mousemove", juce::String (at.x), juce::String (at.y)});
+    juce::Thread::sleep (250);
+    screen.x ({"xdotool", "mousemove", juce::String (at.x + 4), juce::String (at.y)});
+    juce::Thread::sleep (250);
+    screen.x ({"xdotool", "click", "1"});
+}
+
 class MenuBarOnScreen
 {
 public:
@@ -90,19 +101,14 @@ public:
         return rows;
     }
 
-    /** Clicks the row of an open menu at that height in it: the pointer rests on the row first, since a menu takes
-        a click only once the pointer came over it. True once the menu closed. */
+    /** Clicks the row of an open menu at that height in it (restAndClick). True once the menu closed. */
     bool clickRow (const juce::String& menu, int rowY)
     {
         const auto box = windowInfo (screen, menu);
 
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            screen.x ({"xdotool", "mousemove", juce::String (box.x + 40), juce::String (box.y + rowY)});
-            juce::Thread::sleep (250);
-            screen.x ({"xdotool", "mousemove", juce::String (box.x + 44), juce::String (box.y + rowY)});
-            juce::Thread::sleep (250);
-            screen.x ({"xdotool", "click", "1"});
+            restAndClick (screen, {box.x + 40, box.y + rowY});
 
             if (waitFor ([&] { return !programWindows().contains (menu); }, 3000))
                 return true;

@@ -68,12 +68,12 @@ struct DisplayWithWindowManager
         home.deleteRecursively();
     }
 
-    /** A command of the X tools against this display. */
-    juce::String x (const juce::StringArray& command) const
+    /** A command of the X tools against this display; one stuck for limitSeconds is killed. */
+    juce::String x (const juce::StringArray& command, int limitSeconds = 60) const
     {
         juce::StringArray withDisplay{"/usr/bin/env", "DISPLAY=" + display};
         withDisplay.addArray (command);
-        return run (withDisplay);
+        return run (withDisplay, limitSeconds);
     }
 
     /** The visible main window's id, or empty. */
@@ -130,7 +130,10 @@ struct Program
 inline juce::Image shootWindow (const DisplayWithWindowManager& screen, const juce::String& window,
                                 const juce::File& file)
 {
-    screen.x ({"import", "-window", window, file.getFullPathName()});
+    // import asked for a window that has gone (a menu that closed) waits for a click on the screen instead of
+    // failing: it is killed after a while, and the picture is then empty.
+    file.deleteFile();
+    screen.x ({"import", "-window", window, file.getFullPathName()}, 20);
 
     if (const char* keep = std::getenv ("ZELLBOX_KEEP_SCREENSHOTS"); keep != nullptr && *keep != 0)
         file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));

@@ -2,20 +2,51 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <iostream>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace programtest
 {
-/** Runs a command to its end and returns its standard output; empty when it could not start. */
-inline juce::String run (const juce::StringArray& command)
+/** Runs a command to its end and returns its standard output; empty when it could not start. With a limit, a
+    command still running after it (an X tool stuck on a window that went away, on a loaded machine) is killed and
+    named on standard error, so that a test fails at its next check instead of hanging until CTest's timeout. */
+inline juce::String run (const juce::StringArray& command, int limitSeconds = 0)
 {
     juce::ChildProcess process;
 
     if (!process.start (command, juce::ChildProcess::wantStdOut))
         return {};
 
+    std::mutex lock;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    std::thread watchdog (
+        [&]
+        {
+            if (limitSeconds <= 0)
+                return;
+
+            std::unique_lock<std::mutex> held (lock);
+
+            if (!finishedChanged.wait_for (held, std::chrono::seconds (limitSeconds), [&] { return finished; }))
+            {
+                std::cerr << "Killed after " << limitSeconds << " s: " << command.joinIntoString (" ") << std::endl;
+                process.kill();
+            }
+        });
+
     auto out = process.readAllProcessOutput();
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        finished = true;
+    }
+    finishedChanged.notify_all();
+    watchdog.join();
     process.waitForProcessToFinish (20000);
     return out;
 }

@@ -1,5 +1,5 @@
 #include "../project/ProgramStartSupport.h"
-#include "../app/MenuPictures.h"
+#include "../app/MenuClicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -110,7 +110,7 @@ struct MasterProgram : public ::testing::Test
         if (at.x < 0)
             return {};
 
-        screen.x ({"xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "1"});
+        restAndClick (screen, at);
         return waitForWindow (screen, window, 8000);
     }
 
@@ -203,7 +203,7 @@ TEST_F (MasterProgram, AddEffectLimiterOnTheMasterPanelIsSavedInTheMasterList)
     const auto sub = windowInfo (screen, submenu);
     screen.x ({"xdotool", "mousemove", juce::String (sub.x + 20), juce::String (effects.y)});
     juce::Thread::sleep (200);
-    screen.x ({"xdotool", "mousemove", juce::String (limiter.x), juce::String (limiter.y), "click", "1"});
+    restAndClick (screen, limiter);
     ASSERT_TRUE (waitFor ([&] { return menuWindows().isEmpty(); }, 10000)) << "the menu stays open";
 
     // The limiter's window opens; its slot shows in the master rack.

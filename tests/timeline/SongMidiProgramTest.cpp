@@ -1,4 +1,4 @@
-#include "../app/MenuPictures.h"
+#include "../app/MenuClicks.h"
 #include "../engine/EngineTestSupport.h"
 #include "../project/ProgramStartSupport.h"
 
@@ -104,19 +104,23 @@ TEST (SongMidiProgram, ExportClickTrackPianoRollAndChordByMouse)
 
     const auto clickRow = [&] (const juce::String& menu, int row, const juce::String& shotName) -> bool
     {
-        const auto rows = menuRowsIn (shoot (menu, shotName));
+        // The rows once two pictures of the menu agree: a loaded machine paints a new menu a while after it maps.
+        std::vector<int> rows, previous{-1};
+        waitFor (
+            [&]
+            {
+                rows = menuRowsIn (shoot (menu, shotName));
+                const auto same = rows == previous && (int)rows.size() > row;
+                previous = rows;
+                return same;
+            },
+            10000);
 
         if ((int)rows.size() <= row)
             return false;
 
-        // A menu takes a click only once the pointer came over the row (and a row with a submenu opens it then).
         const auto box = windowInfo (screen, menu);
-        const auto y = row < 0 ? rows.back() : rows[(size_t)row];
-        screen.x ({"xdotool", "mousemove", juce::String (box.x + 40), juce::String (box.y + y)});
-        juce::Thread::sleep (250);
-        screen.x ({"xdotool", "mousemove", juce::String (box.x + 44), juce::String (box.y + y)});
-        juce::Thread::sleep (250);
-        screen.x ({"xdotool", "click", "1"});
+        restAndClick (screen, {box.x + 40, box.y + (row < 0 ? rows.back() : rows[(size_t)row])});
         return true;
     };
 
@@ -238,9 +242,17 @@ print(f.type, f.ticks_per_beat, len(f.tracks), ','.join(names), len(ons))
     ASSERT_TRUE (clickRow (laneMenu, 0, "chord-lane-menu"));
     const auto picker = newMenu (before);
     ASSERT_TRUE (picker.isNotEmpty()) << windowNames (screen);
+    // The root's row opens its submenu of kinds once the pointer rests on it; a rest that opened nothing is tried
+    // again.
     before = programWindows();
-    ASSERT_TRUE (clickRow (picker, 9, "chord-picker"));
-    const auto kinds = newMenu (before);
+    juce::String kinds;
+
+    for (int attempt = 0; attempt < 3 && kinds.isEmpty(); ++attempt)
+    {
+        ASSERT_TRUE (clickRow (picker, 9, "chord-picker"));
+        kinds = newMenu (before);
+    }
+
     ASSERT_TRUE (kinds.isNotEmpty()) << windowNames (screen);
     shoot ("root", "chord-picker-open");
     ASSERT_TRUE (clickRow (kinds, 1, "chord-picker-kinds"));

@@ -100,10 +100,15 @@ TEST_F (JackPianoRollProgram, AClickedNoteSoundsOnTheTracksInstrument)
     double pressed = 0.0, released = 0.0, recordingBegan = 0.0;
     juce::String output;
     juce::StringArray fields;
+    // Our clock is paired with the take's through jack_rec's end, which a loaded machine can see late: a take whose
+    // sound seems to begin long after the press is taken again (a real delay fails every try).
+    const auto onsetOf = [&] { return fields[0].getDoubleValue() + recordingBegan; };
+    const auto timely = [&] { return fields.size() == 3 && onsetOf() < pressed + 0.4; };
 
-    for (int attempt = 0; attempt < 3 && fields.size() != 3; ++attempt)
+    for (int attempt = 0; attempt < 3 && !timely(); ++attempt)
     {
         take.deleteFile();
+        fields.clear();
         juce::ChildProcess recorder;
         ASSERT_TRUE (recorder.start (
             juce::StringArray{"jack_rec", "-f", take.getFullPathName(), "-d", "5", "-b", "16", outputs[0], outputs[1]},
@@ -130,7 +135,7 @@ TEST_F (JackPianoRollProgram, AClickedNoteSoundsOnTheTracksInstrument)
     }
 
     ASSERT_EQ (fields.size(), 3) << output << log.loadFileAsString();
-    const auto onset = fields[0].getDoubleValue() + recordingBegan, last = fields[1].getDoubleValue() + recordingBegan;
+    const auto onset = onsetOf(), last = fields[1].getDoubleValue() + recordingBegan;
 
     // Sound begins after the press and fades after the release; the delay from press to sound is printed for the
     // record (at most a few milliseconds long, as jack_rec may end a little after its last frame).
@@ -412,9 +417,14 @@ TEST_F (JackPianoRollProgram, AClickOnTheOnScreenKeyboardSoundsOnTheSelectedTrac
     juce::String output;
     double began = 0.0;
     std::vector<double> doneAt;
+    // A take whose sound seems to begin long after the press is taken again (recordWhile's clock pairing, late on a
+    // loaded machine); a real delay fails every try.
+    const auto timely = [&]
+    { return fields.size() == 3 && doneAt.size() == 2 && fields[0].getDoubleValue() + began < doneAt[0] + 0.4; };
 
-    for (int attempt = 0; attempt < 3 && fields.size() != 3; ++attempt)
+    for (int attempt = 0; attempt < 3 && !timely(); ++attempt)
     {
+        fields.clear();
         began = recordWhile (program.outputs, take, 5.0,
                              {{1.5,
                                [&] {

@@ -1,4 +1,4 @@
-#include "../app/MenuPictures.h"
+#include "../app/MenuClicks.h"
 #include "../app/ProgramOnDisplay.h"
 #include "../timeline/TimelineProgramSupport.h"
 #include "../tracks/ClipComponentTestSupport.h"
@@ -113,7 +113,7 @@ TEST_F (PianoRollProgramFixture, DoubleClicksOpenRollsWhoseGesturesReachTheSaved
                      {"ZELLBOX_TEST_STEPS=wait-for " + go.getFullPathName() + "\ntimeline"});
 
     juce::String mainId;
-    ASSERT_TRUE (waitFor ([&] { return (mainId = screen.mainWindow ("^rolls  -  Zellbox")).isNotEmpty(); }, 30000))
+    ASSERT_TRUE (waitFor ([&] { return (mainId = screen.mainWindow ("^rolls  -  Zellbox")).isNotEmpty(); }, 60000))
         << log.loadFileAsString();
     ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, mainId).maximised; }, 10000));
     ASSERT_TRUE (go.create());
@@ -355,8 +355,7 @@ TEST_F (PianoRollProgramFixture, ADrumRollAddsALaneQuantizesAndDocksAsOneEditor)
     const auto rows = menuRowsIn (image);
     ASSERT_GE (rows.size(), 8u) << "the velocity, the fixed controllers and Add CC...";
     const auto listBox = windowInfo (screen, list);
-    screen.x (
-        {"xdotool", "mousemove", juce::String (listBox.x + 40), juce::String (listBox.y + rows.back()), "click", "1"});
+    restAndClick (screen, {listBox.x + 40, listBox.y + rows.back()});
 
     // The dialog takes 21 and Return.
     juce::String dialog;
