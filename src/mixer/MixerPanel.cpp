@@ -158,9 +158,12 @@ void MixerPanel::resetAllPeaks()
 
 void MixerPanel::tick()
 {
-    // On the screen, strips scrolled out of view are brought up to date about every 500 ms, not each tick (one
-    // scrolled into view is at the next tick): with many tracks their refresh was most of what an idle program cost.
-    const auto everyStrip = ++ticks % 15 == 0 || !isShowing();
+    // Meters move every tick. The rest of a strip (name, routing, sends, buttons, fader) follows the edit about every
+    // 100 ms on the screen and every 500 ms out of view (one scrolled into view is at the next tick): with many
+    // tracks their refresh was most of what an idle program cost. Off the screen every strip is refreshed each tick.
+    ++ticks;
+    const auto everyStrip = ticks % 15 == 0 || !isShowing();
+    const auto stateToo = everyStrip || ticks % 3 == 0;
     const auto shown = everyStrip ? juce::Rectangle<int>() : getScreenBounds();
 
     for (auto* strip : strips)
@@ -168,7 +171,9 @@ void MixerPanel::tick()
         if (!everyStrip && !strip->getScreenBounds().intersects (shown))
             continue;
 
-        strip->refresh();
+        if (stateToo)
+            strip->refresh();
+
         strip->updateMeter();
     }
 }

@@ -311,7 +311,11 @@ void TimelinePanel::paintAnalysisBox (juce::Graphics& g)
 void TimelinePanel::repaintAnalysisBoxWhilePending()
 {
     // Thumbnails grow on their own threads; while any is unfinished the box's counts change without anything else
-    // asking for a paint, and once all are done it is painted away once.
+    // asking for a paint, and once all are done it is painted away once. With none pending the clips are looked
+    // through every fifth tick only: a song of thousands of clips made that walk a large part of an idle tick.
+    if (!analysisWasPending && tickCount % 5 != 0)
+        return;
+
     const auto pending = getAnalysisProgress().incomplete > 0;
 
     if (const auto wasPending = std::exchange (analysisWasPending, pending); pending || wasPending)
