@@ -75,6 +75,9 @@ public:
 
     void flushPluginStateToValueTree() override;
 
+    /** Takes a saved "state" and "programNum" into the tree and, when the instance runs, into the instance. */
+    void restorePluginStateFromValueTree (const juce::ValueTree&) override;
+
 private:
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::atomic<juce::AudioPluginInstance*> liveInstance{nullptr}; // what the audio thread plays
