@@ -2,7 +2,6 @@
 
 #include "../app/ChildProcessSupport.h"
 #include "app/DataFolder.h"
-#include "engine/plugins/TestVst3Support.h"
 #include "mixer/PluginPresetBar.h"
 #include "mixer/PluginPresets.h"
 
@@ -12,21 +11,6 @@ namespace
 struct PluginPresets : public editortest::EditorFixture
 {
     PluginPresets() { presetsFolder().deleteRecursively(); }
-
-    /** A test VST3 on a new track, its instance made. */
-    juce::ReferenceCountedObjectPtr<engine::ExternalPlugin> makeExternal (const juce::String& name)
-    {
-        const auto description = engine::test::addKnownTestPlugin (engine, name);
-        auto track = addTrack (edit);
-        auto plugin = edit.getPluginCache().createNewPlugin (engine::ExternalPlugin::xmlTypeName, description);
-        track->pluginList.insertPlugin (plugin, 0);
-        auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get());
-
-        if (external != nullptr)
-            external->finishLoading();
-
-        return external;
-    }
 
     juce::File writeState (engine::Plugin& plugin, const juce::String& name)
     {

@@ -1,4 +1,5 @@
 #include "EffectEditorTestSupport.h"
+#include "PluginLogTestSupport.h"
 
 #include "../app/UiTestSupport.h"
 #include "mixer/BrowserPanel.h"
@@ -13,7 +14,6 @@
 #include "mixer/PluginLog.h"
 #include "mixer/PresetHostComponent.h"
 #include "mixer/SoundFontEditor.h"
-#include "engine/plugins/TestVst3Support.h"
 #include "engine/playback/TransportControl.h"
 
 // The plugin windows the browser keeps: one per plugin, with the editor its class asks for.
@@ -21,20 +21,26 @@ namespace
 {
 struct PluginWindows : public editortest::EditorFixture
 {
-    /** A test VST3 on a new track, its instance made. */
-    juce::ReferenceCountedObjectPtr<engine::ExternalPlugin> makeExternal (const juce::String& name)
+    /** A browser panel in a main window on the screen, as the program holds it. */
+    struct BrowserOnScreen
     {
-        const auto description = engine::test::addKnownTestPlugin (engine, name);
-        auto track = addTrack (edit);
-        auto plugin = edit.getPluginCache().createNewPlugin (engine::ExternalPlugin::xmlTypeName, description);
-        track->pluginList.insertPlugin (plugin, 0);
-        auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get());
+        explicit BrowserOnScreen (engine::Engine& engine)
+            : browser (engine)
+        {
+            main.setContentNonOwned (&browser, false);
+            main.setBounds (0, 0, 600, 400);
+            main.setVisible (true);
+        }
 
-        if (external != nullptr)
-            external->finishLoading();
+        ~BrowserOnScreen()
+        {
+            browser.closeAllPluginWindows();
+            main.clearContentComponent();
+        }
 
-        return external;
-    }
+        juce::DocumentWindow main{"main", juce::Colours::black, 0};
+        BrowserPanel browser;
+    };
 
     /** The plugin log's lines. */
     static juce::StringArray logLines()
@@ -85,11 +91,8 @@ TEST_F (PluginWindows, OpeningAPluginTwiceGivesOneWindowBroughtToTheFront)
     if (!uitest::haveDisplay())
         GTEST_SKIP() << "no X display";
 
-    juce::DocumentWindow main ("main", juce::Colours::black, 0);
-    BrowserPanel browser (engine);
-    main.setContentNonOwned (&browser, false);
-    main.setBounds (0, 0, 600, 400);
-    main.setVisible (true);
+    BrowserOnScreen shown (engine);
+    auto& browser = shown.browser;
 
     auto compressor = make<engine::Plugin> ("compressor");
     auto gate = make<engine::Plugin> ("zellGate");
@@ -126,7 +129,6 @@ TEST_F (PluginWindows, OpeningAPluginTwiceGivesOneWindowBroughtToTheFront)
     EXPECT_EQ (&browser.pluginWindows[0]->getPlugin(), gate.get());
     browser.closeAllPluginWindows();
     EXPECT_TRUE (browser.pluginWindows.isEmpty());
-    main.clearContentComponent();
 }
 
 // An outside plugin opens with its own editor under the preset bar, once, and is logged once; a built-in one writes
@@ -136,11 +138,8 @@ TEST_F (PluginWindows, OutsidePluginsOpenWithTheirEditorsAndEachOpeningIsLoggedO
     if (!uitest::haveDisplay())
         GTEST_SKIP() << "no X display";
 
-    juce::DocumentWindow main ("main", juce::Colours::black, 0);
-    BrowserPanel browser (engine);
-    main.setContentNonOwned (&browser, false);
-    main.setBounds (0, 0, 600, 400);
-    main.setVisible (true);
+    BrowserOnScreen shown (engine);
+    auto& browser = shown.browser;
     zell::pluginLogFile().deleteFile();
 
     auto gain = makeExternal ("ZellTestGain");
@@ -170,17 +169,7 @@ TEST_F (PluginWindows, OutsidePluginsOpenWithTheirEditorsAndEachOpeningIsLoggedO
     ASSERT_EQ (browser.pluginWindows.size(), 2);
     ASSERT_EQ (logLines().size(), 1) << logLines().joinIntoString ("\n");
 
-    juce::String output;
-    ASSERT_EQ (engine::test::runPython (R"(
-import re, sys
-data = open(sys.argv[1], 'rb').read()
-line = rb'\[\d{1,2} \w{3} \d{4} \d{1,2}:\d{2}:\d{2}[ap]m\] opened .+  editor \d+x\d+  display scale \d\.\d\d\r\n'
-print('match' if re.fullmatch(line, data) else repr(data))
-)",
-                                        {zell::pluginLogFile().getFullPathName()}, output),
-               0)
-        << output;
-    EXPECT_EQ (output.trim(), "match");
+    EXPECT_EQ (plugintest::singleOpenedLine (zell::pluginLogFile()), "match");
     EXPECT_TRUE (logLines()[0].contains ("] opened ZellTestGain ")) << logLines()[0];
     EXPECT_TRUE (logLines()[0].contains (" by Zellbox Tests (VST3, effect, 2 in / 2 out) ")) << logLines()[0];
     EXPECT_TRUE (logLines()[0].contains ("  editor 300x120  display scale ")) << logLines()[0];
@@ -196,9 +185,6 @@ print('match' if re.fullmatch(line, data) else repr(data))
     EXPECT_TRUE (logLines()[1].contains (", instrument, ")) << logLines()[1];
     EXPECT_TRUE (logLines()[1].contains ("  (no editor of its own - showing its controls)  display scale "))
         << logLines()[1];
-
-    browser.closeAllPluginWindows();
-    main.clearContentComponent();
 }
 
 // An outside plugin that is not ready is tried on every tick: the failure is logged and shown once, after 50 failed

@@ -3,9 +3,9 @@
 #include "../engine/devices/DeviceTestSupport.h"
 #include "EffectEditorTestSupport.h"
 #include "MixerProgramSupport.h"
+#include "PluginLogTestSupport.h"
 
 #include "engine/model/EditFileOperations.h"
-#include "engine/plugins/TestVst3Support.h"
 
 // The real program on a song whose track "A" holds the gain VST3 and a delay, the gain in the known-plugin list
 // given to the program: a click on each slot opens the plugin's window with the preset bar over its editor, the
@@ -130,17 +130,7 @@ TEST_F (PluginWindowsProgram, SlotsOpenWindowsUnderThePresetBarAndPresetsAreChos
 
     const auto pluginLog = data.getChildFile ("PluginLog.txt");
     ASSERT_TRUE (waitFor ([&] { return pluginLog.existsAsFile(); }, 10000));
-    juce::String output;
-    ASSERT_EQ (engine::test::runPython (R"(
-import re, sys
-data = open(sys.argv[1], 'rb').read()
-line = rb'\[\d{1,2} \w{3} \d{4} \d{1,2}:\d{2}:\d{2}[ap]m\] opened .+  editor \d+x\d+  display scale \d\.\d\d\r\n'
-print('match' if re.fullmatch(line, data) else repr(data))
-)",
-                                        {pluginLog.getFullPathName()}, output),
-               0)
-        << output;
-    EXPECT_EQ (output.trim(), "match");
+    EXPECT_EQ (plugintest::singleOpenedLine (pluginLog), "match");
 
     // Asked again, the same window comes to the front and nothing more is logged.
     screen.x ({"xdotool", "windowmove", "--sync", gain, "700", "80"});
@@ -212,6 +202,7 @@ print('match' if re.fullmatch(line, data) else repr(data))
     const auto mine = data.getChildFile ("Presets/VST - ZellTestGain/Mine.xml");
     ASSERT_TRUE (waitFor ([&] { return mine.existsAsFile(); }, 10000)) << log.loadFileAsString();
     shoot ("saved-preset");
+    juce::String output;
     ASSERT_EQ (engine::test::runPython ("import sys, xml.etree.ElementTree as ET\n"
                                         "root = ET.parse(sys.argv[1]).getroot()\n"
                                         "print(root.tag, root.get('name'), 'id' in root.attrib)\n",
