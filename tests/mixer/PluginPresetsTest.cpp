@@ -102,8 +102,9 @@ for case in json.load(open(sys.argv[1])):
             ok = got is not None and abs(float(got) - want) <= 1e-5 * max(1.0, abs(want))
         if not ok:
             problems.append('%s: %s is %s, not %s' % (case['name'], key, got, want))
-    if undone != before:
-        problems.append('%s: the undo left %s' % (case['name'], sorted(k for k in set(before) | set(undone) if before.get(k) != undone.get(k))))
+    left = sorted(k for k in set(before) | set(undone) if before.get(k) != undone.get(k))
+    if left:
+        problems.append('%s: the undo left %s' % (case['name'], left))
 print('\n'.join(problems) if problems else 'ok')
 )",
                                         {manifestFile.getFullPathName()}, output),
