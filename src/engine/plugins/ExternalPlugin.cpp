@@ -352,9 +352,10 @@ void ExternalPlugin::flushPluginStateToValueTree()
 
 void ExternalPlugin::restorePluginStateFromValueTree (const juce::ValueTree& from)
 {
+    // As flushPluginStateToValueTree: an undo could put the tree back but not the instance, so neither is undoable.
     for (const auto& name : {IDs::state, IDs::programNum})
         if (from.hasProperty (name))
-            state.setProperty (name, from[name], getUndoManager());
+            state.setProperty (name, from[name], nullptr);
 
     if (instance == nullptr)
         return;

@@ -75,7 +75,8 @@ public:
 
     void flushPluginStateToValueTree() override;
 
-    /** Takes a saved "state" and "programNum" into the tree and, when the instance runs, into the instance. */
+    /** Takes a saved "state" and "programNum" into the tree and, when the instance runs, into the instance;
+        without undo, as the instance cannot follow one. */
     void restorePluginStateFromValueTree (const juce::ValueTree&) override;
 
 private:
