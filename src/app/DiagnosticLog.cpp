@@ -1,5 +1,6 @@
 #include "app/DiagnosticLog.h"
 
+#include "platform/WholeFileReader.h"
 #include "platform/WholeFileWriter.h"
 
 namespace zell
@@ -50,5 +51,25 @@ void DiagnosticLog::appendOrStartOver (const juce::File& file, const juce::Strin
 
     const auto bytes = withCrLf (text).toStdString();
     platform::writeWholeFile (file, bytes.data(), bytes.size());
+}
+
+void DiagnosticLog::appendEntry (const juce::File& file, const juce::String& message, juce::int64 limitBytes)
+{
+    if (file == juce::File())
+        return;
+
+    // A log grown far past its limit, or something else in its place, is left as it is rather than read whole.
+    if (juce::String text; file.existsAsFile() && file.getSize() > limitBytes &&
+                           platform::readWholeTextFile (file, 64 * limitBytes, text).wasOk())
+    {
+        // The older half goes; the cut falls on a line break, so no entry is kept in part.
+        const auto lineBreak = text.indexOf (text.length() / 2, "\n");
+        const auto kept = lineBreak < 0 ? std::string() : withCrLf (text.substring (lineBreak + 1)).toStdString();
+
+        if (!platform::writeWholeFile (file, kept.data(), kept.size()))
+            return;
+    }
+
+    append (file, "[" + juce::Time::getCurrentTime().toString (true, true) + "] " + message + "\n");
 }
 } // namespace zell

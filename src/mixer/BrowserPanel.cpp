@@ -26,7 +26,9 @@ void BrowserPanel::openPluginWindow (engine::Plugin& plugin)
     }
 
     auto window = std::make_unique<PluginWindow> (plugin);
-    window->tryShowEditor();
+
+    if (!window->tryShowEditor())
+        window->keepTrying();
 
     // The native window is made at the editor's size and owned before it shows: a window manager may give a
     // window the size it was made with again when it changes soon after appearing.

@@ -18,7 +18,8 @@ public:
     void paint (juce::Graphics&) override;
 
     /** Shows the plugin's window, brought to the front when it is open already, otherwise made, centred at
-        420 x 300 and owned by the browser's top-level window. */
+        420 x 300 and owned by the browser's top-level window; an outside plugin that is not ready yet is tried
+        again every 100 ms. */
     void openPluginWindow (engine::Plugin&);
 
     /** Closes every plugin window the browser opened, without their close callbacks; run before the project is

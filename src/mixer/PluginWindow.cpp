@@ -1,6 +1,5 @@
 #include "mixer/PluginWindow.h"
 
-#include "app/NotAvailable.h"
 #include "app/Palette.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
@@ -8,7 +7,6 @@
 #include "engine/plugins/CompressorPlugin.h"
 #include "engine/plugins/DelayPlugin.h"
 #include "engine/plugins/EqualiserPlugin.h"
-#include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/LowPassPlugin.h"
 #include "engine/plugins/PhaserPlugin.h"
 #include "mixer/CompressorEditor.h"
@@ -19,6 +17,8 @@
 #include "mixer/LimiterEditor.h"
 #include "mixer/LowPassEditor.h"
 #include "mixer/ModulationEditor.h"
+#include "mixer/PluginLog.h"
+#include "mixer/PresetHostComponent.h"
 #include "mixer/SoundFontEditor.h"
 #include "plugins/SoundFontPlugin.h"
 
@@ -76,18 +76,14 @@ ModulationEditor::Config phaserConfig (engine::PhaserPlugin& phaser)
     return config;
 }
 
-/** An outside plugin's own editor comes with the plugin windows of outside plugins; until then it says so. */
-std::unique_ptr<juce::Component> notYetEditor (engine::Plugin& plugin)
+/** The fullest description there is of an outside plugin: its instance's, else the known list's, else the one
+    stored in the project. */
+juce::PluginDescription descriptionOf (engine::ExternalPlugin& plugin)
 {
-    auto label = std::make_unique<juce::Label>();
-    label->setText (plugin.getName() + ": its own editor is " + juce::String (zell::notAvailableYet).toLowerCase() +
-                        ".",
-                    juce::dontSendNotification);
-    label->setJustificationType (juce::Justification::centred);
-    label->setColour (juce::Label::textColourId, zell::palette::text);
-    label->setColour (juce::Label::backgroundColourId, zell::palette::window);
-    label->setSize (420, 120);
-    return label;
+    if (auto* instance = plugin.getAudioPluginInstance())
+        return instance->getPluginDescription();
+
+    return plugin.findKnownDescription().value_or (plugin.getPluginDescription());
 }
 } // namespace
 
@@ -95,6 +91,14 @@ PluginWindow::PluginWindow (engine::Plugin& pluginToShow)
     : juce::DocumentWindow (pluginToShow.getName(), juce::Colour (0xff000000), juce::DocumentWindow::closeButton, false)
     , plugin (&pluginToShow)
 {
+    readiness = [this]
+    {
+        auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get());
+        return Readiness{external != nullptr && external->isFullyInitialised() &&
+                             external->getAudioPluginInstance() != nullptr,
+                         external != nullptr && external->isInitialisingAsync()};
+    };
+
     setUsingNativeTitleBar (true);
     setResizable (true, false);
     centreWithSize (420, 300);
@@ -102,6 +106,7 @@ PluginWindow::PluginWindow (engine::Plugin& pluginToShow)
 
 PluginWindow::~PluginWindow()
 {
+    stopTimer();
     clearContentComponent();
     content.reset();
 }
@@ -136,25 +141,123 @@ std::unique_ptr<juce::Component> PluginWindow::createEditorFor (engine::Plugin& 
         return std::make_unique<ModulationEditor> (phaserConfig (*p));
 
     if (dynamic_cast<engine::ExternalPlugin*> (&plugin) != nullptr)
-        return notYetEditor (plugin);
+        return {};
 
     return std::make_unique<GenericPluginEditor> (plugin);
+}
+
+juce::Component* PluginWindow::getEditor() const noexcept
+{
+    auto* host = dynamic_cast<PresetHostComponent*> (content.get());
+    return host != nullptr ? host->getEditor() : nullptr;
 }
 
 bool PluginWindow::tryShowEditor()
 {
     const auto centre = getBounds().getCentre();
-    showEditor (createEditorFor (*plugin));
+
+    if (auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get()))
+    {
+        if (!tryShowExternalEditor (*external))
+            return false;
+    }
+    else
+    {
+        showEditor (createEditorFor (*plugin));
+    }
+
     setCentrePosition (centre);
     return true;
+}
+
+bool PluginWindow::tryShowExternalEditor (engine::ExternalPlugin& external)
+{
+    const auto state = readiness();
+    auto* processor = external.getAudioPluginInstance();
+
+    if (!state.ready || processor == nullptr)
+    {
+        ++attempts;
+
+        // A plugin the engine is still making is waited for however long it takes.
+        if (attempts > attemptsBeforeFailure && !failureShown && !state.beingCreated)
+        {
+            auto error = external.getLoadError();
+
+            if (error.isEmpty())
+                error = "The plugin did not finish loading.";
+
+            zell::pluginLog ("FAILED to open " + zell::describePlugin (descriptionOf (external)) + "  -  " + error);
+            showOpenFailure (error);
+            failureShown = true;
+        }
+
+        return false;
+    }
+
+    std::unique_ptr<juce::Component> editor;
+
+    if (processor->hasEditor())
+        editor.reset (processor->createEditorIfNeeded());
+
+    const auto ownEditor = editor != nullptr;
+
+    if (!ownEditor)
+        editor = std::make_unique<juce::GenericAudioProcessorEditor> (*processor);
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    const auto scale = display != nullptr ? display->scale : 1.0;
+
+    auto line = failureShown ? "opened LATE (" + juce::String (attempts / 10) + " s) " : juce::String ("opened ");
+    line << zell::describePlugin (descriptionOf (external));
+
+    if (ownEditor)
+        line << "  editor " << editor->getWidth() << "x" << editor->getHeight();
+    else
+        line << "  (no editor of its own - showing its controls)";
+
+    line << "  display scale " << juce::String (scale, 2);
+    zell::pluginLog (line);
+    showEditor (std::move (editor));
+    return true;
+}
+
+void PluginWindow::timerCallback()
+{
+    if (tryShowEditor())
+        stopTimer();
 }
 
 void PluginWindow::showEditor (std::unique_ptr<juce::Component> editor)
 {
     clearContentComponent();
-    content = std::move (editor);
+    content = std::make_unique<PresetHostComponent> (*plugin, std::move (editor));
     setName (plugin->getName());
     setContentNonOwned (content.get(), true);
+}
+
+void PluginWindow::showOpenFailure (const juce::String& loadError)
+{
+    setName (plugin->getName() + " - could not be opened");
+
+    auto label = std::make_unique<juce::Label>();
+    label->setJustificationType (juce::Justification::topLeft);
+    label->setFont (juce::Font (15.0f));
+    label->setColour (juce::Label::textColourId, zell::palette::text);
+    label->setColour (juce::Label::backgroundColourId, zell::palette::window);
+    label->setText (plugin->getName() + " could not be opened.\n\nWhat the plugin said:\n    " + loadError +
+                        "\n\nIf it works in another program: check it is authorised / activated in its own app, then "
+                        "remove it from the track and add it again. If it still won't open, send us this file - it "
+                        "records what happened:\n    " +
+                        zell::pluginLogFile().getFullPathName(),
+                    juce::dontSendNotification);
+
+    const auto centre = getBounds().getCentre();
+    clearContentComponent();
+    content = std::move (label);
+    content->setSize (560, 250);
+    setContentNonOwned (content.get(), true);
+    setCentrePosition (centre);
 }
 
 bool PluginWindow::keyPressed (const juce::KeyPress& key)

@@ -4,6 +4,8 @@
 #include "app/NoSoundPanel.h"
 #include "riffmill/ui/RiffmillWindow.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/playback/TransportControl.h"
 #include "timeline/TimelinePanel.h"
 #include "tracks/KeyboardPanel.h"
 
@@ -110,6 +112,19 @@ Outcome runStep (MainWindow& window, const Step& step)
 
     if (step.verb == "wait-for")
         return {{}, pollMs, !juce::File (step.argument).exists()};
+
+    if (step.verb == "transport")
+    {
+        auto* edit = projectManager.getEdit();
+
+        if (edit == nullptr)
+            return {"no project is open"};
+
+        auto& transport = edit->getTransport();
+        juce::Logger::writeToLog ("Transport: " + juce::String (transport.isPlaying() ? "playing " : "stopped ") +
+                                  juce::String (transport.getPosition(), 3));
+        return {};
+    }
 
     if (step.verb == "save")
     {

@@ -27,6 +27,8 @@ namespace zell
                                    Variation boxes are in the window as "Riffmill genre box: <x> <y> <w> <h>" and
                                    "Riffmill variation box: <x> <y> <w> <h>"
       save                         saves the project as Save does
+      transport                    logs the transport as "Transport: playing <seconds>" or "Transport: stopped
+                                   <seconds>", its position with three decimals
       timeline                     logs the timeline's bounds in the window ("Timeline bounds: x y w h"), its
                                    view ("Timeline view: <zoom> <scroll x> <scroll y> <row height>"), its headers
                                    ("Timeline rows: <name> x y w h | ...") and clips ("Timeline clips: ...")

@@ -4,6 +4,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/plugins/TestVst3Support.h"
 
 namespace editortest
 {
@@ -26,6 +27,21 @@ struct EditorFixture : public GuiFirst, public zell::test::OwnPluginFixture
         auto plugin = edit.getPluginCache().createNewPlugin (type, {});
         track->pluginList.insertPlugin (plugin, 0);
         return dynamic_cast<PluginClass*> (plugin.get());
+    }
+
+    /** A test VST3 on a new track, known to the engine, its instance made. */
+    juce::ReferenceCountedObjectPtr<engine::ExternalPlugin> makeExternal (const juce::String& name)
+    {
+        const auto description = engine::test::addKnownTestPlugin (engine, name);
+        auto track = addTrack (edit);
+        auto plugin = edit.getPluginCache().createNewPlugin (engine::ExternalPlugin::xmlTypeName, description);
+        track->pluginList.insertPlugin (plugin, 0);
+        auto* external = dynamic_cast<engine::ExternalPlugin*> (plugin.get());
+
+        if (external != nullptr)
+            external->finishLoading();
+
+        return external;
     }
 
     static juce::Image paint (juce::Component& editor)

@@ -118,9 +118,10 @@ TEST_F (EditorsProgram, EverySlotOpensItsEditorAndAnEqualiserDragIsSaved)
 
         if (r == 1)
         {
-            // The low band's handle sits at 80 Hz on the 0 dB line: dragged up 75 px, 10 dB.
-            const auto handle =
-                juce::Point<int> (box.x + 28 + juce::roundToInt (510.0 * std::log10 (80.0 / 20.0) / 3.0), box.y + 152);
+            // The low band's handle sits at 80 Hz on the 0 dB line, the editor 30 px down under the preset bar:
+            // dragged up 75 px, 10 dB.
+            const auto handle = juce::Point<int> (
+                box.x + 28 + juce::roundToInt (510.0 * std::log10 (80.0 / 20.0) / 3.0), box.y + 30 + 152);
             screen.x ({"xdotool", "mousemove", juce::String (handle.x), juce::String (handle.y), "mousedown", "1"});
 
             for (int step = 1; step <= 5; ++step)

@@ -1,5 +1,6 @@
 // The test plugins: one source, the plugin chosen by ZELLBOX_TEST_PLUGIN_KIND.
-//   1 gain effect: one parameter "gain" (-24..+24 dB, 0) and 64 samples of latency
+//   1 gain effect: one parameter "gain" (-24..+24 dB, 0) and 64 samples of latency, with a small editor of its own
+//     (300 x 120: a title and a slider for the gain)
 //   2 sine instrument with programs (each its own level)
 //   3 the same instrument, named as a Band-in-a-Box instrument, four channels wide: the last two carry a constant
 //     that a stereo host must drop
@@ -43,10 +44,48 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 };
 
+/** The gain plugin's own editor: its name over a slider bound to the parameter. */
+class GainEditor final : public juce::AudioProcessorEditor
+{
+public:
+    GainEditor (juce::AudioProcessor& processor, juce::RangedAudioParameter& gain)
+        : juce::AudioProcessorEditor (processor)
+        , attachment (gain, slider)
+    {
+        title.setText (JucePlugin_Name, juce::dontSendNotification);
+        title.setJustificationType (juce::Justification::centred);
+        title.setColour (juce::Label::textColourId, juce::Colours::white);
+        slider.setSliderStyle (juce::Slider::LinearHorizontal);
+        slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 70, 22);
+        addAndMakeVisible (title);
+        addAndMakeVisible (slider);
+        setSize (width, height);
+    }
+
+    static constexpr int width = 300, height = 120;
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff6a3d9a)); }
+
+    void resized() override
+    {
+        auto area = getLocalBounds().reduced (12);
+        title.setBounds (area.removeFromTop (30));
+        slider.setBounds (area.removeFromTop (40));
+    }
+
+private:
+    juce::Label title;
+    juce::Slider slider;
+    juce::SliderParameterAttachment attachment;
+};
+
 class GainProcessor final : public TestProcessorBase
 {
 public:
     static constexpr int latency = 64;
+
+    juce::AudioProcessorEditor* createEditor() override { return new GainEditor (*this, *gain); }
+    bool hasEditor() const override { return true; }
 
     GainProcessor()
         : TestProcessorBase (BusesProperties()

@@ -350,4 +350,25 @@ void ExternalPlugin::flushPluginStateToValueTree()
     state.setProperty (IDs::programNum, instance->getCurrentProgram(), nullptr);
 }
 
+void ExternalPlugin::restorePluginStateFromValueTree (const juce::ValueTree& from)
+{
+    // As flushPluginStateToValueTree: an undo could put the tree back but not the instance, so neither is undoable.
+    for (const auto& name : {IDs::state, IDs::programNum})
+        if (from.hasProperty (name))
+            state.setProperty (name, from[name], nullptr);
+
+    if (instance == nullptr)
+        return;
+
+    juce::MemoryBlock stored;
+
+    if (stored.fromBase64Encoding (state[IDs::state].toString()) && stored.getSize() > 0)
+        instance->setStateInformation (stored.getData(), (int)stored.getSize());
+
+    const int program = state.getProperty (IDs::programNum, -1);
+
+    if (program >= 0 && program < instance->getNumPrograms() && program != instance->getCurrentProgram())
+        instance->setCurrentProgram (program);
+}
+
 } // namespace engine

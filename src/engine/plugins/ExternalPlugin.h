@@ -75,6 +75,10 @@ public:
 
     void flushPluginStateToValueTree() override;
 
+    /** Takes a saved "state" and "programNum" into the tree and, when the instance runs, into the instance;
+        without undo, as the instance cannot follow one. */
+    void restorePluginStateFromValueTree (const juce::ValueTree&) override;
+
 private:
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::atomic<juce::AudioPluginInstance*> liveInstance{nullptr}; // what the audio thread plays
