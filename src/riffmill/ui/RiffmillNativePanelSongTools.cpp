@@ -49,12 +49,13 @@ void RiffmillNativePanel::cmdSongStarter()
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    auto* dialog = options.launchAsync();
+    auto* dialog = options.create();
 
-    // The dialog sized itself for a title bar of its own before it took the native one: the starter gets its
-    // size back.
+    // The dialog sized itself for a title bar of its own before it took the native one: the starter gets its size
+    // back before the window shows.
     dialog->setContentComponentSize (size.getWidth(), size.getHeight());
     dialog->centreAroundComponent (this, dialog->getWidth(), dialog->getHeight());
+    dialog->enterModalState (true, nullptr, true);
     starterDialog = dialog;
 }
 

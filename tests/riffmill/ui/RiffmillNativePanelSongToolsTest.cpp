@@ -145,6 +145,7 @@ TEST_F (SongToolsTest, TheStarterButtonOpensOneDialogWhoseBuildReplacesTheSongAs
     auto* starter = dynamic_cast<zell::SongStarterPanel*> (dialog->getContentComponent());
     ASSERT_NE (starter, nullptr);
     EXPECT_EQ (starter->getKeyBox().getText(), "C");
+    EXPECT_EQ (starter->getBounds(), juce::Rectangle<int> (0, 0, 640, 560)) << "the starter fills the dialog";
 
     // One at a time: the second opening brings the same one forward.
     panel->cmdSongStarter();
