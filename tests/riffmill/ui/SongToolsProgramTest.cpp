@@ -22,8 +22,8 @@ print(' '.join(s['id'] for s in song['sections']) + (' | melody' if melody else 
 } // namespace
 
 // On a fresh data folder: the starter button opens "Song starter" over the Riffmill window, a 12-bar blues is
-// built and saved, Ctrl+Z brings the song before back, and Song > "Melody Maker..." writes a melody that the
-// sketch file keeps and the Song menu then names.
+// built and saved, Ctrl+Z brings the song before back, Song > "Melody Maker..." writes a melody that the sketch
+// file keeps and the Song menu then names, and Sketch > "New song from Song starter..." opens the starter again.
 TEST (SongToolsProgram, TheSongStarterAndTheMelodyMakerFromTheRiffmillWindow)
 {
     DisplayWithWindowManager screen;
@@ -178,4 +178,15 @@ TEST (SongToolsProgram, TheSongStarterAndTheMelodyMakerFromTheRiffmillWindow)
             changed = rowAfter.getPixelAt (x, y) != rowBefore.getPixelAt (x, y);
 
     EXPECT_TRUE (changed) << "see " << shots.getFullPathName();
+
+    // Sketch > "New song from Song starter..." (the fourth row) opens it too; Escape closes it, building nothing.
+    screen.x ({"xdotool", "windowactivate", "--sync", id});
+    ASSERT_TRUE (menuBar.choose (0, 3, "sketch-menu"));
+    const auto again = waitForWindow (screen, "^Song starter$", 10000);
+    ASSERT_TRUE (again.isNotEmpty()) << program.log.loadFileAsString();
+    screen.x ({"xdotool", "windowactivate", "--sync", again});
+    screen.x ({"xdotool", "key", "Escape"});
+    ASSERT_TRUE (waitFor ([&] { return waitForWindow (screen, "^Song starter$", 100).isEmpty(); }, 10000));
+    ASSERT_TRUE (playAndStop());
+    EXPECT_EQ (sketch(), songBefore + " | melody");
 }
