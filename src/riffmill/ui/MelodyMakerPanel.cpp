@@ -47,9 +47,10 @@ MelodyMakerPanel::MelodyMakerPanel()
     busyBox.setSelectedId (2, juce::dontSendNotification);
     rangeBox.setSelectedId (2, juce::dontSendNotification);
 
-    const std::pair<juce::TextButton*, const char*> buttons[] = {
-        {&writeButton, "Write melody"}, {&anotherButton, "Try another"}, {&previousButton, "Previous take"},
-        {&clearButton, "Clear"}};
+    const std::pair<juce::TextButton*, const char*> buttons[] = {{&writeButton, "Write melody"},
+                                                                 {&anotherButton, "Try another"},
+                                                                 {&previousButton, "Previous take"},
+                                                                 {&clearButton, "Clear"}};
 
     for (const auto& [button, text] : buttons)
     {
@@ -218,25 +219,4 @@ void MelodyMakerPanel::resized()
     takeLabel.setBounds (area.removeFromTop (22));
     area.removeFromTop (6);
     infoBox.setBounds (area);
-}
-
-//==============================================================================
-MelodyMakerWindow::MelodyMakerWindow()
-    : juce::DocumentWindow ("Melody Maker", palette::window, juce::DocumentWindow::allButtons, true)
-{
-    setUsingNativeTitleBar (true);
-    setResizable (true, false);
-    setContentNonOwned (&panel, true);
-    centreWithSize (540, 500);
-    setVisible (true);
-}
-
-MelodyMakerWindow::~MelodyMakerWindow()
-{
-    clearContentComponent();
-}
-
-void MelodyMakerWindow::closeButtonPressed()
-{
-    zell::callSlot (onClose);
 }

@@ -3,7 +3,7 @@
 #include "platform/CallSlot.h"
 #include "riffmill/engine/Progressions.h"
 #include "riffmill/model/SongJson.h"
-#include "riffmill/ui/MelodyMakerPanel.h"
+#include "riffmill/ui/MelodyMakerWindow.h"
 #include "riffmill/ui/MelodyMakerRules.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
@@ -138,8 +138,9 @@ void RiffmillNativePanel::openMelodyMaker()
         auto& maker = melodyMakerWindow->getPanel();
         maker.sectionNames = [this] { return sectionRowNames(); };
         maker.currentSection = [this] { return currentPartRow != nullptr ? sectionRows.indexOf (currentPartRow) : -1; };
-        maker.getOptions = [this]
-        { return riffmill::MelodyOptions{state.song.melStyle, state.song.melBusy, state.song.melRange}; };
+        maker.getOptions = [this] {
+            return riffmill::MelodyOptions{state.song.melStyle, state.song.melBusy, state.song.melRange};
+        };
         maker.setOptions = [this] (riffmill::MelodyOptions options)
         {
             state.song.melStyle = options.style;

@@ -35,10 +35,18 @@ riffmill::StarterSpec starterSpecFrom (const juce::StringArray& genreKeys, const
 
     switch (controls.endingId)
     {
-    case 2: spec.ending = "button"; break;
-    case 3: spec.ending = "fade"; break;
-    case 4: spec.ending = "none"; break;
-    default: spec.ending = "hold"; break;
+    case 2:
+        spec.ending = "button";
+        break;
+    case 3:
+        spec.ending = "fade";
+        break;
+    case 4:
+        spec.ending = "none";
+        break;
+    default:
+        spec.ending = "hold";
+        break;
     }
 
     spec.progressionChoice = controls.picks;
@@ -207,8 +215,14 @@ SongStarterPanel::SongStarterPanel (const juce::String& key, const juce::String&
     }
 
     const std::pair<juce::Label*, const char*> labels[] = {
-        {&styleLabel, "Style"}, {&feelLabel, "Feel"}, {&keyLabel, "Key"}, {&modeLabel, " "},
-        {&tempoLabel, "Tempo"}, {&timeLabel, "Time"}, {&formLabel, "Form"}, {&summaryLabel, ""},
+        {&styleLabel, "Style"},
+        {&feelLabel, "Feel"},
+        {&keyLabel, "Key"},
+        {&modeLabel, " "},
+        {&tempoLabel, "Tempo"},
+        {&timeLabel, "Time"},
+        {&formLabel, "Form"},
+        {&summaryLabel, ""},
         {&noteLabel, "Verse 2, the later choruses and repeated A parts use the same chords as the first."}};
 
     for (const auto& [label, text] : labels)
@@ -224,8 +238,7 @@ SongStarterPanel::SongStarterPanel (const juce::String& key, const juce::String&
 
     styleBox.setSelectedItemIndex (juce::jmax (0, genreKeys.indexOf ("pop")), juce::dontSendNotification);
 
-    keyBox.addItemList ({"C", "C# / Db", "D", "Eb / D#", "E", "F", "F# / Gb", "G", "Ab / G#", "A", "Bb / A#", "B"},
-                        1);
+    keyBox.addItemList ({"C", "C# / Db", "D", "Eb / D#", "E", "F", "F# / Gb", "G", "Ab / G#", "A", "Bb / A#", "B"}, 1);
     keyBox.setSelectedItemIndex (juce::jmax (0, sharpKeyNames().indexOf (key)), juce::dontSendNotification);
     modeBox.addItemList ({"Major", "Minor"}, 1);
     modeBox.setSelectedId (mode == "minor" ? 2 : 1, juce::dontSendNotification);
@@ -233,8 +246,8 @@ SongStarterPanel::SongStarterPanel (const juce::String& key, const juce::String&
     timeBox.setSelectedId (1, juce::dontSendNotification);
     introBox.addItemList ({"No intro", "2-bar intro", "4-bar intro"}, 1);
     introBox.setSelectedId (3, juce::dontSendNotification);
-    endingBox.addItemList (
-        {"Ending: hold the last chord", "Ending: one short hit", "Ending: fade out", "No ending"}, 1);
+    endingBox.addItemList ({"Ending: hold the last chord", "Ending: one short hit", "Ending: fade out", "No ending"},
+                           1);
     endingBox.setSelectedId (1, juce::dontSendNotification);
 
     tempoBox.setSliderStyle (juce::Slider::IncDecButtons);

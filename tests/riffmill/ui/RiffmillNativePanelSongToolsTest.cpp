@@ -5,7 +5,7 @@
 #include "riffmill/engine/SongRenderer.h"
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/model/SongJson.h"
-#include "riffmill/ui/MelodyMakerPanel.h"
+#include "riffmill/ui/MelodyMakerWindow.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
 #include "riffmill/ui/SongStarterPanel.h"
@@ -175,8 +175,8 @@ TEST_F (SongToolsTest, TheStarterButtonOpensOneDialogWhoseBuildReplacesTheSongAs
     panel->cmdSongStarter();
     ASSERT_NE (panel->getStarterDialog(), nullptr);
     const juce::Component::SafePointer<juce::Component> cancelled (panel->getStarterDialog());
-    dynamic_cast<zell::SongStarterPanel*> (dynamic_cast<juce::DialogWindow*> (panel->getStarterDialog())
-                                               ->getContentComponent())
+    dynamic_cast<zell::SongStarterPanel*> (
+        dynamic_cast<juce::DialogWindow*> (panel->getStarterDialog())->getContentComponent())
         ->getCancelButton()
         .onClick();
     ASSERT_TRUE (runUntil ([&cancelled] { return cancelled == nullptr; }));
@@ -294,8 +294,7 @@ TEST_F (SongToolsTest, TheMelodyMakerWritesTakesThatComeBackExactly)
     // How busy rewrites the section at its take; with "Whole song" every section, also those without.
     maker.getBusyBox().setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (panel->currentSong().melBusy, 2);
-    EXPECT_EQ (panel->currentSong().sections[0].melNotes,
-               riffmill::makeMelody (panel->currentSong(), 0, {0, 2, 1}, 3));
+    EXPECT_EQ (panel->currentSong().sections[0].melNotes, riffmill::makeMelody (panel->currentSong(), 0, {0, 2, 1}, 3));
     EXPECT_TRUE (panel->currentSong().sections[1].melNotes.isEmpty());
 
     maker.getWriteForBox().setSelectedId (1, juce::sendNotificationSync);
@@ -310,12 +309,11 @@ TEST_F (SongToolsTest, TheMelodyMakerWritesTakesThatComeBackExactly)
 
     // The info box: notes and takes, chords changed since, the silent Melody lane first.
     EXPECT_EQ (maker.getInfoBox().getText(),
-               "Verse:   " + juce::String (song.sections[0].melNotes.size()) + " notes, take 1\nChorus:   " +
-                   juce::String (song.sections[1].melNotes.size()) + " notes, take 1\n");
+               "Verse:   " + juce::String (song.sections[0].melNotes.size()) +
+                   " notes, take 1\nChorus:   " + juce::String (song.sections[1].melNotes.size()) + " notes, take 1\n");
     panel->getSectionRows()[1]->section.chords.set (0, chordOf ("D", "min"));
     maker.sync();
-    EXPECT_TRUE (maker.getInfoBox().getText().contains (
-        "take 1    (the chords changed since - write it again)\n"));
+    EXPECT_TRUE (maker.getInfoBox().getText().contains ("take 1    (the chords changed since - write it again)\n"));
     EXPECT_FALSE (maker.getInfoBox().getText().upToFirstOccurrenceOf ("\n", false, false).contains ("changed"));
 
     for (const bool off : {false, true})
@@ -338,8 +336,7 @@ TEST_F (SongToolsTest, TheMelodyMakerWritesTakesThatComeBackExactly)
 
     // Undo shows in the window.
     panel->undo();
-    EXPECT_EQ (panel->currentSong().sections[0].melNotes,
-               riffmill::makeMelody (panel->currentSong(), 0, {0, 2, 1}, 3));
+    EXPECT_EQ (panel->currentSong().sections[0].melNotes, riffmill::makeMelody (panel->currentSong(), 0, {0, 2, 1}, 3));
     EXPECT_TRUE (panel->currentSong().sections[1].melNotes.isEmpty());
     EXPECT_TRUE (maker.getInfoBox().getText().contains ("Chorus:   no melody\n")) << maker.getInfoBox().getText();
     EXPECT_EQ (maker.getBusyBox().getSelectedId(), panel->currentSong().melBusy + 1);
@@ -405,9 +402,8 @@ print(' '.join(counts))
 
     spans.insert (0, file.getFullPathName());
     juce::String output;
-    ASSERT_EQ (engine::test::runPython (countMelody, spans, output), 0)
-        << output;
+    ASSERT_EQ (engine::test::runPython (countMelody, spans, output), 0) << output;
     file.deleteFile();
-    EXPECT_EQ (output.trim(), juce::String (song.sections[0].melNotes.size()) + " " +
-                                  juce::String (song.sections[1].melNotes.size()));
+    EXPECT_EQ (output.trim(),
+               juce::String (song.sections[0].melNotes.size()) + " " + juce::String (song.sections[1].melNotes.size()));
 }

@@ -104,12 +104,16 @@ TEST (SongStarterRules, TheSpecTakesEachControlsIdsToItsFields)
          "0"},
         {"tempo truncated", with ([] (auto& c) { c.tempo = 99.9; }), [] (auto& s) { return juce::String (s.bpm); },
          "99"},
-        {"form, picks and colour", with ([] (auto& c) {
-             c.form = "aaba";
-             c.picks["A"] = 2;
-             c.colourful = true;
-         }),
-         [] (auto& s) { return s.form + " " + juce::String (s.progressionChoice.at ("A")) + (s.colourful ? " c" : ""); },
+        {"form, picks and colour",
+         with (
+             [] (auto& c)
+             {
+                 c.form = "aaba";
+                 c.picks["A"] = 2;
+                 c.colourful = true;
+             }),
+         [] (auto& s)
+         { return s.form + " " + juce::String (s.progressionChoice.at ("A")) + (s.colourful ? " c" : ""); },
          "aaba 2 c"},
     };
 
@@ -130,9 +134,9 @@ TEST (SongStarterRules, TheSummaryCountsTheSongsTimeAndTheHeldEnding)
         {42, 4, 100, "none", "About 1 min 41 s, 42 bars."},
         {40, 4, 100, "hold", "About 1 min 41 s, 42 bars."},
         {40, 4, 100, "fade", "About 1 min 36 s, 40 bars."},
-        {1, 4, 96, "none", "About 0 min 2 s, 1 bars."},   // 2.5 s: the half goes to the even 2
-        {3, 4, 96, "none", "About 0 min 8 s, 3 bars."},   // 7.5 s: to the even 8
-        {1, 4, 0, "none", "About 4 min 0 s, 1 bars."},    // a tempo of 0 counts as 1
+        {1, 4, 96, "none", "About 0 min 2 s, 1 bars."},    // 2.5 s: the half goes to the even 2
+        {3, 4, 96, "none", "About 0 min 8 s, 3 bars."},    // 7.5 s: to the even 8
+        {1, 4, 0, "none", "About 4 min 0 s, 1 bars."},     // a tempo of 0 counts as 1
         {2, 6, 120, "button", "About 0 min 6 s, 2 bars."}, // 12/8 counts six quarter notes a bar
     };
 
@@ -236,9 +240,8 @@ TEST_F (SongStarterPanelTest, FeelsSetTheirTempoByNameElseByGenreAndPresetsByThe
     auto& style = panel.getStyleBox();
     const auto genres = riffmill::genreNames();
 
-    const std::pair<const char*, int> byWord[] = {{"ballad", 72},   {"smooth", 72},   {"bossa", 120},
-                                                  {"two-step", 168}, {"honky", 112},  {"train", 112},
-                                                  {"dance", 118},   {"driving", 118}};
+    const std::pair<const char*, int> byWord[] = {{"ballad", 72}, {"smooth", 72}, {"bossa", 120}, {"two-step", 168},
+                                                  {"honky", 112}, {"train", 112}, {"dance", 118}, {"driving", 118}};
     const std::map<juce::String, int> byGenre{{"jazz", 132}, {"country", 104}, {"pop", 100}};
     int named = 0, plain = 0;
 
@@ -342,7 +345,6 @@ TEST_F (SongStarterPanelTest, TryAnotherStepsARolesProgressionAndTheModeResetsTh
 
     for (auto* row : panel.getRows())
         EXPECT_TRUE (shownPick (*row).startsWith ("1/")) << row->nameLabel.getText();
-
 }
 
 TEST_F (SongStarterPanelTest, TheBluesFormShowsIntroAndTwelveBarRowsAndTheSummaryFollowsTempoAndEnding)
@@ -376,9 +378,7 @@ TEST_F (SongStarterPanelTest, TheBluesFormShowsIntroAndTwelveBarRowsAndTheSummar
     EXPECT_NE (panel.getSummaryLabel().getText(), summaryBefore);
 
     const auto barsIn = [&panel]
-    {
-        return panel.getSummaryLabel().getText().fromFirstOccurrenceOf (" s, ", false, false).getIntValue();
-    };
+    { return panel.getSummaryLabel().getText().fromFirstOccurrenceOf (" s, ", false, false).getIntValue(); };
     const auto held = barsIn();
     double songBars = 0.0;
 

@@ -33,8 +33,7 @@ TEST (SongToolsProgram, TheSongStarterAndTheMelodyMakerFromTheRiffmillWindow)
     ASSERT_TRUE (program.openRiffmill()) << program.log.loadFileAsString();
     const auto id = program.window;
     const auto scratch = screen.home.getChildFile (".config/Zellbox/scratch_sketch.json");
-    const auto shots =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-song-tools");
+    const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-song-tools");
     shots.createDirectory();
     const auto shoot = [&] (const juce::String& window, const juce::String& name)
     { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
