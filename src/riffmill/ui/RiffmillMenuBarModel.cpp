@@ -2,6 +2,7 @@
 
 #include "platform/CallSlot.h"
 #include "riffmill/model/SketchFiles.h"
+#include "riffmill/ui/MelodyMakerRules.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 
 namespace
@@ -51,6 +52,7 @@ juce::PopupMenu RiffmillMenuBarModel::sketchMenu()
     menu.addItem (saveProjectAs, "Save project as...  (Ctrl+Shift+S)");
     menu.addSeparator();
     menu.addItem (newSketch, "New Sketch");
+    menu.addItem (songStarter, "New song from Song starter...");
     menu.addSubMenu ("Open", open, !sketchNames.isEmpty());
     menu.addSeparator();
     menu.addItem (saveSketch, "Save sketch");
@@ -79,6 +81,8 @@ juce::PopupMenu RiffmillMenuBarModel::songMenu()
     menu.addItem (syncPlay, "Sync Play - the band plays along with Zellbox", true,
                   panel.getSyncPlayButton().getToggleState());
     menu.addSeparator();
+    menu.addItem (melodyMaker, riffmill::melodyWritten (panel.songAsShown(), -1) ? "Melody Maker (melody written)..." : "Melody Maker...");
+    menu.addSeparator();
     menu.addItem (transposeUp, "Transpose up a semitone");
     menu.addItem (transposeDown, "Transpose down a semitone");
     return menu;
@@ -104,6 +108,7 @@ void RiffmillMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuInd
         case saveProject: zell::callSlot (panel.onSaveProject); break;
         case saveProjectAs: zell::callSlot (panel.onSaveProjectAs); break;
         case newSketch: session.cmdNewSketch(); break;
+        case songStarter: panel.cmdSongStarter(); break;
         case saveSketch: session.cmdSaveSketch(); break;
         case saveSketchAs: session.cmdSaveSketchAs(); break;
         case renameSketch: session.cmdRenameSketch(); break;
@@ -134,5 +139,7 @@ void RiffmillMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuInd
             panel.shiftKeyBox (1);
         else if (menuItemID == transposeDown)
             panel.shiftKeyBox (-1);
+        else if (menuItemID == melodyMaker)
+            panel.openMelodyMaker();
     }
 }

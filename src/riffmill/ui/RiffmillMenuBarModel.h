@@ -32,6 +32,7 @@ public:
         openSongsFolder = 8,
         saveProject = 10,
         saveProjectAs = 11,
+        songStarter = 12,
         firstOpenItem = 100
     };
 
@@ -45,6 +46,7 @@ public:
     {
         transposeUp = 3,
         transposeDown = 4,
+        melodyMaker = 8,
         syncPlay = 50
     };
 

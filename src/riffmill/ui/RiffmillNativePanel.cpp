@@ -11,6 +11,7 @@
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/ChartEditWindow.h"
 #include "riffmill/ui/LyricsPromptWindow.h"
+#include "riffmill/ui/MelodyMakerWindow.h"
 #include "riffmill/ui/PanelBands.h"
 #include "riffmill/ui/PasteChordsWindow.h"
 #include "riffmill/ui/SectionRow.h"

@@ -26,6 +26,12 @@
 class LyricsPromptWindow;
 class PasteChordsWindow;
 class ChartEditWindow;
+class MelodyMakerWindow;
+
+namespace riffmill
+{
+struct StarterSpec;
+}
 
 /** The song-sketching workbench: it owns the shown song and shows it as a header of song-wide controls with six
     band lane rows and the feature and block strip, a toolbar and a scrolling area of section rows. It reaches the
@@ -525,6 +531,30 @@ public:
     { menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), std::move (chosen)); };
 
     //==============================================================================
+    // The song starter and the melody maker.
+
+    /** Opens the song starter's dialog over the panel, or brings the open one to the front. */
+    void cmdSongStarter();
+    /** Deletes the song starter's dialog on a later turn of the message loop; the pointer is cleared at once. */
+    void closeStarterWindow();
+    /** Replaces the shown song with the starter's song as one undo step, first asking to keep an edited scratch
+        sketch; over a named sketch the new song becomes a fresh unnamed sketch and the named one stays as it was. */
+    void applyStarterSong (const riffmill::StarterSpec& spec);
+    /** The open song starter dialog, or nullptr. */
+    juce::Component* getStarterDialog() const noexcept { return starterDialog.getComponent(); }
+
+    /** Opens the melody maker's window (or brings it forward), aimed at the current part or the whole song. */
+    void openMelodyMaker();
+    /** Writes the melody of a section (-1: every section) at a take, as one undo step; nothing without sections. */
+    void writeMelody (int sectionIndex, int take);
+    /** Removes the melody of a section (-1: every section), as one undo step; nothing where there is none. */
+    void clearMelody (int sectionIndex);
+    /** The melody maker's info box text for the song as shown. */
+    juce::String melodyInfoText() const;
+    /** The melody maker's window while it is open, else nullptr. */
+    MelodyMakerWindow* getMelodyMakerWindow() const noexcept { return melodyMakerWindow.get(); }
+
+    //==============================================================================
     // What the panel keeps, for its window, the program's test steps and tests.
 
     /** What the panel shows and keeps of its sketch. */
@@ -634,6 +664,10 @@ private:
     juce::Result toldOutcome (juce::Result outcome);
     void closeSectionCallOuts();
     void wireSongState();
+    /** The starter's song put in place once the shown sketch may go. */
+    void putStarterSong (const riffmill::StarterSpec& spec);
+    /** Refreshes an open melody maker from the song, once the rows show it. */
+    void syncMelodyMaker();
 
     // The records the panel's files share: the sketch, the song's editing state, the libraries and the preview.
     riffmill::PanelState state;
@@ -712,6 +746,7 @@ private:
     std::unique_ptr<LyricsPromptWindow> lyricsPromptWindow;
     std::unique_ptr<PasteChordsWindow> pasteChordsWindow;
     std::unique_ptr<ChartEditWindow> chartWindow;
+    std::unique_ptr<MelodyMakerWindow> melodyMakerWindow;
     std::unique_ptr<juce::FileChooser> exportChooser;
 
     riffmill::LibraryFolder libraryFolder;

@@ -227,6 +227,8 @@ void RiffmillNativePanel::buildLaneRows()
 
 void RiffmillNativePanel::wireHeader()
 {
+    starterButton.onClick = [this] { cmdSongStarter(); };
+
     genreBox.onChange = [this]
     {
         const auto index = genreBox.getSelectedItemIndex();

@@ -182,6 +182,7 @@ void RiffmillNativePanel::rebuildFromSong()
     refreshPartChooser();
     layoutSections();
     sectionsViewport.setViewPosition (0, 0);
+    syncMelodyMaker();
 
     if (corrected && !songState.meterNoticeMuted)
         showToast ("This song's time signature isn't one Riffmill can play - it's set to 4/4. Pick one in the Time "
@@ -233,6 +234,7 @@ void RiffmillNativePanel::syncControlsFromSong()
     }
 
     refreshAutoLaneLabels();
+    syncMelodyMaker();
 }
 
 //==============================================================================

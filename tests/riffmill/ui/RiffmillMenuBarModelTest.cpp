@@ -70,7 +70,8 @@ TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMome
     EXPECT_EQ (model->getMenuBarNames(), juce::StringArray ({"Sketch", "Edit", "Song"}));
 
     EXPECT_EQ (itemsOf (model->getMenuForIndex (0, "Sketch")).joinIntoString ("\n"),
-               "10 Save project  (Ctrl+S)\n11 Save project as...  (Ctrl+Shift+S)\n-\n1 New Sketch\n> Open (off)\n-\n"
+               "10 Save project  (Ctrl+S)\n11 Save project as...  (Ctrl+Shift+S)\n-\n1 New Sketch\n"
+               "12 New song from Song starter...\n> Open (off)\n-\n"
                "2 Save sketch\n3 Save sketch as...\n4 Rename...\n5 Delete... (off)\n8 Open Songs Folder...\n-\n"
                "6 Send to Zellbox");
 
@@ -94,8 +95,11 @@ TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMome
     EXPECT_EQ (itemsOf (model->getMenuForIndex (1, "Edit"))[0], "1 Undo   (Ctrl+Z)");
 
     EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song")),
-               juce::StringArray ({"50 Sync Play - the band plays along with Zellbox", "-", "3 Transpose up a semitone",
-                                   "4 Transpose down a semitone"}));
+               juce::StringArray ({"50 Sync Play - the band plays along with Zellbox", "-", "8 Melody Maker...", "-",
+                                   "3 Transpose up a semitone", "4 Transpose down a semitone"}));
+    panel->writeMelody (-1, 1);
+    EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song"))[2], "8 Melody Maker (melody written)...");
+    panel->undo();
     panel->getSyncPlayButton().setToggleState (true, juce::dontSendNotification);
     EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song"))[0], "50 Sync Play - the band plays along with Zellbox [x]");
     EXPECT_TRUE (model->getMenuForIndex (6, "").getNumItems() == 0);

@@ -72,9 +72,9 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
         return true;
     };
 
-    // Sketch > "Save sketch as..." (the sixth row) with a name.
+    // Sketch > "Save sketch as..." (the seventh row) with a name.
     const auto mySong = sketches.getChildFile ("My Song.json");
-    ASSERT_TRUE (choose (0, 5, "sketch-menu"));
+    ASSERT_TRUE (choose (0, 6, "sketch-menu"));
     ASSERT_TRUE (typeIntoDialog ("Save Sketch As", "My Song")) << windowNames (screen);
     ASSERT_TRUE (waitFor ([&] { return mySong.existsAsFile(); }, 10000)) << program.log.loadFileAsString();
     const auto saved = sketchOf (mySong);
@@ -84,11 +84,11 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
     screen.x ({"xdotool", "windowactivate", "--sync", id});
     const auto sketchMenu = menuBar.open (0);
     ASSERT_TRUE (sketchMenu.isNotEmpty());
-    const auto rows = menuBar.rowsOf (sketchMenu, 10, "sketch-menu");
-    ASSERT_GE (rows.size(), 10u);
+    const auto rows = menuBar.rowsOf (sketchMenu, 11, "sketch-menu");
+    ASSERT_GE (rows.size(), 11u);
     const auto menuInfo = windowInfo (screen, sketchMenu);
     const auto withMenu = menuBar.programWindows();
-    screen.x ({"xdotool", "mousemove", juce::String (menuInfo.x + 40), juce::String (menuInfo.y + rows[3])});
+    screen.x ({"xdotool", "mousemove", juce::String (menuInfo.x + 40), juce::String (menuInfo.y + rows[4])});
     juce::String openList;
     EXPECT_TRUE (waitFor (
         [&]
@@ -122,8 +122,8 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
     EXPECT_EQ (scratch.loadFileAsString(), scratchBefore);
 
     // Song > "Transpose up a semitone" on the scratch sketch, then saved under a second name.
-    ASSERT_TRUE (choose (2, 1, "song-menu"));
-    ASSERT_TRUE (choose (0, 5, "sketch-menu-save-as"));
+    ASSERT_TRUE (choose (2, 2, "song-menu"));
+    ASSERT_TRUE (choose (0, 6, "sketch-menu-save-as"));
     ASSERT_TRUE (typeIntoDialog ("Save Sketch As", "Second Song"));
     const auto second = sketches.getChildFile ("Second Song.json");
     ASSERT_TRUE (waitFor ([&] { return second.existsAsFile(); }, 10000));
@@ -131,16 +131,16 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
 
     // Edit > Undo takes the transpose back; Save sketch writes it.
     ASSERT_TRUE (choose (1, 0, "edit-menu"));
-    ASSERT_TRUE (choose (0, 4, "sketch-menu-save"));
+    ASSERT_TRUE (choose (0, 5, "sketch-menu-save"));
     ASSERT_TRUE (waitFor ([&] { return sketchOf (second).endsWith (" C"); }, 10000)) << sketchOf (second);
 
     // Rename... moves the file; Delete... removes it and shows the first sketch left.
-    ASSERT_TRUE (choose (0, 6, "sketch-menu-rename"));
+    ASSERT_TRUE (choose (0, 7, "sketch-menu-rename"));
     ASSERT_TRUE (typeIntoDialog ("Rename Sketch", "Third Song"));
     const auto third = sketches.getChildFile ("Third Song.json");
     ASSERT_TRUE (waitFor ([&] { return third.existsAsFile() && !second.exists(); }, 10000));
 
-    ASSERT_TRUE (choose (0, 7, "sketch-menu-delete"));
+    ASSERT_TRUE (choose (0, 8, "sketch-menu-delete"));
     const auto confirm = waitForWindow (screen, "^Delete sketch$", 10000);
     ASSERT_TRUE (confirm.isNotEmpty()) << windowNames (screen);
     screen.x ({"xdotool", "windowactivate", "--sync", confirm, "key", "Return"});
