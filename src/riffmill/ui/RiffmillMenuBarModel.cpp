@@ -4,6 +4,8 @@
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 
+#include <algorithm>
+
 namespace
 {
 const juce::StringArray menuNames{"Sketch", "Edit", "Song"};
@@ -79,6 +81,13 @@ juce::PopupMenu RiffmillMenuBarModel::songMenu()
     menu.addItem (syncPlay, "Sync Play - the band plays along with Zellbox", true,
                   panel.getSyncPlayButton().getToggleState());
     menu.addSeparator();
+
+    const auto& song = panel.getState().song;
+    const auto blocksInUse =
+        std::any_of (song.patternBlocks.begin(), song.patternBlocks.end(), [] (const auto& b) { return !b.midi.isEmpty(); });
+    menu.addItem (featureTracks, song.hasFeatureTracks() ? "Feature Tracks (in use)..." : "Feature Tracks...");
+    menu.addItem (patternBlocks, blocksInUse ? "Pattern Blocks (in use)..." : "Pattern Blocks...");
+    menu.addSeparator();
     menu.addItem (transposeUp, "Transpose up a semitone");
     menu.addItem (transposeDown, "Transpose down a semitone");
     return menu;
@@ -134,5 +143,9 @@ void RiffmillMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuInd
             panel.shiftKeyBox (1);
         else if (menuItemID == transposeDown)
             panel.shiftKeyBox (-1);
+        else if (menuItemID == featureTracks)
+            panel.openFeatureTrack (-1);
+        else if (menuItemID == patternBlocks)
+            panel.openPatternBlocks();
     }
 }

@@ -45,6 +45,8 @@ public:
     {
         transposeUp = 3,
         transposeDown = 4,
+        featureTracks = 5,
+        patternBlocks = 6,
         syncPlay = 50
     };
 

@@ -94,7 +94,8 @@ TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMome
     EXPECT_EQ (itemsOf (model->getMenuForIndex (1, "Edit"))[0], "1 Undo   (Ctrl+Z)");
 
     EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song")),
-               juce::StringArray ({"50 Sync Play - the band plays along with Zellbox", "-", "3 Transpose up a semitone",
+               juce::StringArray ({"50 Sync Play - the band plays along with Zellbox", "-", "5 Feature Tracks...",
+                                   "6 Pattern Blocks...", "-", "3 Transpose up a semitone",
                                    "4 Transpose down a semitone"}));
     panel->getSyncPlayButton().setToggleState (true, juce::dontSendNotification);
     EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song"))[0], "50 Sync Play - the band plays along with Zellbox [x]");
