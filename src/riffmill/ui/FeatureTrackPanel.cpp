@@ -3,24 +3,15 @@
 #include "app/NotAvailable.h"
 #include "app/Palette.h"
 #include "app/RiffmillLookAndFeel.h"
-#include "app/Settings.h"
 #include "riffmill/engine/GeneralMidiTables.h"
 #include "riffmill/ui/FeatureTrackRules.h"
+#include "riffmill/ui/ToolPanelControls.h"
 
 namespace
 {
 namespace colours = zell::palette;
 
 const juce::Colour amber{0xffe0b050u};
-
-void setUpText (juce::Component& parent, juce::Label& label, const juce::String& text, float height,
-                juce::Colour colour, bool bold = false)
-{
-    label.setText (text, juce::dontSendNotification);
-    label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
-    label.setColour (juce::Label::textColourId, colour);
-    parent.addAndMakeVisible (label);
-}
 
 void setUpNumberBox (juce::Component& parent, juce::Slider& box, double low, double high, double step,
                      const juce::String& suffix, int textWidth, const juce::String& tooltip)
@@ -41,9 +32,9 @@ FeatureTrackPanel::FeatureTrackPanel()
 {
     setLookAndFeel (&riffmill::lookAndFeel());
 
-    setUpText (*this, intro, introText, 12.5f, colours::secondaryText);
+    riffmill::addToolLabel (*this, intro, introText, 12.5f, colours::secondaryText);
     intro.setJustificationType (juce::Justification::topLeft);
-    setUpText (*this, trackLabel, "Track:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, trackLabel, "Track:", 13.0f, colours::secondaryText);
 
     trackChooser.setColour (juce::ComboBox::backgroundColourId, colours::controlFill);
     trackChooser.setColour (juce::ComboBox::textColourId, colours::text);
@@ -58,8 +49,8 @@ FeatureTrackPanel::FeatureTrackPanel()
         refresh();
     };
 
-    setUpText (*this, title, {}, 15.0f, colours::text, true);
-    setUpText (*this, notes, {}, 12.5f, amber);
+    riffmill::addToolLabel (*this, title, {}, 15.0f, colours::text, true);
+    riffmill::addToolLabel (*this, notes, {}, 12.5f, amber);
     notes.setJustificationType (juce::Justification::topLeft);
 
     importButton.setColour (juce::TextButton::buttonColourId, colours::accent);
@@ -81,12 +72,12 @@ FeatureTrackPanel::FeatureTrackPanel()
 
     addAndMakeVisible (helpButton);
 
-    setUpText (*this, instrumentLabel, "Instrument:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, instrumentLabel, "Instrument:", 13.0f, colours::secondaryText);
     instrumentButton.setColour (juce::TextButton::buttonColourId, colours::controlFill);
     addAndMakeVisible (instrumentButton);
     instrumentButton.onClick = [this] { showInstrMenu(); };
 
-    setUpText (*this, levelLabel, "Level:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, levelLabel, "Level:", 13.0f, colours::secondaryText);
     levelSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     levelSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     levelSlider.setRange (0.0, 127.0, 1.0);
@@ -98,32 +89,32 @@ FeatureTrackPanel::FeatureTrackPanel()
     levelSlider.onValueChange = [this]
     { edit ([this] (riffmill::FeatureTrack& t) { t.level = (int)levelSlider.getValue(); }, false); };
 
-    setUpText (*this, startBarLabel, "Start bar:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, startBarLabel, "Start bar:", 13.0f, colours::secondaryText);
     setUpNumberBox (*this, startBarBox, 1.0, 999.0, 1.0, {}, 56,
                     "Which song bar the part begins on. A part saved from Zellbox (right-click a clip > Save clip as "
                     "MIDI file) comes in set to the bar it was at there.");
     startBarBox.onValueChange = [this]
     { edit ([this] (riffmill::FeatureTrack& t) { t.startBar = (int)startBarBox.getValue(); }, true); };
 
-    setUpText (*this, fromBarLabel, "From file bar:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, fromBarLabel, "From file bar:", 13.0f, colours::secondaryText);
     setUpNumberBox (*this, fromBarBox, 1.0, 999.0, 1.0, {}, 56,
                     "Which bar of the MIDI file lands on the start bar. 1 = the file as written; 3 skips a "
                     "Band-in-a-Box file's two count-in bars.");
     fromBarBox.onValueChange = [this]
     { edit ([this] (riffmill::FeatureTrack& t) { t.fromBar = (int)fromBarBox.getValue(); }, true); };
 
-    setUpText (*this, hint, {}, 12.5f, colours::secondaryText);
+    riffmill::addToolLabel (*this, hint, {}, 12.5f, colours::secondaryText);
     hint.setTooltip ("Where the part's first note is in the MIDI file. If the file has empty or lead-in bars in front, "
                      "set From file bar to this bar so it lands on the start bar.");
 
-    setUpText (*this, recordedAtLabel, "Recorded at:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, recordedAtLabel, "Recorded at:", 13.0f, colours::secondaryText);
     setUpNumberBox (*this, recordedAtBox, 20.0, 400.0, 0.01, " BPM", 70,
                     "The tempo the recording was made at. When it differs from the song's, the audio is stretched to "
                     "fit (its pitch stays put).");
     recordedAtBox.onValueChange = [this]
     { edit ([this] (riffmill::FeatureTrack& t) { t.audioBpm = recordedAtBox.getValue(); }, true); };
 
-    setUpText (*this, startOffsetLabel, "Start bar is at:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, startOffsetLabel, "Start bar is at:", 13.0f, colours::secondaryText);
     setUpNumberBox (*this, startOffsetBox, 0.0, 3600.0, 0.001, " s", 80,
                     "Where, in the recording, the start bar's downbeat falls (seconds from the start of the file). 0 "
                     "= the file starts right on it. A Band-in-a-Box track sets this itself, past its two count-in "
@@ -131,7 +122,7 @@ FeatureTrackPanel::FeatureTrackPanel()
     startOffsetBox.onValueChange = [this]
     { edit ([this] (riffmill::FeatureTrack& t) { t.audioStartSec = startOffsetBox.getValue(); }, true); };
 
-    setUpText (*this, nudgeLabel, "Nudge:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, nudgeLabel, "Nudge:", 13.0f, colours::secondaryText);
     setUpNumberBox (*this, nudgeBox, -1000.0, 1000.0, 1.0, " ms", 64,
                     "Fine timing. Plus = the audio plays later, minus = earlier.");
     nudgeBox.onValueChange = [this]
@@ -232,25 +223,8 @@ void FeatureTrackPanel::refresh()
 
 juce::PopupMenu FeatureTrackPanel::instrumentMenu() const
 {
-    const auto families = riffmill::gmFamilyNames();
-    const auto programs = riffmill::gmProgramNames();
-    const auto patch = getTrack ? shownTrack().patch : 0;
-
     juce::PopupMenu menu;
-
-    for (int family = 0; family < families.size(); ++family)
-    {
-        juce::PopupMenu sub;
-
-        for (int k = 0; k < 8; ++k)
-        {
-            const auto program = family * 8 + k;
-            sub.addItem (program + 1, programs[program], true, program == patch);
-        }
-
-        menu.addSubMenu (families[family], sub);
-    }
-
+    riffmill::addGeneralMidiPrograms (menu, 1, getTrack ? shownTrack().patch : 0);
     return menu;
 }
 
@@ -278,22 +252,12 @@ void FeatureTrackPanel::showInstrMenu()
 
 void FeatureTrackPanel::chooseFile()
 {
+    // The track is the one shown when the chooser opens.
     const auto index = currentTrack;
-    chooser = std::make_unique<juce::FileChooser> (
-        "Import a MIDI part or an audio recording for Feature " + juce::String (index + 1),
-        zell::settings::lastBrowseFolder(), "*.mid;*.midi;*.wav;*.mp3;*.flac;*.aif;*.aiff");
-    chooser->launchAsync (
-        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-        [safe = juce::Component::SafePointer<FeatureTrackPanel> (this), index] (const juce::FileChooser& fc)
-        {
-            const auto file = fc.getResult();
-
-            if (safe == nullptr || file == juce::File())
-                return;
-
-            zell::settings::rememberBrowseFolder (file);
-            safe->importFile (index, file);
-        });
+    riffmill::chooseFileToOpen (chooser, *this,
+                                "Import a MIDI part or an audio recording for Feature " + juce::String (index + 1),
+                                "*.mid;*.midi;*.wav;*.mp3;*.flac;*.aif;*.aiff",
+                                [this, index] (const juce::File& file) { importFile (index, file); });
 }
 
 void FeatureTrackPanel::importFile (int index, const juce::File& file)

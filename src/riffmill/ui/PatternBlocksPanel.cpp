@@ -2,23 +2,14 @@
 
 #include "app/Palette.h"
 #include "app/RiffmillLookAndFeel.h"
-#include "app/Settings.h"
 #include "riffmill/engine/ChordOptions.h"
 #include "riffmill/engine/GeneralMidiTables.h"
 #include "riffmill/ui/FeatureTrackRules.h"
+#include "riffmill/ui/ToolPanelControls.h"
 
 namespace
 {
 namespace colours = zell::palette;
-
-void setUpText (juce::Component& parent, juce::Label& label, const juce::String& text, float height,
-                juce::Colour colour, bool bold = false)
-{
-    label.setText (text, juce::dontSendNotification);
-    label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
-    label.setColour (juce::Label::textColourId, colour);
-    parent.addAndMakeVisible (label);
-}
 
 void colourButton (juce::TextButton& button, juce::Colour colour)
 {
@@ -32,10 +23,10 @@ PatternBlocksPanel::PatternBlocksPanel()
 {
     setLookAndFeel (&riffmill::lookAndFeel());
 
-    setUpText (*this, intro, introText, 12.5f, colours::secondaryText);
+    riffmill::addToolLabel (*this, intro, introText, 12.5f, colours::secondaryText);
     intro.setJustificationType (juce::Justification::topLeft);
 
-    setUpText (*this, blockLabel, "Block:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, blockLabel, "Block:", 13.0f, colours::secondaryText);
     addStyledCombo (blockBox);
 
     for (int i = 1; i <= 4; ++i)
@@ -49,8 +40,8 @@ PatternBlocksPanel::PatternBlocksPanel()
     };
 
     addAndMakeVisible (helpButton);
-    setUpText (*this, summary, {}, 12.0f, colours::accent);
-    setUpText (*this, slotLabel, {}, 15.0f, colours::text, true);
+    riffmill::addToolLabel (*this, summary, {}, 12.0f, colours::accent);
+    riffmill::addToolLabel (*this, slotLabel, {}, 15.0f, colours::text, true);
 
     colourButton (importButton, colours::accent);
     addAndMakeVisible (importButton);
@@ -66,7 +57,7 @@ PatternBlocksPanel::PatternBlocksPanel()
         refresh();
     };
 
-    setUpText (*this, refLabel, "Reference chord:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, refLabel, "Reference chord:", 13.0f, colours::secondaryText);
     addStyledCombo (rootBox);
     rootBox.addItemList (riffmill::noteNameList(), 1);
     rootBox.onChange = [this]
@@ -92,12 +83,12 @@ PatternBlocksPanel::PatternBlocksPanel()
             onSetRefQuality (currentSlot, qualityIds[index]);
     };
 
-    setUpText (*this, instrumentLabel, "Instrument:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, instrumentLabel, "Instrument:", 13.0f, colours::secondaryText);
     colourButton (instrumentButton, colours::controlFill);
     addAndMakeVisible (instrumentButton);
     instrumentButton.onClick = [this] { showInstrMenu(); };
 
-    setUpText (*this, lengthLabel, "Length:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, lengthLabel, "Length:", 13.0f, colours::secondaryText);
     addStyledCombo (lengthBox);
     lengthBox.addItem ("1 bar", 1);
     lengthBox.addItem ("2 bars", 2);
@@ -108,7 +99,7 @@ PatternBlocksPanel::PatternBlocksPanel()
             onSetLengthBars (currentSlot, lengthBox.getSelectedId());
     };
 
-    setUpText (*this, barsLabel, "Play at bars:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, barsLabel, "Play at bars:", 13.0f, colours::secondaryText);
     barField.setColour (juce::TextEditor::backgroundColourId, colours::controlFill);
     barField.setColour (juce::TextEditor::textColourId, colours::text);
     barField.setColour (juce::TextEditor::outlineColourId, colours::outline);
@@ -130,9 +121,9 @@ PatternBlocksPanel::PatternBlocksPanel()
     barField.onReturnKey = enterBars;
     barField.onFocusLost = enterBars;
 
-    setUpText (*this, description, {}, 13.0f, colours::accent);
+    riffmill::addToolLabel (*this, description, {}, 13.0f, colours::accent);
 
-    setUpText (*this, levelLabel, "Level:", 13.0f, colours::secondaryText);
+    riffmill::addToolLabel (*this, levelLabel, "Level:", 13.0f, colours::secondaryText);
     levelSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     levelSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     levelSlider.setRange (0.0, 127.0, 1.0);
@@ -264,25 +255,8 @@ void PatternBlocksPanel::updateAtBarsDescription()
 
 juce::PopupMenu PatternBlocksPanel::instrumentMenu() const
 {
-    const auto families = riffmill::gmFamilyNames();
-    const auto programs = riffmill::gmProgramNames();
-    const auto patch = getPatch ? getPatch (currentSlot) : -1;
-
     juce::PopupMenu menu;
-
-    for (int family = 0; family < families.size(); ++family)
-    {
-        juce::PopupMenu sub;
-
-        for (int k = 0; k < 8; ++k)
-        {
-            const auto program = family * 8 + k;
-            sub.addItem (program + 1, programs[program], true, program == patch);
-        }
-
-        menu.addSubMenu (families[family], sub);
-    }
-
+    riffmill::addGeneralMidiPrograms (menu, 1, getPatch ? getPatch (currentSlot) : -1);
     return menu;
 }
 
@@ -307,19 +281,8 @@ void PatternBlocksPanel::showInstrMenu()
 
 void PatternBlocksPanel::chooseFile()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Import a MIDI phrase for this pattern block",
-                                                   zell::settings::lastBrowseFolder(), "*.mid;*.midi");
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe = juce::Component::SafePointer<PatternBlocksPanel> (this)] (const juce::FileChooser& fc)
-                          {
-                              const auto file = fc.getResult();
-
-                              if (safe == nullptr || file == juce::File())
-                                  return;
-
-                              zell::settings::rememberBrowseFolder (file);
-                              safe->importFile (file);
-                          });
+    riffmill::chooseFileToOpen (chooser, *this, "Import a MIDI phrase for this pattern block", "*.mid;*.midi",
+                                [this] (const juce::File& file) { importFile (file); });
 }
 
 void PatternBlocksPanel::importFile (const juce::File& file)
@@ -383,34 +346,25 @@ void PatternBlocksPanel::resized()
     clearButton.setBounds (take (row, 90));
     gap (10);
 
-    row = area.removeFromTop (28);
-    refLabel.setBounds (take (row, 110));
-    rootBox.setBounds (take (row, 64));
-    take (row, 8);
-    qualityBox.setBounds (take (row, 110));
-    gap (8);
+    // The labelled rows, each followed by 8 px; what is right of the control is returned.
+    const auto labelled = [&] (juce::Label& label, int labelWidth, juce::Component& control, int controlWidth)
+    {
+        auto line = area.removeFromTop (28);
+        label.setBounds (take (line, labelWidth));
+        control.setBounds (take (line, controlWidth));
+        gap (8);
+        return line;
+    };
 
-    row = area.removeFromTop (28);
-    instrumentLabel.setBounds (take (row, 78));
-    instrumentButton.setBounds (take (row, 260));
-    gap (8);
-
-    row = area.removeFromTop (28);
-    lengthLabel.setBounds (take (row, 78));
-    lengthBox.setBounds (take (row, 100));
-    gap (8);
-
-    row = area.removeFromTop (28);
-    barsLabel.setBounds (take (row, 96));
-    barField.setBounds (take (row, 200));
-    take (row, 8);
-    description.setBounds (row);
-    gap (8);
-
-    row = area.removeFromTop (28);
-    levelLabel.setBounds (take (row, 78));
-    levelSlider.setBounds (take (row, 240));
-    gap (8);
+    auto reference = labelled (refLabel, 110, rootBox, 64);
+    take (reference, 8);
+    qualityBox.setBounds (take (reference, 110));
+    labelled (instrumentLabel, 78, instrumentButton, 260);
+    labelled (lengthLabel, 78, lengthBox, 100);
+    auto bars = labelled (barsLabel, 96, barField, 200);
+    take (bars, 8);
+    description.setBounds (bars);
+    labelled (levelLabel, 78, levelSlider, 240);
 
     muteToggle.setBounds (area.removeFromTop (24));
     gap (4);

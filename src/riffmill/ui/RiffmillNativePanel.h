@@ -671,6 +671,8 @@ private:
     void buildStrip();
     void wireStrip();
     void refreshFeatureWindows();
+    /** After a block changed outside its window: re-preview, the window, the strip. */
+    void refreshAfterBlockChange();
     void changePatternBlock (int index, bool withUndo, bool strips,
                              const std::function<void (riffmill::PatternBlock&)>& change);
     void buildToolbar();

@@ -116,20 +116,12 @@ void RiffmillNativePanel::wireStrip()
         blockLevelSliders[row]->onValueChange = [this, row]
         {
             patternBlock (row).level = (int)blockLevelSliders[row]->getValue();
-            rePreviewIfPlaying();
-
-            if (patternBlocksWindow != nullptr)
-                patternBlocksWindow->getPanel().refresh();
+            refreshAfterBlockChange();
         };
         blockMuteButtons[row]->onClick = [this, row]
         {
             patternBlock (row).muted = blockMuteButtons[row]->getToggleState();
-            rePreviewIfPlaying();
-
-            if (patternBlocksWindow != nullptr)
-                patternBlocksWindow->getPanel().refresh();
-
-            refreshFeatureStrips();
+            refreshAfterBlockChange();
         };
     }
 
@@ -329,6 +321,16 @@ void RiffmillNativePanel::openPatternBlocks()
     patternBlocksWindow->toFront (true);
 }
 
+void RiffmillNativePanel::refreshAfterBlockChange()
+{
+    rePreviewIfPlaying();
+
+    if (patternBlocksWindow != nullptr)
+        patternBlocksWindow->getPanel().refresh();
+
+    refreshFeatureStrips();
+}
+
 void RiffmillNativePanel::changePatternBlock (int index, bool withUndo, bool strips,
                                               const std::function<void (riffmill::PatternBlock&)>& change)
 {
@@ -375,12 +377,7 @@ void RiffmillNativePanel::importPatternBlock (int index, const juce::File& file)
     block.refQuality = state.song.mode == "minor" ? "min" : "maj";
     block.muted = false;
 
-    rePreviewIfPlaying();
-
-    if (patternBlocksWindow != nullptr)
-        patternBlocksWindow->getPanel().refresh();
-
-    refreshFeatureStrips();
+    refreshAfterBlockChange();
     showToast ("Pattern block " + juce::String (i + 1) + ": " + block.name, 2200);
 }
 
@@ -391,10 +388,5 @@ void RiffmillNativePanel::clearPatternBlock (int index)
 
     recordUndoStep();
     patternBlock (index) = riffmill::PatternBlock();
-    rePreviewIfPlaying();
-
-    if (patternBlocksWindow != nullptr)
-        patternBlocksWindow->getPanel().refresh();
-
-    refreshFeatureStrips();
+    refreshAfterBlockChange();
 }
