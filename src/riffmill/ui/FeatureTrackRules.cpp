@@ -20,6 +20,16 @@ juce::String programName (int patch)
     return names[juce::jlimit (0, names.size() - 1, patch)];
 }
 
+juce::String joinBars (const juce::Array<int>& bars, const char* separator)
+{
+    juce::StringArray texts;
+
+    for (const auto bar : bars)
+        texts.add (juce::String (bar));
+
+    return texts.joinIntoString (separator);
+}
+
 juce::String shownName (const juce::String& name)
 {
     return name.isNotEmpty() ? name : juce::String ("(part)");
@@ -183,12 +193,7 @@ juce::String blockStripText (int row, const PatternBlock& block)
     if (block.atBars.isEmpty())
         return text + " (whole song)";
 
-    juce::StringArray bars;
-
-    for (const auto bar : block.atBars)
-        bars.add (juce::String (bar));
-
-    return text + " @" + bars.joinIntoString (",");
+    return text + " @" + joinBars (block.atBars, ",");
 }
 
 //==============================================================================
@@ -196,9 +201,9 @@ juce::Array<int> parseBarList (const juce::String& text)
 {
     juce::Array<int> bars;
 
-    for (const auto& piece : juce::StringArray::fromTokens (text, ", ", ""))
+    for (const auto& token : juce::StringArray::fromTokens (text, ", ", ""))
     {
-        const auto trimmed = piece.trim();
+        const auto trimmed = token.trim();
 
         if (trimmed.isEmpty())
             continue;
@@ -212,12 +217,7 @@ juce::Array<int> parseBarList (const juce::String& text)
 
 juce::String barListText (const juce::Array<int>& bars)
 {
-    juce::StringArray pieces;
-
-    for (const auto bar : bars)
-        pieces.add (juce::String (bar));
-
-    return pieces.joinIntoString (", ");
+    return joinBars (bars, ", ");
 }
 
 juce::String normaliseBarList (const juce::String& text)

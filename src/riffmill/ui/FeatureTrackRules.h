@@ -54,7 +54,7 @@ inline bool blockStripDim (const PatternBlock& block)
 //==============================================================================
 // Pattern blocks.
 
-/** The bars of a play-at text: pieces split at commas and blanks, each read by its sign and leading digits, those
+/** The bars of a play-at text: split at commas and blanks, each read by its sign and leading digits, those
     of 0 or less and repeats dropped, in the typed order. */
 juce::Array<int> parseBarList (const juce::String& text);
 
