@@ -83,14 +83,14 @@ TEST (FeatureTracksProgram, StripWindowsAndSketchFileAgree)
     const auto shoot = [&] (const juce::String& window, const juce::String& name)
     { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
 
-    EXPECT_TRUE (stripLine (log).startsWith (juce::String::fromUTF8 ("F1: Keys | F2: \xe2\x80\x94 |")))
-        << stripLine (log);
+    const auto firstRows = juce::String::fromUTF8 ("F1: Keys | F2: \xe2\x80\x94 |");
+    EXPECT_TRUE (waitFor ([&] { return stripLine (log).startsWith (firstRows); }, 5000)) << stripLine (log);
     EXPECT_TRUE (shoot ("root", "strip").isValid());
 
     const auto click = [&] (const juce::String& window, juce::Point<int> p)
     {
         screen.x ({"xdotool", "mousemove", "--window", window, juce::String (p.x), juce::String (p.y)});
-        juce::Thread::sleep (150);
+        juce::Thread::sleep (150); // the pointer rests before the click, as a hand does
         screen.x ({"xdotool", "click", "1"});
     };
     const auto inPanel = [&] (juce::Rectangle<int> r)
@@ -108,7 +108,6 @@ TEST (FeatureTracksProgram, StripWindowsAndSketchFileAgree)
     screen.x ({"xdotool", "key", "--delay", "40", "ctrl+a"});
     screen.x ({"xdotool", "type", "--delay", "40", "7"});
     screen.x ({"xdotool", "key", "Return"});
-    juce::Thread::sleep (300);
     shoot (features, "start-bar-typed");
 
     // Closed, it goes; the strip's mute then acts on the main panel.
@@ -161,7 +160,6 @@ TEST (FeatureTracksProgram, StripWindowsAndSketchFileAgree)
     click (blocks, {200, 322});
     screen.x ({"xdotool", "type", "--delay", "40", "5, 25"});
     screen.x ({"xdotool", "key", "Return"});
-    juce::Thread::sleep (300);
     EXPECT_TRUE (shoot (blocks, "pattern-blocks").isValid());
 
     // Closing the Riffmill window writes the sketch; python's json reads it.
