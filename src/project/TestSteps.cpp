@@ -309,6 +309,14 @@ Outcome runStep (MainWindow& window, const Step& step)
 
         juce::Logger::writeToLog ("Riffmill variations: " + variations.joinIntoString (", "));
 
+        juce::StringArray strip;
+
+        for (const auto* buttons : {&panel.getFeatureButtons(), &panel.getBlockButtons()})
+            for (auto* button : *buttons)
+                strip.add (button->getButtonText());
+
+        juce::Logger::writeToLog ("Riffmill strip: " + strip.joinIntoString (" | "));
+
         // In the window's own coordinates, below its menu bar.
         for (auto* box : {&panel.getGenreBox(), &panel.getVariationBox()})
             juce::Logger::writeToLog ("Riffmill " +

@@ -5,6 +5,8 @@
 #include "riffmill/ui/MelodyMakerRules.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 
+#include <algorithm>
+
 namespace
 {
 const juce::StringArray menuNames{"Sketch", "Edit", "Song"};
@@ -82,6 +84,12 @@ juce::PopupMenu RiffmillMenuBarModel::songMenu()
                   panel.getSyncPlayButton().getToggleState());
     menu.addSeparator();
     menu.addItem (melodyMaker, riffmill::melodyWritten (panel.songAsShown(), -1) ? "Melody Maker (melody written)..." : "Melody Maker...");
+
+    const auto& song = panel.getState().song;
+    const auto blocksInUse =
+        std::any_of (song.patternBlocks.begin(), song.patternBlocks.end(), [] (const auto& b) { return !b.midi.isEmpty(); });
+    menu.addItem (featureTracks, song.hasFeatureTracks() ? "Feature Tracks (in use)..." : "Feature Tracks...");
+    menu.addItem (patternBlocks, blocksInUse ? "Pattern Blocks (in use)..." : "Pattern Blocks...");
     menu.addSeparator();
     menu.addItem (transposeUp, "Transpose up a semitone");
     menu.addItem (transposeDown, "Transpose down a semitone");
@@ -141,5 +149,9 @@ void RiffmillMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuInd
             panel.shiftKeyBox (-1);
         else if (menuItemID == melodyMaker)
             panel.openMelodyMaker();
+        else if (menuItemID == featureTracks)
+            panel.openFeatureTrack (-1);
+        else if (menuItemID == patternBlocks)
+            panel.openPatternBlocks();
     }
 }

@@ -47,6 +47,8 @@ public:
         transposeUp = 3,
         transposeDown = 4,
         melodyMaker = 8,
+        featureTracks = 5,
+        patternBlocks = 6,
         syncPlay = 50
     };
 

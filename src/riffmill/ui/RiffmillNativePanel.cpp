@@ -10,10 +10,12 @@
 #include "riffmill/model/ModelHost.h"
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/ChartEditWindow.h"
+#include "riffmill/ui/FeatureTrackWindow.h"
 #include "riffmill/ui/LyricsPromptWindow.h"
 #include "riffmill/ui/MelodyMakerWindow.h"
 #include "riffmill/ui/PanelBands.h"
 #include "riffmill/ui/PasteChordsWindow.h"
+#include "riffmill/ui/PatternBlocksWindow.h"
 #include "riffmill/ui/SectionRow.h"
 
 //==============================================================================
@@ -94,11 +96,15 @@ RiffmillNativePanel::RiffmillNativePanel()
 
     session.restoreLastSketch();
     loadBandRig();
+    refreshFeatureStrips();
     setSize (1100, 720);
 }
 
 RiffmillNativePanel::~RiffmillNativePanel()
 {
+    // The tool windows go first: a play-at field losing its focus still hands its bars to the song.
+    featureTrackWindow.reset();
+    patternBlocksWindow.reset();
     session.saveSketch();
     setLookAndFeel (nullptr);
 

@@ -32,6 +32,8 @@ namespace riffmill
 {
 struct StarterSpec;
 }
+class FeatureTrackWindow;
+class PatternBlocksWindow;
 
 /** The song-sketching workbench: it owns the shown song and shows it as a header of song-wide controls with six
     band lane rows and the feature and block strip, a toolbar and a scrolling area of section rows. It reaches the
@@ -521,7 +523,7 @@ public:
     /** Renders the whole song and sends it. */
     void sendWholeSong();
 
-    /** Commits a pending Pattern Blocks edit before a send; empty until the pattern blocks panel fills it. */
+    /** Commits bars typed in the Pattern Blocks window but not yet entered; every render calls it first. */
     std::function<void()> commitPendingPatternBlocks;
 
     /** Shows a toolbar menu at its button and calls back with the chosen id (0 when dismissed); tests put their
@@ -553,6 +555,43 @@ public:
     juce::String melodyInfoText() const;
     /** The melody maker's window while it is open, else nullptr. */
     MelodyMakerWindow* getMelodyMakerWindow() const noexcept { return melodyMakerWindow.get(); }
+    // Feature tracks and pattern blocks: their windows, the operations behind them and the strip beside the lanes.
+
+    /** Opens the Feature Tracks window, or brings it forward, on track index (3 at most); -1 keeps the shown track
+        of an open window and opens a new one on the last of the leading tracks with content. */
+    void openFeatureTrack (int index);
+    /** Stores an edited track (patch and level held to 0..127, start bar at least 1); an empty track is refused. A
+        changed level reaches a playing band at once through onLaneLevel. */
+    void setFeatureTrack (int index, const riffmill::FeatureTrack& track, bool withUndo);
+    /** Empties a track as one undo step; its recording stays in the Feature Audio folder. */
+    void clearFeatureTrack (int index);
+    /** The common end of an import into a track: re-preview, the window on that track, the strip. */
+    void afterFeatureImport (int index);
+    /** Brings the feature and block strip rows up to date with the song. */
+    void refreshFeatureStrips();
+    /** Fills the song up to four pattern blocks. */
+    void ensurePatternBlocks();
+    /** The song's pattern block, index held to 0..3, after ensurePatternBlocks. */
+    riffmill::PatternBlock& patternBlock (int index);
+    /** The song's feature track, index held to 0..3. */
+    riffmill::FeatureTrack& featureTrackAt (int index);
+
+    /** Opens the Pattern Blocks window, or refreshes it and brings it forward. */
+    void openPatternBlocks();
+    /** A MIDI phrase into a block as one undo step, with a toast; a file that is missing, empty, larger than a
+        sketch may carry or no MIDI file changes nothing and says so. */
+    void importPatternBlock (int index, const juce::File& file);
+    /** Makes a block that holds MIDI a default block again, as one undo step. */
+    void clearPatternBlock (int index);
+
+    /** The open tool windows, or nullptr. */
+    FeatureTrackWindow* getFeatureTrackWindow() const noexcept;
+    PatternBlocksWindow* getPatternBlocksWindow() const noexcept;
+
+    const juce::OwnedArray<juce::Slider>& getFeatureLevelSliders() const noexcept { return featureLevelSliders; }
+    const juce::OwnedArray<juce::TextButton>& getFeatureMuteButtons() const noexcept { return featureMuteButtons; }
+    const juce::OwnedArray<juce::Slider>& getBlockLevelSliders() const noexcept { return blockLevelSliders; }
+    const juce::OwnedArray<juce::TextButton>& getBlockMuteButtons() const noexcept { return blockMuteButtons; }
 
     //==============================================================================
     // What the panel keeps, for its window, the program's test steps and tests.
@@ -658,6 +697,12 @@ private:
     void wireHeader();
     void wireLaneRows();
     void buildStrip();
+    void wireStrip();
+    void refreshFeatureWindows();
+    /** After a block changed outside its window: re-preview, the window, the strip. */
+    void refreshAfterBlockChange();
+    void changePatternBlock (int index, bool withUndo, bool strips,
+                             const std::function<void (riffmill::PatternBlock&)>& change);
     void buildToolbar();
     void wireSketchHooks();
     /** Shows the library folder's notices in toasts and hands the outcome on. */
@@ -747,6 +792,8 @@ private:
     std::unique_ptr<PasteChordsWindow> pasteChordsWindow;
     std::unique_ptr<ChartEditWindow> chartWindow;
     std::unique_ptr<MelodyMakerWindow> melodyMakerWindow;
+    std::unique_ptr<FeatureTrackWindow> featureTrackWindow;
+    std::unique_ptr<PatternBlocksWindow> patternBlocksWindow;
     std::unique_ptr<juce::FileChooser> exportChooser;
 
     riffmill::LibraryFolder libraryFolder;

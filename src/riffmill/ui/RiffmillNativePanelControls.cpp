@@ -443,6 +443,8 @@ void RiffmillNativePanel::buildStrip()
     for (int n = 1; n <= riffmill::Song::numPatternBlockSlots; ++n)
         addStripRow (blockButtons, blockLevelSliders, blockMuteButtons, "Pattern Block", n,
                      " - click to open its editor");
+
+    wireStrip();
 }
 
 void RiffmillNativePanel::buildToolbar()

@@ -2,11 +2,11 @@
 
 #include "app/Palette.h"
 #include "platform/CallSlot.h"
-#include "riffmill/engine/GeneralMidiTables.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/ui/HeaderRules.h"
 #include "riffmill/ui/SectionRow.h"
 #include "riffmill/ui/StyleSound.h"
+#include "riffmill/ui/ToolPanelControls.h"
 
 namespace
 {
@@ -207,20 +207,8 @@ juce::PopupMenu RiffmillNativePanel::buildInstrumentMenu (int lane)
     const auto& sound = libraryState.bandRig.lanes[lane];
     const auto inVstUse = sound.kind == vstKind;
     const auto program = laneProgramRef (lane);
-    const auto programs = riffmill::gmProgramNames();
-    const auto families = riffmill::gmFamilyNames();
-
     juce::PopupMenu generalMidi;
-
-    for (int family = 0; family < families.size(); ++family)
-    {
-        juce::PopupMenu sub;
-
-        for (int p = family * 8; p < family * 8 + 8; ++p)
-            sub.addItem (p + 1, programs[p], true, !inVstUse && p == program);
-
-        generalMidi.addSubMenu (families[family], sub);
-    }
+    riffmill::addGeneralMidiPrograms (generalMidi, 1, inVstUse ? -1 : program);
 
     juce::PopupMenu menu;
     menu.addSubMenu ("General MIDI", generalMidi);

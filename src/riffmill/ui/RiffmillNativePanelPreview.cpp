@@ -76,6 +76,7 @@ double RiffmillNativePanel::secondsPerBar()
 void RiffmillNativePanel::startPreview()
 {
     stopPlayhead();
+    zell::callSlot (commitPendingPatternBlocks);
     const auto bed = renderForPreview();
 
     if (bed.trackCount == 0)
@@ -140,6 +141,8 @@ void RiffmillNativePanel::scheduleRePreview()
 
                           if (!riffmill::wantsRePreview (preview, ticket, zell::askSlot (panel.isSongModePlaying, false)))
                               return;
+
+                          zell::callSlot (panel.commitPendingPatternBlocks);
 
                           // Song Mode plays the whole song with its ending; the preview, what Play rendered.
                           const auto previewing = preview.playing;

@@ -183,6 +183,12 @@ void RiffmillNativePanel::rebuildFromSong()
     layoutSections();
     sectionsViewport.setViewPosition (0, 0);
     syncMelodyMaker();
+    // Again now that the rows are back: a recording's notes read the sections' tempos.
+    refreshFeatureWindows();
+
+    // The strip shows a row per feature track in use, and the song's tracks may have changed.
+    if (!getLocalBounds().isEmpty())
+        resized();
 
     if (corrected && !songState.meterNoticeMuted)
         showToast ("This song's time signature isn't one Riffmill can play - it's set to 4/4. Pick one in the Time "
@@ -235,6 +241,8 @@ void RiffmillNativePanel::syncControlsFromSong()
 
     refreshAutoLaneLabels();
     syncMelodyMaker();
+    refreshFeatureStrips();
+    refreshFeatureWindows();
 }
 
 //==============================================================================

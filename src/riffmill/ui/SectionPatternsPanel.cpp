@@ -7,6 +7,7 @@
 #include "riffmill/engine/GeneralMidiTables.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/ui/HeaderRules.h"
+#include "riffmill/ui/ToolPanelControls.h"
 
 namespace
 {
@@ -216,22 +217,10 @@ void RiffmillNativePanel::SectionPatternsPanel::chooseSectionInstrument (int lan
         return;
 
     const auto current = choice->isEmpty() ? -1 : choice->getIntValue();
-    const auto programs = riffmill::gmProgramNames();
-    const auto families = riffmill::gmFamilyNames();
-
     juce::PopupMenu menu;
     menu.addItem (1, "Song default", true, current < 0);
     menu.addSeparator();
-
-    for (int family = 0; family < families.size(); ++family)
-    {
-        juce::PopupMenu sub;
-
-        for (int p = family * 8; p < family * 8 + 8; ++p)
-            sub.addItem (programItemBase + p, programs[p], true, p == current);
-
-        menu.addSubMenu (families[family], sub);
-    }
+    riffmill::addGeneralMidiPrograms (menu, programItemBase, current);
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&instrumentButtons[(size_t)lane]),
                         [safe = juce::Component::SafePointer<SectionPatternsPanel> (this), lane] (int chosen)

@@ -95,8 +95,9 @@ TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMome
     EXPECT_EQ (itemsOf (model->getMenuForIndex (1, "Edit"))[0], "1 Undo   (Ctrl+Z)");
 
     EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song")),
-               juce::StringArray ({"50 Sync Play - the band plays along with Zellbox", "-", "8 Melody Maker...", "-",
-                                   "3 Transpose up a semitone", "4 Transpose down a semitone"}));
+               juce::StringArray ({"50 Sync Play - the band plays along with Zellbox", "-", "8 Melody Maker...",
+                                   "5 Feature Tracks...", "6 Pattern Blocks...", "-", "3 Transpose up a semitone",
+                                   "4 Transpose down a semitone"}));
     panel->writeMelody (-1, 1);
     EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song"))[2], "8 Melody Maker (melody written)...");
     panel->undo();

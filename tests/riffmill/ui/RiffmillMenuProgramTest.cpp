@@ -121,8 +121,9 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
     ASSERT_TRUE (waitFor ([&] { return waitForWindow (screen, "^Unsaved sketch$", 100).isEmpty(); }, 5000));
     EXPECT_EQ (scratch.loadFileAsString(), scratchBefore);
 
-    // Song > "Transpose up a semitone" on the scratch sketch, then saved under a second name.
-    ASSERT_TRUE (choose (2, 2, "song-menu"));
+    // Song > "Transpose up a semitone" (below Melody Maker, Feature Tracks and Pattern Blocks) on the scratch sketch,
+    // then saved under a second name.
+    ASSERT_TRUE (choose (2, 4, "song-menu"));
     ASSERT_TRUE (choose (0, 6, "sketch-menu-save-as"));
     ASSERT_TRUE (typeIntoDialog ("Save Sketch As", "Second Song"));
     const auto second = sketches.getChildFile ("Second Song.json");
