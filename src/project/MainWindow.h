@@ -273,6 +273,7 @@ private:
     void bindToEdit (engine::Edit*);
     void showSketchOf (engine::Edit*);
     void releaseEdit();
+    void closeWindowsOfEdit();
     void storeStateBeforeSave();
     void copyFeatureAudioOnOpen (const juce::String& sketchJson);
     void copyFeatureAudioOnSave();
