@@ -142,8 +142,14 @@ TEST_F (ChannelStripProgram, SlotsOpenTheStripWindowsAPresetIsSavedAndNewClosesT
         },
         5000))
         << "the preset list has " << rows.size() << " rows: see zellbox-strip-preset-menu.png";
+    // A menu takes a click only once the pointer has come over the row.
     const auto menuBox = windowInfo (screen, menu);
-    click (screen, {menuBox.x + 60, menuBox.y + rows[2]});
+    const auto rowY = juce::String (menuBox.y + rows[2]);
+    screen.x ({"xdotool", "mousemove", juce::String (menuBox.x + 56), rowY});
+    juce::Thread::sleep (250);
+    screen.x ({"xdotool", "mousemove", juce::String (menuBox.x + 60), rowY});
+    juce::Thread::sleep (250);
+    screen.x ({"xdotool", "click", "1"});
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^menu$") != menu; }, 5000));
 
     // The master's strip, from the master panel's slot.
@@ -174,10 +180,15 @@ print(' '.join('%g' % float(eq.get(k)) for k in ('loGain', 'midGain1', 'midGain2
     // File > New takes the song away, and its strip windows with it.
     ASSERT_TRUE (goNew.create());
     EXPECT_TRUE (waitFor (
-        [&] { return screen.mainWindow ("^Channel Strip  -  Vocal$").isEmpty() && screen.mainWindow ("^Master Strip$").isEmpty(); },
+        [&]
+        {
+            return screen.mainWindow ("^Channel Strip  -  Vocal$").isEmpty() &&
+                   screen.mainWindow ("^Master Strip$").isEmpty();
+        },
         20000))
         << windowNames (screen) << "\n" << log.loadFileAsString();
-    EXPECT_TRUE (log.loadFileAsString().contains ("Test step done: menu File|New")) << log.loadFileAsString();
+    EXPECT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Test step done: menu File|New"); }, 10000))
+        << log.loadFileAsString();
     EXPECT_FALSE (log.loadFileAsString().contains ("ERROR: AddressSanitizer")) << log.loadFileAsString();
 }
 
