@@ -246,9 +246,12 @@ engine::Plugin* ChannelStripEditor::sectionPlugin (Section s) const
 {
     switch (s)
     {
-        case gateSection: return parts.gate;
-        case eqSection: return parts.eq;
-        case compSection: return parts.comp;
+    case gateSection:
+        return parts.gate;
+    case eqSection:
+        return parts.eq;
+    case compSection:
+        return parts.comp;
     }
 
     return nullptr;
@@ -439,8 +442,7 @@ void ChannelStripEditor::resized()
         dividers.push_back ({480.5f, (float)body.getY(), 480.5f, (float)body.getBottom()});
     }
 
-    const auto columnDivider = [this] (const juce::Rectangle<int>& column, int y)
-    {
+    const auto columnDivider = [this] (const juce::Rectangle<int>& column, int y) {
         dividers.push_back ({(float)column.getX(), (float)y + 0.5f, (float)column.getRight(), (float)y + 0.5f});
     };
 
@@ -618,18 +620,19 @@ void ChannelStripEditor::promptSave()
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     zell_focusDialogField (dialog, "name");
 
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
-                                       [dialog, safeThis = juce::Component::SafePointer<ChannelStripEditor> (this)] (
-                                           int result)
-                                       {
-                                           std::unique_ptr<juce::AlertWindow> owned (dialog);
-                                           const auto typed = owned->getTextEditorContents ("name").trim();
-                                           owned.reset();
+    dialog->enterModalState (
+        true,
+        juce::ModalCallbackFunction::create (
+            [dialog, safeThis = juce::Component::SafePointer<ChannelStripEditor> (this)] (int result)
+            {
+                std::unique_ptr<juce::AlertWindow> owned (dialog);
+                const auto typed = owned->getTextEditorContents ("name").trim();
+                owned.reset();
 
-                                           if (result == 1 && typed.isNotEmpty() && safeThis != nullptr)
-                                               safeThis->saveAs (typed);
-                                       }),
-                             false);
+                if (result == 1 && typed.isNotEmpty() && safeThis != nullptr)
+                    safeThis->saveAs (typed);
+            }),
+        false);
 }
 
 void ChannelStripEditor::deleteSelectedPreset()

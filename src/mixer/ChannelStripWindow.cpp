@@ -13,8 +13,8 @@ ChannelStripWindow::ChannelStripWindow (const juce::String& title, const zell::S
     setUsingNativeTitleBar (true);
     setResizable (true, false);
 
-    for (auto* plugin : std::initializer_list<engine::Plugin*>{parts.volume, parts.gate, parts.eq, parts.comp,
-                                                                parts.meter})
+    for (auto* plugin :
+         std::initializer_list<engine::Plugin*>{parts.volume, parts.gate, parts.eq, parts.comp, parts.meter})
         if (plugin != nullptr)
             keptPlugins.add (plugin);
 

@@ -25,8 +25,8 @@ void paintBar (juce::Graphics& g, juce::Rectangle<float> bar, float db)
         juce::uint32 colour;
     };
 
-    for (const auto& zone : {Zone{-60.0f, -12.0f, 0xff2ecc71u}, Zone{-12.0f, 0.0f, 0xffe0b030u},
-                             Zone{0.0f, 6.0f, 0xffe0512eu}})
+    for (const auto& zone :
+         {Zone{-60.0f, -12.0f, 0xff2ecc71u}, Zone{-12.0f, 0.0f, 0xffe0b030u}, Zone{0.0f, 6.0f, 0xffe0512eu}})
     {
         if (db <= zone.from)
             break;
@@ -110,7 +110,8 @@ void StripLevelMeter::paint (juce::Graphics& g)
 
     if (heldPeakDb > -59.5f)
     {
-        g.setColour (heldPeakDb > 0.0f ? juce::Colour (0xffff0000u) : juce::Colours::white.withAlpha ((juce::uint8)0xcc));
+        g.setColour (heldPeakDb > 0.0f ? juce::Colour (0xffff0000u)
+                                       : juce::Colours::white.withAlpha ((juce::uint8)0xcc));
         g.fillRect (juce::Rectangle<float> (x + positionOf (heldPeakDb) * barWidth - 1.0f, barsTop, 2.0f,
                                             barsBottom - barsTop));
     }

@@ -118,8 +118,8 @@ TEST_F (ChannelStripProgram, SlotsOpenTheStripWindowsAPresetIsSavedAndNewClosesT
         << "no \"Strip ON\" button in zellbox-strip-track-one-column.png";
 
     // The preset box's list: its heading, then "Flat (reset)" and "Lead vocal".
-    const auto menusBefore = juce::StringArray::fromLines (
-        screen.x ({"xdotool", "search", "--onlyvisible", "--name", "^menu$"}).trim());
+    const auto menusBefore =
+        juce::StringArray::fromLines (screen.x ({"xdotool", "search", "--onlyvisible", "--name", "^menu$"}).trim());
     click (screen, {info.x + 250, info.y + 15});
     juce::String menu;
     ASSERT_TRUE (waitFor (
@@ -180,13 +180,13 @@ print(' '.join('%g' % float(eq.get(k)) for k in ('loGain', 'midGain1', 'midGain2
     // File > New takes the song away, and its strip windows with it.
     ASSERT_TRUE (goNew.create());
     EXPECT_TRUE (waitFor (
-        [&]
-        {
+        [&] {
             return screen.mainWindow ("^Channel Strip  -  Vocal$").isEmpty() &&
                    screen.mainWindow ("^Master Strip$").isEmpty();
         },
         20000))
-        << windowNames (screen) << "\n" << log.loadFileAsString();
+        << windowNames (screen) << "\n"
+        << log.loadFileAsString();
     EXPECT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Test step done: menu File|New"); }, 10000))
         << log.loadFileAsString();
     EXPECT_FALSE (log.loadFileAsString().contains ("ERROR: AddressSanitizer")) << log.loadFileAsString();

@@ -76,7 +76,7 @@ TEST_F (ChannelStripRenderTest, BypassIsTheDryRenderAndTheCompressorSwitchLeaves
     const auto parts = addStrip (*track);
     boost (*parts.eq);
     parts.comp->thresholdParam->setParameter (0.1f, juce::sendNotification); // -20 dB
-    parts.comp->ratioParam->setParameter (0.25f, juce::sendNotification);     // 4:1
+    parts.comp->ratioParam->setParameter (0.25f, juce::sendNotification);    // 4:1
     ChannelStripEditor editor (parts);
 
     const auto wet = render();
@@ -125,10 +125,10 @@ TEST_F (ChannelStripRenderTest, LeadVocalRaisesThreeAndAHalfKilohertzByTwoAndAHa
                         "b = np.fromfile(sys.argv[2], dtype=np.float32)[8820:]\n"
                         "print(20 * np.log10(np.sqrt(np.mean(b * b)) / np.sqrt(np.mean(a * a))))\n";
     juce::String out;
-    ASSERT_EQ (engine::test::runPython (
-                   script, {writeRaw (flat, "flat").getFullPathName(), writeRaw (vocal, "vocal").getFullPathName()},
-                   out),
-               0)
+    ASSERT_EQ (
+        engine::test::runPython (
+            script, {writeRaw (flat, "flat").getFullPathName(), writeRaw (vocal, "vocal").getFullPathName()}, out),
+        0)
         << out;
     EXPECT_NEAR (out.trim().getDoubleValue(), 2.5, 0.5) << out;
 }

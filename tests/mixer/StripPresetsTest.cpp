@@ -173,7 +173,7 @@ TEST_F (StripPresetsTest, AppliedValuesAreClampedToWhatTheStripTakes)
 TEST_F (StripPresetsTest, SavingWritesTheTwentyOneAttributesInOrderAsDoubles)
 {
     ChannelStripEditor editor (parts);
-    editor.getPresetBox().setSelectedId (2, juce::sendNotificationSync); // Lead vocal
+    editor.getPresetBox().setSelectedId (2, juce::sendNotificationSync);      // Lead vocal
     parts.comp->thresholdParam->setParameter (0.01f, juce::sendNotification); // the lowest it takes
     parts.comp->ratioParam->setParameter (0.01f, juce::sendNotification);
     ASSERT_TRUE (editor.saveAs ("Vocal"));
