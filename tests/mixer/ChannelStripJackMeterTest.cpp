@@ -24,16 +24,6 @@ struct JackStripMeter : public cliptest::GuiFirst, public SineEditFixture
         zell::registerOwnPluginTypes (engine);
     }
 
-    bool playUntil (double seconds)
-    {
-        for (const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-             juce::Time::getMillisecondCounter() < deadline; juce::Thread::sleep (5))
-            if (transport().getPosition() >= seconds)
-                return true;
-
-        return false;
-    }
-
     std::unique_ptr<ScopedJackTestLock> jackLock;
 };
 

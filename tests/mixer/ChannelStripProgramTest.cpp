@@ -1,4 +1,5 @@
 #include "../app/MenuPictures.h"
+#include "../app/UiTestSupport.h"
 #include "../project/ProgramStartSupport.h"
 #include "../project/ProgramWindowSupport.h"
 #include "MixerProgramSupport.h"
@@ -58,6 +59,20 @@ struct ChannelStripProgram : public cliptest::ClipFixture
             juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-strip-" + name + ".png"));
     }
 
+    /** Shoots a strip window until its bypass button shows "Strip ON" in its green; the last shot in image. */
+    static bool showsStripOn (const DisplayWithWindowManager& screen, const juce::String& window,
+                              const juce::String& name, juce::Image& image)
+    {
+        return waitFor (
+            [&]
+            {
+                image = shoot (screen, window, name);
+                return image.isValid() &&
+                       cliptest::distance (image.getPixelAt (20, 15), juce::Colour (0xff2e7d5b)) <= 8;
+            },
+            10000);
+    }
+
     static void click (const DisplayWithWindowManager& screen, juce::Point<int> p)
     {
         screen.x ({"xdotool", "mousemove", juce::String (p.x), juce::String (p.y), "click", "1"});
@@ -108,13 +123,7 @@ TEST_F (ChannelStripProgram, SlotsOpenTheStripWindowsAPresetIsSavedAndNewClosesT
     const auto info = windowInfo (screen, trackStrip);
     EXPECT_EQ (info.width, 494);
     EXPECT_EQ (info.height, 896);
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            image = shoot (screen, trackStrip, "track-one-column");
-            return image.isValid() && cliptest::distance (image.getPixelAt (20, 15), juce::Colour (0xff2e7d5b)) <= 8;
-        },
-        10000))
+    ASSERT_TRUE (showsStripOn (screen, trackStrip, "track-one-column", image))
         << "no \"Strip ON\" button in zellbox-strip-track-one-column.png";
 
     // The preset box's list: its heading, then "Flat (reset)" and "Lead vocal".
@@ -214,13 +223,9 @@ TEST_F (ChannelStripProgram, OnALowScreenTheMasterStripOpensInTwoColumns)
 
     // The compressor's heading stands at the top of the right column.
     juce::Image image;
-    EXPECT_TRUE (waitFor (
-        [&]
-        {
-            image = shoot (screen, masterStrip, "master-two-columns");
-            return image.isValid() && cliptest::distance (image.getPixelAt (20, 15), juce::Colour (0xff2e7d5b)) <= 8;
-        },
-        10000))
+    ASSERT_TRUE (showsStripOn (screen, masterStrip, "master-two-columns", image))
         << "see zellbox-strip-master-two-columns.png";
+    EXPECT_GT (uitest::countPixelsNear (image, {489, 38, 120, 18}, juce::Colour (0xff1abc9c), 30), 20)
+        << "no heading at the right column's top: see zellbox-strip-master-two-columns.png";
 }
 } // namespace
