@@ -1,3 +1,4 @@
+#include "../app/UiTestSupport.h"
 #include "EffectEditorTestSupport.h"
 
 #include "engine/plugins/AutomatableParameter.h"
@@ -263,5 +264,43 @@ TEST_F (StripPresetsTest, AStripWithoutAGateSavesTheGateDefaultsAndLeavesTheMiss
 
     editor.applyPresetItem (2);
     EXPECT_FLOAT_EQ (parts.eq->midGain2Param->getCurrentValue(), 2.5f);
+}
+} // namespace
+
+namespace
+{
+TEST_F (StripPresetsTest, SaveAsksForANameFilledWithTheSelectedUserPresetAndCancelSavesNothing)
+{
+    if (!uitest::haveDisplay())
+        GTEST_SKIP() << "no X display";
+
+    ChannelStripEditor editor (parts);
+    const auto answer = [&] (const juce::String& typed, int result)
+    {
+        editor.promptSave();
+        auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        EXPECT_NE (dialog, nullptr);
+
+        if (dialog == nullptr)
+            return juce::String();
+
+        EXPECT_EQ (dialog->getName(), "Save channel strip preset");
+        const auto offered = dialog->getTextEditorContents ("name");
+        dialog->getTextEditor ("name")->setText (typed);
+        dialog->exitModalState (result);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        return offered;
+    };
+
+    EXPECT_EQ (answer ("Mine", 0), "");
+    EXPECT_TRUE (editor.getUserPresets().isEmpty());
+
+    EXPECT_EQ (answer ("  Mine  ", 1), "");
+    ASSERT_EQ (editor.getUserPresets().size(), 1);
+    EXPECT_EQ (editor.getPresetBox().getText(), "Mine");
+
+    // With a user preset selected the field offers its name.
+    EXPECT_EQ (answer ("Mine", 1), "Mine");
+    EXPECT_EQ (editor.getUserPresets().size(), 1);
 }
 } // namespace
