@@ -151,9 +151,32 @@ TEST_F (ChannelStripEditorTest, SwitchesKeepTheirOwnStateWhileTheStripIsBypassed
     EXPECT_FALSE (parts.volume->isEnabled());
     EXPECT_TRUE (parts.gate->isGateBypassed());
 
-    // The shading covers every section: the gain knob's centre is darker than on an unshaded strip.
-    for (const auto& area : editor.getShadingAreas())
-        EXPECT_FALSE (area.isEmpty());
+    // The shading covers every section, the input included: each area paints darker than on the strip switched on.
+    const auto bypassedImage = paint (editor);
+    editor.getBypassButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto onImage = paint (editor);
+    // Bright pixels (text, knobs, curves) lose most of their light under the shade.
+    const auto brightPixels = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += image.getPixelAt (x, y).getBrightness() > 0.45f ? 1 : 0;
+        return count;
+    };
+
+    for (size_t i = 0; i < 3; ++i) // the compressor is off either way
+    {
+        SCOPED_TRACE (i);
+        const auto area = editor.getShadingAreas()[i];
+        ASSERT_FALSE (area.isEmpty());
+        EXPECT_GT (brightPixels (onImage, area), 50);
+        EXPECT_LT (brightPixels (bypassedImage, area), brightPixels (onImage, area) / 4);
+    }
+
+    editor.getBypassButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     // Undo must not bring back what the switches did: they write past the undo manager.
     EXPECT_FALSE (edit.getUndoManager().canUndo());
