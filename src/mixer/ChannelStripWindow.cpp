@@ -61,8 +61,42 @@ void ChannelStripWindow::resized()
     if (!ready || editor == nullptr)
         return;
 
-    if (auto* content = getContentComponent())
-        editor->setWideLayout (isWideContent (content->getWidth()));
+    auto* content = getContentComponent();
+
+    if (content == nullptr)
+        return;
+
+    const auto wide = isWideContent (content->getWidth());
+    editor->setWideLayout (wide);
+
+    // A drag by the window manager does not pass through checkBounds, so the width is snapped once it has moved.
+    const auto width = wide ? wideWidth : narrowWidth;
+
+    if (content->getWidth() != width && !snapPending)
+    {
+        snapPending = true;
+        juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<ChannelStripWindow> (this)]
+            {
+                if (safeThis != nullptr)
+                    safeThis->snapToLayout();
+            });
+    }
+}
+
+void ChannelStripWindow::snapToLayout()
+{
+    snapPending = false;
+    auto* content = getContentComponent();
+
+    if (content == nullptr || editor == nullptr)
+        return;
+
+    const auto wide = isWideContent (content->getWidth());
+    const auto extraWidth = getWidth() - content->getWidth(), extraHeight = getHeight() - content->getHeight();
+    const auto tallest = juce::jmax (lowestHeight, wide ? editor->wideHeight() : editor->narrowHeight());
+    setSize ((wide ? wideWidth : narrowWidth) + extraWidth,
+             juce::jlimit (lowestHeight, tallest, content->getHeight()) + extraHeight);
 }
 
 void ChannelStripWindow::closeButtonPressed()
@@ -99,14 +133,22 @@ void ChannelStripWindow::SnapConstrainer::checkBounds (juce::Rectangle<int>& bou
     const auto width = wide ? wideWidth : narrowWidth;
     const auto height = wide ? 480 : narrowHeight;
 
-    setMinimumWidth (width + frame.getLeftAndRight());
-    setMaximumWidth (width + frame.getLeftAndRight());
     const auto minimumHeight = lowestHeight + frame.getTopAndBottom();
-    setMinimumHeight (minimumHeight);
-    setMaximumHeight (juce::jmax (minimumHeight, frame.getTopAndBottom() + juce::jmax (lowestHeight, height)));
+    const auto limitsFor = [&] (int lowWidth, int highWidth, int highHeight)
+    {
+        setMinimumWidth (lowWidth + frame.getLeftAndRight());
+        setMaximumWidth (highWidth + frame.getLeftAndRight());
+        setMinimumHeight (minimumHeight);
+        setMaximumHeight (juce::jmax (minimumHeight, frame.getTopAndBottom() + juce::jmax (lowestHeight, highHeight)));
+    };
 
+    limitsFor (width, width, height);
     juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, isStretchingTop, isStretchingLeft,
                                                    isStretchingBottom, isStretchingRight);
+
+    // An X11 window manager takes the limits as the range a drag may cover, so they are left spanning both layouts:
+    // limits of one layout alone would stop every drag before it reached the other.
+    limitsFor (narrowWidth, wideWidth, juce::jmax (height, narrowHeight));
 }
 
 ChannelStripEditor* ChannelStripWindow::getEditor() const noexcept

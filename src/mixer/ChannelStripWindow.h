@@ -63,7 +63,9 @@ private:
     juce::ReferenceCountedArray<engine::Plugin> keptPlugins;
     juce::Component::SafePointer<ChannelStripEditor> editor;
     std::unique_ptr<SnapConstrainer> constrainer;
-    bool ready = false;
+    bool ready = false, snapPending = false;
+
+    void snapToLayout();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelStripWindow)
 };

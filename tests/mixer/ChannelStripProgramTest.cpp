@@ -126,6 +126,21 @@ TEST_F (ChannelStripProgram, SlotsOpenTheStripWindowsAPresetIsSavedAndNewClosesT
     ASSERT_TRUE (showsStripOn (screen, trackStrip, "track-one-column", image))
         << "no \"Strip ON\" button in zellbox-strip-track-one-column.png";
 
+    // Dragged past the middle of the two widths the window snaps to two columns, and back below it to one.
+    struct Drag
+    {
+        int width, snapped;
+    };
+
+    for (const auto& drag : {Drag{800, 975}, Drag{700, 494}})
+    {
+        SCOPED_TRACE (drag.width);
+        screen.x ({"xdotool", "windowsize", trackStrip, juce::String (drag.width), "600"});
+        EXPECT_TRUE (waitFor ([&] { return windowInfo (screen, trackStrip).width == drag.snapped; }, 10000))
+            << "the window is " << windowInfo (screen, trackStrip).width << " wide";
+        shoot (screen, trackStrip, "dragged-to-" + juce::String (drag.width));
+    }
+
     // The preset box's list: its heading, then "Flat (reset)" and "Lead vocal".
     const auto menusBefore =
         juce::StringArray::fromLines (screen.x ({"xdotool", "search", "--onlyvisible", "--name", "^menu$"}).trim());
