@@ -45,6 +45,26 @@ float valueOf (const engine::AutomatableParameter* parameter, float fallback)
 {
     return parameter != nullptr ? parameter->getCurrentValue() : fallback;
 }
+
+/** The equaliser's parameters with the preset values they hold, band by band from low to high, each band's
+    frequency, gain and Q. */
+std::array<std::pair<float zell::StripPreset::*, engine::AutomatableParameter*>, 12>
+equaliserFields (const engine::EqualiserPlugin& eq)
+{
+    using P = zell::StripPreset;
+    return {{{&P::loFreq, eq.loFreqParam},
+             {&P::loGain, eq.loGainParam},
+             {&P::loQ, eq.loQParam},
+             {&P::mid1Freq, eq.midFreq1Param},
+             {&P::mid1Gain, eq.midGain1Param},
+             {&P::mid1Q, eq.midQ1Param},
+             {&P::mid2Freq, eq.midFreq2Param},
+             {&P::mid2Gain, eq.midGain2Param},
+             {&P::mid2Q, eq.midQ2Param},
+             {&P::hiFreq, eq.hiFreqParam},
+             {&P::hiGain, eq.hiGainParam},
+             {&P::hiQ, eq.hiQParam}}};
+}
 } // namespace
 
 const std::array<std::pair<const char*, float zell::StripPreset::*>, 21>& zell::StripPreset::attributes()
@@ -150,21 +170,9 @@ zell::StripPreset zell::readStripPreset (const StripParts& parts)
     if (parts.volume != nullptr)
         preset.input = parts.volume->getVolumeDb();
 
-    if (auto* eq = parts.eq)
-    {
-        preset.loFreq = valueOf (eq->loFreqParam, preset.loFreq);
-        preset.loGain = valueOf (eq->loGainParam, preset.loGain);
-        preset.loQ = valueOf (eq->loQParam, preset.loQ);
-        preset.mid1Freq = valueOf (eq->midFreq1Param, preset.mid1Freq);
-        preset.mid1Gain = valueOf (eq->midGain1Param, preset.mid1Gain);
-        preset.mid1Q = valueOf (eq->midQ1Param, preset.mid1Q);
-        preset.mid2Freq = valueOf (eq->midFreq2Param, preset.mid2Freq);
-        preset.mid2Gain = valueOf (eq->midGain2Param, preset.mid2Gain);
-        preset.mid2Q = valueOf (eq->midQ2Param, preset.mid2Q);
-        preset.hiFreq = valueOf (eq->hiFreqParam, preset.hiFreq);
-        preset.hiGain = valueOf (eq->hiGainParam, preset.hiGain);
-        preset.hiQ = valueOf (eq->hiQParam, preset.hiQ);
-    }
+    if (parts.eq != nullptr)
+        for (const auto& [member, parameter] : equaliserFields (*parts.eq))
+            preset.*member = valueOf (parameter, preset.*member);
 
     if (auto* comp = parts.comp)
     {
@@ -207,19 +215,14 @@ void zell::applyStripPreset (const StripParts& parts, const StripPreset& preset)
         set (gate->getReleaseParameter(), juce::jlimit (20.0f, 1000.0f, preset.gateRelease));
     }
 
-    if (auto* eq = parts.eq)
+    if (parts.eq != nullptr)
     {
-        const auto band = [] (engine::AutomatableParameter* f, engine::AutomatableParameter* g,
-                              engine::AutomatableParameter* q, float freq, float gain, float width)
-        {
-            set (f, juce::jlimit (20.0f, 20000.0f, freq));
-            set (g, juce::jlimit (-20.0f, 20.0f, gain));
-            set (q, juce::jlimit (0.1f, 4.0f, width));
-        };
-        band (eq->loFreqParam, eq->loGainParam, eq->loQParam, preset.loFreq, preset.loGain, preset.loQ);
-        band (eq->midFreq1Param, eq->midGain1Param, eq->midQ1Param, preset.mid1Freq, preset.mid1Gain, preset.mid1Q);
-        band (eq->midFreq2Param, eq->midGain2Param, eq->midQ2Param, preset.mid2Freq, preset.mid2Gain, preset.mid2Q);
-        band (eq->hiFreqParam, eq->hiGainParam, eq->hiQParam, preset.hiFreq, preset.hiGain, preset.hiQ);
+        // Each band's frequency, gain and Q, in turn.
+        const std::array<juce::Range<float>, 3> ranges{{{20.0f, 20000.0f}, {-20.0f, 20.0f}, {0.1f, 4.0f}}};
+        size_t i = 0;
+
+        for (const auto& [member, parameter] : equaliserFields (*parts.eq))
+            set (parameter, ranges[i++ % 3].clipValue (preset.*member));
     }
 
     if (auto* comp = parts.comp)
