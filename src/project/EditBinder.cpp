@@ -2,10 +2,12 @@
 
 #include "app/Settings.h"
 #include "engine/Engine.h"
+#include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/AutomationRecordManager.h"
 #include "engine/playback/TransportControl.h"
 #include "platform/CallSlot.h"
+#include "project/ChannelStripCommand.h"
 #include "project/DockingRoot.h"
 #include "project/MainWindowRules.h"
 #include "project/ProjectManager.h"
@@ -84,6 +86,7 @@ void EditBinder::fillSlots()
             return;
 
         dockingRoot.getMixerPanel().setEdit (edit);
+        mainwindow::closeStripWindowsOfRemovedTracks (editWindows);
         auto& bar = dockingRoot.getTransportBar();
         bar.chordTrackButton.setToggleState (edit->getChordTrack() != nullptr &&
                                                  zell::askSlot (bar.isChordTrackShown, false),
@@ -103,6 +106,20 @@ void EditBinder::fillSlots()
     timeline.onOpenPluginWindow = openPlugin;
     dockingRoot.getMixerPanel().onOpenPlugin = openPlugin;
     dockingRoot.getMasterPanel().onOpenPlugin = openPlugin;
+
+    // Strip windows show plugins of the open edit, so they close with it (release).
+    dockingRoot.getMixerPanel().onOpenChannelStrip = [this] (engine::AudioTrack& track)
+    {
+        if (auto* owner = dockingRoot.getTopLevelComponent())
+            mainwindow::openChannelStrip (editWindows, track.pluginList, &track, *owner);
+    };
+    dockingRoot.getMasterPanel().onOpenMasterStrip = [this]
+    {
+        auto* edit = projectManager.getEdit();
+
+        if (auto* owner = dockingRoot.getTopLevelComponent(); edit != nullptr && owner != nullptr)
+            mainwindow::openChannelStrip (editWindows, edit->getMasterPluginList(), nullptr, *owner);
+    };
 
     timelineCommands.jumpToMarker = [this] (bool next) { dockingRoot.getTimeline().jumpToMarker (next); };
     timelineCommands.toggleZoomToFit = [this] { dockingRoot.getTimeline().toggleZoomToFit(); };

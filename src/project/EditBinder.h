@@ -35,7 +35,8 @@ public:
 
     /** Fills the slots, once: the transport bar's loop, punch, go-to, zoom, chord-track and warp commands, the
         timeline's track and selection reports, the mixer's strip clicks, the plugin-window requests of the timeline,
-        the mixer and the master panel, and the marker and zoom commands of the timeline commands. */
+        the mixer and the master panel, the channel-strip windows of the mixer and the master panel, and the marker
+        and zoom commands of the timeline commands. */
     void fillSlots();
 
     /** Hands the edit, or none, to the panels, the declicker, the transport stopper and the recorder, in that

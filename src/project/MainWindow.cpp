@@ -544,7 +544,7 @@ void MainWindow::openFilesFromOutside (const juce::StringArray& paths, int attem
 
 void MainWindow::openHandedOverProject (const juce::File& project, const juce::StringArray& media)
 {
-    dockingRoot->getBrowserPanel().closeAllPluginWindows();
+    closeWindowsOfEdit();
     const auto opened = projectManager.openProject (project);
     showOpenProblem (opened);
 

@@ -3,8 +3,8 @@
 // Who fills which slot. The window owns one binder per part it wires; each fills its slots in its fillSlots():
 // - EditBinder: the transport bar's onLoopChanged, onPunchChanged, onGoToPosition, onZoomToFit, onGoToEnd,
 //   onShowChordTrack, isChordTrackShown, isGlobalWarpOn and onToggleGlobalWarp; the timeline's onTracksChanged and
-//   onSelectedTrackChanged and onOpenPluginWindow; the mixer's onStripClicked and onOpenPlugin; the master panel's
-//   onOpenPlugin; the timeline commands' jumpToMarker and toggleZoomToFit.
+//   onSelectedTrackChanged and onOpenPluginWindow; the mixer's onStripClicked, onOpenPlugin and onOpenChannelStrip;
+//   the master panel's onOpenPlugin and onOpenMasterStrip; the timeline commands' jumpToMarker and toggleZoomToFit.
 //   It also hands each edit to the panels and takes it back (bindToEdit, releaseEdit).
 // - RiffmillBinder: the transport bar's onOpenRiffmill; on opening, the Riffmill window's onClose and its panel's
 //   onSaveProject, onSaveProjectAs, onSendBed (into placeBandInProject) and band hooks (onPlayBandMidi,
@@ -273,6 +273,7 @@ private:
     void bindToEdit (engine::Edit*);
     void showSketchOf (engine::Edit*);
     void releaseEdit();
+    void closeWindowsOfEdit();
     void storeStateBeforeSave();
     void copyFeatureAudioOnOpen (const juce::String& sketchJson);
     void copyFeatureAudioOnSave();

@@ -119,6 +119,13 @@ void MainWindow::releaseEdit()
     editBinder->release();
 }
 
+// Before New or Open replaces the edit: its plugin and strip windows must not outlive it.
+void MainWindow::closeWindowsOfEdit()
+{
+    dockingRoot->getBrowserPanel().closeAllPluginWindows();
+    editWindows.clear();
+}
+
 void MainWindow::handOverTrackSelection (engine::AudioTrack* current, const juce::Array<engine::AudioTrack*>& selected)
 {
     editBinder->handOverTrackSelection (current, selected);

@@ -227,7 +227,7 @@ void MainWindow::newProjectCommand()
             if (auto* edit = self.projectManager.getEdit())
                 edit->getTransport().stop (false, false, true);
 
-            self.dockingRoot->getBrowserPanel().closeAllPluginWindows();
+            self.closeWindowsOfEdit();
             self.dockingRoot->getTimeline().setEdit (nullptr);
             self.dockingRoot->getMixerPanel().setEdit (nullptr);
             self.transportStopper.setEdit (nullptr);
@@ -244,7 +244,7 @@ void MainWindow::openProjectCommand()
             if (safeThis == nullptr)
                 return;
 
-            safeThis->dockingRoot->getBrowserPanel().closeAllPluginWindows();
+            safeThis->closeWindowsOfEdit();
             safeThis->projectManager.openProjectWithDialog (
                 [safeThis] (const juce::Result& opened)
                 {
@@ -266,7 +266,7 @@ void MainWindow::openRecentProject (const juce::String& path)
 
 void MainWindow::openProjectFile (const juce::File& project)
 {
-    dockingRoot->getBrowserPanel().closeAllPluginWindows();
+    closeWindowsOfEdit();
     showOpenProblem (projectManager.openProject (project));
 }
 
@@ -338,7 +338,7 @@ void MainWindow::handleExampleChoice (int result, const juce::File& source, cons
 
             if (self.projectManager.getProjectFile().isAChildOf (copy))
             {
-                self.dockingRoot->getBrowserPanel().closeAllPluginWindows();
+                self.closeWindowsOfEdit();
                 self.projectManager.newProject();
             }
 

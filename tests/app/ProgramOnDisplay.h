@@ -26,16 +26,17 @@ inline bool waitFor (const std::function<bool()>& condition, int timeoutMs)
     return condition();
 }
 
-/** Xvfb on a display number it picks itself, with openbox, and a home of its own for the program. */
+/** Xvfb on a display number it picks itself (of the size startXvfb takes), with openbox, and a home of its own for
+    the program. */
 struct DisplayWithWindowManager
 {
-    DisplayWithWindowManager()
+    explicit DisplayWithWindowManager (const juce::String& screen = "1600x1000x24")
     {
         home = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                    .getNonexistentChildFile ("zellbox-program", {}, false);
         home.createDirectory();
 
-        display = startXvfb (xvfb);
+        display = startXvfb (xvfb, screen);
 
         if (display.isEmpty())
             return;

@@ -51,13 +51,13 @@ inline juce::String run (const juce::StringArray& command, int limitSeconds = 0)
     return out;
 }
 
-/** Starts Xvfb on a display number it picks itself (1600 x 1000) and returns its name, such as ":12"; empty when
-    the server did not come up. The server lives as long as the process. Keys do not repeat: on a busy machine
-    xdotool's release of a key can come late enough for a repeat, which would answer the program's next question. */
-inline juce::String startXvfb (juce::ChildProcess& xvfb)
+/** Starts Xvfb on a display number it picks itself (1600 x 1000 unless a screen such as "1280x900x24" is given)
+    and returns its name, such as ":12"; empty when the server did not come up. The server lives as long as the
+    process. Keys do not repeat: on a busy machine xdotool's release of a key can come late enough for a repeat,
+    which would answer the program's next question. */
+inline juce::String startXvfb (juce::ChildProcess& xvfb, const juce::String& screen = "1600x1000x24")
 {
-    if (!xvfb.start (
-            juce::StringArray{"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-r"},
+    if (!xvfb.start (juce::StringArray{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-r"},
             juce::ChildProcess::wantStdOut))
         return {};
 

@@ -67,17 +67,6 @@ struct JackMasterMeter : public cliptest::GuiFirst, public SineEditFixture
             sequence.addNote (69, 2.0 * startSeconds, 2.0 * lengthSeconds, 127, 0, nullptr);
     }
 
-    /** Waits until the transport has passed an edit time; false after 10 s. */
-    bool playUntil (double seconds)
-    {
-        for (const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-             juce::Time::getMillisecondCounter() < deadline; juce::Thread::sleep (5))
-            if (transport().getPosition() >= seconds)
-                return true;
-
-        return false;
-    }
-
     /** One second of the program's two outputs. jack_rec on a busy server now and then closes before it has written
         its header, or records a port it has not yet connected as silence: a take without the sine is taken again. */
     Take record (const juce::StringArray& outputs)

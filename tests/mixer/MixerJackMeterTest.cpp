@@ -31,17 +31,6 @@ struct JackMixerMeter : public cliptest::GuiFirst, public SineEditFixture
             sequence.addNote (69, 2.0 * startSeconds, 2.0 * lengthSeconds, 127, 0, nullptr);
     }
 
-    /** Waits until the transport has passed an edit time; false after 10 s. */
-    bool playUntil (double seconds)
-    {
-        for (const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-             juce::Time::getMillisecondCounter() < deadline; juce::Thread::sleep (5))
-            if (transport().getPosition() >= seconds)
-                return true;
-
-        return false;
-    }
-
     std::unique_ptr<ScopedJackTestLock> jackLock;
 };
 

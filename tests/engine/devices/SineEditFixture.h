@@ -40,6 +40,17 @@ struct SineEditFixture : public NullDeviceFixture
     TransportControl& transport() { return edit->getTransport(); }
     PlayheadSnapshot playhead() { return transport().getPlayheadSnapshot(); }
 
+    /** Waits until the transport has passed an edit time; false after 10 s. */
+    bool playUntil (double seconds)
+    {
+        for (const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+             juce::Time::getMillisecondCounter() < deadline; juce::Thread::sleep (5))
+            if (transport().getPosition() >= seconds)
+                return true;
+
+        return false;
+    }
+
     std::unique_ptr<Edit> edit;
     AudioTrack::Ptr track;
 };
