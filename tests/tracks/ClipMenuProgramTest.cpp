@@ -1,5 +1,7 @@
 #include "../project/ProgramStartSupport.h"
 
+#include "../app/MenuPictures.h"
+
 #include "../engine/EngineTestSupport.h"
 #include "ClipComponentTestSupport.h"
 
@@ -177,8 +179,16 @@ TEST (ClipMenuProgram, ARightClickOpensTheMenuAndNormaliseSetsTheGain)
     ASSERT_TRUE (shootsText (screen, menu, "clip-menu"));
     shoot ("root", "clip-menu");
 
-    // Without the timeline's commands the first item that can be chosen is the Gain submenu; its first is Normalise.
-    screen.x ({"xdotool", "key", "--delay", "150", "Down", "Right", "Return"});
+    // The Gain submenu is the eighth row (after Undo, Redo, the split and the glue rows and the bounce), found in the
+    // menu's picture; its first item is Normalise.
+    const auto rows = menuRowsIn (shoot (menu, "clip-menu-rows"));
+    ASSERT_GT (rows.size(), 7u);
+    const auto box = windowInfo (screen, menu);
+    screen.x ({"xdotool", "mousemove", juce::String (box.x + 40), juce::String (box.y + rows[7])});
+    juce::Thread::sleep (250);
+    screen.x ({"xdotool", "mousemove", juce::String (box.x + 44), juce::String (box.y + rows[7])});
+    juce::Thread::sleep (250);
+    screen.x ({"xdotool", "key", "--delay", "150", "Right", "Return"});
     ASSERT_TRUE (waitFor ([&] { return !programWindows().contains (menu); }, 10000));
 
     // Ctrl+S, then the clip's gain and fade-out as python's XML parser reads them from the song.
