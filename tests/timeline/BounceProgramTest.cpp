@@ -223,6 +223,7 @@ TEST (BounceProgram, HeaderBounceClipGlueAndTransposeReachTheSavedSong)
     ASSERT_TRUE (chooseRow (upMenu, 11, "up-menu"));
     ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Transposed by 12"); }, 20000))
         << log.loadFileAsString();
+    waitFor ([&] { return screen.mainWindow ("^menu$").isEmpty(); }, 5000);
     shoot (main, "after-glue-and-transpose");
 
     // Ctrl+S: python reads the new track and its clip, the muted source, one glued clip and the notes.
