@@ -233,16 +233,14 @@ TEST (BounceProgram, HeaderBounceClipGlueAndTransposeReachTheSavedSong)
     ASSERT_TRUE (waitFor ([&] { return song.loadFileAsString() != savedBefore; }, 20000)) << log.loadFileAsString();
 
     juce::String parsed;
-    ASSERT_EQ (engine::test::runPython (R"(
+    const auto* const readTracks = R"(
 import sys, xml.etree.ElementTree as ET
 for t in ET.parse(sys.argv[1]).getroot().iter('TRACK'):
     clips = t.findall('AUDIOCLIP')
     notes = [n.get('p') for m in t.iter('MIDICLIP') for n in m.iter('NOTE')]
     print(t.get('name'), t.get('mute', '0'), ','.join('%s@%s+%s' % (c.get('name'), c.get('start'), c.get('length')) for c in clips), ','.join(notes))
-)",
-                                        {song.getFullPathName()}, parsed),
-              0)
-        << parsed;
+)";
+    ASSERT_EQ (engine::test::runPython (readTracks, {song.getFullPathName()}, parsed), 0) << parsed;
     const auto lines = juce::StringArray::fromLines (parsed.trim());
     ASSERT_EQ (lines.size(), 4) << parsed;
     EXPECT_TRUE (lines[0].startsWith ("Drums 1 Drums@")) << parsed;
@@ -251,6 +249,25 @@ for t in ET.parse(sys.argv[1]).getroot().iter('TRACK'):
     EXPECT_FALSE (lines[2].contains ("VoxB")) << parsed;
     EXPECT_TRUE (lines[2].contains ("+40")) << parsed;
     EXPECT_TRUE (lines[3].endsWith ("72,76")) << parsed;
+
+    // Three Ctrl+Z take back the transpose, the glue and the whole bounce (its track and the source's mute, one
+    // step); the bounce's file stays.
+    for (int i = 0; i < 3; ++i)
+    {
+        screen.x ({"xdotool", "key", "ctrl+z"});
+        juce::Thread::sleep (300);
+    }
+
+    const auto savedOnce = song.loadFileAsString();
+    screen.x ({"xdotool", "key", "ctrl+s"});
+    ASSERT_TRUE (waitFor ([&] { return song.loadFileAsString() != savedOnce; }, 20000)) << log.loadFileAsString();
+    ASSERT_EQ (engine::test::runPython (readTracks, {song.getFullPathName()}, parsed), 0) << parsed;
+    const auto undone = juce::StringArray::fromLines (parsed.trim());
+    ASSERT_EQ (undone.size(), 3) << parsed;
+    EXPECT_TRUE (undone[0].startsWith ("Drums 0 Drums@")) << parsed;
+    EXPECT_TRUE (undone[1].contains ("VoxA@10") && undone[1].contains ("VoxB@30")) << parsed;
+    EXPECT_TRUE (undone[2].endsWith ("60,64")) << parsed;
+    EXPECT_TRUE (bounced.existsAsFile());
 
     EXPECT_EQ (engine::test::runProgram ({"soxi", "-b", bounced.getFullPathName()}, parsed), 0);
     EXPECT_EQ (parsed.trim(), "24");
