@@ -47,34 +47,34 @@ bool hasUserFade (const engine::AudioClipBase& clip, bool atEnd)
 
 /** The pitch class (0..11) and how many characters spell it at the start of a name; a length of 0 when no note
     name starts it. */
-std::pair<int, int> rootAtStart (const juce::String& part)
+std::pair<int, int> rootAtStart (const juce::String& text)
 {
     static const int naturals[] = {9, 11, 0, 2, 4, 5, 7}; // A..G
-    const auto letter = juce::CharacterFunctions::toUpperCase (part[0]);
+    const auto letter = juce::CharacterFunctions::toUpperCase (text[0]);
 
     if (letter < 'A' || letter > 'G')
         return {0, 0};
 
     const auto natural = naturals[letter - 'A'];
 
-    if (part[1] == '#')
+    if (text[1] == '#')
         return {(natural + 1) % 12, 2};
 
-    if (part[1] == 'b')
+    if (text[1] == 'b')
         return {(natural + 11) % 12, 2};
 
     return {natural, 1};
 }
 
-/** The part with its root moved; nullopt when the part does not start with a note name. */
-std::optional<juce::String> moveRoot (const juce::String& part, int semitones, bool flats)
+/** The text with its root moved; nullopt when the text does not start with a note name. */
+std::optional<juce::String> moveRoot (const juce::String& text, int semitones, bool flats)
 {
-    const auto [pitchClass, length] = rootAtStart (part);
+    const auto [pitchClass, length] = rootAtStart (text);
 
     if (length == 0)
         return std::nullopt;
 
-    return zell::pitchClassName (pitchClass + semitones, !flats) + part.substring (length);
+    return zell::pitchClassName (pitchClass + semitones, !flats) + text.substring (length);
 }
 } // namespace
 
@@ -183,7 +183,7 @@ zell::GlueWay zell::glueClips (juce::Array<engine::Clip*> clips, const ClipJoine
     if (!gluesWithoutRendering (clips))
         return join && join (clips, error) ? GlueWay::joined : GlueWay::refused;
 
-    // The first piece grows over the others with its offset kept, so the audio stays where it was, and ends as
+    // The first segment grows over the others with its offset kept, so the audio stays where it was, and ends as
     // the last one ended.
     auto* first = static_cast<engine::AudioClipBase*> (clips.getFirst());
     auto* last = static_cast<engine::AudioClipBase*> (clips.getLast());
@@ -352,8 +352,8 @@ int zell::transposeMidi (engine::Edit& edit, const juce::Array<engine::Clip*>& s
 juce::String zell::transposeChordName (const juce::String& name, int semitones, bool flats)
 {
     const auto slash = name.indexOfChar ('/');
-    const auto chordPart = slash >= 0 ? name.substring (0, slash) : name;
-    const auto movedChord = moveRoot (chordPart, semitones, flats);
+    const auto chord = slash >= 0 ? name.substring (0, slash) : name;
+    const auto movedChord = moveRoot (chord, semitones, flats);
 
     if (!movedChord)
         return name;

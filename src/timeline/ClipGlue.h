@@ -32,14 +32,14 @@ juce::String noGlueNeighbour (bool left);
     (end), the nearest; on equal distance the later one in the track. Null when there is none. */
 engine::Clip* findGlueNeighbour (const engine::Clip&, bool left);
 
-/** Whether the next clip carries on the previous one's piece of the first clip's recording so exactly that one clip
+/** Whether the next clip carries on the previous one's segment of the first clip's recording so exactly that one clip
     can stand for both: the same file, no gap over 20 ms, the offset continuing (within 2 ms), no loop, the same
     tempo following, speed, gain, pitch, reverse and auto-pitch, no fade of the user's at the joint, and the same
     effects and warp markers (none, or identical ones). */
 bool continuesRecording (const engine::AudioClipBase& first, const engine::AudioClipBase& previous,
                          const engine::AudioClipBase& next);
 
-/** Whether audio clips sorted by start are pieces of one recording that glue without rendering. */
+/** Whether audio clips sorted by start are segments of one recording that glue without rendering. */
 bool gluesWithoutRendering (const juce::Array<engine::Clip*>& sortedClips);
 
 /** How a glue went. */
@@ -47,7 +47,7 @@ enum class GlueWay
 {
     nothing,  // fewer than two clips
     merged,   // MIDI clips merged into one
-    extended, // the first piece grew over the others
+    extended, // the first segment grew over the others
     joined,   // rendered into one file
     refused   // see the error
 };
@@ -55,7 +55,7 @@ enum class GlueWay
 /** Joins audio clips by rendering; false with a message in error leaves them. */
 using ClipJoiner = std::function<bool (juce::Array<engine::Clip*>, juce::String& error)>;
 
-/** Glues two or more clips into one: MIDI clips merge, pieces of one recording grow back into the first (which takes
+/** Glues two or more clips into one: MIDI clips merge, segments of one recording grow back into the first (which takes
     the last one's fade-out), other audio clips go to the joiner. Mixed kinds set error to glueMixedKinds and change
     nothing. */
 GlueWay glueClips (juce::Array<engine::Clip*>, const ClipJoiner&, juce::String& error);
@@ -69,7 +69,7 @@ void shiftKeyChangesAfterDelete (engine::Edit&, engine::TimeRange);
     the key changes once (shiftKeyChangesAfterDelete); tempo and time signatures stay. */
 void closeGapInSong (engine::Edit&, engine::TimeRange);
 
-/** Whether a MIDI clip is a drum part: its current take is on channel 10, or its track's name holds "drum" in any
+/** Whether a MIDI clip is a drum clip: its current take is on channel 10, or its track's name holds "drum" in any
     case. */
 bool isDrumClip (const engine::MidiClip&);
 

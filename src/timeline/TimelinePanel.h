@@ -326,7 +326,7 @@ public:
     /** Glues the clip to the clip touching its left or right edge (within 50 ms) as one step "Glue clips". */
     void glueWithNeighbour (ClipComponent&, bool left);
 
-    /** Glues clips into one: MIDI clips merge, pieces of one recording grow back into one clip, other audio is
+    /** Glues clips into one: MIDI clips merge, segments of one recording grow back into one clip, other audio is
         joined by rendering; mixed kinds set error. Callers open the transaction and show the error. */
     void glueClips (juce::Array<engine::Clip*>, juce::String& error);
 

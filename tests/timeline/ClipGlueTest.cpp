@@ -45,15 +45,15 @@ struct ClipGlueTest : public SongFixture
 };
 } // namespace
 
-// Pieces of one recording glue back into one clip without rendering; anything that would change their sound joins
-// them by rendering instead, and both sound as the pieces did.
-TEST_F (ClipGlueTest, PiecesOfOneRecordingGlueAndOthersJoinByRendering)
+// Segments of one recording glue back into one clip without rendering; anything that would change their sound joins
+// them by rendering instead, and both sound as the segments did.
+TEST_F (ClipGlueTest, SegmentsOfOneRecordingGlueAndOthersJoinByRendering)
 {
     enum Sound
     {
-        asThePieces, // the glued clip renders as the pieces did
+        asTheSegments, // the glued clip renders as the segments did
         asUnsplit,   // the glued clip renders as the recording did before the split
-        notRendered  // only whether the pieces glue without rendering
+        notRendered  // only whether the segments glue without rendering
     };
 
     struct Case
@@ -67,14 +67,14 @@ TEST_F (ClipGlueTest, PiecesOfOneRecordingGlueAndOthersJoinByRendering)
     const Case cases[] = {
         {"the halves of a split recording", [] (auto&, auto&) {}, zell::GlueWay::extended, asUnsplit},
         {"a half moved 10 ms", [] (auto&, auto& right) { right.setStart (right.getStart() + 0.01, false, true); },
-         zell::GlueWay::joined, asThePieces},
-        {"pieces of two files",
+         zell::GlueWay::joined, asTheSegments},
+        {"segments of two files",
          [this] (auto&, auto& right) { right.setSource (sine ("other", 44100.0, 550.0).getFullPathName()); },
-         zell::GlueWay::joined, asThePieces},
+         zell::GlueWay::joined, asTheSegments},
         {"a right half at -6 dB", [] (auto&, auto& right) { right.setGainDB (-6.0f); }, zell::GlueWay::joined,
-         asThePieces},
+         asTheSegments},
         {"a user's fade at the joint", [] (auto& left, auto&) { left.setFadeOut (0.2); }, zell::GlueWay::joined,
-         asThePieces},
+         asTheSegments},
         {"a right half reversed", [] (auto&, auto& right) { right.setIsReversed (true); }, zell::GlueWay::joined,
          notRendered},
         {"a right half pitched", [] (auto&, auto& right) { right.setPitchChange (2.0f); }, zell::GlueWay::joined,
@@ -109,7 +109,7 @@ TEST_F (ClipGlueTest, PiecesOfOneRecordingGlueAndOthersJoinByRendering)
             continue;
         }
 
-        const auto pieces = readAudio (renderTrack (track, {0.0, 5.0}, "pieces", false));
+        const auto segments = readAudio (renderTrack (track, {0.0, 5.0}, "segments", false));
         juce::String error;
         EXPECT_EQ (glue ({right.get(), whole.get()}, error), c.expected) << error;
         EXPECT_TRUE (error.isEmpty()) << error;
@@ -124,7 +124,7 @@ TEST_F (ClipGlueTest, PiecesOfOneRecordingGlueAndOthersJoinByRendering)
         if (c.sound == asUnsplit)
             EXPECT_EQ (largestDifferenceDb (glued, unsplit), -200.0) << "sample for sample";
         else
-            EXPECT_LT (largestDifferenceDb (glued, pieces), -90.0);
+            EXPECT_LT (largestDifferenceDb (glued, segments), -90.0);
     }
 }
 

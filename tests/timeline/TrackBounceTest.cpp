@@ -43,7 +43,7 @@ struct TrackBounceTest : public SongFixture
 };
 } // namespace
 
-// The fixture: two bounces of "Drums" beside the recordings, each a 24-bit 44.1 kHz file of the range that
+// A drum track bounced twice: two bounces of "Drums" beside the recordings, each a 24-bit 44.1 kHz file of the range that
 // sounds as the track rendered alone by zellbox-render-edit does, on a new track after it; the source is muted and
 // one undo takes a whole bounce back while its file stays.
 TEST_F (TrackBounceTest, DrumsBouncedTwiceSoundsAsTheTrackAlone)
