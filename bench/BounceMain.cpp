@@ -59,8 +59,8 @@ int run (const juce::File& project, const juce::String& trackName)
         return refuse (result.alert);
 
     if (const auto saved = engine::EditFileOperations::saveEdit (*edit, project); saved.failed())
-        return benchsupport::complain (programName,
-                                       "cannot write \"" + project.getFullPathName() + "\": " + saved.getErrorMessage());
+        return benchsupport::complain (programName, "cannot write \"" + project.getFullPathName() +
+                                                        "\": " + saved.getErrorMessage());
 
     const auto info = engine->getAudioFileManager().getInfo (result.file);
     std::printf ("%s\t%.6f\t%d\n", result.file.getFullPathName().toRawUTF8(), info.getLengthSeconds(),

@@ -23,8 +23,7 @@ juce::String zell::legalNameForFile (const juce::String& trackName)
     return name.isNotEmpty() ? name : juce::String ("Track");
 }
 
-juce::File zell::bounceDestination (const juce::File& folder, const juce::String& prefix,
-                                    const juce::String& trackName)
+juce::File zell::bounceDestination (const juce::File& folder, const juce::String& prefix, const juce::String& trackName)
 {
     return folder.getNonexistentChildFile (prefix + legalNameForFile (trackName), ".wav", false);
 }

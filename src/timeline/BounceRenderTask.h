@@ -39,8 +39,7 @@ RenderOutcome runRender (const engine::Renderer::Parameters&, std::atomic<float>
 class BounceRenderTask : public juce::ThreadWithProgressWindow
 {
 public:
-    BounceRenderTask (const engine::Renderer::Parameters&, const juce::String& windowTitle,
-                      const juce::String& status);
+    BounceRenderTask (const engine::Renderer::Parameters&, const juce::String& windowTitle, const juce::String& status);
     ~BounceRenderTask() override;
 
     void run() override;

@@ -98,8 +98,7 @@ engine::Clip* zell::findGlueNeighbour (const engine::Clip& clip, bool left)
         if (other == &clip)
             continue;
 
-        const auto distance =
-            std::abs (left ? other->getEnd() - clip.getStart() : other->getStart() - clip.getEnd());
+        const auto distance = std::abs (left ? other->getEnd() - clip.getStart() : other->getStart() - clip.getEnd());
 
         if (distance <= nearestDistance)
         {
@@ -288,8 +287,7 @@ int zell::clampTransposeShift (int semitones, int lowestNote, int highestNote)
     return juce::jlimit (-lowestNote, 127 - highestNote, semitones);
 }
 
-int zell::transposeMidi (engine::Edit& edit, const juce::Array<engine::Clip*>& selected, int semitones,
-                         bool wholeSong)
+int zell::transposeMidi (engine::Edit& edit, const juce::Array<engine::Clip*>& selected, int semitones, bool wholeSong)
 {
     juce::Array<engine::MidiClip*> clips;
     const auto take = [&clips] (engine::Clip* clip)

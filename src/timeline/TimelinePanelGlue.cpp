@@ -40,8 +40,10 @@ void TimelinePanel::glueClips (juce::Array<engine::Clip*> clips, juce::String& e
         return;
 
     const auto way = zell::glueClips (
-        std::move (clips), [this] (juce::Array<engine::Clip*> toJoin, juce::String& joinError)
-        { return joinClips (std::move (toJoin), joinError); }, error);
+        std::move (clips),
+        [this] (juce::Array<engine::Clip*> toJoin, juce::String& joinError)
+        { return joinClips (std::move (toJoin), joinError); },
+        error);
 
     if (way != zell::GlueWay::refused && way != zell::GlueWay::nothing)
         juce::Logger::writeToLog (way == zell::GlueWay::extended ? "Glued by extending the first clip"
@@ -95,7 +97,8 @@ void TimelinePanel::runAfterMenu (std::function<void (TimelinePanel&)> command)
 void TimelinePanel::wireClipEditCommands (ClipComponent& component)
 {
     // Each finds its clip's component again by the clip's id: the rows may have been rebuilt in between.
-    const auto onClip = [this, id = component.getClip().itemID] (std::function<void (TimelinePanel&, ClipComponent&)> command)
+    const auto onClip =
+        [this, id = component.getClip().itemID] (std::function<void (TimelinePanel&, ClipComponent&)> command)
     {
         return [this, id, command]
         {
@@ -109,8 +112,10 @@ void TimelinePanel::wireClipEditCommands (ClipComponent& component)
         };
     };
 
-    component.onGlueWithLeft = onClip ([] (TimelinePanel& panel, ClipComponent& c) { panel.glueWithNeighbour (c, true); });
-    component.onGlueWithRight = onClip ([] (TimelinePanel& panel, ClipComponent& c) { panel.glueWithNeighbour (c, false); });
+    component.onGlueWithLeft =
+        onClip ([] (TimelinePanel& panel, ClipComponent& c) { panel.glueWithNeighbour (c, true); });
+    component.onGlueWithRight =
+        onClip ([] (TimelinePanel& panel, ClipComponent& c) { panel.glueWithNeighbour (c, false); });
     component.onCloseGap = onClip ([] (TimelinePanel& panel, ClipComponent& c) { panel.closeGap (c); });
     component.onBounceSelected = [this] { runAfterMenu ([] (TimelinePanel& panel) { panel.bounceSelectedClips(); }); };
     component.onTranspose = [this] (int semitones, bool wholeSong)

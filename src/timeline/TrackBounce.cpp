@@ -129,8 +129,8 @@ zell::BounceResult bounceRange (engine::Edit& edit, engine::AudioTrack& track, e
     auto newTrack = edit.insertNewAudioTrack ({track.getParentTrack(), &track});
 
     if (newTrack == nullptr)
-        return warning ("There is no room for another track, so the bounce \"" +
-                        target.destination.getFileName() + "\" was not put on one.");
+        return warning ("There is no room for another track, so the bounce \"" + target.destination.getFileName() +
+                        "\" was not put on one.");
 
     newTrack->setName (track.getName() + " (bounce)");
     const auto seconds = fileSeconds (edit, target.destination);
@@ -174,8 +174,9 @@ std::optional<engine::TimeRange> zell::clipsSpan (const juce::Array<engine::Clip
     std::optional<engine::TimeRange> span;
 
     for (auto* clip : clips)
-        span = span ? engine::TimeRange{juce::jmin (span->start, clip->getStart()), juce::jmax (span->end, clip->getEnd())}
-                    : engine::TimeRange{clip->getStart(), clip->getEnd()};
+        span =
+            span ? engine::TimeRange{juce::jmin (span->start, clip->getStart()), juce::jmax (span->end, clip->getEnd())}
+                 : engine::TimeRange{clip->getStart(), clip->getEnd()};
 
     return span;
 }
@@ -290,8 +291,8 @@ bool zell::joinClips (engine::Edit& edit, juce::Array<engine::Clip*> clips, cons
 
     const auto seconds = fileSeconds (edit, target.destination);
     track->insertWaveClip (firstName.isNotEmpty() ? firstName + " (joined)" : juce::String ("Joined"),
-                           edit.makeSourceString (target.destination),
-                           {{span->start, span->start + seconds}, 0.0}, false);
+                           edit.makeSourceString (target.destination), {{span->start, span->start + seconds}, 0.0},
+                           false);
     Toast::showOnHost ("Joined " + juce::String (clips.size()) + " clips into one.", 2200);
     return true;
 }

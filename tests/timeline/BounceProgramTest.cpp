@@ -88,8 +88,9 @@ std::map<juce::String, juce::Rectangle<int>> placesOf (const juce::String& text)
 
         juce::StringArray name (words);
         name.removeRange (words.size() - 4, 4);
-        places[name.joinIntoString (" ")] = {words[words.size() - 4].getIntValue(), words[words.size() - 3].getIntValue(),
-                                             words[words.size() - 2].getIntValue(), words[words.size() - 1].getIntValue()};
+        places[name.joinIntoString (" ")] = {
+            words[words.size() - 4].getIntValue(), words[words.size() - 3].getIntValue(),
+            words[words.size() - 2].getIntValue(), words[words.size() - 1].getIntValue()};
     }
 
     return places;
@@ -175,7 +176,8 @@ TEST (BounceProgram, HeaderBounceClipGlueAndTransposeReachTheSavedSong)
     const auto timeline = juce::Rectangle<int>::fromString (nthLogValue (log, "Timeline bounds: ", 0));
     auto rows = placesOf (nthLogValue (log, "Timeline rows: ", 0));
     ASSERT_EQ (rows.count ("Drums"), 1u) << nthLogValue (log, "Timeline rows: ", 0);
-    const auto drumsHeader = rows["Drums"].getTopLeft() + timeline.getTopLeft() + juce::Point<int> (window.x + 70, window.y + 12);
+    const auto drumsHeader =
+        rows["Drums"].getTopLeft() + timeline.getTopLeft() + juce::Point<int> (window.x + 70, window.y + 12);
 
     // The header's "Bounce track to new audio track", the third row: the render's window, then the new row.
     const auto headerMenu = rightClick (drumsHeader);
@@ -188,7 +190,8 @@ TEST (BounceProgram, HeaderBounceClipGlueAndTransposeReachTheSavedSong)
     shoot ("root", "bouncing-screen");
 
     const auto bounced = recordings.getChildFile ("Bounce Drums.wav");
-    ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Bounced to " + bounced.getFullPathName()); }, 60000))
+    ASSERT_TRUE (
+        waitFor ([&] { return log.loadFileAsString().contains ("Bounced to " + bounced.getFullPathName()); }, 60000))
         << log.loadFileAsString();
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Bouncing to audio$").isEmpty(); }, 20000));
     juce::Thread::sleep (500);
@@ -238,7 +241,8 @@ import sys, xml.etree.ElementTree as ET
 for t in ET.parse(sys.argv[1]).getroot().iter('TRACK'):
     clips = t.findall('AUDIOCLIP')
     notes = [n.get('p') for m in t.iter('MIDICLIP') for n in m.iter('NOTE')]
-    print(t.get('name'), t.get('mute', '0'), ','.join('%s@%s+%s' % (c.get('name'), c.get('start'), c.get('length')) for c in clips), ','.join(notes))
+    placed = ','.join('%s@%s+%s' % (c.get('name'), c.get('start'), c.get('length')) for c in clips)
+    print(t.get('name'), t.get('mute', '0'), placed, ','.join(notes))
 )";
     ASSERT_EQ (engine::test::runPython (readTracks, {song.getFullPathName()}, parsed), 0) << parsed;
     const auto lines = juce::StringArray::fromLines (parsed.trim());

@@ -15,15 +15,27 @@ namespace bouncetest
 inline juce::String soxi (const juce::String& option, const juce::File& file)
 {
     juce::String output;
-    return engine::test::runProgram ({"soxi", option, file.getFullPathName()}, output) == 0 ? output.trim() : "soxi: " + output;
+    return engine::test::runProgram ({"soxi", option, file.getFullPathName()}, output) == 0 ? output.trim()
+                                                                                            : "soxi: " + output;
 }
 
 /** A sox-made sine: stereo at the rate, seconds long, at -12 dBFS, with a second frequency on the right when asked. */
 inline juce::File makeSine (const juce::File& file, double rate, double seconds, double hz, double rightHz = 0.0)
 {
     juce::String output;
-    juce::StringArray command{"sox", "-n", "-r", juce::String ((int)rate), "-c", "2", "-b", "24",
-                              file.getFullPathName(), "synth", juce::String (seconds), "sine", juce::String (hz)};
+    juce::StringArray command{"sox",
+                              "-n",
+                              "-r",
+                              juce::String ((int)rate),
+                              "-c",
+                              "2",
+                              "-b",
+                              "24",
+                              file.getFullPathName(),
+                              "synth",
+                              juce::String (seconds),
+                              "sine",
+                              juce::String (hz)};
 
     if (rightHz > 0.0)
         command.addArray ({"sine", juce::String (rightHz)});

@@ -29,8 +29,10 @@ struct ClipGlueTest : public SongFixture
     zell::GlueWay glue (juce::Array<engine::Clip*> clips, juce::String& error)
     {
         return zell::glueClips (
-            clips, [this] (juce::Array<engine::Clip*> toJoin, juce::String& joinError)
-            { return zell::joinClips (*edit, toJoin, zell::renderWithoutWindow(), joinError); }, error);
+            clips,
+            [this] (juce::Array<engine::Clip*> toJoin, juce::String& joinError)
+            { return zell::joinClips (*edit, toJoin, zell::renderWithoutWindow(), joinError); },
+            error);
     }
 
     juce::String clipsOn (engine::AudioTrack& track) const
@@ -38,7 +40,8 @@ struct ClipGlueTest : public SongFixture
         juce::StringArray found;
 
         for (auto* clip : track.getClips())
-            found.add (clip->getName() + "@" + juce::String (clip->getStart(), 3) + "-" + juce::String (clip->getEnd(), 3));
+            found.add (clip->getName() + "@" + juce::String (clip->getStart(), 3) + "-" +
+                       juce::String (clip->getEnd(), 3));
 
         return found.joinIntoString (" ");
     }
@@ -52,8 +55,8 @@ TEST_F (ClipGlueTest, SegmentsOfOneRecordingGlueAndOthersJoinByRendering)
     enum Sound
     {
         asTheSegments, // the glued clip renders as the segments did
-        asUnsplit,   // the glued clip renders as the recording did before the split
-        notRendered  // only whether the segments glue without rendering
+        asUnsplit,     // the glued clip renders as the recording did before the split
+        notRendered    // only whether the segments glue without rendering
     };
 
     struct Case
@@ -79,8 +82,8 @@ TEST_F (ClipGlueTest, SegmentsOfOneRecordingGlueAndOthersJoinByRendering)
          notRendered},
         {"a right half pitched", [] (auto&, auto& right) { right.setPitchChange (2.0f); }, zell::GlueWay::joined,
          notRendered},
-        {"a right half with auto-pitch", [] (auto&, auto& right) { right.setAutoPitch (true); },
-         zell::GlueWay::joined, notRendered},
+        {"a right half with auto-pitch", [] (auto&, auto& right) { right.setAutoPitch (true); }, zell::GlueWay::joined,
+         notRendered},
         {"the declicker's own fades at the cut",
          [] (auto& left, auto& right)
          {
@@ -101,7 +104,8 @@ TEST_F (ClipGlueTest, SegmentsOfOneRecordingGlueAndOthersJoinByRendering)
         const auto unsplit = readAudio (renderTrack (track, {0.0, 5.0}, "unsplit", false));
         auto right = engine::split (*whole, 2.5);
         ASSERT_NE (right, nullptr);
-        c.change (*static_cast<engine::AudioClipBase*> (whole.get()), *static_cast<engine::AudioClipBase*> (right.get()));
+        c.change (*static_cast<engine::AudioClipBase*> (whole.get()),
+                  *static_cast<engine::AudioClipBase*> (right.get()));
 
         if (c.sound == notRendered)
         {
@@ -170,8 +174,9 @@ TEST_F (ClipGlueTest, JoinRendersAtTheSourcesRateIntoOneClipAsOneStep)
 
     // So does one whose render fails.
     error.clear();
-    const zell::BounceRenderer failing = [] (const engine::Renderer::Parameters&, const juce::String&)
-    { return zell::RenderOutcome{false, false, "The disk is full."}; };
+    const zell::BounceRenderer failing = [] (const engine::Renderer::Parameters&, const juce::String&) {
+        return zell::RenderOutcome{false, false, "The disk is full."};
+    };
     recordings.deleteFile();
     EXPECT_FALSE (zell::joinClips (*edit, track.getClips(), failing, error));
     EXPECT_EQ (error, "Join didn't work: The disk is full.");
@@ -217,7 +222,8 @@ TEST_F (ClipGlueTest, CloseGapMovesLaterMaterialAndEachKeyChangeOnce)
     auto gap = track.insertWaveClip ("Gap", file, {{2.0, 4.0}, 0.0}); // beats 4..8
     track.insertWaveClip ("Late", file, {{4.0, 5.0}, 0.0});
     other.insertWaveClip ("Later", file, {{6.0, 7.0}, 0.0});
-    zell::placeChordsOnChordTrack (*edit, juce::Array<juce::var>{juce::JSON::parse (R"({"name":"G","beat":12,"beats":4})")});
+    zell::placeChordsOnChordTrack (*edit,
+                                   juce::Array<juce::var>{juce::JSON::parse (R"({"name":"G","beat":12,"beats":4})")});
 
     auto& keys = edit->pitchSequence;
     keys.insertPitch (5.0, 2, 0, true);  // D inside the gap

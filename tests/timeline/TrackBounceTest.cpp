@@ -43,8 +43,8 @@ struct TrackBounceTest : public SongFixture
 };
 } // namespace
 
-// A drum track bounced twice: two bounces of "Drums" beside the recordings, each a 24-bit 44.1 kHz file of the range that
-// sounds as the track rendered alone by zellbox-render-edit does, on a new track after it; the source is muted and
+// A drum track bounced twice: two bounces of "Drums" beside the recordings, each a 24-bit 44.1 kHz file of the range
+// that sounds as the track rendered alone by zellbox-render-edit does, on a new track after it; the source is muted and
 // one undo takes a whole bounce back while its file stays.
 TEST_F (TrackBounceTest, DrumsBouncedTwiceSoundsAsTheTrackAlone)
 {
@@ -150,8 +150,8 @@ TEST_F (TrackBounceTest, FileNamesAndRefusals)
          [&] (TrackBounceTest& t)
          {
              auto& mono = trackWithSine (t, "Keys");
-             mono.pluginList.insertPlugin (
-                 t.edit->getPluginCache().createNewPlugin (zell::MonoPlugin::xmlTypeName, {}), 0);
+             mono.pluginList.insertPlugin (t.edit->getPluginCache().createNewPlugin (zell::MonoPlugin::xmlTypeName, {}),
+                                           0);
              t.renderTrack (mono, {0.0, 2.0}, "stereo");
              return t.bounce (mono);
          },
@@ -161,7 +161,8 @@ TEST_F (TrackBounceTest, FileNamesAndRefusals)
              EXPECT_FALSE (zell::stereoRenderSibling (r.file).exists());
              EXPECT_EQ (t.recordings.findChildFiles (juce::File::findFiles, false, "*stereo render*").size(), 0);
              juce::String out;
-             ASSERT_EQ (engine::test::runPython (R"(
+             ASSERT_EQ (engine::test::runPython (
+                            R"(
 import sys, numpy as np, wave
 def read(path):
     w = wave.open(path)
@@ -173,8 +174,7 @@ m = read(sys.argv[1])[:, 0]
 s = read(sys.argv[2]).mean(axis=1)
 print(len(m) == len(s), np.max(np.abs(m - s)), np.sqrt(np.mean(m * m)))
 )",
-                                                 {r.file.getFullPathName(), t.folder.getChildFile ("stereo.wav").getFullPathName()},
-                                                 out),
+                            {r.file.getFullPathName(), t.folder.getChildFile ("stereo.wav").getFullPathName()}, out),
                         0)
                  << out;
              const auto n = juce::StringArray::fromTokens (out.trim(), " ", "");
@@ -209,15 +209,15 @@ print(len(m) == len(s), np.max(np.abs(m - s)), np.sqrt(np.mean(m * m)))
          {
              EXPECT_FALSE (r.done);
              EXPECT_TRUE (r.isWarning);
-             EXPECT_TRUE (r.alert.startsWith ("Couldn't write \"" + t.recordings.getChildFile ("Bounce Bass.wav").getFullPathName()))
+             EXPECT_TRUE (r.alert.startsWith ("Couldn't write \"" +
+                                              t.recordings.getChildFile ("Bounce Bass.wav").getFullPathName()))
                  << r.alert;
              EXPECT_NE (r.alert, zell::bounceProducedNoAudio);
              EXPECT_EQ (t.edit->state.toXmlString(), t.before);
              EXPECT_EQ (t.recordings.loadFileAsString(), "not a folder");
          }},
 
-        {"an empty track has nothing to bounce",
-         [] (TrackBounceTest& t) { return t.bounce (t.addTrack ("Empty")); },
+        {"an empty track has nothing to bounce", [] (TrackBounceTest& t) { return t.bounce (t.addTrack ("Empty")); },
          [] (TrackBounceTest&, const zell::BounceResult& r)
          {
              EXPECT_EQ (r.alert, zell::nothingToBounce);

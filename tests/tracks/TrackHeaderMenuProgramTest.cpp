@@ -146,8 +146,8 @@ TEST (TrackHeaderMenuProgram, TheMenuPicksAKitSumsToMonoRoutesToABusAndDeletes)
     juce::Thread::sleep (500);
 
     menuOn ("Keys", {"Down", "Down", "Down", "Down", "Down", "Return"});
-    menuOn ("Guitar",
-            {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Right", "Return"});
+    menuOn ("Guitar", {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Right",
+                       "Return"});
     menuOn ("Spare", {"Down", "Return"});
 
     screen.x ({"xdotool", "key", "--window", id, "ctrl+s"});
