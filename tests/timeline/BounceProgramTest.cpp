@@ -1,6 +1,7 @@
 #include "../app/MenuClicks.h"
 #include "../engine/EngineTestSupport.h"
 #include "../project/ProgramStartSupport.h"
+#include "BounceTestSupport.h"
 
 #include "app/EngineStartup.h"
 #include "engine/model/AudioTrack.h"
@@ -26,13 +27,7 @@ juce::File makeSong (const juce::File& song)
 {
     const auto recordings = song.getSiblingFile ("Recordings");
     recordings.createDirectory();
-    const auto sine = recordings.getChildFile ("sine.wav");
-    juce::String output;
-    EXPECT_EQ (engine::test::runProgram ({"sox", "-n", "-r", "44100", "-c", "2", "-b", "24", sine.getFullPathName(),
-                                          "synth", "90", "sine", "440", "gain", "-12"},
-                                         output),
-               0)
-        << output;
+    const auto sine = bouncetest::makeSine (recordings.getChildFile ("sine.wav"), 44100, 90.0, 440);
 
     auto engine = zell::makeOfflineEngine();
     engine::Edit::Options options{*engine, engine::Edit::createEmptyEditState ("0.1.0"), {}};

@@ -23,19 +23,8 @@ inline juce::String soxi (const juce::String& option, const juce::File& file)
 inline juce::File makeSine (const juce::File& file, double rate, double seconds, double hz, double rightHz = 0.0)
 {
     juce::String output;
-    juce::StringArray command{"sox",
-                              "-n",
-                              "-r",
-                              juce::String ((int)rate),
-                              "-c",
-                              "2",
-                              "-b",
-                              "24",
-                              file.getFullPathName(),
-                              "synth",
-                              juce::String (seconds),
-                              "sine",
-                              juce::String (hz)};
+    juce::StringArray command{"sox", "-n", "-r", juce::String ((int)rate), "-c", "2", "-b", "24"};
+    command.addArray ({file.getFullPathName(), "synth", juce::String (seconds), "sine", juce::String (hz)});
 
     if (rightHz > 0.0)
         command.addArray ({"sine", juce::String (rightHz)});
