@@ -7,6 +7,7 @@
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/Plugin.h"
+#include "timeline/BounceRenderTask.h"
 
 namespace zell
 {
@@ -260,16 +261,11 @@ engine::Renderer::Parameters makeExportParameters (engine::Edit& edit, const juc
 
 bool renderExportHere (const engine::Renderer::Parameters& parameters, juce::int64& framesWritten, juce::String& error)
 {
-    engine::Renderer::RenderTask task ("Export", parameters);
-
-    if (task.errorMessage.isEmpty())
-        while (task.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain)
-        {
-        }
-
-    framesWritten = task.getSamplesWritten();
-    error = task.errorMessage;
-    return task.isComplete();
+    std::atomic<float> progress{0.0f};
+    const auto outcome = runRender (parameters, progress);
+    framesWritten = outcome.samplesWritten;
+    error = outcome.errorText;
+    return outcome.completed;
 }
 
 juce::StringArray missingPluginWarnings (engine::Edit& edit, const juce::BigInteger& tracksToDo, bool useMasterPlugins)

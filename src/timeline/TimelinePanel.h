@@ -8,6 +8,7 @@
 #include "timeline/TimelineClipGestures.h"
 #include "timeline/TimelineGeometry.h"
 #include "timeline/TimelineOverlays.h"
+#include "timeline/TrackBounce.h"
 #include "timeline/TrackInputMenu.h"
 #include "tracks/ClipComponent.h"
 #include "tracks/TrackHeaderComponent.h"
@@ -304,6 +305,43 @@ public:
     void refreshAfterKeyMove (int numberMoved);
 
     //==============================================================================
+    // Bounce and join (TimelinePanelBounce.cpp), glue, close gap and transpose (TimelinePanelGlue.cpp). Their rules
+    // and steps are the plain functions of TrackBounce.h and ClipGlue.h; these run them on the bound edit with the
+    // "Bouncing to audio" window and say what happened. Without an edit each does nothing.
+
+    /** Renders the track to a new track after it ("<name> (bounce)") and mutes it; refusals and failures in the
+        "Bounce" alert. */
+    void bounceTrack (engine::AudioTrack&);
+
+    /** Renders the span of the selected clips of one track to a new track; the source stays unmuted. */
+    void bounceSelectedClips();
+
+    /** Renders the clips into one file and puts one clip in their place ("Join clips"); false with the message in
+        error leaves them as they were. */
+    bool joinClips (juce::Array<engine::Clip*>, juce::String& error);
+
+    /** Lets a bounced clip follow the song's tempo where it is constant; does nothing yet. */
+    void makeBounceFollowTempo (engine::AudioClipBase&);
+
+    /** Glues the clip to the clip touching its left or right edge (within 50 ms) as one step "Glue clips". */
+    void glueWithNeighbour (ClipComponent&, bool left);
+
+    /** Glues clips into one: MIDI clips merge, segments of one recording grow back into one clip, other audio is
+        joined by rendering; mixed kinds set error. Callers open the transaction and show the error. */
+    void glueClips (juce::Array<engine::Clip*>, juce::String& error);
+
+    /** Cuts the clip's span out of the whole song as one step "Close gap": later material moves back. */
+    void closeGap (ClipComponent&);
+
+    /** Moves the notes of the selected MIDI clips, or of the whole song with its chord track, by semitones, held so
+        no note leaves 0..127; drum clips stay. */
+    void transposeMidi (int semitones, bool wholeSong);
+
+    /** Before a time range leaves the song: key changes inside it go (the last one moving to the range's start
+        when none starts at its end, so the key in force there carries on), later ones move back. */
+    void shiftKeyChangesAfterDelete (engine::TimeRange);
+
+    //==============================================================================
     /** Rebuilds every header and clip component; first asks the docked piano roll to check its clip and closes
         floating rolls whose clip has left the edit. */
     void rebuildComponents();
@@ -482,6 +520,14 @@ private:
     juce::OwnedArray<TrackHeaderComponent> trackHeaders;
     juce::OwnedArray<ClipComponent> clipComponents;
 
+    zell::BounceRenderer bounceWindowRenderer();
+
+    /** Runs a command one message-loop turn after the menu that chose it, while the panel has an edit: the
+        commands that render run a window of their own and rebuild the rows, which must not happen under the
+        component whose menu is answering. */
+    void runAfterMenu (std::function<void (TimelinePanel&)>);
+    void wireClipEditCommands (ClipComponent&);
+    void finishBounce (const zell::BounceResult&);
     void buildTrackRow (engine::AudioTrack&);
 
     /** The row showing the component's clip's track, or -1; the row found is kept on the component for the next

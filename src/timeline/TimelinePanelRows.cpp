@@ -155,6 +155,15 @@ void TimelinePanel::wireTrackHeader (TrackHeaderComponent& header, engine::Audio
     header.onFollowTempoAll = [this] (engine::AudioTrack* toFollow, bool on) { followTempoAll (toFollow, on); };
     header.onAutomate = [this] (engine::AudioTrack* toShow, bool pan) { showTrackAutomation (toShow, pan); };
     header.onToggleFreeze = [this] (engine::AudioTrack* toFreeze) { toggleFreeze (toFreeze); };
+    header.onBounceTrack = [this] (engine::AudioTrack* toBounce)
+    {
+        if (toBounce != nullptr)
+            runAfterMenu ([id = toBounce->itemID] (TimelinePanel& panel)
+                          {
+                              if (auto* found = dynamic_cast<engine::AudioTrack*> (panel.edit->findTrackForID (id)))
+                                  panel.bounceTrack (*found);
+                          });
+    };
     header.onInputClicked = [this] (TrackHeaderComponent* clicked) { showInputMenu (clicked); };
     header.onReorderDrag = [this] (int y) { showTrackDropAt (y); };
     header.onReorderDrop = [this, &track] (int y)
@@ -175,6 +184,7 @@ void TimelinePanel::wireClip (ClipComponent& component)
     component.snapTime = [this] (double seconds) { return snapToGrid (seconds); };
     component.onNeedsRebuild = [this] { refreshAsync(); };
     wireSplitAtSelectionEdges (component);
+    wireClipEditCommands (component);
 
     if (component.getAudioClip() != nullptr)
         component.onDoubleClick = [this, &component] (double) { postTrackFocusZoom (component.getClip()); };

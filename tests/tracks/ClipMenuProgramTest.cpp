@@ -1,5 +1,7 @@
 #include "../project/ProgramStartSupport.h"
 
+#include "../app/MenuPictures.h"
+
 #include "../engine/EngineTestSupport.h"
 #include "ClipComponentTestSupport.h"
 
@@ -177,8 +179,37 @@ TEST (ClipMenuProgram, ARightClickOpensTheMenuAndNormaliseSetsTheGain)
     ASSERT_TRUE (shootsText (screen, menu, "clip-menu"));
     shoot ("root", "clip-menu");
 
-    // Without the timeline's commands the first item that can be chosen is the Gain submenu; its first is Normalise.
-    screen.x ({"xdotool", "key", "--delay", "150", "Down", "Right", "Return"});
+    // The Gain submenu is the eighth row (after Undo, Redo, the split and the glue rows and the bounce), found in the
+    // menu's picture; its first item is Normalise.
+    const auto pointAt = [&] (const juce::String& window, int y)
+    {
+        const auto box = windowInfo (screen, window);
+        screen.x ({"xdotool", "mousemove", juce::String (box.x + 40), juce::String (box.y + y)});
+        juce::Thread::sleep (250);
+        screen.x ({"xdotool", "mousemove", juce::String (box.x + 44), juce::String (box.y + y)});
+        juce::Thread::sleep (250);
+    };
+
+    const auto rows = menuRowsIn (shoot (menu, "clip-menu-rows"));
+    ASSERT_GT (rows.size(), 7u);
+    const auto before = programWindows();
+    pointAt (menu, rows[7]);
+    juce::String gain;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            for (const auto& id : programWindows())
+                if (!before.contains (id))
+                    gain = id;
+
+            return gain.isNotEmpty();
+        },
+        10000));
+    juce::Thread::sleep (300);
+    const auto gainRows = menuRowsIn (shoot (gain, "gain-menu"));
+    ASSERT_FALSE (gainRows.empty());
+    pointAt (gain, gainRows[0]);
+    screen.x ({"xdotool", "click", "1"});
     ASSERT_TRUE (waitFor ([&] { return !programWindows().contains (menu); }, 10000));
 
     // Ctrl+S, then the clip's gain and fade-out as python's XML parser reads them from the song.

@@ -425,7 +425,7 @@ void Renderer::RenderTask::createGraph()
         return fail (error.isNotEmpty() ? error : juce::String ("The edit could not be prepared for rendering."));
 
     if (params.checkNodesForAudio && !graph->hasAudioSource())
-        return fail ("Nothing to render: the chosen tracks hold no clip or instrument that makes a sound.");
+        return fail (Renderer::nothingToRenderMessage);
 
     totalSamples = graph->getTotalSamples();
 

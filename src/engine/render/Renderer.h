@@ -55,6 +55,10 @@ public:
 
     class RenderTask;
 
+    /** The refusal of a render with checkNodesForAudio whose tracks make no sound. */
+    static constexpr const char* nothingToRenderMessage =
+        "Nothing to render: the chosen tracks hold no clip or instrument that makes a sound.";
+
     /** Runs a whole render through the engine's UIBehaviour::runTaskWithProgressBar (inline by default). True when
         the file is in place; otherwise false with the reason in error. */
     static bool renderToFile (const Parameters&, juce::String* error = nullptr);
