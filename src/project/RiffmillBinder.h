@@ -51,6 +51,7 @@ public:
         nothing without the band player. */
     void openMasterFx();
 
+    SongPreviewPlayer* getBandPlayer() noexcept { return bandPlayer.get(); }
     BandMixWindow* getBandMixWindow() noexcept { return bandMixWindow.get(); }
     MasterFxWindow* getMasterFxWindow() noexcept { return masterFxWindow.get(); }
 

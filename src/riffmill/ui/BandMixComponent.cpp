@@ -221,8 +221,9 @@ void BandMixComponent::setUpSlider (juce::Slider& slider, double minimum, double
                                     std::function<juce::String (double)> valueText)
 {
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    slider.setRange (minimum, maximum, step);
     slider.textFromValueFunction = std::move (valueText);
+    slider.setRange (minimum, maximum, step);
+    slider.updateText();
     slider.setColour (juce::Slider::trackColourId, accent);
     slider.setScrollWheelEnabled (false);
     slider.setDoubleClickReturnValue (true, juce::jmax (0.0, minimum), juce::ModifierKeys::altModifier);

@@ -76,11 +76,19 @@ protected:
         s.mouseUp (mouseAt (s, (float)s.getPositionOfValue (to)));
     }
 
-    static void typeInto (juce::Slider& s, const juce::String& text)
+    static juce::Label* textBoxOf (juce::Slider& s)
     {
         for (auto* child : s.getChildren())
             if (auto* box = dynamic_cast<juce::Label*> (child))
-                box->setText (text, juce::sendNotificationSync);
+                return box;
+
+        return nullptr;
+    }
+
+    static void typeInto (juce::Slider& s, const juce::String& text)
+    {
+        if (auto* box = textBoxOf (s))
+            box->setText (text, juce::sendNotificationSync);
     }
 
     static void waitForRefresh()
@@ -200,12 +208,18 @@ TEST_F (BandMixEditorTest, ValueTextsAndDoubleClickToZero)
     } const cases[] = {{0, 0, "Off"},   {0, 35, "35 Hz"}, {1, 3, "+3 dB"}, {2, -3, "-3 dB"},
                        {3, 0, "0 dB"},  {4, 0, "Off"},    {4, 40, "40%"},  {5, 0, "0%"}};
 
+    // A fresh editor's boxes show the texts of 0 too.
+    ASSERT_NE (textBoxOf (slider (0, 4)), nullptr);
+    EXPECT_EQ (textBoxOf (slider (0, 4))->getText(), "Off");
+    EXPECT_EQ (textBoxOf (slider (0, 5))->getText(), "0%");
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
         auto& s = slider (1, c.column);
         s.setValue (c.value, juce::dontSendNotification);
         EXPECT_EQ (s.getTextFromValue (s.getValue()), c.text);
+        EXPECT_EQ (textBoxOf (s)->getText(), c.text);
     }
 
     EXPECT_EQ (editor->getSizeSlider().getTextFromValue (45), "45%");
