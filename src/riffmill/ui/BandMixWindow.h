@@ -6,7 +6,7 @@
 /** The "Band mix" window: a BandMixComponent in a scroll view as high as the display allows (300 at least), its
     width fixed; shown when made. The close button hides it, and the editor with its timer lives on. Message thread
     only. */
-class BandMixWindow : public juce::DocumentWindow
+class BandMixWindow : public riffmill::ToolWindow
 {
 public:
     using ScrollView = riffmill::ToolScrollView;
@@ -14,16 +14,11 @@ public:
     /** usableHeight is the height the display gives windows, the main display's by default. */
     BandMixWindow (RiffmillNativePanel&, SongPreviewPlayer&, std::function<void()> openMasterFx,
                    int usableHeight = riffmill::mainDisplayUsableHeight());
-    ~BandMixWindow() override;
 
     static constexpr int minimumHeight = 300;
 
-    void closeButtonPressed() override;
-
-    BandMixComponent& getEditor() noexcept { return *editor; }
+    BandMixComponent& getEditor() const noexcept { return static_cast<BandMixComponent&> (getEditorComponent()); }
 
 private:
-    BandMixComponent* editor = nullptr;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandMixWindow)
 };

@@ -31,14 +31,71 @@ void ToolScrollView::paint (juce::Graphics& g)
     g.fillAll (background);
 }
 
-void showToolWindow (juce::DocumentWindow& window, ToolScrollView* view, int minimumHeight)
+//======================================================================================================================
+ToolWindow::ToolWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::Component> editor,
+                        int usableHeight, int minimumHeight)
+    : juce::DocumentWindow (title, background, juce::DocumentWindow::closeButton, true)
 {
+    setUsingNativeTitleBar (true);
+    const auto fullHeight = editor->getHeight();
+    editorComponent = editor.get();
+    auto* view = new ToolScrollView (std::move (editor), background, usableHeight, minimumHeight);
     const auto width = view->getWidth(), height = view->getHeight();
-    const auto fullHeight = view->getViewedComponent()->getHeight();
-    window.setContentOwned (view, true);
-    window.setResizable (true, false);
-    window.setResizeLimits (width, juce::jmin (minimumHeight, fullHeight), width, fullHeight);
-    window.centreWithSize (width, height);
-    window.setVisible (true);
+
+    smallestClient = {width, juce::jmin (minimumHeight, fullHeight)};
+    largestClient = {width, fullHeight};
+    limits.setMinimumOnscreenAmounts (0x10000, 16, 24, 16);
+    limits.setSizeLimits (smallestClient.getWidth(), smallestClient.getHeight(), largestClient.getWidth(),
+                          largestClient.getHeight());
+    setContentOwned (view, true);
+    setResizable (true, false);
+    setConstrainer (&limits);
+    centreWithSize (width, height);
+    setVisible (true);
+}
+
+ToolWindow::~ToolWindow()
+{
+    setConstrainer (nullptr);
+    clearContentComponent();
+}
+
+void ToolWindow::closeButtonPressed()
+{
+    setVisible (false);
+}
+
+void ToolWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    fitLimitsToFrame();
+}
+
+void ToolWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    fitLimitsToFrame();
+}
+
+void ToolWindow::fitLimitsToFrame()
+{
+    juce::BorderSize<int> now;
+
+    if (auto* peer = getPeer())
+        if (const auto size = peer->getFrameSizeIfPresent())
+            now = *size;
+
+    if (now == frame)
+        return;
+
+    frame = now;
+    limits.setSizeLimits (smallestClient.getWidth() + frame.getLeftAndRight(),
+                          smallestClient.getHeight() + frame.getTopAndBottom(),
+                          largestClient.getWidth() + frame.getLeftAndRight(),
+                          largestClient.getHeight() + frame.getTopAndBottom());
+
+    // Setting the size again hands the window manager the new limits.
+    const auto height = juce::jlimit (smallestClient.getHeight(), largestClient.getHeight(), getHeight());
+    setSize (largestClient.getWidth(), height);
 }
 } // namespace riffmill

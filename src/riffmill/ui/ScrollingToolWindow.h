@@ -29,7 +29,37 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolScrollView)
 };
 
-/** Gives a tool window its scroll view as owned content, resizable by its border between the minimum height and
-    the editor's full height at the view's fixed width, centred at its size and shown. */
-void showToolWindow (juce::DocumentWindow&, ToolScrollView*, int minimumHeight);
+/** A tool window with a native title bar and only a close button, which hides it: its editor in a ToolScrollView,
+    resizable by its border between the minimum height and the editor's full height at the view's fixed width,
+    centred at its size and shown when made. The limits hold for what the window shows inside its frame. Message
+    thread only. */
+class ToolWindow : public juce::DocumentWindow
+{
+public:
+    ToolWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::Component> editor,
+                int usableHeight, int minimumHeight);
+    ~ToolWindow() override;
+
+    void closeButtonPressed() override;
+
+protected:
+    /** The editor the window was made with. */
+    juce::Component& getEditorComponent() const noexcept { return *editorComponent; }
+
+    void moved() override;
+    void resized() override;
+
+private:
+    juce::Component* editorComponent = nullptr;
+
+    // The framework counts a native frame in the limits (and the window manager is told the limits less the
+    // frame): the client's own limits get the frame added once it is known.
+    juce::ComponentBoundsConstrainer limits;
+    juce::Rectangle<int> smallestClient, largestClient;
+    juce::BorderSize<int> frame;
+
+    void fitLimitsToFrame();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolWindow)
+};
 } // namespace riffmill
