@@ -58,6 +58,18 @@ struct MainWindowBandMixTest : public ::testing::Test
 
     RiffmillBinder& binder() { return window->getRiffmillBinder(); }
 
+    /** The Riffmill window opened and its FX button's hook run: the band mix window, or null. */
+    BandMixWindow* openBandMix()
+    {
+        auto* riffmill = openRiffmill();
+
+        if (riffmill == nullptr)
+            return nullptr;
+
+        riffmill->getPanel().onOpenBandMix();
+        return binder().getBandMixWindow();
+    }
+
     static void* handleOf (juce::Component& c) { return c.getPeer() != nullptr ? c.getPeer()->getNativeHandle() : nullptr; }
 
     /** A picture of a window as the X server shows it, taken again until the check passes (a loaded machine paints
@@ -147,10 +159,7 @@ TEST_F (MainWindowBandMixTest, TheFxButtonShowsOneBandMixOwnedByTheRiffmillWindo
 
 TEST_F (MainWindowBandMixTest, MasterSettingsTwiceLeavesOneMasterFxWindowTheNewer)
 {
-    auto* riffmill = openRiffmill();
-    ASSERT_NE (riffmill, nullptr);
-    riffmill->getPanel().onOpenBandMix();
-    auto* bandMix = binder().getBandMixWindow();
+    auto* bandMix = openBandMix();
     ASSERT_NE (bandMix, nullptr);
 
     const auto masterFxWindows = []
@@ -183,11 +192,10 @@ TEST_F (MainWindowBandMixTest, MasterSettingsTwiceLeavesOneMasterFxWindowTheNewe
 // display.
 TEST_F (MainWindowBandMixTest, BothWindowsShowAMixAndTheMasterDelay)
 {
-    auto* riffmill = openRiffmill();
-    ASSERT_NE (riffmill, nullptr);
-    riffmill->getPanel().onOpenBandMix();
-    auto* bandMix = binder().getBandMixWindow();
+    auto* bandMix = openBandMix();
     ASSERT_NE (bandMix, nullptr);
+    auto* riffmill = dynamic_cast<RiffmillWindow*> (window->getRiffmillWindow());
+    ASSERT_NE (riffmill, nullptr);
     auto& editor = bandMix->getEditor();
     editor.getCleanStartButton().triggerClick();
     editor.getMasterSettingsButton().triggerClick();

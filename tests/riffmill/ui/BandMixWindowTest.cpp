@@ -7,6 +7,7 @@
 
 #include "../../engine/EngineTestSupport.h"
 #include "../model/ModelTestHost.h"
+#include "ChordPanelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -180,12 +181,7 @@ TEST_F (BandMixEditorTest, AnUndoOrASketchLoadShowsWithinARefresh)
     EXPECT_EQ (slider (4, 5).getValue(), 0.0);
 
     riffmill::Song song;
-    riffmill::Section verse;
-    verse.id = "Verse";
-    riffmill::Chord chord;
-    chord.note = "C";
-    verse.chords.add (chord);
-    song.sections.add (verse);
+    song.sections.add (chordtest::section ("Verse", {"C"}));
     song.bandMix.lanes[2].mids = -6;
     song.bandMix.reverbType = 3;
     song.bandMix.sendMix = false;

@@ -1,9 +1,9 @@
+#include "ChordPanelFixture.h"
 #include "RiffmillProgramSupport.h"
 
 #include "../../project/ProgramStartSupport.h"
 
 #include "engine/devices/DeviceTestSupport.h"
-#include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/BandMixComponent.h"
 
 using namespace programtest;
@@ -74,25 +74,44 @@ juce::String python (const char* script, const juce::StringArray& arguments)
     return output.trim();
 }
 
+/** The echo analysis of a take from 1.0 to 1.6 s after Stop, when the delay's tail alone sounds: lag, correlation
+    and peak. */
+juce::StringArray echoAfterStop (const juce::File& take, double stopped)
+{
+    return juce::StringArray::fromTokens (
+        python (analyse, {"echo", take.getFullPathName(), juce::String (stopped + 1.0), juce::String (stopped + 1.6)}),
+        " ", {});
+}
+
 /** The bass alone over four bars of chords at 90 BPM. */
 riffmill::Song bassOnlySong()
 {
     riffmill::Song song;
     song.bpm = 90;
     song.mutePad = song.mutePiano = song.muteGuitar = song.muteMelody = song.muteDrums = true;
-    riffmill::Section verse;
-    verse.id = "Verse";
-
-    for (const auto* root : {"C", "F", "G", "C"})
-    {
-        riffmill::Chord chord;
-        chord.note = root;
-        verse.chords.add (chord);
-    }
-
-    song.sections.add (verse);
+    song.sections.add (chordtest::section ("Verse", {"C", "F", "G", "C"}));
     return song;
 }
+
+/** A start of the program that opens the Riffmill window through Song > "Riffmill...", with the two outputs it
+    adds to the JACK server. */
+struct RiffmillStart
+{
+    RiffmillStart (const DisplayWithWindowManager& screen, const riffmill::Song& song, const juce::String& logName)
+        : portsBefore (engine::test::portsBeforeOpening())
+        , program (screen, screen.home, logName, {}, "menu Song|Riffmill...")
+        , shown (waitForRiffmillWindow (screen, song, program.log))
+        , outputs (shown.id.isNotEmpty() ? engine::test::waitForNewOutputPorts (portsBefore) : juce::StringArray())
+    {
+    }
+
+    bool ready() const { return shown.id.isNotEmpty() && outputs.size() == 2; }
+
+    const juce::StringArray portsBefore;
+    ProgramStart program;
+    const RiffmillOnScreen shown;
+    const juce::StringArray outputs;
+};
 
 /** Where the band mix puts the Bass row's low-cut slider and "Master settings…", and the Master FX window its
     Delay "On" switch, in their windows (the layouts of BandMixComponent::resized and MasterFxComponent::resized). */
@@ -115,10 +134,9 @@ TEST (JackBandMixWindowProgram, TheMixIsHeardUndoneAndTheMasterDelayKept)
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
     const auto song = bassOnlySong();
-    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
-    ASSERT_TRUE (data.createDirectory());
-    const auto scratch = data.getChildFile ("scratch_sketch.json");
-    ASSERT_TRUE (riffmill::writeSketchFile (scratch, riffmill::sketchJsonText (song, {}, {}, {})));
+    const auto scratch = writeScratchSketch (screen.home, song);
+    ASSERT_TRUE (scratch.existsAsFile());
+    const auto data = scratch.getParentDirectory();
 
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto at = [] (juce::Point<int> p) { return juce::StringArray{juce::String (p.x), juce::String (p.y)}; };
@@ -136,12 +154,11 @@ TEST (JackBandMixWindowProgram, TheMixIsHeardUndoneAndTheMasterDelayKept)
     };
 
     {
-        const auto portsBefore = engine::test::portsBeforeOpening();
-        ProgramStart program (screen, screen.home, "first.log", {}, "menu Song|Riffmill...");
-        const auto shown = waitForRiffmillWindow (screen, song, program.log);
-        ASSERT_TRUE (shown.id.isNotEmpty()) << program.logText();
-        const auto outputs = engine::test::waitForNewOutputPorts (portsBefore);
-        ASSERT_EQ (outputs.size(), 2) << outputs.joinIntoString (", ") << "\n" << program.logText();
+        RiffmillStart first (screen, song, "first.log");
+        auto& program = first.program;
+        const auto& shown = first.shown;
+        const auto& outputs = first.outputs;
+        ASSERT_TRUE (first.ready()) << outputs.joinIntoString (", ") << "\n" << program.logText();
         const auto button = [&] (juce::Rectangle<int> b) { return (b + shown.origin()).getCentre(); };
 
         BandTake take (screen.home.getChildFile ("mix.wav"), outputs, 40);
@@ -233,10 +250,7 @@ TEST (JackBandMixWindowProgram, TheMixIsHeardUndoneAndTheMasterDelayKept)
             << "below 150 Hz before, with the low cut and after Ctrl+Z: " << low.joinIntoString (" ");
         EXPECT_LE (std::abs (low[0].getDoubleValue() - low[2].getDoubleValue()), 6.0) << low.joinIntoString (" ");
 
-        const auto echo = juce::StringArray::fromTokens (
-            python (analyse, {"echo", take.file.getFullPathName(), juce::String (stopped + 1.0),
-                              juce::String (stopped + 1.6)}),
-            " ", {});
+        const auto echo = echoAfterStop (take.file, stopped);
         ASSERT_EQ (echo.size(), 3) << echo.joinIntoString (" ");
         EXPECT_NEAR (echo[0].getDoubleValue(), 300.0, 1.0) << "lag, correlation, peak dBFS: " << echo.joinIntoString (" ");
         EXPECT_GT (echo[1].getDoubleValue(), 0.9) << echo.joinIntoString (" ");
@@ -250,12 +264,11 @@ TEST (JackBandMixWindowProgram, TheMixIsHeardUndoneAndTheMasterDelayKept)
     EXPECT_EQ (python (withoutBandMix, {scratch.getFullPathName()}), "none") << scratch.loadFileAsString();
 
     // The next start plays with the delay.
-    const auto portsBefore = engine::test::portsBeforeOpening();
-    ProgramStart program (screen, screen.home, "second.log", {}, "menu Song|Riffmill...");
-    const auto shown = waitForRiffmillWindow (screen, song, program.log);
-    ASSERT_TRUE (shown.id.isNotEmpty()) << program.logText();
-    const auto outputs = engine::test::waitForNewOutputPorts (portsBefore);
-    ASSERT_EQ (outputs.size(), 2) << outputs.joinIntoString (", ") << "\n" << program.logText();
+    RiffmillStart next (screen, song, "second.log");
+    auto& program = next.program;
+    const auto& shown = next.shown;
+    const auto& outputs = next.outputs;
+    ASSERT_TRUE (next.ready()) << outputs.joinIntoString (", ") << "\n" << program.logText();
 
     BandTake take (screen.home.getChildFile ("next.wav"), outputs, 10);
     ASSERT_TRUE (take.started);
@@ -269,9 +282,7 @@ TEST (JackBandMixWindowProgram, TheMixIsHeardUndoneAndTheMasterDelayKept)
     juce::String band;
     take.analyse (played, stopped, {}, band);
 
-    const auto echo = juce::StringArray::fromTokens (
-        python (analyse, {"echo", take.file.getFullPathName(), juce::String (stopped + 1.0), juce::String (stopped + 1.6)}),
-        " ", {});
+    const auto echo = echoAfterStop (take.file, stopped);
     ASSERT_EQ (echo.size(), 3) << echo.joinIntoString (" ");
     EXPECT_NEAR (echo[0].getDoubleValue(), 300.0, 1.0) << echo.joinIntoString (" ") << "; the band: " << band;
     EXPECT_GT (echo[1].getDoubleValue(), 0.9) << echo.joinIntoString (" ");
