@@ -202,8 +202,8 @@ void BandMixComponent::buildRow (int lane)
     {
         double minimum, maximum, step;
         juce::String (*valueText) (double);
-    } columns[numColumns] = {{0, 300, 5, lowCutText},  {-12, 12, 1, gainText}, {-12, 12, 1, gainText},
-                             {-12, 12, 1, gainText},   {0, 100, 5, compText},  {0, 100, 5, percentText}};
+    } columns[numColumns] = {{0, 300, 5, lowCutText}, {-12, 12, 1, gainText}, {-12, 12, 1, gainText},
+                             {-12, 12, 1, gainText},  {0, 100, 5, compText},  {0, 100, 5, percentText}};
 
     for (int column = 0; column < numColumns; ++column)
     {
@@ -334,12 +334,12 @@ void BandMixComponent::timerCallback()
 void BandMixComponent::applyCleanStart (riffmill::BandMix& mix)
 {
     static const riffmill::LaneMix clean[] = {
-        {150, 0, -1, 0, 0, 30}, // pad
-        {35, 1, 0, -1, 40, 0},  // bass
+        {150, 0, -1, 0, 0, 30},  // pad
+        {35, 1, 0, -1, 40, 0},   // bass
         {110, 0, -2, 2, 15, 25}, // piano
-        {120, 0, 1, 1, 10, 20}, // guitar
-        {150, 0, 0, 1, 0, 30},  // melody
-        {30, 0, 0, 1, 35, 15},  // drums
+        {120, 0, 1, 1, 10, 20},  // guitar
+        {150, 0, 0, 1, 0, 30},   // melody
+        {30, 0, 0, 1, 35, 15},   // drums
     };
 
     std::copy (std::begin (clean), std::end (clean), std::begin (mix.lanes));
@@ -453,8 +453,8 @@ void BandMixComponent::resized()
     masterBox = boxes;
 
     // A box's heading, its row of four and its last row.
-    const auto layoutBox = [] (juce::Rectangle<int> box, juce::Label& boxHeading, juce::Rectangle<int>& row,
-                               juce::Rectangle<int>& last)
+    const auto layoutBox =
+        [] (juce::Rectangle<int> box, juce::Label& boxHeading, juce::Rectangle<int>& row, juce::Rectangle<int>& last)
     {
         auto inner = box.reduced (14, 10);
         boxHeading.setBounds (inner.removeFromTop (26));

@@ -6,7 +6,7 @@
 /** The "Band mix" window: a BandMixComponent in a scroll view as high as the display allows (300 at least), its
     width fixed; shown when made. The close button hides it, and the editor with its timer lives on. Message thread
     only. */
-class BandMixWindow : public riffmill::ToolWindow
+class BandMixWindow : public riffmill::ScrollingToolWindow
 {
 public:
     using ScrollView = riffmill::ToolScrollView;

@@ -59,8 +59,8 @@ MasterFxComponent::MasterFxComponent (SongPreviewPlayer& bandPlayer)
         {
             const auto& row = sections[section].rows[i];
             const auto* value = &band::masterFxValues()[(size_t)(section * slidersPerSection + i)];
-            slider (*sliders.add (new juce::Slider()), *sliderLabels.add (new juce::Label()), row.name,
-                    value->minimum, value->maximum, row.step, current.*(value->field), row.suffix,
+            slider (*sliders.add (new juce::Slider()), *sliderLabels.add (new juce::Label()), row.name, value->minimum,
+                    value->maximum, row.step, current.*(value->field), row.suffix,
                     [this, value] (double v)
                     {
                         (player.masterFx.*(value->set)) ((float)juce::jlimit (value->minimum, value->maximum, v));

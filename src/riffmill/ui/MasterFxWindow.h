@@ -5,7 +5,7 @@
 
 /** The "Master FX" window: a MasterFxComponent in a scroll view as high as the display allows (260 at least), its
     width fixed; shown when made and kept on top. The close button hides it. Message thread only. */
-class MasterFxWindow : public riffmill::ToolWindow
+class MasterFxWindow : public riffmill::ScrollingToolWindow
 {
 public:
     using ScrollView = riffmill::ToolScrollView;

@@ -32,8 +32,8 @@ void ToolScrollView::paint (juce::Graphics& g)
 }
 
 //======================================================================================================================
-ToolWindow::ToolWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::Component> editor,
-                        int usableHeight, int minimumHeight)
+ScrollingToolWindow::ScrollingToolWindow (const juce::String& title, juce::Colour background,
+                                          std::unique_ptr<juce::Component> editor, int usableHeight, int minimumHeight)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
@@ -54,30 +54,30 @@ ToolWindow::ToolWindow (const juce::String& title, juce::Colour background, std:
     setVisible (true);
 }
 
-ToolWindow::~ToolWindow()
+ScrollingToolWindow::~ScrollingToolWindow()
 {
     setConstrainer (nullptr);
     clearContentComponent();
 }
 
-void ToolWindow::closeButtonPressed()
+void ScrollingToolWindow::closeButtonPressed()
 {
     setVisible (false);
 }
 
-void ToolWindow::moved()
+void ScrollingToolWindow::moved()
 {
     juce::DocumentWindow::moved();
     fitLimitsToFrame();
 }
 
-void ToolWindow::resized()
+void ScrollingToolWindow::resized()
 {
     juce::DocumentWindow::resized();
     fitLimitsToFrame();
 }
 
-void ToolWindow::fitLimitsToFrame()
+void ScrollingToolWindow::fitLimitsToFrame()
 {
     juce::BorderSize<int> now;
 
@@ -89,10 +89,9 @@ void ToolWindow::fitLimitsToFrame()
         return;
 
     frame = now;
-    limits.setSizeLimits (smallestClient.getWidth() + frame.getLeftAndRight(),
-                          smallestClient.getHeight() + frame.getTopAndBottom(),
-                          largestClient.getWidth() + frame.getLeftAndRight(),
-                          largestClient.getHeight() + frame.getTopAndBottom());
+    limits.setSizeLimits (
+        smallestClient.getWidth() + frame.getLeftAndRight(), smallestClient.getHeight() + frame.getTopAndBottom(),
+        largestClient.getWidth() + frame.getLeftAndRight(), largestClient.getHeight() + frame.getTopAndBottom());
 
     // Setting the size again hands the window manager the new limits.
     const auto height = juce::jlimit (smallestClient.getHeight(), largestClient.getHeight(), getHeight());

@@ -33,12 +33,12 @@ private:
     resizable by its border between the minimum height and the editor's full height at the view's fixed width,
     centred at its size and shown when made. The limits hold for what the window shows inside its frame. Message
     thread only. */
-class ToolWindow : public juce::DocumentWindow
+class ScrollingToolWindow : public juce::DocumentWindow
 {
 public:
-    ToolWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::Component> editor,
-                int usableHeight, int minimumHeight);
-    ~ToolWindow() override;
+    ScrollingToolWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::Component> editor,
+                         int usableHeight, int minimumHeight);
+    ~ScrollingToolWindow() override;
 
     void closeButtonPressed() override;
 
@@ -60,6 +60,6 @@ private:
 
     void fitLimitsToFrame();
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolWindow)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScrollingToolWindow)
 };
 } // namespace riffmill

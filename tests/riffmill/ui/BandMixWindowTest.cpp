@@ -40,8 +40,8 @@ juce::MouseEvent mouseAt (juce::Component& c, float x, juce::ModifierKeys mods =
 {
     const auto now = juce::Time::getCurrentTime();
     const juce::Point<float> at (x, (float)c.getHeight() / 2.0f);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f,
-                             0.0f, &c, &c, now, at, now, 1, false);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, now, at, now, 1, false);
 }
 
 /** A band mix editor on a real panel whose band-mix hook records the bass low cut each time it runs. */
@@ -201,8 +201,8 @@ TEST_F (BandMixEditorTest, ValueTextsAndDoubleClickToZero)
         int column;
         double value;
         const char* text;
-    } const cases[] = {{0, 0, "Off"},   {0, 35, "35 Hz"}, {1, 3, "+3 dB"}, {2, -3, "-3 dB"},
-                       {3, 0, "0 dB"},  {4, 0, "Off"},    {4, 40, "40%"},  {5, 0, "0%"}};
+    } const cases[] = {{0, 0, "Off"},  {0, 35, "35 Hz"}, {1, 3, "+3 dB"}, {2, -3, "-3 dB"},
+                       {3, 0, "0 dB"}, {4, 0, "Off"},    {4, 40, "40%"},  {5, 0, "0%"}};
 
     // A fresh editor's boxes show the texts of 0 too.
     ASSERT_NE (textBoxOf (slider (0, 4)), nullptr);
@@ -292,8 +292,7 @@ TEST_F (BandMixEditorTest, TheDrumsRowAndTheInstrumentTexts)
     EXPECT_EQ (editor->getRow (1).instrument.getButtonText(), names[33]) << "a VST lane without a name";
     EXPECT_EQ (editor->getRow (2).instrument.getButtonText(), names[names.size() - 1]);
     EXPECT_EQ (editor->getRow (3).instrument.getButtonText(), names[0]);
-    EXPECT_EQ (editor->getRow (1).instrument.getTooltip(),
-               "Choose the Bass sound: a GM sound or a VST instrument.");
+    EXPECT_EQ (editor->getRow (1).instrument.getTooltip(), "Choose the Bass sound: a GM sound or a VST instrument.");
     EXPECT_EQ (slider (1, 4).getTitle(), "Bass compression");
 }
 

@@ -173,17 +173,26 @@ TEST (JackBandMixWindowProgram, TheMixIsHeardUndoneAndTheMasterDelayKept)
         const auto bandMix = waitForWindow (screen, "^Band mix$");
         ASSERT_TRUE (bandMix.isNotEmpty()) << windowNames (screen) << "\n" << program.logText();
         const auto owner = screen.x ({"xprop", "-id", bandMix, "WM_TRANSIENT_FOR"});
-        EXPECT_EQ (owner.fromFirstOccurrenceOf ("# ", false, false).trim().getHexValue64(),
-                   shown.id.getLargeIntValue())
+        EXPECT_EQ (owner.fromFirstOccurrenceOf ("# ", false, false).trim().getHexValue64(), shown.id.getLargeIntValue())
             << owner;
         EXPECT_EQ (windowInfo (screen, bandMix).width, 1014) << screen.x ({"xwininfo", "-id", bandMix});
-        const auto mixAt = [&] { const auto i = windowInfo (screen, bandMix); return juce::Point<int> (i.x, i.y); };
+        const auto mixAt = [&]
+        {
+            const auto i = windowInfo (screen, bandMix);
+            return juce::Point<int> (i.x, i.y);
+        };
         const auto lowCutLit = [&]
         {
             const auto image = shootWindow (screen, bandMix, shots.getChildFile ("zellbox-band-mix-program.png"));
             return image.isValid() ? shareNear (image, bassLowCut, juce::Colour (0xff1abc9cu), 48) : -1.0;
         };
-        EXPECT_TRUE (waitFor ([&] { const auto lit = lowCutLit(); return lit >= 0 && lit < 0.02; }, 10000));
+        EXPECT_TRUE (waitFor (
+            [&]
+            {
+                const auto lit = lowCutLit();
+                return lit >= 0 && lit < 0.02;
+            },
+            10000));
 
         const auto before = take.since();
         take.until (before + 2.5);
@@ -208,8 +217,7 @@ TEST (JackBandMixWindowProgram, TheMixIsHeardUndoneAndTheMasterDelayKept)
         // (Once the window manager has handed it the focus: a key sent before goes to the band mix.)
         screen.x ({"xdotool", "windowactivate", "--sync", shown.id});
         EXPECT_TRUE (waitFor (
-            [&]
-            {
+            [&] {
                 return screen.x ({"xdotool", "getactivewindow"}).trim().getLargeIntValue() ==
                        shown.id.getLargeIntValue();
             },
@@ -217,7 +225,13 @@ TEST (JackBandMixWindowProgram, TheMixIsHeardUndoneAndTheMasterDelayKept)
         juce::Thread::sleep (300);
         screen.x ({"xdotool", "key", "ctrl+z"});
         const auto undone = take.since();
-        EXPECT_TRUE (waitFor ([&] { const auto lit = lowCutLit(); return lit >= 0 && lit < 0.02; }, 10000))
+        EXPECT_TRUE (waitFor (
+            [&]
+            {
+                const auto lit = lowCutLit();
+                return lit >= 0 && lit < 0.02;
+            },
+            10000))
             << "Ctrl+Z left the slider where it was";
         take.until (undone + 3.0);
 
@@ -241,9 +255,10 @@ TEST (JackBandMixWindowProgram, TheMixIsHeardUndoneAndTheMasterDelayKept)
 
         take.recorder.waitForProcessToFinish (60000);
         const auto low = juce::StringArray::fromTokens (
-            python (analyse, {"low", take.file.getFullPathName(), juce::String (before) + ":" + juce::String (before + 2.0),
-                              juce::String (dragged + 0.7) + ":" + juce::String (dragged + 2.7),
-                              juce::String (undone + 0.7) + ":" + juce::String (undone + 2.7)}),
+            python (analyse,
+                    {"low", take.file.getFullPathName(), juce::String (before) + ":" + juce::String (before + 2.0),
+                     juce::String (dragged + 0.7) + ":" + juce::String (dragged + 2.7),
+                     juce::String (undone + 0.7) + ":" + juce::String (undone + 2.7)}),
             " ", {});
         ASSERT_EQ (low.size(), 3) << low.joinIntoString (" ");
         EXPECT_GE (low[0].getDoubleValue() - low[1].getDoubleValue(), 20.0)
@@ -252,7 +267,8 @@ TEST (JackBandMixWindowProgram, TheMixIsHeardUndoneAndTheMasterDelayKept)
 
         const auto echo = echoAfterStop (take.file, stopped);
         ASSERT_EQ (echo.size(), 3) << echo.joinIntoString (" ");
-        EXPECT_NEAR (echo[0].getDoubleValue(), 300.0, 1.0) << "lag, correlation, peak dBFS: " << echo.joinIntoString (" ");
+        EXPECT_NEAR (echo[0].getDoubleValue(), 300.0, 1.0)
+            << "lag, correlation, peak dBFS: " << echo.joinIntoString (" ");
         EXPECT_GT (echo[1].getDoubleValue(), 0.9) << echo.joinIntoString (" ");
 
         EXPECT_EQ (quitAnsweringNo (screen, program), 0) << program.logText();

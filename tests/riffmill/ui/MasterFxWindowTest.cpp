@@ -57,7 +57,8 @@ TEST_F (MasterFxEditorTest, AFreshPlayerShowsEveryDefaultWithItsText)
     MasterFxComponent editor (player);
     EXPECT_EQ (editor.getWidth(), 360);
     EXPECT_EQ (editor.getHeight(), 730);
-    EXPECT_EQ (editor.getTitle().getText(), juce::String (juce::CharPointer_UTF8 ("Master FX  \xe2\x80\x94  arranger band")));
+    EXPECT_EQ (editor.getTitle().getText(),
+               juce::String (juce::CharPointer_UTF8 ("Master FX  \xe2\x80\x94  arranger band")));
 
     for (int section = 0; section < MasterFxComponent::numSections; ++section)
     {
@@ -71,12 +72,12 @@ TEST_F (MasterFxEditorTest, AFreshPlayerShowsEveryDefaultWithItsText)
         double value, minimum, maximum;
         const char* text;
     } const cases[] = {
-        {"Low", 0, -12, 12, "0.0 dB"},         {"Mid", 0, -12, 12, "0.0 dB"},
-        {"High", 0, -12, 12, "0.0 dB"},        {"Threshold", -18, -60, 0, "-18.0 dB"},
-        {"Ratio", 3, 1, 20, "3.0:1"},          {"Makeup", 0, 0, 24, "0.0 dB"},
-        {"Time", 300, 20, 1200, "300 ms"},     {"Feedback", 0.35, 0, 0.95, "0.35"},
-        {"Mix", 0.25, 0, 1, "0.25"},           {"Size", 0.5, 0, 1, "0.50"},
-        {"Damping", 0.5, 0, 1, "0.50"},        {"Mix", 0.28, 0, 1, "0.28"},
+        {"Low", 0, -12, 12, "0.0 dB"},     {"Mid", 0, -12, 12, "0.0 dB"},
+        {"High", 0, -12, 12, "0.0 dB"},    {"Threshold", -18, -60, 0, "-18.0 dB"},
+        {"Ratio", 3, 1, 20, "3.0:1"},      {"Makeup", 0, 0, 24, "0.0 dB"},
+        {"Time", 300, 20, 1200, "300 ms"}, {"Feedback", 0.35, 0, 0.95, "0.35"},
+        {"Mix", 0.25, 0, 1, "0.25"},       {"Size", 0.5, 0, 1, "0.50"},
+        {"Damping", 0.5, 0, 1, "0.50"},    {"Mix", 0.28, 0, 1, "0.28"},
     };
 
     for (int i = 0; i < 12; ++i)
