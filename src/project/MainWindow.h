@@ -165,6 +165,7 @@ public:
     DockingRoot& getDockingRoot() noexcept { return *dockingRoot; }
     AudioRecorder& getRecorder() noexcept { return recorder; }
     juce::DocumentWindow* getRiffmillWindow() noexcept { return riffmillBinder->getWindow(); }
+    RiffmillBinder& getRiffmillBinder() noexcept { return *riffmillBinder; }
     ChordInputListener& getChordInput() noexcept { return chordInput; }
 
     /** The song JSON of the loaded edit still waiting for the Riffmill window, and whether a fresh song waits. */

@@ -6,6 +6,8 @@
 #include "riffmill/band/BandPlayerSettings.h"
 #include "riffmill/band/SongPreviewPlayer.h"
 #include "riffmill/model/Song.h"
+#include "riffmill/ui/BandMixWindow.h"
+#include "riffmill/ui/MasterFxWindow.h"
 #include "riffmill/ui/RiffmillWindow.h"
 #include "tracks/TransportBar.h"
 
@@ -134,6 +136,37 @@ void RiffmillBinder::fillPanelSlots (RiffmillNativePanel& panel)
             bandPlayer->applyBandMix (panel.getState().song.bandMix);
     };
     panel.onBandMixChanged();
+    panel.onOpenBandMix = [this] { openBandMix(); };
+}
+
+void RiffmillBinder::openBandMix()
+{
+    auto* panel = getPanel();
+
+    if (bandPlayer == nullptr || panel == nullptr)
+        return;
+
+    if (bandMixWindow == nullptr)
+    {
+        bandMixWindow = std::make_unique<BandMixWindow> (*panel, *bandPlayer, [this] { openMasterFx(); });
+        zell::setOwnerWindow (*bandMixWindow, *riffmillWindow);
+    }
+
+    bandMixWindow->setVisible (true);
+    bandMixWindow->toFront (true);
+}
+
+void RiffmillBinder::openMasterFx()
+{
+    if (bandPlayer == nullptr)
+        return;
+
+    // The old window goes after the new one stands, so the desktop never loses its place between them.
+    auto window = std::make_unique<MasterFxWindow> (*bandPlayer);
+    std::swap (window, masterFxWindow);
+    window = nullptr;
+    masterFxWindow->setVisible (true);
+    masterFxWindow->toFront (true);
 }
 
 void RiffmillBinder::closeWindow()
@@ -143,6 +176,9 @@ void RiffmillBinder::closeWindow()
 
     if (closedWindow == nullptr)
         return;
+
+    // The band mix edits the closed window's song: the next window's FX button makes one for its own.
+    bandMixWindow = nullptr;
 
     if (bandPlayer != nullptr)
     {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class BandMixWindow;
+class MasterFxWindow;
 class RiffmillNativePanel;
 class SongPreviewPlayer;
 class TransportBar;
@@ -41,6 +43,18 @@ public:
     /** The open window's panel, or null. */
     RiffmillNativePanel* getPanel() noexcept;
 
+    /** The panel's FX button: shows the one "Band mix" window of the open panel, made on first use and owned by the
+        Riffmill window; nothing without the band player and the Riffmill window. */
+    void openBandMix();
+
+    /** "Master settings…": a new "Master FX" window on the band player in place of the one before, on top;
+        nothing without the band player. */
+    void openMasterFx();
+
+    SongPreviewPlayer* getBandPlayer() noexcept { return bandPlayer.get(); }
+    BandMixWindow* getBandMixWindow() noexcept { return bandMixWindow.get(); }
+    MasterFxWindow* getMasterFxWindow() noexcept { return masterFxWindow.get(); }
+
 private:
     engine::Engine& engine;
     juce::DocumentWindow& mainWindow;
@@ -51,6 +65,9 @@ private:
     // declared after them, so it goes first: the panel's hooks look for it each time.
     std::unique_ptr<juce::DocumentWindow> riffmillWindow, closedWindow;
     std::unique_ptr<SongPreviewPlayer> bandPlayer;
+    // The mix windows hold the player, so they go before it.
+    std::unique_ptr<BandMixWindow> bandMixWindow;
+    std::unique_ptr<MasterFxWindow> masterFxWindow;
 
     void openWindow();
     void closeWindow();

@@ -3,12 +3,26 @@
 #include "../../app/ProgramOnDisplay.h"
 
 #include "engine/EngineTestSupport.h"
+#include "riffmill/model/SketchFiles.h"
 
 #include "riffmill/ui/RiffmillPanelLayout.h"
 #include "riffmill/ui/RiffmillWindow.h"
 
 namespace programtest
 {
+/** Writes the song as the scratch sketch the program's first Riffmill window shows, in the display's home; the
+    file, or none when it could not be written. */
+inline juce::File writeScratchSketch (const juce::File& home, const riffmill::Song& song)
+{
+    const auto data = home.getChildFile (".config").getChildFile ("Zellbox");
+    const auto scratch = data.getChildFile ("scratch_sketch.json");
+
+    if (!data.createDirectory() || !riffmill::writeSketchFile (scratch, riffmill::sketchJsonText (song, {}, {}, {})))
+        return {};
+
+    return scratch;
+}
+
 /** A screenshot of the whole display, written to the temporary folder under name and read back. */
 inline juce::Image screenshot (const DisplayWithWindowManager& screen, const juce::String& name)
 {
