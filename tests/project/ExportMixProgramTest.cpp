@@ -180,9 +180,9 @@ TEST_F (ExportMixProgramTest, TheMenuSlotExportsTheMixAndReportsIt)
     const auto exported = typed.withFileExtension ("wav");
     const auto shot =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-export-mix.png");
-    juce::Thread::sleep (500);
+    // The report's window follows the log line once the message loop gets to it.
+    EXPECT_TRUE (waitFor ([&] { return window ("Export complete").isNotEmpty(); }, 20000));
     x ({"import", "-window", "root", shot.getFullPathName()});
-    EXPECT_TRUE (window ("Export complete").isNotEmpty());
 
     // Normalised to -1 dB, at the default 44.1 kHz and 24 bits, four seconds long.
     EXPECT_TRUE (logHas ("Mix exported to: | " + exported.getFullPathName() + " |  | Boosted by 11.0 dB"))

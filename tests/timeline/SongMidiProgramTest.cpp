@@ -83,23 +83,25 @@ TEST (SongMidiProgram, ExportClickTrackPianoRollAndChordByMouse)
             screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim());
     };
 
-    // A menu of the program's that was not open before, once it shows.
+    // A menu of the program's that was not open before, once it shows. Of several, the first made (the lowest
+    // window id): a menu opened under the pointer can open the submenu of the row under it as well.
     const auto newMenu = [&] (const juce::StringArray& before)
     {
-        juce::String menu;
-        waitFor (
-            [&]
-            {
-                for (const auto& id : programWindows())
-                    if (!before.contains (id) && screen.x ({"xdotool", "getwindowname", id}).trim() == "menu")
+        const auto newest = [&]
+        {
+            juce::String menu;
+
+            for (const auto& id : programWindows())
+                if (!before.contains (id) && screen.x ({"xdotool", "getwindowname", id}).trim() == "menu")
+                    if (menu.isEmpty() || id.getLargeIntValue() < menu.getLargeIntValue())
                         menu = id;
 
-                return menu.isNotEmpty();
-            },
-            10000);
-
+            return menu;
+        };
+        juce::String menu;
+        waitFor ([&] { return (menu = newest()).isNotEmpty(); }, 10000);
         juce::Thread::sleep (500);
-        return menu;
+        return menu.isEmpty() ? menu : newest();
     };
 
     const auto clickRow = [&] (const juce::String& menu, int row, const juce::String& shotName) -> bool
@@ -109,6 +111,13 @@ TEST (SongMidiProgram, ExportClickTrackPianoRollAndChordByMouse)
         waitFor (
             [&]
             {
+                // A menu that closed meanwhile is not shot (import would wait for a click on the screen).
+                if (!programWindows().contains (menu))
+                {
+                    rows.clear();
+                    return true;
+                }
+
                 rows = menuRowsIn (shoot (menu, shotName));
                 const auto same = rows == previous && (int)rows.size() > row;
                 previous = rows;
@@ -116,7 +125,7 @@ TEST (SongMidiProgram, ExportClickTrackPianoRollAndChordByMouse)
             },
             10000);
 
-        if ((int)rows.size() <= row)
+        if (rows.empty() || (int)rows.size() <= row)
             return false;
 
         const auto box = windowInfo (screen, menu);
@@ -232,25 +241,51 @@ print(f.type, f.ticks_per_beat, len(f.tracks), ','.join(names), len(ons))
                    .size(),
                1);
 
-    // The roll's chord lane: "Add a chord here...", then the picker's "A" and its "Am (minor)".
-    before = programWindows();
-    screen.x ({"xdotool", "mousemove", juce::String (lane.getX() + lane.getWidth() / 3),
-               juce::String (lane.getCentreY()), "click", "3"});
-    const auto laneMenu = newMenu (before);
-    ASSERT_TRUE (laneMenu.isNotEmpty()) << windowNames (screen);
-    before = programWindows();
-    ASSERT_TRUE (clickRow (laneMenu, 0, "chord-lane-menu"));
-    const auto picker = newMenu (before);
-    ASSERT_TRUE (picker.isNotEmpty()) << windowNames (screen);
-    // The root's row opens its submenu of kinds once the pointer rests on it; a rest that opened nothing is tried
-    // again.
-    before = programWindows();
+    // The roll's chord lane: "Add a chord here...", then the picker's "A" (its row opens the submenu of kinds once
+    // the pointer rests on it) and its "Am (minor)". Under openbox a menu that opens just as the one before it closes
+    // can be closed again by the window manager's answer to that close: the chain is then begun again.
+    const auto openMenus = [&]
+    {
+        juce::StringArray menus;
+
+        for (const auto& id : programWindows())
+            if (screen.x ({"xdotool", "getwindowname", id}).trim() == "menu")
+                menus.add (id);
+
+        return menus;
+    };
     juce::String kinds;
 
     for (int attempt = 0; attempt < 3 && kinds.isEmpty(); ++attempt)
     {
-        ASSERT_TRUE (clickRow (picker, 9, "chord-picker"));
-        kinds = newMenu (before);
+        for (int escape = 0; escape < 4 && !openMenus().isEmpty(); ++escape)
+        {
+            screen.x ({"xdotool", "key", "Escape"});
+            waitFor ([&] { return openMenus().isEmpty(); }, 2000);
+        }
+
+        before = programWindows();
+        screen.x ({"xdotool", "mousemove", juce::String (lane.getX() + lane.getWidth() / 3),
+                   juce::String (lane.getCentreY()), "click", "3"});
+        const auto laneMenu = newMenu (before);
+
+        if (laneMenu.isEmpty())
+            continue;
+
+        before = programWindows();
+
+        if (!clickRow (laneMenu, 0, "chord-lane-menu"))
+            continue;
+
+        const auto picker = newMenu (before);
+
+        if (picker.isEmpty())
+            continue;
+
+        before = programWindows();
+
+        if (clickRow (picker, 9, "chord-picker"))
+            kinds = newMenu (before);
     }
 
     ASSERT_TRUE (kinds.isNotEmpty()) << windowNames (screen);
