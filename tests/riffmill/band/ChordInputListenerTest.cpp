@@ -326,3 +326,68 @@ TEST_F (ListenerFixture, StopListeningForgetsTheKeysAndTheName)
     send (on ({C, E, G}));
     EXPECT_EQ (take(), juce::StringArray ({"chord C"})) << "the name was forgotten, so C is announced again";
 }
+
+// One thread plays notes and controllers while the message thread changes mappings, flags and the forward target
+// and runs the naming step: run under ThreadSanitizer (ZELLBOX_SANITIZE=thread) it reports nothing, and once the
+// target is taken away not one more message reaches it.
+TEST_F (ListenerFixture, APortPlayingWhileTheMessageThreadChangesEverythingRacesNothing)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> leadNotes{0};
+    listener.onLeadNoteOn = [&leadNotes] (int, int) { ++leadNotes; };
+    listener.onLeadNoteOff = [] (int) {};
+
+    std::thread port (
+        [&]
+        {
+            for (int i = 0; !stop.load(); ++i)
+            {
+                const auto note = 40 + (i * 7) % 50;
+                auto on = MidiMessage::noteOn (1 + i % 16, note, (juce::uint8)(1 + i % 127));
+                auto off = MidiMessage::noteOff (1 + i % 16, note);
+                auto controller = MidiMessage::controllerEvent (1 + i % 3, 60 + i % 8, i % 2 == 0 ? 0 : 100);
+
+                for (auto* m : {&on, &controller, &off})
+                {
+                    m->setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+                    listener.handleIncomingMidiMessage (nullptr, *m);
+                }
+            }
+        });
+
+    juce::MidiMessageCollector targets[2];
+    int leftovers = 0;
+
+    for (int round = 0; round < 200; ++round)
+    {
+        auto& target = targets[round % 2];
+        target.reset (48000.0);
+        listener.setForwardTarget (&target);
+        listener.setPadMapText (round % 3 == 0 ? "0:1:61:0;4:0:47:2;" : "21:1:62;");
+        listener.oneFinger.store (round % 2 == 0);
+        listener.slashBass.store (round % 5 == 0);
+        listener.releaseClears.store (round % 3 == 0);
+        listener.splitNote.store (round % 4 == 0 ? 0 : 72);
+        listener.leadEnabled.store (round % 2 == 1);
+        listener.learnAction.store (round % 7 == 0 ? padPanic : -1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        listener.clearMapping (padFill);
+        listener.findMapping (padStopBand);
+
+        listener.setForwardTarget (nullptr);
+        juce::MidiBuffer drained;
+        target.removeNextBlockOfMessages (drained, 4096);
+        juce::Thread::sleep (1);
+        drained.clear();
+        target.removeNextBlockOfMessages (drained, 4096);
+        leftovers += drained.getNumEvents();
+        listener.clearAllMappings();
+        take();
+    }
+
+    stop.store (true);
+    port.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (leftovers, 0) << "messages reached a target after it was taken away";
+    EXPECT_GT (leadNotes.load(), 0);
+}
