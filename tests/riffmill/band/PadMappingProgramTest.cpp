@@ -1,5 +1,5 @@
 #include "../../app/MenuClicks.h"
-#include "../../app/ProgramOnDisplay.h"
+#include "../ui/RiffmillProgramSupport.h"
 
 #include "riffmill/ui/PadMappingPanel.h"
 
@@ -9,15 +9,6 @@ using namespace programtest;
 
 namespace
 {
-/** A settings value as python3's XML reader finds it, or "missing". */
-juce::String settingWithPython (const juce::File& settings, const juce::String& key)
-{
-    const auto script = "import sys, xml.etree.ElementTree as t\n"
-                        "v = [e.get('val') for e in t.parse(sys.argv[1]).getroot() if e.get('name') == sys.argv[2]]\n"
-                        "print(v[0] if v else 'missing', end='')";
-    return run ({"/usr/bin/python3", "-c", script, settings.getFullPathName(), key});
-}
-
 /** A MIDI file of one note 36 on channel 10, struck a tenth of a second in. */
 void writePadHit (const juce::File& file)
 {
@@ -39,49 +30,6 @@ double rowTextShare (const juce::Image& shot, const WindowInfo& window, int acti
     const auto area = layout.rows[(size_t)action].mapping.translated (window.x + 14, window.y + 88);
     return shareNear (shot, area, juce::Colour (0xff97a0abu), 60);
 }
-
-bool quitByClosingTheMainWindow (const DisplayWithWindowManager& screen, Program& program)
-{
-    for (int attempt = 0; attempt < 2; ++attempt)
-    {
-        if (const auto mainId = screen.mainWindow(); mainId.isNotEmpty())
-            screen.x ({"xdotool", "windowactivate", "--sync", mainId, "key", "alt+F4"});
-
-        if (program.process.waitForProcessToFinish (15000))
-            return true;
-    }
-
-    return false;
-}
-
-/** The program started with its steps: the Riffmill window opens once "go" exists, then the steps given. */
-struct PadProgram
-{
-    PadProgram (const DisplayWithWindowManager& display, const juce::StringArray& furtherSteps)
-        : screen (display)
-        , program (screen, {}, log,
-                   {"ZELLBOX_TEST_STEPS=wait-for " + go.getFullPathName() + "\nriffmill\n" +
-                    furtherSteps.joinIntoString ("\n")})
-    {
-    }
-
-    /** The Riffmill window's id once it shows, or empty. */
-    juce::String openRiffmill()
-    {
-        if (!waitFor ([this] { return screen.mainWindow().isNotEmpty(); }, 30000) || !go.create())
-            return {};
-
-        if (!waitFor ([this] { return screen.mainWindow ("^Riffmill$").isNotEmpty(); }, 20000))
-            return {};
-
-        const auto id = screen.mainWindow ("^Riffmill$");
-        return waitFor ([&] { return windowInfo (screen, id).width == 1120; }, 5000) ? id : juce::String();
-    }
-
-    const DisplayWithWindowManager& screen;
-    juce::File go = screen.home.getChildFile ("go"), log = screen.home.getChildFile ("program.log");
-    Program program;
-};
 
 /** Perform > "Pad Mapping (MIDI-learn)..." clicked on the Riffmill window's menu bar; the Pad Mapping window's id. */
 juce::String openPadMappingFromTheMenu (const DisplayWithWindowManager& screen, const juce::String& riffmill,
@@ -119,9 +67,9 @@ TEST (PadMappingProgram, LearnsAPadFromTheMenuAndKeepsItForTheNextStart)
     const auto played = screen.home.getChildFile ("play");
 
     {
-        PadProgram program (screen, {"wait-for " + played.getFullPathName(), "midi " + hit.getFullPathName()});
-        const auto riffmill = program.openRiffmill();
-        ASSERT_TRUE (riffmill.isNotEmpty()) << program.log.loadFileAsString();
+        RiffmillProgram program (screen, {"wait-for " + played.getFullPathName(), "midi " + hit.getFullPathName()});
+        ASSERT_TRUE (program.openRiffmill()) << program.log.loadFileAsString();
+        const auto riffmill = program.window;
 
         const auto pads = openPadMappingFromTheMenu (screen, riffmill, shoot);
         ASSERT_TRUE (pads.isNotEmpty()) << program.log.loadFileAsString();
@@ -165,9 +113,9 @@ TEST (PadMappingProgram, LearnsAPadFromTheMenuAndKeepsItForTheNextStart)
     EXPECT_EQ (settingWithPython (settings, "arrangerPadMap"), "0:0:36:10;");
 
     // The next start reads the pad back: Fill's row shows it as soon as the window opens.
-    PadProgram again (screen, {});
-    const auto riffmill = again.openRiffmill();
-    ASSERT_TRUE (riffmill.isNotEmpty()) << again.log.loadFileAsString();
+    RiffmillProgram again (screen);
+    ASSERT_TRUE (again.openRiffmill()) << again.log.loadFileAsString();
+    const auto riffmill = again.window;
     const auto pads = openPadMappingFromTheMenu (screen, riffmill, shoot);
     ASSERT_TRUE (pads.isNotEmpty()) << again.log.loadFileAsString();
     const auto box = windowInfo (screen, pads);
