@@ -44,9 +44,10 @@ struct BandRig
     BandLane lanes[numLanes];
     float masterGain = 0.75f;
 
-    /** A rig read from parsed JSON: "name" (default "Default", also for a value that is no object), "masterGain" and the first six of "lanes", each
-        key read leniently with its field's default when missing and nothing clamped; lanes beyond the array keep
-        their defaults, and a value that is not an object gives the defaults throughout. */
+    /** A rig read from parsed JSON: "name" (default "Default", also for a value that is no object), "masterGain"
+        and the first six of "lanes", each key read leniently with its field's default when missing and nothing
+        clamped; lanes beyond the array keep their defaults, and a value that is not an object gives the defaults
+        throughout. */
     static BandRig fromVar (const juce::var& value);
 
     /** The rig as a JSON object with every key written, lanes in lane order; see fromVar. */

@@ -15,8 +15,8 @@ struct ChordTemplate
 
 // In match order: the first template whose tones equal the held ones names the root.
 constexpr ChordTemplate chordTemplates[] = {
-    {"maj7", {0, 4, 7, 11}, 4, 6}, {"7", {0, 4, 7, 10}, 4, 6}, {"m7", {0, 3, 7, 10}, 4, 6},
-    {"", {0, 4, 7, -1}, 3, 5},     {"m", {0, 3, 7, -1}, 3, 5}, {"dim", {0, 3, 6, -1}, 3, 4},
+    {"maj7", {0, 4, 7, 11}, 4, 6}, {"7", {0, 4, 7, 10}, 4, 6},    {"m7", {0, 3, 7, 10}, 4, 6},
+    {"", {0, 4, 7, -1}, 3, 5},     {"m", {0, 3, 7, -1}, 3, 5},    {"dim", {0, 3, 6, -1}, 3, 4},
     {"aug", {0, 4, 8, -1}, 3, 2},  {"sus4", {0, 5, 7, -1}, 3, 3}, {"sus2", {0, 2, 7, -1}, 3, 3},
 };
 
@@ -77,8 +77,8 @@ std::optional<juce::String> fallbackSuffix (int mask)
 
 bool isForwarded (const juce::MidiMessage& message)
 {
-    return message.isNoteOnOrOff() || message.isController() || message.isPitchWheel() ||
-           message.isChannelPressure() || message.isAftertouch();
+    return message.isNoteOnOrOff() || message.isController() || message.isPitchWheel() || message.isChannelPressure() ||
+           message.isAftertouch();
 }
 } // namespace
 
@@ -98,8 +98,9 @@ void ChordInputListener::openInputs()
 {
     for (const auto& device : juce::MidiInput::getAvailableDevices())
     {
-        const auto alreadyOpen = std::any_of (inputs.begin(), inputs.end(), [&device] (juce::MidiInput* input)
-                                              { return input->getIdentifier() == device.identifier; });
+        const auto alreadyOpen =
+            std::any_of (inputs.begin(), inputs.end(),
+                         [&device] (juce::MidiInput* input) { return input->getIdentifier() == device.identifier; });
 
         if (alreadyOpen)
             continue;

@@ -108,7 +108,8 @@ juce::String noteNameWithOctave (int note)
 
 juce::String mappingText (const PadMapping& m)
 {
-    const auto channelPart = m.channel >= 1 ? "  ch" + juce::String (m.channel) : juce::String ("  (any ch - re-learn)");
+    const auto channelPart =
+        m.channel >= 1 ? "  ch" + juce::String (m.channel) : juce::String ("  (any ch - re-learn)");
 
     if (m.kind == controllerKind)
         return "CC " + juce::String (m.number) + channelPart;

@@ -50,7 +50,8 @@ TEST_F (LeadSoundTest, KeysAboveTheSplitSoundAtTheirPitchUntilTheLeadGoes)
         for (int i = 0; i < block.getNumSamples(); ++i)
             mono.push_back (0.5f * (block.getSample (0, i) + block.getSample (1, i)));
     };
-    const auto second = [&] (int seconds) { ASSERT_EQ (device->processBlocks (blockOf (seconds), keep), blockOf (seconds)); };
+    const auto second = [&] (int seconds)
+    { ASSERT_EQ (device->processBlocks (blockOf (seconds), keep), blockOf (seconds)); };
 
     device->processBlocks (4);
     play (juce::MidiMessage::noteOn (1, 48, (juce::uint8)100)); // a chord key: no sound of its own
@@ -77,7 +78,8 @@ TEST_F (LeadSoundTest, KeysAboveTheSplitSoundAtTheirPitchUntilTheLeadGoes)
     mono.resize ((size_t)48000);
     both.insert (both.end(), mono.begin(), mono.end());
 
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lead", ".f32");
+    const auto file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lead", ".f32");
     ASSERT_TRUE (file.replaceWithData (both.data(), both.size() * sizeof (float)));
     juce::String output;
     ASSERT_EQ (engine::test::runPython (pitches, {file.getFullPathName()}, output), 0) << output;

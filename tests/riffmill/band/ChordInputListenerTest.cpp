@@ -35,14 +35,15 @@ struct ListenerFixture : public ::testing::Test
     /** Sends the messages from another thread, waits for it, and lets the message thread take them. */
     void send (const std::vector<MidiMessage>& messages)
     {
-        std::thread port ([&]
-                          {
-                              for (auto m : messages)
-                              {
-                                  m.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
-                                  listener.handleIncomingMidiMessage (nullptr, m);
-                              }
-                          });
+        std::thread port (
+            [&]
+            {
+                for (auto m : messages)
+                {
+                    m.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+                    listener.handleIncomingMidiMessage (nullptr, m);
+                }
+            });
         port.join();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
@@ -127,7 +128,8 @@ TEST_F (ListenerFixture, NamesTheHeldChordAsThePerformerMeansIt)
         listener.slashBass.store (c.slash);
         listener.clearChord();
         const auto announced = strike (c.notes);
-        EXPECT_EQ (announced, *c.expected == 0 ? juce::StringArray() : juce::StringArray ({"chord " + juce::String (c.expected)}));
+        EXPECT_EQ (announced,
+                   *c.expected == 0 ? juce::StringArray() : juce::StringArray ({"chord " + juce::String (c.expected)}));
     }
 }
 
@@ -135,7 +137,7 @@ TEST_F (ListenerFixture, NamesTheHeldChordAsThePerformerMeansIt)
 TEST_F (ListenerFixture, EveryRootWithEveryTemplateInRootPosition)
 {
     const std::pair<const char*, std::vector<int>> templates[] = {
-        {"maj7", {0, 4, 7, 11}}, {"7", {0, 4, 7, 10}}, {"m7", {0, 3, 7, 10}}, {"", {0, 4, 7}},   {"m", {0, 3, 7}},
+        {"maj7", {0, 4, 7, 11}}, {"7", {0, 4, 7, 10}}, {"m7", {0, 3, 7, 10}}, {"", {0, 4, 7}},     {"m", {0, 3, 7}},
         {"dim", {0, 3, 6}},      {"aug", {0, 4, 8}},   {"sus4", {0, 5, 7}},   {"sus2", {0, 2, 7}},
     };
     listener.slashBass.store (true);
@@ -220,11 +222,11 @@ TEST_F (ListenerFixture, TheSplitSendsUpperKeysToTheLeadAndForwardsAllButProgram
     listener.setForwardTarget (&collector);
     listener.splitNote.store (60);
 
-    send ({MidiMessage::noteOn (1, 72, (juce::uint8)90), MidiMessage::noteOff (1, 72), MidiMessage::programChange (1, 5),
-           MidiMessage::pitchWheel (1, 9000), MidiMessage::controllerEvent (1, 64, 127),
-           MidiMessage::channelPressureChange (1, 40), MidiMessage::aftertouchChange (1, 59, 30),
-           MidiMessage::noteOn (1, 59, (juce::uint8)80), MidiMessage::noteOn (1, 55, (juce::uint8)80),
-           MidiMessage::noteOn (1, 50, (juce::uint8)80)});
+    send ({MidiMessage::noteOn (1, 72, (juce::uint8)90), MidiMessage::noteOff (1, 72),
+           MidiMessage::programChange (1, 5), MidiMessage::pitchWheel (1, 9000),
+           MidiMessage::controllerEvent (1, 64, 127), MidiMessage::channelPressureChange (1, 40),
+           MidiMessage::aftertouchChange (1, 59, 30), MidiMessage::noteOn (1, 59, (juce::uint8)80),
+           MidiMessage::noteOn (1, 55, (juce::uint8)80), MidiMessage::noteOn (1, 50, (juce::uint8)80)});
     EXPECT_EQ (take(), juce::StringArray ({"chord G"})) << "no lead: 72 is dropped; 59, 55 and 50 make G";
     EXPECT_EQ (listener.heldNotes[72].load(), 0);
 
@@ -343,7 +345,7 @@ TEST_F (ListenerFixture, APortPlayingWhileTheMessageThreadChangesEverythingRaces
             for (int i = 0; !stop.load(); ++i)
             {
                 const auto note = 40 + (i * 7) % 50;
-                auto on = MidiMessage::noteOn (1 + i % 16, note, (juce::uint8)(1 + i % 127));
+                auto on = MidiMessage::noteOn (1 + i % 16, note, (juce::uint8) (1 + i % 127));
                 auto off = MidiMessage::noteOff (1 + i % 16, note);
                 auto controller = MidiMessage::controllerEvent (1 + i % 3, 60 + i % 8, i % 2 == 0 ? 0 : 100);
 

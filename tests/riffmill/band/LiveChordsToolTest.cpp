@@ -40,11 +40,11 @@ TEST (LiveChordsTool, PrintsEveryCallbackAndTheMapAndRefusesAnUnreadableFile)
     const auto folder =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("live-chords", {});
     ASSERT_TRUE (folder.createDirectory());
-    const auto song = writeSong (folder, {M::noteOn (1, 52, (juce::uint8)90), M::noteOn (1, 60, (juce::uint8)90),
-                                          M::noteOn (1, 67, (juce::uint8)90), M::noteOn (1, 72, (juce::uint8)80),
-                                          M::noteOff (1, 72), M::noteOn (10, 36, (juce::uint8)100),
-                                          M::noteOff (10, 36), M::noteOff (1, 52), M::noteOff (1, 60),
-                                          M::noteOff (1, 67), M::controllerEvent (1, 64, 127)});
+    const auto song =
+        writeSong (folder, {M::noteOn (1, 52, (juce::uint8)90), M::noteOn (1, 60, (juce::uint8)90),
+                            M::noteOn (1, 67, (juce::uint8)90), M::noteOn (1, 72, (juce::uint8)80), M::noteOff (1, 72),
+                            M::noteOn (10, 36, (juce::uint8)100), M::noteOff (10, 36), M::noteOff (1, 52),
+                            M::noteOff (1, 60), M::noteOff (1, 67), M::controllerEvent (1, 64, 127)});
 
     struct Case
     {

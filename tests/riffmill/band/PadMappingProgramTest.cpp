@@ -90,12 +90,24 @@ TEST (PadMappingProgram, LearnsAPadFromTheMenuAndKeepsItForTheNextStart)
         screen.x ({"xdotool", "windowactivate", "--sync", pads});
         const auto box = windowInfo (screen, pads);
         const auto before = rowTextShare (shoot ("root", "before-learn"), box);
-        const auto learn = layoutPadMappingContent (470 - 28 - 8).rows[padFill].learn.getCentre();
-        screen.x ({"xdotool", "mousemove", juce::String (box.x + 14 + learn.x), juce::String (box.y + 88 + learn.y),
-                   "click", "1"});
+        // Learn lights up while it waits for a pad; a click lost on a busy machine is made again.
+        const auto learn =
+            layoutPadMappingContent (470 - 28 - 8).rows[padFill].learn.translated (box.x + 14, box.y + 88);
+        const auto lit = [&] { return shareNear (shoot ("root", "learning"), learn, juce::Colour (0xff1abc9cu), 80); };
+        auto waiting = false;
+
+        for (int attempt = 0; attempt < 3 && !waiting; ++attempt)
+        {
+            screen.x ({"xdotool", "mousemove", juce::String (learn.getCentreX()), juce::String (learn.getCentreY()),
+                       "click", "1"});
+            waiting = waitFor ([&] { return lit() > 0.3; }, 3000);
+        }
+
+        ASSERT_TRUE (waiting) << "Learn on Fill never lit: " << shots.getFullPathName();
         ASSERT_TRUE (played.create());
         ASSERT_TRUE (waitFor ([&] { return settingWithPython (settings, "arrangerPadMap") == "0:0:36:10;"; }, 20000))
-            << settingWithPython (settings, "arrangerPadMap") << "\n" << program.log.loadFileAsString();
+            << settingWithPython (settings, "arrangerPadMap") << "\n"
+            << program.log.loadFileAsString();
 
         double after = 0;
         EXPECT_TRUE (waitFor (

@@ -62,5 +62,6 @@ TEST (PadMapRules, MatchAndTeach)
 
     EXPECT_FALSE (padmap::padTaughtBy (juce::MidiMessage::noteOn (1, 36, (juce::uint8)0), padFill).has_value());
     EXPECT_FALSE (padmap::padTaughtBy (juce::MidiMessage::pitchWheel (1, 100), padFill).has_value());
-    EXPECT_EQ (*padmap::padTaughtBy (juce::MidiMessage::controllerEvent (16, 7, 1), padFill), (PadMapping{1, 7, 16, padFill}));
+    EXPECT_EQ (*padmap::padTaughtBy (juce::MidiMessage::controllerEvent (16, 7, 1), padFill),
+               (PadMapping{1, 7, 16, padFill}));
 }

@@ -132,7 +132,8 @@ TEST_F (PadMappingPanelFixture, ALearnedPadAnAnyChannelPadAndAWaitingRowInOnePic
     click (panel.getLearnButton (padEnding));
 
     const auto shot = panel.createComponentSnapshot (panel.getLocalBounds());
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-pad-mapping.png");
+    const auto file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-pad-mapping.png");
     file.deleteFile();
     {
         juce::FileOutputStream out (file);
