@@ -104,7 +104,7 @@ MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
     exportBinder =
         std::make_unique<ExportBinder> (transportBar, projectManager, timelineCommands, dockingRoot->getTimeline());
     tempoWindowBinder = std::make_unique<TempoWindowBinder> (engine, transportBar, projectManager, editWindows);
-    riffmillBinder = std::make_unique<RiffmillBinder> (engine, *this, transportBar,
+    riffmillBinder = std::make_unique<RiffmillBinder> (engine, *this, transportBar, chordInput,
                                                        [this] (bool asNewFile) { saveFromMenu (asNewFile); },
                                                        [this] (const riffmill::Bed& bed)
                                                        { placeBandInProject (bed, 0, 0); });
@@ -479,7 +479,11 @@ engine::MPESourceID MainWindow::panicSourceID()
 
 void MainWindow::allNotesOff()
 {
-    chordInput.clearHeldNotes();
+    // Every key counts as up: the update names the chord anew, or clears it in Momentary mode.
+    for (auto& note : chordInput.heldNotes)
+        note.store (0);
+
+    chordInput.triggerAsyncUpdate();
 
     auto* edit = projectManager.getEdit();
 

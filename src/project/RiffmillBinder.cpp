@@ -1,8 +1,10 @@
 #include "project/RiffmillBinder.h"
 
+#include "app/PanelWindow.h"
 #include "app/Settings.h"
 #include "app/WindowFunctions.h"
 #include "platform/CallSlot.h"
+#include "riffmill/band/ChordInputListener.h"
 #include "riffmill/band/BandPlayerSettings.h"
 #include "riffmill/band/SongPreviewPlayer.h"
 #include "riffmill/model/Song.h"
@@ -12,13 +14,14 @@
 #include "tracks/TransportBar.h"
 
 RiffmillBinder::RiffmillBinder (engine::Engine& engineToUse, juce::DocumentWindow& window, TransportBar& bar,
-                                std::function<void (bool asNewFile)> saveProject,
+                                ChordInputListener& listener, std::function<void (bool asNewFile)> saveProject,
                                 std::function<void (const riffmill::Bed&)> sendBandToProject)
     : engine (engineToUse)
     , mainWindow (window)
     , transportBar (bar)
     , save (std::move (saveProject))
     , sendBand (std::move (sendBandToProject))
+    , chordInput (listener)
 {
 }
 
@@ -61,6 +64,7 @@ void RiffmillBinder::openWindow()
     zell::setOwnerWindow (*window, mainWindow);
     window->onClose = [this] (RiffmillWindow*) { closeWindow(); };
     fillPanelSlots (window->getPanel());
+    fillPadSlots (window->getPanel());
 
     riffmillWindow = std::move (window);
     riffmillWindow->toFront (true);
@@ -179,6 +183,10 @@ void RiffmillBinder::closeWindow()
 
     // The band mix edits the closed window's song: the next window's FX button makes one for its own.
     bandMixWindow = nullptr;
+    // The pad window goes with the window that owns it; pads and chords stop being matched and named.
+    padMappingPanel = nullptr;
+    padMappingWindow = nullptr;
+    chordInput.stopListening();
 
     if (bandPlayer != nullptr)
     {

@@ -6,6 +6,9 @@
 
 class BandMixWindow;
 class MasterFxWindow;
+class ChordInputListener;
+class PadMappingPanel;
+class PanelWindow;
 class RiffmillNativePanel;
 class SongPreviewPlayer;
 class TransportBar;
@@ -29,7 +32,7 @@ class RiffmillBinder
 public:
     /** save saves the project, as a new file when asked; sendBand places a band the panel sent into the project,
         from a copy posted after the panel's send has returned. */
-    RiffmillBinder (engine::Engine&, juce::DocumentWindow& mainWindow, TransportBar&,
+    RiffmillBinder (engine::Engine&, juce::DocumentWindow& mainWindow, TransportBar&, ChordInputListener&,
                     std::function<void (bool asNewFile)> save,
                     std::function<void (const riffmill::Bed&)> sendBand);
     ~RiffmillBinder();
@@ -54,6 +57,13 @@ public:
     SongPreviewPlayer* getBandPlayer() noexcept { return bandPlayer.get(); }
     BandMixWindow* getBandMixWindow() noexcept { return bandMixWindow.get(); }
     MasterFxWindow* getMasterFxWindow() noexcept { return masterFxWindow.get(); }
+    /** Perform > "Pad Mapping (MIDI-learn)...": the listener listens, and the "Pad Mapping" window, made once per
+        Riffmill window and owned by it, shows its labels afresh in front. */
+    void openPadMapping();
+
+    /** The "Pad Mapping" window while the Riffmill window has one, and its panel. */
+    PanelWindow* getPadMappingWindow() noexcept { return padMappingWindow.get(); }
+    PadMappingPanel* getPadMappingPanel() noexcept { return padMappingPanel; }
 
 private:
     engine::Engine& engine;
@@ -68,12 +78,22 @@ private:
     // The mix windows hold the player, so they go before it.
     std::unique_ptr<BandMixWindow> bandMixWindow;
     std::unique_ptr<MasterFxWindow> masterFxWindow;
+    ChordInputListener& chordInput;
+    std::unique_ptr<PanelWindow> padMappingWindow;
+    PadMappingPanel* padMappingPanel = nullptr; // owned by padMappingWindow
 
     void openWindow();
     void closeWindow();
 
     /** The panel's save and send commands and its band hooks, which play through the band player. */
     void fillPanelSlots (RiffmillNativePanel&);
+
+    /** The learned pads from the settings, the listener's pad callbacks and the panel's Pad Mapping hook. */
+    void fillPadSlots (RiffmillNativePanel&);
+    /** A pad was learned: the map is stored, and the panel's row waiting for it stops waiting. */
+    void padLearned (int action);
+    /** The listener's map under "arrangerPadMap". */
+    void storePadMap();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffmillBinder)
 };

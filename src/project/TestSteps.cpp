@@ -2,6 +2,8 @@
 
 #include "project/MainWindow.h"
 #include "app/NoSoundPanel.h"
+#include "riffmill/band/ChordInputListener.h"
+#include "riffmill/band/MidiFileMessages.h"
 #include "riffmill/ui/RiffmillWindow.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -24,6 +26,51 @@ struct Outcome
 };
 
 constexpr int pollMs = 100, maxPolls = 600;
+
+/** Plays a MIDI file's messages in real time into the listener from a thread of its own, as a MIDI port does: each
+    stamped with the time it arrives. */
+class MidiFilePlayer : public juce::Thread
+{
+public:
+    MidiFilePlayer (ChordInputListener& target, juce::MidiMessageSequence messages)
+        : juce::Thread ("Test MIDI port")
+        , listener (target)
+        , sequence (std::move (messages))
+    {
+    }
+
+    ~MidiFilePlayer() override { stopThread (2000); }
+
+    void run() override
+    {
+        const auto startMs = juce::Time::getMillisecondCounterHiRes();
+
+        for (const auto* event : sequence)
+        {
+            auto message = event->message;
+
+            if (message.isMetaEvent())
+                continue;
+
+            const auto dueMs = startMs + message.getTimeStamp() * 1000.0;
+
+            while (!threadShouldExit() && juce::Time::getMillisecondCounterHiRes() < dueMs)
+                juce::Thread::sleep (1);
+
+            if (threadShouldExit())
+                return;
+
+            message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+            listener.handleIncomingMidiMessage (nullptr, message);
+        }
+    }
+
+private:
+    ChordInputListener& listener;
+    juce::MidiMessageSequence sequence;
+};
+
+std::unique_ptr<MidiFilePlayer> midiPlayer;
 
 Outcome runStep (MainWindow& window, const Step& step)
 {
@@ -105,6 +152,28 @@ Outcome runStep (MainWindow& window, const Step& step)
         }
 
         return {"no such item"};
+    }
+
+    if (step.verb == "midi")
+    {
+        // Started on the first run of the step, which runs again until the file has played.
+        if (midiPlayer == nullptr)
+        {
+            auto messages = readMidiFileMessages (juce::File (step.argument));
+
+            if (!messages.has_value())
+                return {"cannot read the MIDI file"};
+
+            midiPlayer = std::make_unique<MidiFilePlayer> (window.getChordInput(), std::move (*messages));
+            midiPlayer->startThread();
+            return {{}, pollMs, true};
+        }
+
+        if (midiPlayer->isThreadRunning())
+            return {{}, pollMs, true};
+
+        midiPlayer = nullptr;
+        return {};
     }
 
     if (step.verb == "wait")

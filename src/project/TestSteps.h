@@ -18,6 +18,8 @@ namespace zell
       slot onExportMix             calls the transport bar's slot, as its menu item does
       menu <Menu>|<item text>      chooses the enabled item of the menu bar's menu whose text starts so, as a
                                    click on it does (the menu bar's own answer); fails for one missing or disabled
+      midi <path>                  plays the MIDI file's messages in real time, from a thread of its own, into
+                                   the main window's MIDI input listener as a port would; done once all are sent
       wait <milliseconds>          waits before the next step
       wait-for <path>              waits (up to a minute) until the file exists
       riffmill                     runs the transport bar's Riffmill command and logs the panel's title line as

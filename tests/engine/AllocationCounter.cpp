@@ -9,12 +9,12 @@
 #include <pthread.h>
 #include <semaphore.h>
 
-// Under AddressSanitizer the runtime owns the heap functions (defining them here crashes its start) and its operator
-// new never calls malloc, so heap calls are counted through its allocation hooks instead.
-#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer or ThreadSanitizer the runtime owns the heap functions (defining them here crashes its start)
+// and its operator new never calls malloc, so heap calls are counted through its allocation hooks instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ZELLBOX_HEAP_HOOKS 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define ZELLBOX_HEAP_HOOKS 1
 #endif
 #endif

@@ -568,9 +568,24 @@ TEST_F (MainWindowFixture, AllNotesOffSilencesEveryTrackAndChannel)
     for (auto* track : edit().getAudioTracks())
         track->getLiveMidiFifo().clear();
 
-    window->getChordInput().heldNotes[60].store (1);
+    // A chord held in Momentary mode: the panic lets every key go, which clears the chord once.
+    auto& chordInput = window->getChordInput();
+    chordInput.releaseClears.store (true);
+    int cleared = 0;
+    chordInput.onChordCleared = [&cleared] { ++cleared; };
+
+    for (const auto note : {60, 64, 67})
+        chordInput.heldNotes[(size_t)note].store (1);
+
+    chordInput.handleAsyncUpdate();
     window->allNotesOff();
-    EXPECT_EQ (window->getChordInput().heldNotes[60].load(), 0);
+    EXPECT_EQ (chordInput.heldNotes[60].load(), 0);
+
+    for (int i = 0; i < 100 && cleared == 0; ++i)
+        settle();
+
+    EXPECT_EQ (cleared, 1);
+    chordInput.onChordCleared = nullptr;
 
     juce::StringArray expected;
     for (int channel = 1; channel <= 16; ++channel)

@@ -4,6 +4,7 @@
 #include "app/NotAvailable.h"
 #include "engine/devices/DeviceManager.h"
 #include "mixer/AudioDeviceSettingsPanel.h"
+#include "platform/CallSlot.h"
 #include "engine/model/WaveAudioClip.h"
 
 namespace

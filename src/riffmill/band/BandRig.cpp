@@ -9,8 +9,9 @@ const juce::StringArray& kindNames()
     static const juce::StringArray names{"GM", "SoundFont", "VSTi", "HardwareMidi"};
     return names;
 }
+} // namespace
 
-BandFxSlot slotFromVar (const juce::var& value)
+BandFxSlot BandFxSlot::fromVar (const juce::var& value)
 {
     const auto in = riffmill::jsonObjectReaderFor (value);
     BandFxSlot slot;
@@ -21,7 +22,7 @@ BandFxSlot slotFromVar (const juce::var& value)
     return slot;
 }
 
-BandLane laneFromVar (const juce::var& value)
+BandLane BandLane::fromVar (const juce::var& value)
 {
     const auto in = riffmill::jsonObjectReaderFor (value);
     BandLane lane;
@@ -41,11 +42,13 @@ BandLane laneFromVar (const juce::var& value)
 
     if (const auto* fx = in.getArray ("fx"))
         for (const auto& slot : *fx)
-            lane.fx.add (slotFromVar (slot));
+            lane.fx.add (BandFxSlot::fromVar (slot));
 
     return lane;
 }
 
+namespace
+{
 juce::var laneToVar (const BandLane& lane)
 {
     auto* object = new juce::DynamicObject();
@@ -81,18 +84,20 @@ juce::var laneToVar (const BandLane& lane)
 
 BandRig BandRig::fromVar (const juce::var& value)
 {
+    // A rig read from a file is "Default" unless it names itself; only the rig made without a file is "Default (GM)".
     BandRig rig;
+    rig.name = "Default";
 
     if (value.getDynamicObject() == nullptr)
         return rig;
 
     const auto in = riffmill::jsonObjectReaderFor (value);
-    rig.name = in.getText ("name", "Default");
+    rig.name = in.getText ("name", rig.name);
     rig.masterGain = (float)in.getDouble ("masterGain", rig.masterGain);
 
     if (const auto* lanes = in.getArray ("lanes"))
         for (int i = 0; i < juce::jmin (numLanes, lanes->size()); ++i)
-            rig.lanes[i] = laneFromVar (lanes->getReference (i));
+            rig.lanes[i] = BandLane::fromVar (lanes->getReference (i));
 
     return rig;
 }

@@ -9,6 +9,9 @@ struct BandFxSlot
     juce::String name;     ///< the effect's display name
     juce::String stateXml; ///< its saved state
     bool bypassed = false;
+
+    /** A slot read leniently from parsed JSON; what is missing or is no object takes the defaults. */
+    static BandFxSlot fromVar (const juce::var& value);
 };
 
 /** How one band lane sounds: a General MIDI program, a SoundFont preset, a VST3 instrument or an external port. */
@@ -24,6 +27,12 @@ struct BandLane
     juce::Array<BandFxSlot> fx; ///< in chain order
     float level = 1.0f;
     float pan = 0.0f;
+
+    /** A lane read leniently from parsed JSON, "kind" by its exact name ("GM", "SoundFont", "VSTi",
+        "HardwareMidi"; anything else is General MIDI) and "fx" slot by slot. Nothing is clamped: band_rig.json is
+        outside input, so each user of a lane limits what it takes (a program or channel to its range, an
+        instrument only through pluginId's entry in the known-plugin list, never a path from the file). */
+    static BandLane fromVar (const juce::var& value);
 };
 
 /** The band's lane sounds, in lane order Pad, Bass, Piano, Guitar, Melody, Drums. Message thread. */
@@ -35,9 +44,10 @@ struct BandRig
     BandLane lanes[numLanes];
     float masterGain = 0.75f;
 
-    /** A rig read from parsed JSON: "name" (default "Default"), "masterGain" and the first six of "lanes", each
-        key read leniently with its field's default when missing and nothing clamped; lanes beyond the array keep
-        their defaults, and a value that is not an object gives the defaults throughout. */
+    /** A rig read from parsed JSON: "name" (default "Default", also for a value that is no object), "masterGain"
+        and the first six of "lanes", each key read leniently with its field's default when missing and nothing
+        clamped; lanes beyond the array keep their defaults, and a value that is not an object gives the defaults
+        throughout. */
     static BandRig fromVar (const juce::var& value);
 
     /** The rig as a JSON object with every key written, lanes in lane order; see fromVar. */

@@ -1,5 +1,6 @@
 #include "riffmill/ui/RiffmillMenuBarModel.h"
 
+#include "app/NotAvailable.h"
 #include "platform/CallSlot.h"
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/MelodyMakerRules.h"
@@ -9,7 +10,7 @@
 
 namespace
 {
-const juce::StringArray menuNames{"Sketch", "Edit", "Song"};
+const juce::StringArray menuNames{"Sketch", "Edit", "Song", "Perform"};
 } // namespace
 
 RiffmillMenuBarModel::RiffmillMenuBarModel (RiffmillNativePanel& panelToUse)
@@ -34,6 +35,8 @@ juce::PopupMenu RiffmillMenuBarModel::getMenuForIndex (int topLevelMenuIndex, co
         return editMenu();
     case 2:
         return songMenu();
+    case 3:
+        return performMenu();
     default:
         return {};
     }
@@ -96,6 +99,27 @@ juce::PopupMenu RiffmillMenuBarModel::songMenu()
     return menu;
 }
 
+juce::PopupMenu RiffmillMenuBarModel::performMenu()
+{
+    // An item whose hook nobody filled yet has nothing behind it, so it is offered only once it is filled.
+    const auto offer = [] (const std::function<void()>& hook) { return static_cast<bool> (hook); };
+    const auto songText = zell::askSlot (panel.isSongModePlaying, false) ? "Stop Song" : "Play whole song (Song Mode)";
+
+    juce::PopupMenu menu;
+    menu.addItem (songMode, zell::offeredItemText (songText, offer (panel.onToggleSongMode)),
+                  offer (panel.onToggleSongMode));
+    menu.addItem (setList, zell::offeredItemText ("Set List...", false), false);
+    menu.addItem (performancePanel, zell::offeredItemText ("Performance Panel...", offer (panel.onOpenPerform)),
+                  offer (panel.onOpenPerform));
+    menu.addSeparator();
+    menu.addItem (bandSoundFont,
+                  zell::offeredItemText ("Band SoundFont (better sounds)...", offer (panel.onChooseBandSoundFont)),
+                  offer (panel.onChooseBandSoundFont));
+    menu.addItem (padMapping, zell::offeredItemText ("Pad Mapping (MIDI-learn)...", offer (panel.onOpenPadMapping)),
+                  offer (panel.onOpenPadMapping));
+    return menu;
+}
+
 void RiffmillMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuIndex)
 {
     auto& session = panel.getSketchSession();
@@ -153,5 +177,19 @@ void RiffmillMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuInd
             panel.openFeatureTrack (-1);
         else if (menuItemID == patternBlocks)
             panel.openPatternBlocks();
+
+        return;
+    }
+
+    if (topLevelMenuIndex == 3)
+    {
+        switch (menuItemID)
+        {
+        case songMode: zell::callSlot (panel.onToggleSongMode); break;
+        case performancePanel: zell::callSlot (panel.onOpenPerform); break;
+        case bandSoundFont: zell::callSlot (panel.onChooseBandSoundFont); break;
+        case padMapping: zell::callSlot (panel.onOpenPadMapping); break;
+        default: break;
+        }
     }
 }

@@ -4,7 +4,7 @@
 
 class RiffmillNativePanel;
 
-/** The Riffmill window's menu bar: Sketch, Edit, Song (Patterns, Perform and Help join the bar with their items).
+/** The Riffmill window's menu bar: Sketch, Edit, Song, Perform (Patterns and Help join the bar with their items).
     Each menu is built anew when it opens, so its enabled and ticked states are read then; a choice acts on the
     panel. Message thread only. */
 class RiffmillMenuBarModel : public juce::MenuBarModel
@@ -52,10 +52,20 @@ public:
         syncPlay = 50
     };
 
+    enum PerformItem
+    {
+        padMapping = 1,
+        performancePanel = 2,
+        songMode = 6,
+        bandSoundFont = 7,
+        setList = 8
+    };
+
 private:
     juce::PopupMenu sketchMenu();
     juce::PopupMenu editMenu();
     juce::PopupMenu songMenu();
+    juce::PopupMenu performMenu();
 
     RiffmillNativePanel& panel;
     juce::StringArray sketchNames;

@@ -64,9 +64,30 @@ TEST (BandRigFromVar, ReadsTheFirstSixLanesWithTheirDefaults)
     {
         SCOPED_TRACE (notAnObject);
         const auto rigOf = BandRig::fromVar (parsed (notAnObject));
-        EXPECT_EQ (rigOf.name, "Default (GM)");
+        EXPECT_EQ (rigOf.name, "Default") << "a rig read from JSON, even from no object, is the Default rig";
         EXPECT_EQ (rigOf.masterGain, 0.75f);
     }
+}
+
+// A lane and an effect read alone keep the defaults of what they lack and clamp nothing they hold.
+TEST (BandRigFromVar, ALaneAndAnEffectReadAloneKeepTheirDefaults)
+{
+    const auto lane = BandLane::fromVar (parsed (R"({"kind": "HardwareMidi", "midiDevice": "Port 1",
+        "gmProgram": 300, "fx": [{"pluginId": "delay"}]})"));
+    EXPECT_EQ (lane.kind, 3);
+    EXPECT_EQ (lane.midiDevice, "Port 1");
+    EXPECT_EQ (lane.gmProgram, 300) << "the users of a lane limit it";
+    EXPECT_EQ (lane.pluginProgram, -1);
+    EXPECT_EQ (lane.midiChannel, 1);
+    EXPECT_EQ (lane.level, 1.0f);
+    ASSERT_EQ (lane.fx.size(), 1);
+    EXPECT_FALSE (lane.fx[0].bypassed) << "an effect without \"bypassed\" is active";
+
+    expectDefaultLane (BandLane::fromVar (parsed ("[1, 2]")));
+    const auto slot = BandFxSlot::fromVar (parsed (R"({"name": "Echo", "bypassed": true, "other": 1})"));
+    EXPECT_EQ (slot.name, "Echo");
+    EXPECT_TRUE (slot.bypassed);
+    EXPECT_TRUE (slot.pluginId.isEmpty());
 }
 
 // Written and read back, a rig is the same; every key is written in order, kinds by name.

@@ -1,4 +1,4 @@
-#include "../../app/ProgramOnDisplay.h"
+#include "RiffmillProgramSupport.h"
 
 using namespace programtest;
 
@@ -30,22 +30,6 @@ std::map<juce::String, juce::MemoryBlock> bytesOf (const juce::File& folder)
 int topLevelWindows (const DisplayWithWindowManager& screen)
 {
     return juce::StringArray::fromLines (screen.x ({"xwininfo", "-root", "-children"})).size();
-}
-
-/** Closes the main window as the user does, which quits the program. A window still being mapped can take the key
-    (under load the Riffmill window may appear just then), so the close is asked once more when the program stays. */
-bool quitByClosingTheMainWindow (const DisplayWithWindowManager& screen, Program& program)
-{
-    for (int attempt = 0; attempt < 2; ++attempt)
-    {
-        if (const auto mainId = screen.mainWindow(); mainId.isNotEmpty())
-            screen.x ({"xdotool", "windowactivate", "--sync", mainId, "key", "alt+F4"});
-
-        if (program.process.waitForProcessToFinish (15000))
-            return true;
-    }
-
-    return false;
 }
 } // namespace
 

@@ -67,7 +67,7 @@ protected:
 
 TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMoment)
 {
-    EXPECT_EQ (model->getMenuBarNames(), juce::StringArray ({"Sketch", "Edit", "Song"}));
+    EXPECT_EQ (model->getMenuBarNames(), juce::StringArray ({"Sketch", "Edit", "Song", "Perform"}));
 
     EXPECT_EQ (itemsOf (model->getMenuForIndex (0, "Sketch")).joinIntoString ("\n"),
                "10 Save project  (Ctrl+S)\n11 Save project as...  (Ctrl+Shift+S)\n-\n1 New Sketch\n"
@@ -104,6 +104,18 @@ TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMome
     panel->getSyncPlayButton().setToggleState (true, juce::dontSendNotification);
     EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song"))[0], "50 Sync Play - the band plays along with Zellbox [x]");
     EXPECT_TRUE (model->getMenuForIndex (6, "").getNumItems() == 0);
+
+    // Perform offers an item once the hook behind it is filled; Pad Mapping calls its hook.
+    EXPECT_EQ (itemsOf (model->getMenuForIndex (3, "Perform")),
+               juce::StringArray ({"6 Play whole song (Song Mode) (not available yet) (off)",
+                                   "8 Set List... (not available yet) (off)",
+                                   "2 Performance Panel... (not available yet) (off)", "-",
+                                   "7 Band SoundFont (better sounds)... (not available yet) (off)",
+                                   "1 Pad Mapping (MIDI-learn)... (not available yet) (off)"}));
+    panel->onOpenPadMapping = [this] { calls.add ("pad mapping"); };
+    EXPECT_EQ (itemsOf (model->getMenuForIndex (3, "Perform"))[5], "1 Pad Mapping (MIDI-learn)...");
+    model->menuItemSelected (RiffmillMenuBarModel::padMapping, 3);
+    EXPECT_EQ (calls, juce::StringArray ({"pad mapping"}));
 }
 
 TEST_F (RiffmillMenuBarTest, ChoicesActOnThePanelAndUnknownOnesDoNothing)

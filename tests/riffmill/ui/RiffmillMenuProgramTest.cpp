@@ -42,8 +42,8 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
 
     screen.x ({"xdotool", "windowactivate", "--sync", id});
     MenuBarOnScreen menuBar (screen, id, shoot);
-    ASSERT_TRUE (menuBar.findWords (3)) << "no Sketch, Edit and Song in " << shots.getFullPathName();
-    ASSERT_EQ (menuBar.words.size(), 3u);
+    ASSERT_TRUE (menuBar.findWords (4)) << "no Sketch, Edit, Song and Perform in " << shots.getFullPathName();
+    ASSERT_EQ (menuBar.words.size(), 4u);
 
     const auto choose = [&] (size_t menu, size_t row, const juce::String& shotName)
     {

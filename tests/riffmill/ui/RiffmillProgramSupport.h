@@ -31,6 +31,31 @@ inline juce::Image screenshot (const DisplayWithWindowManager& screen, const juc
     return juce::ImageFileFormat::loadFrom (file);
 }
 
+/** The first value python3's XML reader finds for a settings key, or "<none>". */
+inline juce::String settingWithPython (const juce::File& settings, const juce::String& key)
+{
+    const auto script = "import sys, xml.etree.ElementTree as t\n"
+                        "v = [e.get('val') for e in t.parse(sys.argv[1]).getroot() if e.get('name') == sys.argv[2]]\n"
+                        "print(v[0] if v else '<none>', end='')";
+    return run ({"/usr/bin/python3", "-c", script, settings.getFullPathName(), key});
+}
+
+/** Closes the main window as the user does, which quits the program. A window still being mapped can take the key
+    (under load the Riffmill window may appear just then), so the close is asked once more when the program stays. */
+inline bool quitByClosingTheMainWindow (const DisplayWithWindowManager& screen, Program& program)
+{
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        if (const auto mainId = screen.mainWindow(); mainId.isNotEmpty())
+            screen.x ({"xdotool", "windowactivate", "--sync", mainId, "key", "alt+F4"});
+
+        if (program.process.waitForProcessToFinish (15000))
+            return true;
+    }
+
+    return false;
+}
+
 /** The Riffmill window of the running program, brought to the front: its X id, its place on the screen and where
     the panel puts its controls for the song shown. An empty id when no window showed. */
 struct RiffmillOnScreen
@@ -71,9 +96,12 @@ inline RiffmillOnScreen waitForRiffmillWindow (const DisplayWithWindowManager& s
     test can list what exists before the program's band player does). */
 struct RiffmillProgram
 {
-    explicit RiffmillProgram (const DisplayWithWindowManager& display)
+    /** furtherSteps run after the Riffmill window opened. */
+    explicit RiffmillProgram (const DisplayWithWindowManager& display, const juce::StringArray& furtherSteps = {})
         : screen (display)
-        , program (screen, {}, log, {"ZELLBOX_TEST_STEPS=wait-for " + go.getFullPathName() + "\nriffmill"})
+        , program (screen, {}, log,
+                   {"ZELLBOX_TEST_STEPS=wait-for " + go.getFullPathName() + "\nriffmill\n" +
+                    furtherSteps.joinIntoString ("\n")})
     {
     }
 

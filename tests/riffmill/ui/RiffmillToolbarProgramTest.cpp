@@ -7,15 +7,6 @@ using namespace programtest;
 
 namespace
 {
-/** A settings value as python3's XML reader finds it, or -1 when it is missing. */
-double settingWithPython (const juce::File& settings, const juce::String& key)
-{
-    const auto script = "import sys, xml.etree.ElementTree as t\n"
-                        "v = [e.get('val') for e in t.parse(sys.argv[1]).getroot() if e.get('name') == sys.argv[2]]\n"
-                        "print(v[0] if v else '-1', end='')";
-    return run ({"/usr/bin/python3", "-c", script, settings.getFullPathName(), key}).getDoubleValue();
-}
-
 /** How far along a horizontal slider's track its accent-coloured fill reaches, 0 to 1 of the track's width; -1
     when none shows. */
 double filledShare (const juce::Image& image, juce::Rectangle<int> track)
@@ -115,14 +106,14 @@ TEST (RiffmillToolbarProgram, SendsTheChosenPartAndKeepsTheMasterVolume)
     EXPECT_TRUE (waitFor (
         [&]
         {
-            during = settingWithPython (settings, "rmMasterGain");
+            during = settingWithPython (settings, "rmMasterGain").getDoubleValue();
             return std::abs (during - 0.25) <= 0.02;
         },
         3000))
         << "while the button is held: " << during;
     screen.x ({"xdotool", "mouseup", "1"});
     juce::Thread::sleep (300);
-    EXPECT_NEAR (settingWithPython (settings, "rmMasterGain"), 0.25, 0.02) << "after the drag";
+    EXPECT_NEAR (settingWithPython (settings, "rmMasterGain").getDoubleValue(), 0.25, 0.02) << "after the drag";
 
     screen.x ({"xdotool", "windowactivate", "--sync", shown.id, "key", "alt+F4"});
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Riffmill$").isEmpty(); }, 10000));

@@ -1,4 +1,4 @@
-#include "../../app/ProgramOnDisplay.h"
+#include "RiffmillProgramSupport.h"
 
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/RiffmillWindow.h"
@@ -7,15 +7,6 @@ using namespace programtest;
 
 namespace
 {
-/** The first value python3's XML reader finds for a settings key, or "<none>". */
-juce::String settingWithPython (const juce::File& settings, const juce::String& key)
-{
-    const auto script = "import sys, xml.etree.ElementTree as t\n"
-                        "v = [e.get('val') for e in t.parse(sys.argv[1]).getroot() if e.get('name') == sys.argv[2]]\n"
-                        "print(v[0] if v else '<none>', end='')";
-    return run ({"/usr/bin/python3", "-c", script, settings.getFullPathName(), key});
-}
-
 juce::String rootTagWithPython (const juce::File& file)
 {
     return run ({"/usr/bin/python3", "-c",

@@ -39,7 +39,7 @@ TEST_F (RiffmillWindowTest, OpensCentredAtItsDefaultSizeAndKeepsItsBounds)
         EXPECT_TRUE (window.isResizable());
         ASSERT_NE (window.getMenuBarComponent(), nullptr);
         EXPECT_EQ (window.getMenuBarComponent()->getBounds(), juce::Rectangle<int> (0, 0, 1120, 24));
-        EXPECT_EQ (window.getMenuBarModel().getMenuBarNames(), juce::StringArray ({"Sketch", "Edit", "Song"}));
+        EXPECT_EQ (window.getMenuBarModel().getMenuBarNames(), juce::StringArray ({"Sketch", "Edit", "Song", "Perform"}));
         EXPECT_EQ (window.getBackgroundColour().getARGB(), 0xff15171cu);
         EXPECT_EQ (window.getContentComponent(), &window.getPanel());
         EXPECT_EQ (window.getWidth(), 1120);
