@@ -61,6 +61,7 @@ private:
     friend class Edit;
     void editCreated (Edit&);
     void editDeleted (Edit&);
+    static bool editPlaysFile (Edit&, const juce::File&);
 
     std::unique_ptr<PropertyStorage> propertyStorage;
     std::unique_ptr<UIBehaviour> uiBehaviour;

@@ -25,8 +25,9 @@ struct HeadlessBehaviour : public EngineBehaviour
 /** An engine with the default hooks (their files land in the test process's own home) and a fresh edit. */
 struct EngineFixture : public ::testing::Test
 {
-    EngineFixture()
-        : engine (nullptr, nullptr, std::make_unique<HeadlessBehaviour>())
+    /** ui replaces the default UIBehaviour when given. */
+    explicit EngineFixture (std::unique_ptr<UIBehaviour> ui = nullptr)
+        : engine (nullptr, std::move (ui), std::make_unique<HeadlessBehaviour>())
     {
     }
 
