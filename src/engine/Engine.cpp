@@ -62,12 +62,19 @@ void Engine::editDeleted (Edit& e)
 
 bool Engine::editPlaysFile (Edit& edit, const juce::File& file)
 {
+    bool plays = false;
+
     for (auto* track : edit.getAudioTracks())
         for (auto* clip : track->getClips())
             if (auto* audio = dynamic_cast<AudioClipBase*> (clip); audio != nullptr && audio->getProxies().mayPlay (file))
-                return true;
+            {
+                if (file == audio->getOriginalFile())
+                    audio->getProxies().sourceFileChanged();
 
-    return false;
+                plays = true;
+            }
+
+    return plays;
 }
 
 int Engine::getCountInMode() const

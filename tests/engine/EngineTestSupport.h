@@ -150,6 +150,22 @@ inline void buildRichEdit (Edit& edit)
     edit.setAuxBusName (0, "Reverb bus");
 }
 
+/** Runs the message loop until the condition holds; false when it did not within the time. */
+inline bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
 /** Runs a program to its end: its exit code and what it printed (out and err); -1 when it did not start, -2 when it
     did not end within the time. */
 inline int runProgram (const juce::StringArray& command, juce::String& output, int timeoutMs = 120000)

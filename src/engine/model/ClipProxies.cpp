@@ -109,8 +109,13 @@ juce::File ClipProxies::getPlayingFile() const
 
 bool ClipProxies::mayPlay (const juce::File& file) const
 {
-    return file == clip.getOriginalFile() || file == getReverseProxyFile() ||
+    return file == clip.getOriginalFile() || (needsReverseProxy() && file == getReverseProxyFile()) ||
            (needsEffectsProxy() && file == getEffectsProxyFile());
+}
+
+void ClipProxies::sourceFileChanged()
+{
+    triggerAsyncUpdate(); // a rewritten source has new hashes, so the copies of the old one no longer count
 }
 
 bool ClipProxies::isBusy() const
@@ -169,15 +174,20 @@ void ClipProxies::startReverseJob()
         return;
     }
 
+    reverseJob = addJob (std::move (render), true);
+}
+
+BackgroundJobManager::JobID ClipProxies::addJob (std::unique_ptr<ClipProxyRender> render, bool reverse)
+{
     const auto file = render->getDestination();
-    reverseJob = clip.edit.engine.getBackgroundJobs().addJob (
+    return clip.edit.engine.getBackgroundJobs().addJob (
         std::move (render),
-        [self = juce::WeakReference<ClipProxies> (this), file] (ThreadPoolJobWithProgress& job, bool)
+        [self = juce::WeakReference<ClipProxies> (this), file, reverse] (ThreadPoolJobWithProgress& job, bool)
         {
             if (self != nullptr)
-                self->jobFinished (true, static_cast<ClipProxyRender&> (job).succeeded(), file);
+                self->jobFinished (reverse, static_cast<ClipProxyRender&> (job).succeeded(), file);
         },
-        {&clip.edit, false});
+        {&clip.edit, false}); // the render plays copies of the plugins, so playing the edit may go on
 }
 
 void ClipProxies::startEffectsJob()
@@ -205,14 +215,7 @@ void ClipProxies::startEffectsJob()
         return;
     }
 
-    effectsJob = clip.edit.engine.getBackgroundJobs().addJob (
-        std::move (render),
-        [self = juce::WeakReference<ClipProxies> (this), file] (ThreadPoolJobWithProgress& job, bool)
-        {
-            if (self != nullptr)
-                self->jobFinished (false, static_cast<ClipProxyRender&> (job).succeeded(), file);
-        },
-        {&clip.edit, false});
+    effectsJob = addJob (std::move (render), false);
 }
 
 void ClipProxies::cancelEffectsJob()

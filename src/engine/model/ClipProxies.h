@@ -46,6 +46,9 @@ public:
     /** Whether file is the source or one of the proxies the clip may play. */
     bool mayPlay (const juce::File&) const;
 
+    /** Makes the proxies of a source that was rewritten in place (soon, on the message loop). */
+    void sourceFileChanged();
+
     /** Starts the jobs the clip needs now, ending the effects wait at once. */
     void updateSourceFile();
 
@@ -85,6 +88,7 @@ private:
     void restartSettleWait();
     void stopWait();
     std::unique_ptr<ClipProxyRender> makeRender (bool reverse) const;
+    BackgroundJobManager::JobID addJob (std::unique_ptr<ClipProxyRender>, bool reverse);
     void jobFinished (bool reverse, bool succeeded, const juce::File&);
     juce::String sourceHashText() const;
 

@@ -45,21 +45,6 @@ struct ProxyFixture : public PlaybackFixture
         return file;
     }
 
-    static bool runMessagesUntil (const std::function<bool()>& condition)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 60000;
-
-        while (!condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-
-        return true;
-    }
-
     int countProxyJobs()
     {
         int n = 0;
@@ -126,7 +111,7 @@ TEST_F (ProxyFixture, AReversedClipPlaysItsRangeBackwardsOnceItsProxyIsReadyAndA
     ASSERT_EQ (countProxyJobs(), 1);
     EXPECT_EQ (engine.getBackgroundJobs().getJobs()[0].name, "Creating Proxy: sweep");
 
-    ASSERT_TRUE (runMessagesUntil ([&] { return !engine.getBackgroundJobs().isPreparingAudio (edit); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return !engine.getBackgroundJobs().isPreparingAudio (edit); }, 60000));
     EXPECT_TRUE (clip->getAudioFile().getFile().getFileName().startsWith ("rev_"));
     EXPECT_TRUE (livePlays (edit, *clip));
 
@@ -172,7 +157,7 @@ TEST_F (ProxyFixture, AClipEffectRendersAfterItsSettingsSettleAndPlaysTheRawSour
     nowMs += 1;
     proxies.checkSettled();
     ASSERT_EQ (countProxyJobs(), 1);
-    ASSERT_TRUE (runMessagesUntil ([&] { return !proxies.isBusy(); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return !proxies.isBusy(); }, 60000));
 
     const auto firstProxy = clip->getAudioFile().getFile();
     EXPECT_TRUE (firstProxy.getFileName().startsWith ("fx_"));
@@ -208,7 +193,7 @@ print('%.2f' % (10 * np.log10(high(sys.argv[1]) / high(sys.argv[2]))))
     EXPECT_EQ (countProxyJobs(), 1);
     proxies.checkSettled();
     EXPECT_EQ (countProxyJobs(), 1) << "one render for one change";
-    ASSERT_TRUE (runMessagesUntil ([&] { return !proxies.isBusy(); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return !proxies.isBusy(); }, 60000));
     EXPECT_NE (clip->getAudioFile().getFile(), firstProxy);
     EXPECT_EQ (tempFilesWith (edit, "fx_").size(), 2);
 
