@@ -2,6 +2,7 @@
 
 #include "engine/EngineAssert.h"
 #include "engine/UIBehaviour.h"
+#include "engine/model/ClipProxies.h"
 #include "platform/CallSlot.h"
 
 namespace engine
@@ -159,6 +160,18 @@ juce::String BackgroundJobManager::findJobRunningPlugins (const Edit& edit) cons
             return entry->runner->job->getJobName();
 
     return {};
+}
+
+bool BackgroundJobManager::isPreparingAudio (const Edit& edit) const
+{
+    const juce::ScopedLock sl (lock);
+
+    return std::any_of (entries.begin(), entries.end(),
+                        [&edit] (const auto& entry)
+                        {
+                            return entry->use.edit == &edit &&
+                                   entry->runner->job->getJobName().startsWith (ClipProxies::jobNamePrefix);
+                        });
 }
 
 std::vector<BackgroundJobManager::JobInfo> BackgroundJobManager::getJobs() const

@@ -70,6 +70,9 @@ public:
     /** The name of a job that plays the edit's plugins, or empty when none runs. */
     juce::String findJobRunningPlugins (const Edit&) const;
 
+    /** Whether a job making a clip's proxy (named "Creating Proxy: " + the clip's name) runs for the edit. */
+    bool isPreparingAudio (const Edit&) const;
+
     /** The jobs not yet finished, in the order they were added. */
     std::vector<JobInfo> getJobs() const;
     bool isJobRunning (JobID) const;

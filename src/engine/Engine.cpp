@@ -2,6 +2,9 @@
 
 #include "engine/audio/AudioFileManager.h"
 #include "engine/devices/DeviceManager.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/WaveAudioClip.h"
 #include "engine/recording/RecordingThumbnailManager.h"
 
 namespace engine
@@ -26,6 +29,14 @@ Engine::Engine (std::unique_ptr<PropertyStorage> storage, std::unique_ptr<UIBeha
     deviceManager = std::make_unique<DeviceManager> (*this);
     backgroundJobs = std::make_unique<BackgroundJobManager> (*uiBehaviour);
 
+    // A file that changed under a clip (a proxy made, a source rewritten) is read afresh by a new graph.
+    audioFileManager->onFileChanged = [this] (const juce::File& file)
+    {
+        for (auto* edit : activeEdits)
+            if (editPlaysFile (*edit, file))
+                edit->restartPlayback();
+    };
+
     if (engineBehaviour->autoInitialiseDeviceManager())
         deviceManager->initialise();
 }
@@ -47,6 +58,23 @@ void Engine::editDeleted (Edit& e)
 {
     activeEdits.removeFirstMatchingValue (&e);
     backgroundJobs->stopJobsForEdit (e, false);
+}
+
+bool Engine::editPlaysFile (Edit& edit, const juce::File& file)
+{
+    bool plays = false;
+
+    for (auto* track : edit.getAudioTracks())
+        for (auto* clip : track->getClips())
+            if (auto* audio = dynamic_cast<AudioClipBase*> (clip); audio != nullptr && audio->getProxies().mayPlay (file))
+            {
+                if (file == audio->getOriginalFile())
+                    audio->getProxies().sourceFileChanged();
+
+                plays = true;
+            }
+
+    return plays;
 }
 
 int Engine::getCountInMode() const

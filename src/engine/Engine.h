@@ -61,6 +61,8 @@ private:
     friend class Edit;
     void editCreated (Edit&);
     void editDeleted (Edit&);
+    /** Whether a clip of the edit may play the file; a clip whose source it is makes its proxies again. */
+    static bool editPlaysFile (Edit&, const juce::File&);
 
     std::unique_ptr<PropertyStorage> propertyStorage;
     std::unique_ptr<UIBehaviour> uiBehaviour;

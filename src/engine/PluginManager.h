@@ -42,6 +42,9 @@ public:
 
     Engine& getEngine() const noexcept { return engine; }
 
+    /** ARA hosting is not built on this platform, so no scanned plugin counts as ARA-capable: always 0. */
+    int getNumARACompatiblePlugins() const noexcept { return 0; }
+
     /** Makes the plugin object for a PLUGIN tree. Never null for a PLUGIN tree; null for any other tree. */
     Plugin::Ptr createPlugin (const PluginCreationInfo&);
 

@@ -231,6 +231,21 @@ Outcome runStep (MainWindow& window, const Step& step)
         return {};
     }
 
+    if (step.verb == "proxy-badge")
+    {
+        auto& badge = window.getDockingRoot().getTimeline().getProxyBusyBadge();
+        const bool wantShown = step.argument != "hidden";
+
+        if (badge.isShowing() != wantShown)
+            return {{}, pollMs, true};
+
+        juce::Logger::writeToLog ("Proxy badge: " +
+                                  (wantShown ? badge.getText() + " @ " +
+                                                   window.getLocalArea (&badge, badge.getLocalBounds()).toString()
+                                             : juce::String ("hidden")));
+        return {};
+    }
+
     if (step.verb == "master")
     {
         auto& master = window.getDockingRoot().getMasterPanel();

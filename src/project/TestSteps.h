@@ -35,6 +35,8 @@ namespace zell
       timeline                     logs the timeline's bounds in the window ("Timeline bounds: x y w h"), its
                                    view ("Timeline view: <zoom> <scroll x> <scroll y> <row height>"), its headers
                                    ("Timeline rows: <name> x y w h | ...") and clips ("Timeline clips: ...")
+      proxy-badge shown|hidden     waits until the timeline's proxy badge shows (or hides), then logs "Proxy
+                                   badge: <its text> @ x y w h" (in the window), or "Proxy badge: hidden"
       master                       logs where the master panel's "+ Add effect" button is in the window as
                                    "Master add button: x y w h"; fails while the panel is not showing
       no-sound                     waits (up to a minute) until the "Why is there no sound?" window shows, then

@@ -2,6 +2,7 @@
 
 #include "engine/BackgroundJobManager.h"
 #include "engine/Engine.h"
+#include "engine/model/ClipProxies.h"
 #include "timeline/TimelineDrawing.h"
 
 namespace zell
@@ -26,7 +27,7 @@ int ProxyBusyBadge::countProxyJobs (double& meanProgress) const
 
     for (const auto& job : engine.getBackgroundJobs().getJobs())
     {
-        if (job.name.startsWith ("Creating Proxy"))
+        if (job.name.startsWith (engine::ClipProxies::jobNamePrefix))
         {
             ++count;
             sum += juce::jlimit (0.0, 1.0, (double)job.progress);

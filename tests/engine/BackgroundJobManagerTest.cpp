@@ -65,21 +65,6 @@ BackgroundJobManager::FinishCallback recordInto (Finish& finish)
         finish.stepsDone = static_cast<GatedJob&> (job).done;
     };
 }
-
-bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
 } // namespace
 
 struct BackgroundJobManagerTest : public EngineFixture

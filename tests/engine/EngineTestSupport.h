@@ -25,8 +25,9 @@ struct HeadlessBehaviour : public EngineBehaviour
 /** An engine with the default hooks (their files land in the test process's own home) and a fresh edit. */
 struct EngineFixture : public ::testing::Test
 {
-    EngineFixture()
-        : engine (nullptr, nullptr, std::make_unique<HeadlessBehaviour>())
+    /** ui replaces the default UIBehaviour when given. */
+    explicit EngineFixture (std::unique_ptr<UIBehaviour> ui = nullptr)
+        : engine (nullptr, std::move (ui), std::make_unique<HeadlessBehaviour>())
     {
     }
 
@@ -147,6 +148,22 @@ inline void buildRichEdit (Edit& edit)
 
     edit.getMasterPluginList().insertPlugin (edit.getPluginCache().createNewPlugin ("4bandEq", {}), -1);
     edit.setAuxBusName (0, "Reverb bus");
+}
+
+/** Runs the message loop until the condition holds; false when it did not within the time. */
+inline bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
 }
 
 /** Runs a program to its end: its exit code and what it printed (out and err); -1 when it did not start, -2 when it

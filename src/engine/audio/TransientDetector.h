@@ -13,4 +13,10 @@ namespace engine
     found so far; without the aubio library it finds none. Any thread but the audio thread. */
 juce::Array<double> detectTransients (juce::AudioFormatReader&, const std::function<bool()>& shouldStop = {});
 
+/** The same over a range of the file's samples, with windows of windowSize frames every hopSize; the times still
+    count from the file's start. Shorter windows find short clicks that follow each other closely. */
+juce::Array<double> detectTransients (juce::AudioFormatReader&, juce::Range<juce::int64> samples,
+                                      const std::function<bool()>& shouldStop, int windowSize = 1024,
+                                      int hopSize = 512);
+
 } // namespace engine

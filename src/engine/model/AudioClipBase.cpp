@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/Identifiers.h"
 #include "engine/audio/AudioFileManager.h"
+#include "engine/audio/TempoDetect.h"
 #include "engine/model/ClipTrack.h"
 #include "engine/model/Edit.h"
 
@@ -48,10 +49,12 @@ AudioClipBase::AudioClipBase (Edit& e, const juce::ValueTree& v)
 
     pluginList = std::make_unique<PluginList> (edit);
     pluginList->initialise (state);
+    proxies = std::make_unique<ClipProxies> (*this);
 }
 
 AudioClipBase::~AudioClipBase()
 {
+    proxies.reset();
     pluginList.reset();
 }
 
@@ -67,7 +70,7 @@ juce::File AudioClipBase::getOriginalFile() const
 
 AudioFile AudioClipBase::getAudioFile() const
 {
-    return AudioFile (edit.engine, getOriginalFile());
+    return AudioFile (edit.engine, proxies->getPlayingFile());
 }
 
 double AudioClipBase::getSourceLength() const
@@ -331,6 +334,73 @@ void AudioClipBase::enableEffects (bool b)
 {
     if (isPartOfEdit())
         effectsEnabled = b;
+}
+
+void AudioClipBase::updateSourceFile()
+{
+    if (isPartOfEdit())
+        proxies->updateSourceFile();
+}
+
+namespace
+{
+/** The tempo search as a job, so that the program can show it behind its progress window. */
+class TempoDetectJob : public ThreadPoolJobWithProgress
+{
+public:
+    TempoDetectJob (std::unique_ptr<juce::AudioFormatReader> r)
+        : ThreadPoolJobWithProgress ("Detecting tempo")
+        , reader (std::move (r))
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        if (reader != nullptr)
+            result = TempoDetect::detect (*reader, {0, reader->lengthInSamples}, [this] { return shouldExit(); });
+
+        progress = 1.0f;
+        return jobHasFinished;
+    }
+
+    float getCurrentTaskProgress() override { return progress.load(); }
+
+    TempoDetect::Result result;
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::atomic<float> progress{0.0f};
+};
+} // namespace
+
+bool AudioClipBase::performTempoDetect()
+{
+    if (!isPartOfEdit())
+        return false;
+
+    auto reader = edit.engine.getAudioFileManager().createReaderFor (getOriginalFile());
+
+    if (reader == nullptr)
+        return false;
+
+    TempoDetectJob job (std::move (reader));
+    edit.engine.getUIBehaviour().runTaskWithProgressBar (job);
+
+    if (!job.result.ok || !isPartOfEdit())
+        return false;
+
+    edit.getUndoManager().beginNewTransaction ("Detect tempo");
+    loopInfo.setBpm (job.result.bpm);
+    edit.getUndoManager().beginNewTransaction();
+    return true;
+}
+
+bool AudioClipBase::setupARA (bool quiet)
+{
+    if (!quiet)
+        edit.engine.getUIBehaviour().showWarningAlert ("ARA", "ARA editing isn't available in this build.");
+
+    return false;
 }
 
 void AudioClipBase::updateAutoCrossfades (bool includeOverlapped)

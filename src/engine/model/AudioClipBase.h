@@ -5,6 +5,7 @@
 #include "engine/audio/WarpTimeManager.h"
 #include "engine/model/Clip.h"
 #include "engine/model/ClipEffects.h"
+#include "engine/model/ClipProxies.h"
 #include "engine/model/LoopInfo.h"
 
 namespace engine
@@ -44,8 +45,12 @@ public:
     /** The source resolved to a file; {} when there is none or it cannot be resolved. */
     juce::File getOriginalFile() const;
 
-    /** The file the clip plays. No proxy replaces the source yet, so this is the original file. */
+    /** The file the clip plays: the reversed copy when reversed (silent until it exists), the copy through its
+        effects once that is ready, else the source (ClipProxies). */
     AudioFile getAudioFile() const;
+
+    /** The clip's proxy files and the jobs that make them. */
+    ClipProxies& getProxies() const { return *proxies; }
 
     /** The length of the source file in seconds, read from its header; 0 when unknown. */
     double getSourceLength() const;
@@ -123,10 +128,31 @@ public:
     void setAutoPitchMode (AutoPitchMode);
 
     bool getIsReversed() const;
+
+    /** A reversed clip plays a reversed copy of its source, made by a background job; it is silent until then. */
     void setIsReversed (bool);
 
     bool getEffectsEnabled() const;
+
+    /** With effects on (and not reversed) the clip plays its source through its plugin effects, rendered by a
+        background job; until that is ready it plays the raw source. */
     void enableEffects (bool);
+
+    /** Starts the render of the copy the clip plays now, without waiting for its settings to settle. */
+    void updateSourceFile();
+
+    /** Detects the source's tempo (TempoDetect) as a job through UIBehaviour::runTaskWithProgressBar and, when it
+        finds a steady one, stores it as the LOOPINFO bpm in one undo step "Detect tempo". False when none was
+        found, leaving the clip as it was. */
+    bool performTempoDetect();
+
+    /** ARA editing is not built on this platform (no ARA SDK, no ARA plugin for Linux): always false, and unless
+        quiet the user is told so. The three below answer as for a clip without ARA. */
+    bool setupARA (bool quiet);
+    struct ARAPlayer;
+    ARAPlayer* getARAPlayer() const noexcept { return nullptr; }
+    void releaseARA() noexcept {}
+    Clip::Ptr convertARANotesToMidiClip() const noexcept { return {}; }
 
     /** The clip's effect list; made on first use, never null. */
     ClipEffects* getClipEffects();
@@ -170,6 +196,7 @@ private:
     std::unique_ptr<PluginList> pluginList;
     std::unique_ptr<WarpTimeManager> warpTimeManager;
     std::unique_ptr<ClipEffects> clipEffects;
+    std::unique_ptr<ClipProxies> proxies;
 
     mutable juce::String cachedLengthSource;
     mutable juce::Time cachedLengthFileTime;

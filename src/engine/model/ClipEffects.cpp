@@ -65,8 +65,20 @@ void ClipEffects::removeEffect (int index, juce::UndoManager* um)
     int found = 0;
 
     for (int i = 0; i < list.getNumChildren(); ++i)
+    {
         if (list.getChild (i).hasType (IDs::EFFECT) && found++ == index)
-            return list.removeChild (i, um);
+        {
+            list.removeChild (i, um);
+
+            // Nothing left to render: the clip plays its source again.
+            const auto effects = getEffects();
+
+            if (std::none_of (effects.begin(), effects.end(), [] (const Effect& e) { return e.plugin != nullptr; }))
+                clip.state.setProperty (IDs::effectsEnabled, false, um);
+
+            return;
+        }
+    }
 }
 
 } // namespace engine

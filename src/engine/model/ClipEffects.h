@@ -28,6 +28,7 @@ public:
 
     /** Appends a plugin effect holding the plugin's tree, turned off for the edit's graph. */
     void addEffect (const Plugin::Ptr&);
+    /** Removes the effect at index; removing the last plugin effect turns the clip's effects off. */
     void removeEffect (int index, juce::UndoManager*);
 
 private:

@@ -134,9 +134,27 @@ void describeStretch (Edit& edit, AudioClipBase& clip, WaveClipNode::Description
         d.autoPitch.push_back ({change.startSeconds, isEnd (change) ? 0.0f : change.semitones});
 }
 
+/** A reversed clip reads the reversed copy of its source, so each source range it covers is mirrored. */
+void mirrorForReverse (const AudioClipBase& clip, double sourceLength, WaveClipNode::Description& d)
+{
+    const auto mirror = [sourceLength] (double start, double length) { return std::max (0.0, sourceLength - start - length); };
+
+    if (d.loopLengthSeconds > 0.0)
+        d.loopStartSeconds = mirror (d.loopStartSeconds, d.loopLengthSeconds);
+    else
+        d.offsetSeconds = mirror (d.offsetSeconds, clip.getContentTimeBetween (clip.getStart(), clip.getEnd()));
+
+    d.warpMarkers.clear();
+}
+
 std::unique_ptr<WaveClipNode> makeWaveNode (Edit& edit, WaveAudioClip& clip, const GraphOptions& options)
 {
-    const auto file = clip.getOriginalFile();
+    // A render hears the clip as it will sound, so it makes the proxy it needs first; the live graph plays what
+    // is ready (a reversed clip is silent until its copy exists).
+    if (options.isRendering)
+        clip.getProxies().makeReadyNow();
+
+    const auto file = clip.getAudioFile().getFile();
 
     if (!edit.engine.getAudioFileManager().mayOpen (file))
         return {};
@@ -167,6 +185,10 @@ std::unique_ptr<WaveClipNode> makeWaveNode (Edit& edit, WaveAudioClip& clip, con
     d.fadeInBehaviour = clip.getFadeInBehaviour();
     d.fadeOutBehaviour = clip.getFadeOutBehaviour();
     describeStretch (edit, clip, d);
+
+    if (clip.getIsReversed() && reader->getInfo().sampleRate > 0.0)
+        mirrorForReverse (clip, (double)reader->getInfo().lengthInSamples / reader->getInfo().sampleRate, d);
+
     return std::make_unique<WaveClipNode> (d, std::move (reader), options.sampleRate, options.blockSize);
 }
 

@@ -19,21 +19,6 @@ juce::String run (const juce::StringArray& command)
     return process.waitForProcessToFinish (20000) && process.getExitCode() == 0 ? out : juce::String();
 }
 
-bool runMessagesUntil (const std::function<bool()>& condition)
-{
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
 struct TransientFixture : public EngineFixture
 {
     TransientFixture()

@@ -125,7 +125,8 @@ private:
 /** An engine fixture that knows the test sine and makes sox fixtures. */
 struct PlaybackFixture : public EngineFixture
 {
-    PlaybackFixture()
+    explicit PlaybackFixture (std::unique_ptr<UIBehaviour> ui = nullptr)
+        : EngineFixture (std::move (ui))
     {
         engine.getPluginManager().registerEngineBuiltInTypes();
         engine.getPluginManager().createBuiltInType ({TestSinePlugin::xmlTypeName, [] (const PluginCreationInfo& info)
