@@ -59,6 +59,18 @@ void ClipEffects::addEffect (const Plugin::Ptr& plugin)
     list.appendChild (effect, um);
 }
 
+juce::int64 ClipEffects::getHash() const
+{
+    juce::String text;
+
+    for (const auto& effect : getEffects())
+        if (effect.plugin != nullptr)
+            if (const auto xml = effect.plugin->state.createXml())
+                text << "|" << xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+    return text.hashCode64();
+}
+
 void ClipEffects::removeEffect (int index, juce::UndoManager* um)
 {
     auto list = clip.state.getChildWithName (IDs::EFFECTS);

@@ -31,6 +31,10 @@ public:
     /** Removes the effect at index; removing the last plugin effect turns the clip's effects off. */
     void removeEffect (int index, juce::UndoManager*);
 
+    /** A hash of the plugin effects' stored states in order: effects that process alike hash alike, so a clip's
+        rendered copy is made again only when they change. */
+    juce::int64 getHash() const;
+
 private:
     AudioClipBase& clip;
 

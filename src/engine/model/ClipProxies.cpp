@@ -85,14 +85,9 @@ juce::File ClipProxies::getReverseProxyFile() const
 
 juce::File ClipProxies::getEffectsProxyFile() const
 {
-    auto text = sourceHashText();
-
-    for (const auto& effect : const_cast<AudioClipBase&> (clip).getClipEffects()->getEffects())
-        if (effect.plugin != nullptr)
-            if (const auto xml = effect.plugin->state.createXml())
-                text << "|" << xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-
-    return proxyFile (clip, "fx_", text);
+    return proxyFile (clip, "fx_",
+                      sourceHashText() + "|" +
+                          juce::String (const_cast<AudioClipBase&> (clip).getClipEffects()->getHash()));
 }
 
 juce::File ClipProxies::getPlayingFile() const
