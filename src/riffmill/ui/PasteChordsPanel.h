@@ -37,6 +37,9 @@ public:
     void setWholeSong (bool wholeSong);
 
     void setChordText (const juce::String& text);
+
+    /** The colour of the "Import into section:" label: all but hidden while the whole-song toggle is on. */
+    static juce::Colour sectionLabelColour (bool wholeSong);
     juce::String getStatus() const;
 
     juce::ComboBox& getSectionChooser() noexcept { return sectionChooser; }

@@ -70,6 +70,10 @@ juce::PopupMenu RiffmillMenuBarModel::editMenu()
     juce::PopupMenu menu;
     menu.addItem (undo, "Undo   (Ctrl+Z)", history.canUndo());
     menu.addItem (redo, "Redo   (Ctrl+Y)", history.canRedo());
+    menu.addSeparator();
+    menu.addItem (pasteChords, "Paste Chords...");
+    menu.addSeparator();
+    menu.addItem (lyricsPrompt, "Lyrics Prompt...");
     return menu;
 }
 
@@ -78,6 +82,8 @@ juce::PopupMenu RiffmillMenuBarModel::songMenu()
     juce::PopupMenu menu;
     menu.addItem (syncPlay, "Sync Play - the band plays along with Zellbox", true,
                   panel.getSyncPlayButton().getToggleState());
+    menu.addSeparator();
+    menu.addItem (importChart, "Import Chart (chords over lyrics)...");
     menu.addSeparator();
     menu.addItem (transposeUp, "Transpose up a semitone");
     menu.addItem (transposeDown, "Transpose down a semitone");
@@ -122,6 +128,10 @@ void RiffmillMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuInd
             panel.undo();
         else if (menuItemID == redo)
             panel.redo();
+        else if (menuItemID == pasteChords)
+            panel.openPasteChords();
+        else if (menuItemID == lyricsPrompt)
+            panel.openLyricsPrompt();
 
         return;
     }
@@ -134,5 +144,7 @@ void RiffmillMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuInd
             panel.shiftKeyBox (1);
         else if (menuItemID == transposeDown)
             panel.shiftKeyBox (-1);
+        else if (menuItemID == importChart)
+            panel.openSongChart();
     }
 }

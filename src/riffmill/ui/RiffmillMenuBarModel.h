@@ -38,13 +38,16 @@ public:
     enum EditItem
     {
         undo = 1,
-        redo = 2
+        redo = 2,
+        pasteChords = 4,
+        lyricsPrompt = 5
     };
 
     enum SongItem
     {
         transposeUp = 3,
         transposeDown = 4,
+        importChart = 7,
         syncPlay = 50
     };
 

@@ -5,6 +5,7 @@
 #include "riffmill/band/RecordedHit.h"
 #include "riffmill/engine/ChordOptions.h"
 #include "riffmill/engine/StyleCatalogue.h"
+#include "riffmill/model/ChartImporter.h"
 #include "riffmill/model/SketchPanelLink.h"
 #include "riffmill/model/SketchSession.h"
 #include "riffmill/model/UserPatterns.h"
@@ -525,6 +526,38 @@ public:
     { menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), std::move (chosen)); };
 
     //==============================================================================
+    // The lyric prompt, paste chords and song chart windows: each made on first use, kept while open and deleted
+    // after its close button, on a later turn of the message loop.
+
+    /** Makes the "Lyrics Prompt" window with the lyric fields and the song's lyrics when there is none; brings it
+        to the front. */
+    void openLyricsPrompt();
+
+    /** Makes the "Paste Chords" window when there is none, refreshes its section chooser and brings it to the
+        front. */
+    void openPasteChords();
+
+    /** Makes the "Song Chart" window above the panel's window when there is none, puts the song's chart text in
+        (unless the editor holds text typed there and not yet imported) and brings it to the front. */
+    void openSongChart();
+
+    /** The chart importer's question when a chart brings lyrics but no chords: "Lyrics without chords" over the
+        chart window (over the panel without one); the answer (1 add, 2 replace, 0 cancel) goes to onAnswer. */
+    void askHowToAddLyricsOnly (std::function<void (int answer)> onAnswer);
+
+    /** Gives a row's section the lyrics (the lyric window's Apply); an index past the rows is ignored. No undo
+        step, no save and no re-preview: the lyrics reach the sketch with its next save. */
+    void applyLyricsToRow (int sectionIndex, const juce::String& lyrics);
+
+    /** The chart and chord imports of the paste and chart windows. */
+    riffmill::ChartImporter& getChartImporter() noexcept { return chartImporter; }
+
+    /** The open windows; nullptr while none is open. */
+    LyricsPromptWindow* getLyricsPromptWindow() const noexcept { return lyricsPromptWindow.get(); }
+    PasteChordsWindow* getPasteChordsWindow() const noexcept { return pasteChordsWindow.get(); }
+    ChartEditWindow* getChartWindow() const noexcept { return chartWindow.get(); }
+
+    //==============================================================================
     // What the panel keeps, for its window, the program's test steps and tests.
 
     /** What the panel shows and keeps of its sketch. */
@@ -634,6 +667,7 @@ private:
     juce::Result toldOutcome (juce::Result outcome);
     void closeSectionCallOuts();
     void wireSongState();
+    void wireTextWindows();
 
     // The records the panel's files share: the sketch, the song's editing state, the libraries and the preview.
     riffmill::PanelState state;
@@ -650,6 +684,7 @@ private:
     riffmill::PanelHooks sketchHooks;
     riffmill::SketchDialogs sketchDialogs{*this};
     riffmill::SketchSession session{state, sketchHooks, sketchDialogs};
+    riffmill::ChartImporter chartImporter{state, sketchHooks};
 
     juce::StringArray noteNames;
     std::vector<riffmill::QualityChoice> qualityChoices;

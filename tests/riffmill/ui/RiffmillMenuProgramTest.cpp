@@ -122,7 +122,7 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
     EXPECT_EQ (scratch.loadFileAsString(), scratchBefore);
 
     // Song > "Transpose up a semitone" on the scratch sketch, then saved under a second name.
-    ASSERT_TRUE (choose (2, 1, "song-menu"));
+    ASSERT_TRUE (choose (2, 2, "song-menu"));
     ASSERT_TRUE (choose (0, 5, "sketch-menu-save-as"));
     ASSERT_TRUE (typeIntoDialog ("Save Sketch As", "Second Song"));
     const auto second = sketches.getChildFile ("Second Song.json");

@@ -1,0 +1,206 @@
+#include "RiffmillProgramSupport.h"
+
+#include "../../app/MenuClicks.h"
+#include "../../project/ProgramWindowSupport.h"
+#include "../model/ModelTestHost.h"
+
+#include "riffmill/ui/ChartEditPanel.h"
+#include "riffmill/ui/LyricsPromptPanel.h"
+#include "riffmill/ui/PasteChordsPanel.h"
+#include "riffmill/ui/RiffmillMenuBarModel.h"
+#include "riffmill/ui/RiffmillNativePanel.h"
+
+#include <gtest/gtest.h>
+
+using namespace programtest;
+
+namespace
+{
+/** The sketch as python3's json reads it: "lyricTitle#name:chords:lyrics|...", chords as note and quality, lyric
+    lines joined by "/". */
+const char* const readSketch = R"(
+import sys, json
+s = json.load(open(sys.argv[1]))
+print(s.get('lyricTitle', '') + '#' + '|'.join(
+    x['id'] + ':' + ' '.join(c['note'] + c['quality'] for c in x.get('chords', [])) + ':' +
+    x.get('lyrics', '').replace('\n', '/') for x in s['sections']))
+)";
+
+/** Where the windows' controls are, from the windows' own panels at their opening sizes, and the rows of the
+    Riffmill menus (counted from 0, separators left out) as the menu bar builds them. */
+struct Places
+{
+    Places()
+    {
+        riffmill::test::ModelTestHost host;
+        juce::ScopedJuceInitialiser_GUI gui;
+
+        PasteChordsPanel paste;
+        paste.setSize (500, 414);
+        pasteEditor = paste.getEditor().getBounds().getCentre();
+        pasteImport = paste.getImportButton().getBounds().getCentre();
+
+        ChartEditPanel chart;
+        chart.setSize (620, 640);
+        chartEditor = chart.getEditor().getBounds().getCentre();
+        chartImport = chart.getImportButton().getBounds().getCentre();
+        chartClear = chart.getClearButton().getBounds().getCentre();
+
+        LyricsPromptPanel lyrics ({}, {}, {});
+        lyrics.setSize (660, 600);
+        auto& title = lyrics.getPromptTab().getTitleField();
+        lyricTitle = lyrics.getLocalArea (&title, title.getLocalBounds()).getCentre();
+
+        RiffmillNativePanel panel;
+        RiffmillMenuBarModel model (panel);
+        saveSketch = rowOf (model, 0, "Save sketch");
+        pasteChords = rowOf (model, 1, "Paste Chords...");
+        lyricsPrompt = rowOf (model, 1, "Lyrics Prompt...");
+        importChart = rowOf (model, 2, "Import Chart (chords over lyrics)...");
+    }
+
+    static size_t rowOf (RiffmillMenuBarModel& model, int menu, const juce::String& text)
+    {
+        size_t row = 0;
+
+        for (juce::PopupMenu::MenuItemIterator items (model.getMenuForIndex (menu, {})); items.next();)
+        {
+            if (items.getItem().isSeparator)
+                continue;
+
+            if (items.getItem().text == text)
+                return row;
+
+            ++row;
+        }
+
+        ADD_FAILURE() << "no " << text;
+        return 0;
+    }
+
+    juce::Point<int> pasteEditor, pasteImport, chartEditor, chartImport, chartClear, lyricTitle;
+    size_t saveSketch = 0, pasteChords = 0, lyricsPrompt = 0, importChart = 0;
+};
+} // namespace
+
+// The three text windows from the Riffmill menu bar as a user works them: chords pasted into the first section,
+// a two-section chart imported, then a chart of lyrics only brought into those sections through the question, and
+// a title typed into the lyric prompt and kept when its window closes; a second opening of each keeps one window.
+TEST (RiffmillTextWindowsProgram, PasteChordsChartAndLyricsFromTheMenuBar)
+{
+    const Places places;
+
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+
+    RiffmillProgram program (screen);
+    ASSERT_TRUE (program.openRiffmill()) << program.log.loadFileAsString();
+    const auto id = program.window;
+    const auto scratch = screen.home.getChildFile (".config/Zellbox/scratch_sketch.json");
+    const auto shots =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-riffmill-text-windows");
+    shots.createDirectory();
+
+    const auto shoot = [&] (const juce::String& window, const juce::String& name)
+    { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
+
+    screen.x ({"xdotool", "windowactivate", "--sync", id});
+    MenuBarOnScreen menuBar (screen, id, shoot);
+    ASSERT_TRUE (menuBar.findWords (3)) << "no Sketch, Edit and Song in " << shots.getFullPathName();
+
+    const auto choose = [&] (size_t menu, size_t row, const juce::String& shotName)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", id});
+        return menuBar.choose (menu, row, shotName);
+    };
+
+    const auto sketch = [&]
+    {
+        juce::String output;
+        engine::test::runPython (readSketch, {scratch.getFullPathName()}, output);
+        return output.trim();
+    };
+
+    const auto visibleNamed = [&] (const juce::String& pattern)
+    {
+        return juce::StringArray::fromLines (
+                   screen.x ({"xdotool", "search", "--onlyvisible", "--name", pattern}).trim())
+            .size();
+    };
+
+    const auto clickIn = [&] (const juce::String& window, juce::Point<int> at)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", window});
+        screen.x ({"xdotool", "mousemove", "--window", window, juce::String (at.x), juce::String (at.y), "click", "1"});
+    };
+
+    // A second opening brings the one window to the front.
+    const auto openedAgainAtFront = [&] (const juce::String& window)
+    { return waitFor ([&] { return screen.x ({"xdotool", "getactivewindow"}).trim() == window; }, 10000); };
+
+    const auto typeText = [&] (const juce::String& text)
+    { screen.x ({"xdotool", "type", "--delay", "30", text}); };
+
+    // Edit > "Paste Chords...", "C Am F G" into the chosen (first) section, then Sketch > "Save sketch".
+    ASSERT_TRUE (choose (1, places.pasteChords, "edit-menu"));
+    const auto paste = waitForWindow (screen, "^Paste Chords$", 10000);
+    ASSERT_TRUE (paste.isNotEmpty()) << program.log.loadFileAsString();
+    clickIn (paste, places.pasteEditor);
+    typeText ("C Am F G");
+    clickIn (paste, places.pasteImport);
+    ASSERT_TRUE (choose (0, places.saveSketch, "sketch-menu"));
+    EXPECT_TRUE (waitFor ([&] { return sketch() == "#Verse:Cmaj Amin Fmaj Gmaj:"; }, 10000)) << sketch();
+
+    ASSERT_TRUE (choose (1, places.pasteChords, "edit-menu-again"));
+    EXPECT_TRUE (openedAgainAtFront (paste));
+    EXPECT_EQ (visibleNamed ("^Paste Chords$"), 1);
+    EXPECT_TRUE (shoot (paste, "paste-chords").isValid());
+
+    // Song > "Import Chart (chords over lyrics)...", a chart of two sections: the import saves the sketch.
+    ASSERT_TRUE (choose (2, places.importChart, "song-menu"));
+    const auto chart = waitForWindow (screen, "^Song Chart$", 10000);
+    ASSERT_TRUE (chart.isNotEmpty()) << program.log.loadFileAsString();
+    clickIn (chart, places.chartEditor);
+    typeText ("Verse\nC G\nhello there\nChorus\nF C\nsing along");
+    clickIn (chart, places.chartImport);
+    EXPECT_TRUE (waitFor ([&] { return sketch() == "#Verse:Cmaj Gmaj:[C]hello there|Chorus:Fmaj Cmaj:[F]sing along"; },
+                          10000))
+        << sketch();
+    screen.x ({"xdotool", "windowactivate", "--sync", id});
+    EXPECT_TRUE (shoot (id, "chart-rows").isValid());
+
+    // Lyrics alone: the question, and Return ("Add to my sections") puts them into the sections; the chords stay.
+    clickIn (chart, places.chartClear);
+    clickIn (chart, places.chartEditor);
+    typeText ("Verse\nfirst new words\nChorus\nsecond new words");
+    clickIn (chart, places.chartImport);
+    const auto asked = waitForWindow (screen, "^Lyrics without chords$", 10000);
+    ASSERT_TRUE (asked.isNotEmpty()) << program.log.loadFileAsString();
+    screen.x ({"xdotool", "windowactivate", "--sync", asked});
+    EXPECT_TRUE (shoot ("root", "lyrics-without-chords").isValid());
+    screen.x ({"xdotool", "windowactivate", "--sync", asked, "key", "Return"});
+    EXPECT_TRUE (waitFor (
+        [&] { return sketch() == "#Verse:Cmaj Gmaj:first new words|Chorus:Fmaj Cmaj:second new words"; }, 10000))
+        << sketch();
+
+    ASSERT_TRUE (choose (2, places.importChart, "song-menu-again"));
+    EXPECT_TRUE (openedAgainAtFront (chart));
+    EXPECT_EQ (visibleNamed ("^Song Chart$"), 1);
+
+    // Edit > "Lyrics Prompt...", a title typed, the window closed: the sketch holds the title.
+    ASSERT_TRUE (choose (1, places.lyricsPrompt, "edit-menu-lyrics"));
+    const auto lyrics = waitForWindow (screen, "^Lyrics Prompt$", 10000);
+    ASSERT_TRUE (lyrics.isNotEmpty()) << program.log.loadFileAsString();
+    clickIn (lyrics, places.lyricTitle);
+    typeText ("Night Drive");
+
+    ASSERT_TRUE (choose (1, places.lyricsPrompt, "edit-menu-lyrics-again"));
+    EXPECT_TRUE (openedAgainAtFront (lyrics));
+    EXPECT_EQ (visibleNamed ("^Lyrics Prompt$"), 1);
+    EXPECT_TRUE (shoot (lyrics, "lyrics-prompt").isValid());
+
+    screen.x ({"xdotool", "windowactivate", "--sync", lyrics, "key", "alt+F4"});
+    EXPECT_TRUE (waitFor ([&] { return visibleNamed ("^Lyrics Prompt$") == 0; }, 10000));
+    EXPECT_TRUE (waitFor ([&] { return sketch().startsWith ("Night Drive#Verse:Cmaj Gmaj:first new words"); }, 10000))
+        << sketch();
+}
