@@ -53,7 +53,6 @@ struct Places
 
         RiffmillNativePanel panel;
         RiffmillMenuBarModel model (panel);
-        saveSketch = rowOf (model, 0, "Save sketch");
         pasteChords = rowOf (model, 1, "Paste Chords...");
         lyricsPrompt = rowOf (model, 1, "Lyrics Prompt...");
         importChart = rowOf (model, 2, "Import Chart (chords over lyrics)...");
@@ -62,8 +61,9 @@ struct Places
     static size_t rowOf (RiffmillMenuBarModel& model, int menu, const juce::String& text)
     {
         size_t row = 0;
+        const auto built = model.getMenuForIndex (menu, {});
 
-        for (juce::PopupMenu::MenuItemIterator items (model.getMenuForIndex (menu, {})); items.next();)
+        for (juce::PopupMenu::MenuItemIterator items (built); items.next();)
         {
             if (items.getItem().isSeparator)
                 continue;
@@ -79,13 +79,14 @@ struct Places
     }
 
     juce::Point<int> pasteEditor, pasteImport, chartEditor, chartImport, chartClear, lyricTitle;
-    size_t saveSketch = 0, pasteChords = 0, lyricsPrompt = 0, importChart = 0;
+    size_t pasteChords = 0, lyricsPrompt = 0, importChart = 0;
 };
 } // namespace
 
-// The three text windows from the Riffmill menu bar as a user works them: chords pasted into the first section,
-// a two-section chart imported, then a chart of lyrics only brought into those sections through the question, and
-// a title typed into the lyric prompt and kept when its window closes; a second opening of each keeps one window.
+// The three text windows from the Riffmill menu bar as a user works them: chords pasted into the first section and
+// a title typed into the lyric prompt, both in the scratch sketch once the lyric window closes; a two-section chart
+// imported, then a chart of lyrics only brought into those sections through the question; a second opening of each
+// keeps one window.
 TEST (RiffmillTextWindowsProgram, PasteChordsChartAndLyricsFromTheMenuBar)
 {
     const Places places;
@@ -138,56 +139,36 @@ TEST (RiffmillTextWindowsProgram, PasteChordsChartAndLyricsFromTheMenuBar)
     const auto openedAgainAtFront = [&] (const juce::String& window)
     { return waitFor ([&] { return screen.x ({"xdotool", "getactivewindow"}).trim() == window; }, 10000); };
 
+    // Line by line: xdotool types no line break.
     const auto typeText = [&] (const juce::String& text)
-    { screen.x ({"xdotool", "type", "--delay", "30", text}); };
+    {
+        const auto lines = juce::StringArray::fromLines (text);
 
-    // Edit > "Paste Chords...", "C Am F G" into the chosen (first) section, then Sketch > "Save sketch".
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            if (i > 0)
+                screen.x ({"xdotool", "key", "Return"});
+
+            screen.x ({"xdotool", "type", "--delay", "30", lines[i]});
+        }
+    };
+
+    // Edit > "Paste Chords...", "C Am F G" imported into the chosen (first) section; a second opening keeps one
+    // window.
     ASSERT_TRUE (choose (1, places.pasteChords, "edit-menu"));
     const auto paste = waitForWindow (screen, "^Paste Chords$", 10000);
     ASSERT_TRUE (paste.isNotEmpty()) << program.log.loadFileAsString();
     clickIn (paste, places.pasteEditor);
     typeText ("C Am F G");
     clickIn (paste, places.pasteImport);
-    ASSERT_TRUE (choose (0, places.saveSketch, "sketch-menu"));
-    EXPECT_TRUE (waitFor ([&] { return sketch() == "#Verse:Cmaj Amin Fmaj Gmaj:"; }, 10000)) << sketch();
 
     ASSERT_TRUE (choose (1, places.pasteChords, "edit-menu-again"));
     EXPECT_TRUE (openedAgainAtFront (paste));
     EXPECT_EQ (visibleNamed ("^Paste Chords$"), 1);
     EXPECT_TRUE (shoot (paste, "paste-chords").isValid());
 
-    // Song > "Import Chart (chords over lyrics)...", a chart of two sections: the import saves the sketch.
-    ASSERT_TRUE (choose (2, places.importChart, "song-menu"));
-    const auto chart = waitForWindow (screen, "^Song Chart$", 10000);
-    ASSERT_TRUE (chart.isNotEmpty()) << program.log.loadFileAsString();
-    clickIn (chart, places.chartEditor);
-    typeText ("Verse\nC G\nhello there\nChorus\nF C\nsing along");
-    clickIn (chart, places.chartImport);
-    EXPECT_TRUE (waitFor ([&] { return sketch() == "#Verse:Cmaj Gmaj:[C]hello there|Chorus:Fmaj Cmaj:[F]sing along"; },
-                          10000))
-        << sketch();
-    screen.x ({"xdotool", "windowactivate", "--sync", id});
-    EXPECT_TRUE (shoot (id, "chart-rows").isValid());
-
-    // Lyrics alone: the question, and Return ("Add to my sections") puts them into the sections; the chords stay.
-    clickIn (chart, places.chartClear);
-    clickIn (chart, places.chartEditor);
-    typeText ("Verse\nfirst new words\nChorus\nsecond new words");
-    clickIn (chart, places.chartImport);
-    const auto asked = waitForWindow (screen, "^Lyrics without chords$", 10000);
-    ASSERT_TRUE (asked.isNotEmpty()) << program.log.loadFileAsString();
-    screen.x ({"xdotool", "windowactivate", "--sync", asked});
-    EXPECT_TRUE (shoot ("root", "lyrics-without-chords").isValid());
-    screen.x ({"xdotool", "windowactivate", "--sync", asked, "key", "Return"});
-    EXPECT_TRUE (waitFor (
-        [&] { return sketch() == "#Verse:Cmaj Gmaj:first new words|Chorus:Fmaj Cmaj:second new words"; }, 10000))
-        << sketch();
-
-    ASSERT_TRUE (choose (2, places.importChart, "song-menu-again"));
-    EXPECT_TRUE (openedAgainAtFront (chart));
-    EXPECT_EQ (visibleNamed ("^Song Chart$"), 1);
-
-    // Edit > "Lyrics Prompt...", a title typed, the window closed: the sketch holds the title.
+    // Edit > "Lyrics Prompt...", a title typed, the window closed: the scratch sketch is written with the title and
+    // the pasted chords.
     ASSERT_TRUE (choose (1, places.lyricsPrompt, "edit-menu-lyrics"));
     const auto lyrics = waitForWindow (screen, "^Lyrics Prompt$", 10000);
     ASSERT_TRUE (lyrics.isNotEmpty()) << program.log.loadFileAsString();
@@ -201,6 +182,38 @@ TEST (RiffmillTextWindowsProgram, PasteChordsChartAndLyricsFromTheMenuBar)
 
     screen.x ({"xdotool", "windowactivate", "--sync", lyrics, "key", "alt+F4"});
     EXPECT_TRUE (waitFor ([&] { return visibleNamed ("^Lyrics Prompt$") == 0; }, 10000));
-    EXPECT_TRUE (waitFor ([&] { return sketch().startsWith ("Night Drive#Verse:Cmaj Gmaj:first new words"); }, 10000))
+    EXPECT_TRUE (waitFor ([&] { return sketch() == "Night Drive#Verse:Cmaj Amin Fmaj Gmaj:"; }, 10000)) << sketch();
+
+    // Song > "Import Chart (chords over lyrics)...", a chart of two sections: the import saves the sketch.
+    ASSERT_TRUE (choose (2, places.importChart, "song-menu"));
+    const auto chart = waitForWindow (screen, "^Song Chart$", 10000);
+    ASSERT_TRUE (chart.isNotEmpty()) << program.log.loadFileAsString();
+    clickIn (chart, places.chartEditor);
+    typeText ("Verse\nC G\nhello there\nChorus\nF C\nsing along");
+    clickIn (chart, places.chartImport);
+    EXPECT_TRUE (waitFor ([&]
+                          { return sketch() == "Night Drive#Verse:Cmaj Gmaj:[C]he[G]llo there|Chorus:Fmaj Cmaj:[F]si[C]ng along"; },
+                          10000))
         << sketch();
+    screen.x ({"xdotool", "windowactivate", "--sync", id});
+    EXPECT_TRUE (shoot ("root", "chart-rows").isValid());
+
+    // Lyrics alone: the question, and Return ("Add to my sections") puts them into the sections; the chords stay.
+    clickIn (chart, places.chartClear);
+    clickIn (chart, places.chartEditor);
+    typeText ("Verse\nfirst new words\nChorus\nsecond new words");
+    clickIn (chart, places.chartImport);
+    const auto asked = waitForWindow (screen, "^Lyrics without chords$", 10000);
+    ASSERT_TRUE (asked.isNotEmpty()) << program.log.loadFileAsString();
+    screen.x ({"xdotool", "windowactivate", "--sync", asked});
+    EXPECT_TRUE (shoot ("root", "lyrics-without-chords").isValid());
+    screen.x ({"xdotool", "windowactivate", "--sync", asked, "key", "Return"});
+    EXPECT_TRUE (waitFor (
+        [&] { return sketch() == "Night Drive#Verse:Cmaj Gmaj:first new words|Chorus:Fmaj Cmaj:second new words"; },
+        10000))
+        << sketch();
+
+    ASSERT_TRUE (choose (2, places.importChart, "song-menu-again"));
+    EXPECT_TRUE (openedAgainAtFront (chart));
+    EXPECT_EQ (visibleNamed ("^Song Chart$"), 1);
 }
