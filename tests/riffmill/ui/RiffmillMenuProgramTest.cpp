@@ -1,6 +1,5 @@
 #include "RiffmillProgramSupport.h"
 
-#include "../../app/MenuClicks.h"
 #include "../../project/ProgramStartSupport.h"
 #include "../../project/ProgramWindowSupport.h"
 
@@ -33,23 +32,14 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
     const auto id = program.window;
     const auto sketches = screen.home.getChildFile (".config/Zellbox/Sketches");
     const auto scratch = screen.home.getChildFile (".config/Zellbox/scratch_sketch.json");
-    const auto shots =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-riffmill-menu");
-    shots.createDirectory();
-
-    const auto shoot = [&] (const juce::String& window, const juce::String& name)
-    { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
-
-    screen.x ({"xdotool", "windowactivate", "--sync", id});
-    MenuBarOnScreen menuBar (screen, id, shoot);
-    ASSERT_TRUE (menuBar.findWords (3)) << "no Sketch, Edit and Song in " << shots.getFullPathName();
+    RiffmillMenuBar menus (screen, id, "zellbox-riffmill-menu");
+    ASSERT_TRUE (menus.findWords()) << "no Sketch, Edit and Song in " << menus.shots.getFullPathName();
+    auto& menuBar = menus.menuBar;
     ASSERT_EQ (menuBar.words.size(), 3u);
 
+    const auto shoot = [&] (const juce::String& window, const juce::String& name) { return menus.shoot (window, name); };
     const auto choose = [&] (size_t menu, size_t row, const juce::String& shotName)
-    {
-        screen.x ({"xdotool", "windowactivate", "--sync", id});
-        return menuBar.choose (menu, row, shotName);
-    };
+    { return menus.choose (menu, row, shotName); };
 
     const auto sketchOf = [&] (const juce::File& file)
     {

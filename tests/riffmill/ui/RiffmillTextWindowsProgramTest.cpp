@@ -1,6 +1,5 @@
 #include "RiffmillProgramSupport.h"
 
-#include "../../app/MenuClicks.h"
 #include "../../project/ProgramWindowSupport.h"
 #include "../model/ModelTestHost.h"
 
@@ -98,22 +97,12 @@ TEST (RiffmillTextWindowsProgram, PasteChordsChartAndLyricsFromTheMenuBar)
     ASSERT_TRUE (program.openRiffmill()) << program.log.loadFileAsString();
     const auto id = program.window;
     const auto scratch = screen.home.getChildFile (".config/Zellbox/scratch_sketch.json");
-    const auto shots =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-riffmill-text-windows");
-    shots.createDirectory();
+    RiffmillMenuBar menus (screen, id, "zellbox-riffmill-text-windows");
+    ASSERT_TRUE (menus.findWords()) << "no Sketch, Edit and Song in " << menus.shots.getFullPathName();
 
-    const auto shoot = [&] (const juce::String& window, const juce::String& name)
-    { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
-
-    screen.x ({"xdotool", "windowactivate", "--sync", id});
-    MenuBarOnScreen menuBar (screen, id, shoot);
-    ASSERT_TRUE (menuBar.findWords (3)) << "no Sketch, Edit and Song in " << shots.getFullPathName();
-
+    const auto shoot = [&] (const juce::String& window, const juce::String& name) { return menus.shoot (window, name); };
     const auto choose = [&] (size_t menu, size_t row, const juce::String& shotName)
-    {
-        screen.x ({"xdotool", "windowactivate", "--sync", id});
-        return menuBar.choose (menu, row, shotName);
-    };
+    { return menus.choose (menu, row, shotName); };
 
     const auto sketch = [&]
     {
@@ -153,13 +142,28 @@ TEST (RiffmillTextWindowsProgram, PasteChordsChartAndLyricsFromTheMenuBar)
         }
     };
 
+    // A window opened from a menu's row, the text typed at a place in it; its id, empty when it did not show.
+    const auto openAndType = [&] (size_t menu, size_t row, const juce::String& title, juce::Point<int> at,
+                                  const juce::String& text)
+    {
+        if (!choose (menu, row, "menu-for-" + title))
+            return juce::String();
+
+        const auto window = waitForWindow (screen, "^" + title + "$", 10000);
+
+        if (window.isNotEmpty())
+        {
+            clickIn (window, at);
+            typeText (text);
+        }
+
+        return window;
+    };
+
     // Edit > "Paste Chords...", "C Am F G" imported into the chosen (first) section; a second opening keeps one
     // window.
-    ASSERT_TRUE (choose (1, places.pasteChords, "edit-menu"));
-    const auto paste = waitForWindow (screen, "^Paste Chords$", 10000);
+    const auto paste = openAndType (1, places.pasteChords, "Paste Chords", places.pasteEditor, "C Am F G");
     ASSERT_TRUE (paste.isNotEmpty()) << program.log.loadFileAsString();
-    clickIn (paste, places.pasteEditor);
-    typeText ("C Am F G");
     clickIn (paste, places.pasteImport);
 
     ASSERT_TRUE (choose (1, places.pasteChords, "edit-menu-again"));
@@ -169,11 +173,8 @@ TEST (RiffmillTextWindowsProgram, PasteChordsChartAndLyricsFromTheMenuBar)
 
     // Edit > "Lyrics Prompt...", a title typed, the window closed: the scratch sketch is written with the title and
     // the pasted chords.
-    ASSERT_TRUE (choose (1, places.lyricsPrompt, "edit-menu-lyrics"));
-    const auto lyrics = waitForWindow (screen, "^Lyrics Prompt$", 10000);
+    const auto lyrics = openAndType (1, places.lyricsPrompt, "Lyrics Prompt", places.lyricTitle, "Night Drive");
     ASSERT_TRUE (lyrics.isNotEmpty()) << program.log.loadFileAsString();
-    clickIn (lyrics, places.lyricTitle);
-    typeText ("Night Drive");
 
     ASSERT_TRUE (choose (1, places.lyricsPrompt, "edit-menu-lyrics-again"));
     EXPECT_TRUE (openedAgainAtFront (lyrics));
@@ -185,11 +186,9 @@ TEST (RiffmillTextWindowsProgram, PasteChordsChartAndLyricsFromTheMenuBar)
     EXPECT_TRUE (waitFor ([&] { return sketch() == "Night Drive#Verse:Cmaj Amin Fmaj Gmaj:"; }, 10000)) << sketch();
 
     // Song > "Import Chart (chords over lyrics)...", a chart of two sections: the import saves the sketch.
-    ASSERT_TRUE (choose (2, places.importChart, "song-menu"));
-    const auto chart = waitForWindow (screen, "^Song Chart$", 10000);
+    const auto chart = openAndType (2, places.importChart, "Song Chart", places.chartEditor,
+                                    "Verse\nC G\nhello there\nChorus\nF C\nsing along");
     ASSERT_TRUE (chart.isNotEmpty()) << program.log.loadFileAsString();
-    clickIn (chart, places.chartEditor);
-    typeText ("Verse\nC G\nhello there\nChorus\nF C\nsing along");
     clickIn (chart, places.chartImport);
     EXPECT_TRUE (waitFor ([&]
                           { return sketch() == "Night Drive#Verse:Cmaj Gmaj:[C]he[G]llo there|Chorus:Fmaj Cmaj:[F]si[C]ng along"; },
