@@ -37,10 +37,10 @@ public:
     void setWholeSong (bool wholeSong);
 
     void setChordText (const juce::String& text);
+    juce::String getStatus() const;
 
     /** The colour of the "Import into section:" label: all but hidden while the whole-song toggle is on. */
     static juce::Colour sectionLabelColour (bool wholeSong);
-    juce::String getStatus() const;
 
     juce::ComboBox& getSectionChooser() noexcept { return sectionChooser; }
     juce::ToggleButton& getWholeSongToggle() noexcept { return wholeSongToggle; }

@@ -146,16 +146,25 @@ TEST (RiffmillTextWindowsProgram, PasteChordsChartAndLyricsFromTheMenuBar)
     const auto openAndType = [&] (size_t menu, size_t row, const juce::String& title, juce::Point<int> at,
                                   const juce::String& text)
     {
-        if (!choose (menu, row, "menu-for-" + title))
-            return juce::String();
+        juce::String window, why;
 
-        const auto window = waitForWindow (screen, "^" + title + "$", 10000);
-
-        if (window.isNotEmpty())
+        // A click on the menu's row that the loaded machine lost is made again.
+        for (int attempt = 0; attempt < 2 && window.isEmpty(); ++attempt)
         {
-            clickIn (window, at);
-            typeText (text);
+            if (const auto chosen = choose (menu, row, "menu-for-" + title); !chosen)
+                why = chosen.message();
+            else if (window = waitForWindow (screen, "^" + title + "$", 8000); window.isEmpty())
+                why = "no window " + title + " after the menu's row was clicked";
         }
+
+        if (window.isEmpty())
+        {
+            ADD_FAILURE() << why;
+            return window;
+        }
+
+        clickIn (window, at);
+        typeText (text);
 
         return window;
     };
@@ -183,6 +192,7 @@ TEST (RiffmillTextWindowsProgram, PasteChordsChartAndLyricsFromTheMenuBar)
 
     screen.x ({"xdotool", "windowactivate", "--sync", lyrics, "key", "alt+F4"});
     EXPECT_TRUE (waitFor ([&] { return visibleNamed ("^Lyrics Prompt$") == 0; }, 10000));
+    ASSERT_EQ (visibleNamed ("^Riffmill$"), 1) << "the Riffmill window went with the lyric window";
     EXPECT_TRUE (waitFor ([&] { return sketch() == "Night Drive#Verse:Cmaj Amin Fmaj Gmaj:"; }, 10000)) << sketch();
 
     // Song > "Import Chart (chords over lyrics)...", a chart of two sections: the import saves the sketch.
