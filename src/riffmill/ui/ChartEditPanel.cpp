@@ -42,12 +42,19 @@ ChartEditPanel::~ChartEditPanel()
 
 void ChartEditPanel::setChartText (const juce::String& text)
 {
+    lastGivenText = text;
     editor.setText (text, false);
 }
 
 juce::String ChartEditPanel::getChartText() const
 {
     return editor.getText();
+}
+
+bool ChartEditPanel::holdsUnimportedText() const
+{
+    const auto text = editor.getText();
+    return text.isNotEmpty() && text != lastGivenText;
 }
 
 void ChartEditPanel::setStatus (const juce::String& text)
@@ -62,7 +69,8 @@ juce::String ChartEditPanel::getStatus() const
 
 void ChartEditPanel::importChart()
 {
-    setStatus (zell::askSlot (onImport, juce::String(), editor.getText()));
+    lastGivenText = editor.getText();
+    setStatus (zell::askSlot (onImport, juce::String(), lastGivenText));
 }
 
 void ChartEditPanel::clearChart()

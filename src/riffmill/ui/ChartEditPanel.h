@@ -23,6 +23,10 @@ public:
     void setChartText (const juce::String& text);
     juce::String getChartText() const;
 
+    /** Whether the editor holds text other than what was last put in or imported (an empty editor holds
+        none): a new filling would lose it. */
+    bool holdsUnimportedText() const;
+
     /** Shows a text in the status label. */
     void setStatus (const juce::String& text);
     juce::String getStatus() const;
@@ -60,6 +64,7 @@ private:
     juce::TextButton importButton{"Import into song"};
     juce::TextButton clearButton{"Clear"};
     juce::Label status;
+    juce::String lastGivenText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChartEditPanel)
 };

@@ -5,7 +5,7 @@
 #include "riffmill/model/ChartImport.h"
 
 ChartEditWindow::ChartEditWindow()
-    : juce::DocumentWindow ("Song Chart", zell::palette::window, juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow ("Song Chart", zell::palette::window, juce::DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, false);

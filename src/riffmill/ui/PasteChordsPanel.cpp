@@ -11,6 +11,7 @@ PasteChordsPanel::PasteChordsPanel()
     sectionLabel.setText ("Import into section:", juce::dontSendNotification);
     sectionLabel.setFont (juce::Font (13.0f));
     sectionLabel.setJustificationType (juce::Justification::centredLeft);
+    sectionLabel.setColour (juce::Label::textColourId, sectionLabelColour (false));
     addAndMakeVisible (sectionLabel);
 
     addAndMakeVisible (sectionChooser);
@@ -87,12 +88,17 @@ juce::String PasteChordsPanel::getStatus() const
     return status.getText();
 }
 
+juce::Colour PasteChordsPanel::sectionLabelColour (bool wholeSong)
+{
+    return wholeSong ? zell::palette::outline : zell::palette::secondaryText;
+}
+
 void PasteChordsPanel::updateChooserEnablement()
 {
     const bool wholeSong = wholeSongToggle.getToggleState();
     sectionChooser.setEnabled (!wholeSong);
-    sectionLabel.setEnabled (!wholeSong);
-    sectionLabel.setAlpha (wholeSong ? 0.45f : 1.0f);
+    sectionLabel.setColour (juce::Label::textColourId, sectionLabelColour (wholeSong));
+    sectionLabel.repaint();
 }
 
 void PasteChordsPanel::paint (juce::Graphics& g)

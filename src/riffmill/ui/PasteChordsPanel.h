@@ -39,6 +39,9 @@ public:
     void setChordText (const juce::String& text);
     juce::String getStatus() const;
 
+    /** The colour of the "Import into section:" label: all but hidden while the whole-song toggle is on. */
+    static juce::Colour sectionLabelColour (bool wholeSong);
+
     juce::ComboBox& getSectionChooser() noexcept { return sectionChooser; }
     juce::ToggleButton& getWholeSongToggle() noexcept { return wholeSongToggle; }
     juce::TextEditor& getEditor() noexcept { return editor; }

@@ -4,7 +4,7 @@
 #include "platform/CallSlot.h"
 
 PasteChordsWindow::PasteChordsWindow()
-    : juce::DocumentWindow ("Paste Chords", zell::palette::window, juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow ("Paste Chords", zell::palette::window, juce::DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, false);

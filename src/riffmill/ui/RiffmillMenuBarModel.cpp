@@ -77,6 +77,10 @@ juce::PopupMenu RiffmillMenuBarModel::editMenu()
     juce::PopupMenu menu;
     menu.addItem (undo, "Undo   (Ctrl+Z)", history.canUndo());
     menu.addItem (redo, "Redo   (Ctrl+Y)", history.canRedo());
+    menu.addSeparator();
+    menu.addItem (pasteChords, "Paste Chords...");
+    menu.addSeparator();
+    menu.addItem (lyricsPrompt, "Lyrics Prompt...");
     return menu;
 }
 
@@ -86,13 +90,14 @@ juce::PopupMenu RiffmillMenuBarModel::songMenu()
     menu.addItem (syncPlay, "Sync Play - the band plays along with Zellbox", true,
                   panel.getSyncPlayButton().getToggleState());
     menu.addSeparator();
-    menu.addItem (melodyMaker, riffmill::melodyWritten (panel.songAsShown(), -1) ? "Melody Maker (melody written)..." : "Melody Maker...");
-
     const auto& song = panel.getState().song;
     const auto blocksInUse =
         std::any_of (song.patternBlocks.begin(), song.patternBlocks.end(), [] (const auto& b) { return !b.midi.isEmpty(); });
     menu.addItem (featureTracks, song.hasFeatureTracks() ? "Feature Tracks (in use)..." : "Feature Tracks...");
     menu.addItem (patternBlocks, blocksInUse ? "Pattern Blocks (in use)..." : "Pattern Blocks...");
+    menu.addItem (melodyMaker, riffmill::melodyWritten (panel.songAsShown(), -1) ? "Melody Maker (melody written)..."
+                                                                               : "Melody Maker...");
+    menu.addItem (importChart, "Import Chart (chords over lyrics)...");
     menu.addSeparator();
     menu.addItem (transposeUp, "Transpose up a semitone");
     menu.addItem (transposeDown, "Transpose down a semitone");
@@ -159,6 +164,10 @@ void RiffmillMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuInd
             panel.undo();
         else if (menuItemID == redo)
             panel.redo();
+        else if (menuItemID == pasteChords)
+            panel.openPasteChords();
+        else if (menuItemID == lyricsPrompt)
+            panel.openLyricsPrompt();
 
         return;
     }
@@ -177,6 +186,8 @@ void RiffmillMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuInd
             panel.openFeatureTrack (-1);
         else if (menuItemID == patternBlocks)
             panel.openPatternBlocks();
+        else if (menuItemID == importChart)
+            panel.openSongChart();
 
         return;
     }

@@ -39,16 +39,19 @@ public:
     enum EditItem
     {
         undo = 1,
-        redo = 2
+        redo = 2,
+        pasteChords = 4,
+        lyricsPrompt = 5
     };
 
     enum SongItem
     {
         transposeUp = 3,
         transposeDown = 4,
-        melodyMaker = 8,
         featureTracks = 5,
         patternBlocks = 6,
+        importChart = 7,
+        melodyMaker = 8,
         syncPlay = 50
     };
 

@@ -86,6 +86,7 @@ RiffmillNativePanel::RiffmillNativePanel()
     bandPoll.startTimer (BandPoll::intervalMs);
     wireSketchHooks();
     wireSongState();
+    wireTextWindows();
     refreshPartChooser();
 
     // Their commands live in the Riffmill menu bar and the keys; the buttons are kept but never placed.

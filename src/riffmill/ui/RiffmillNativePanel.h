@@ -5,6 +5,7 @@
 #include "riffmill/band/RecordedHit.h"
 #include "riffmill/engine/ChordOptions.h"
 #include "riffmill/engine/StyleCatalogue.h"
+#include "riffmill/model/ChartImporter.h"
 #include "riffmill/model/SketchPanelLink.h"
 #include "riffmill/model/SketchSession.h"
 #include "riffmill/model/UserPatterns.h"
@@ -555,6 +556,7 @@ public:
     juce::String melodyInfoText() const;
     /** The melody maker's window while it is open, else nullptr. */
     MelodyMakerWindow* getMelodyMakerWindow() const noexcept { return melodyMakerWindow.get(); }
+
     // Feature tracks and pattern blocks: their windows, the operations behind them and the strip beside the lanes.
 
     /** Opens the Feature Tracks window, or brings it forward, on track index (3 at most); -1 keeps the shown track
@@ -592,6 +594,36 @@ public:
     const juce::OwnedArray<juce::TextButton>& getFeatureMuteButtons() const noexcept { return featureMuteButtons; }
     const juce::OwnedArray<juce::Slider>& getBlockLevelSliders() const noexcept { return blockLevelSliders; }
     const juce::OwnedArray<juce::TextButton>& getBlockMuteButtons() const noexcept { return blockMuteButtons; }
+    // The lyric prompt, paste chords and song chart windows: each made on first use, kept while open and deleted
+    // after its close button, on a later turn of the message loop.
+
+    /** Makes the "Lyrics Prompt" window with the lyric fields and the song's lyrics when there is none; brings it
+        to the front. */
+    void openLyricsPrompt();
+
+    /** Makes the "Paste Chords" window when there is none, refreshes its section chooser and brings it to the
+        front. */
+    void openPasteChords();
+
+    /** Makes the "Song Chart" window above the panel's window when there is none, puts the song's chart text in
+        (unless the editor holds text typed there and not yet imported) and brings it to the front. */
+    void openSongChart();
+
+    /** The chart importer's question when a chart brings lyrics but no chords: "Lyrics without chords" over the
+        chart window (over the panel without one); the answer (1 add, 2 replace, 0 cancel) goes to onAnswer. */
+    void askHowToAddLyricsOnly (std::function<void (int answer)> onAnswer);
+
+    /** Gives a row's section the lyrics (the lyric window's Apply); an index past the rows is ignored. No undo
+        step, no save and no re-preview: the lyrics reach the sketch with its next save. */
+    void applyLyricsToRow (int sectionIndex, const juce::String& lyrics);
+
+    /** The chart and chord imports of the paste and chart windows. */
+    riffmill::ChartImporter& getChartImporter() noexcept { return chartImporter; }
+
+    /** The open windows; nullptr while none is open. */
+    LyricsPromptWindow* getLyricsPromptWindow() const noexcept { return lyricsPromptWindow.get(); }
+    PasteChordsWindow* getPasteChordsWindow() const noexcept { return pasteChordsWindow.get(); }
+    ChartEditWindow* getChartWindow() const noexcept { return chartWindow.get(); }
 
     //==============================================================================
     // What the panel keeps, for its window, the program's test steps and tests.
@@ -713,6 +745,7 @@ private:
     void putStarterSong (const riffmill::StarterSpec& spec);
     /** Refreshes an open melody maker from the song, once the rows show it. */
     void syncMelodyMaker();
+    void wireTextWindows();
 
     // The records the panel's files share: the sketch, the song's editing state, the libraries and the preview.
     riffmill::PanelState state;
@@ -729,6 +762,7 @@ private:
     riffmill::PanelHooks sketchHooks;
     riffmill::SketchDialogs sketchDialogs{*this};
     riffmill::SketchSession session{state, sketchHooks, sketchDialogs};
+    riffmill::ChartImporter chartImporter{state, sketchHooks};
 
     juce::StringArray noteNames;
     std::vector<riffmill::QualityChoice> qualityChoices;

@@ -132,13 +132,14 @@ TEST (PasteChordsPanel, SectionsRefreshAndTheToggleChoosesTheImport)
 
     panel.setWholeSong (true);
     EXPECT_FALSE (chooser.isEnabled());
-    EXPECT_FALSE (panel.getSectionLabel().isEnabled());
+    EXPECT_EQ (panel.getSectionLabel().findColour (juce::Label::textColourId), juce::Colour (0xff121317));
     panel.importChords();
     EXPECT_EQ (route, "whole:C G");
     EXPECT_EQ (panel.getStatus(), "whole song");
 
     panel.setWholeSong (false);
     EXPECT_TRUE (chooser.isEnabled());
+    EXPECT_EQ (panel.getSectionLabel().findColour (juce::Label::textColourId), juce::Colour (0xff97a0ab));
 
     // Nothing chosen gives -1; no names leave the chooser empty; a missing callback gives an empty status.
     names.clear();

@@ -90,16 +90,19 @@ TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMome
     EXPECT_TRUE (sketch.contains ("5 Delete..."));
     EXPECT_EQ (model->getSketchNames(), juce::StringArray ({"Alpha", "Beta"}));
 
-    EXPECT_EQ (itemsOf (model->getMenuForIndex (1, "Edit")), juce::StringArray ({"1 Undo   (Ctrl+Z) (off)", "2 Redo   (Ctrl+Y) (off)"}));
+    EXPECT_EQ (itemsOf (model->getMenuForIndex (1, "Edit")),
+               juce::StringArray ({"1 Undo   (Ctrl+Z) (off)", "2 Redo   (Ctrl+Y) (off)", "-", "4 Paste Chords...", "-",
+                                   "5 Lyrics Prompt..."}));
     panel->recordUndoStep();
     EXPECT_EQ (itemsOf (model->getMenuForIndex (1, "Edit"))[0], "1 Undo   (Ctrl+Z)");
 
     EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song")),
-               juce::StringArray ({"50 Sync Play - the band plays along with Zellbox", "-", "8 Melody Maker...",
-                                   "5 Feature Tracks...", "6 Pattern Blocks...", "-", "3 Transpose up a semitone",
+               juce::StringArray ({"50 Sync Play - the band plays along with Zellbox", "-", "5 Feature Tracks...",
+                                   "6 Pattern Blocks...", "8 Melody Maker...", "7 Import Chart (chords over lyrics)...",
+                                   "-", "3 Transpose up a semitone",
                                    "4 Transpose down a semitone"}));
     panel->writeMelody (-1, 1);
-    EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song"))[2], "8 Melody Maker (melody written)...");
+    EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song"))[4], "8 Melody Maker (melody written)...");
     panel->undo();
     panel->getSyncPlayButton().setToggleState (true, juce::dontSendNotification);
     EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song"))[0], "50 Sync Play - the band plays along with Zellbox [x]");

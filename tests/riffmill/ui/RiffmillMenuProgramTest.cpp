@@ -1,6 +1,5 @@
 #include "RiffmillProgramSupport.h"
 
-#include "../../app/MenuClicks.h"
 #include "../../project/ProgramStartSupport.h"
 #include "../../project/ProgramWindowSupport.h"
 
@@ -33,23 +32,14 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
     const auto id = program.window;
     const auto sketches = screen.home.getChildFile (".config/Zellbox/Sketches");
     const auto scratch = screen.home.getChildFile (".config/Zellbox/scratch_sketch.json");
-    const auto shots =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-riffmill-menu");
-    shots.createDirectory();
-
-    const auto shoot = [&] (const juce::String& window, const juce::String& name)
-    { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
-
-    screen.x ({"xdotool", "windowactivate", "--sync", id});
-    MenuBarOnScreen menuBar (screen, id, shoot);
-    ASSERT_TRUE (menuBar.findWords (4)) << "no Sketch, Edit, Song and Perform in " << shots.getFullPathName();
+    RiffmillMenuBar menus (screen, id, "zellbox-riffmill-menu");
+    ASSERT_TRUE (menus.findWords()) << "no Sketch, Edit, Song and Perform in " << menus.shots.getFullPathName();
+    auto& menuBar = menus.menuBar;
     ASSERT_EQ (menuBar.words.size(), 4u);
 
+    const auto shoot = [&] (const juce::String& window, const juce::String& name) { return menus.shoot (window, name); };
     const auto choose = [&] (size_t menu, size_t row, const juce::String& shotName)
-    {
-        screen.x ({"xdotool", "windowactivate", "--sync", id});
-        return menuBar.choose (menu, row, shotName);
-    };
+    { return menus.choose (menu, row, shotName); };
 
     const auto sketchOf = [&] (const juce::File& file)
     {
@@ -121,9 +111,9 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
     ASSERT_TRUE (waitFor ([&] { return waitForWindow (screen, "^Unsaved sketch$", 100).isEmpty(); }, 5000));
     EXPECT_EQ (scratch.loadFileAsString(), scratchBefore);
 
-    // Song > "Transpose up a semitone" (below Melody Maker, Feature Tracks and Pattern Blocks) on the scratch sketch,
-    // then saved under a second name.
-    ASSERT_TRUE (choose (2, 4, "song-menu"));
+    // Song > "Transpose up a semitone" (below Feature Tracks, Pattern Blocks, Melody Maker and Import Chart) on the
+    // scratch sketch, then saved under a second name.
+    ASSERT_TRUE (choose (2, 5, "song-menu"));
     ASSERT_TRUE (choose (0, 6, "sketch-menu-save-as"));
     ASSERT_TRUE (typeIntoDialog ("Save Sketch As", "Second Song"));
     const auto second = sketches.getChildFile ("Second Song.json");

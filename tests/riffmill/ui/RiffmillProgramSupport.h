@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../../app/MenuClicks.h"
 #include "../../app/ProgramOnDisplay.h"
 
 #include "engine/EngineTestSupport.h"
@@ -123,6 +124,44 @@ struct RiffmillProgram
     juce::File go = screen.home.getChildFile ("go"), log = screen.home.getChildFile ("program.log");
     Program program;
     juce::String window;
+};
+
+/** The Riffmill window's menu bar (Sketch, Edit, Song) of a running program, worked as MenuBarOnScreen works a menu
+    bar, with its pictures in a folder of the temporary directory. */
+struct RiffmillMenuBar
+{
+    RiffmillMenuBar (const DisplayWithWindowManager& display, const juce::String& windowId,
+                     const juce::String& shotFolder)
+        : screen (display)
+        , window (windowId)
+        , shots (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (shotFolder))
+        , menuBar (screen, window, [this] (const juce::String& shown, const juce::String& name)
+                   { return shoot (shown, name); })
+    {
+        shots.createDirectory();
+        screen.x ({"xdotool", "windowactivate", "--sync", window});
+    }
+
+    /** A picture of a window (an X id, or "root") under a name in the folder. */
+    juce::Image shoot (const juce::String& shown, const juce::String& name) const
+    {
+        return shootWindow (screen, shown, shots.getChildFile (name + ".png"));
+    }
+
+    /** Waits for the four words on the bar. */
+    bool findWords() { return menuBar.findWords (4); }
+
+    /** Activates the Riffmill window, then clicks the row'th row of text of a menu (MenuBarOnScreen::choose). */
+    ::testing::AssertionResult choose (size_t menu, size_t row, const juce::String& shotName)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", window});
+        return menuBar.choose (menu, row, shotName);
+    }
+
+    const DisplayWithWindowManager& screen;
+    const juce::String window;
+    const juce::File shots;
+    MenuBarOnScreen menuBar;
 };
 
 /** Reads jack_rec's WAV in 10 ms windows. Arguments: the file, then the recording's seconds at which Play and Stop

@@ -119,10 +119,10 @@ TEST (SongToolsProgram, TheSongStarterAndTheMelodyMakerFromTheRiffmillWindow)
     ASSERT_TRUE (playAndStop());
     EXPECT_EQ (sketch(), songBefore);
 
-    // Song > "Melody Maker..." (the second row), then "Write melody".
+    // Song > "Melody Maker..." (the fourth row), then "Write melody".
     screen.x ({"xdotool", "windowactivate", "--sync", id});
     MenuBarOnScreen menuBar (screen, id, shoot);
-    ASSERT_TRUE (menuBar.findWords (3)) << "no Sketch, Edit and Song in " << shots.getFullPathName();
+    ASSERT_TRUE (menuBar.findWords (4)) << "no Sketch, Edit, Song and Perform in " << shots.getFullPathName();
 
     const auto songMenuRow = [&] (const juce::String& shotName)
     {
@@ -148,7 +148,7 @@ TEST (SongToolsProgram, TheSongStarterAndTheMelodyMakerFromTheRiffmillWindow)
     ASSERT_TRUE (rowBefore.isValid());
 
     screen.x ({"xdotool", "windowactivate", "--sync", id});
-    ASSERT_TRUE (menuBar.choose (2, 1, "song-menu"));
+    ASSERT_TRUE (menuBar.choose (2, 3, "song-menu"));
     const auto maker = waitForWindow (screen, "^Melody Maker$", 10000);
     ASSERT_TRUE (maker.isNotEmpty()) << program.log.loadFileAsString();
     ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, maker).width == 540; }, 5000));
