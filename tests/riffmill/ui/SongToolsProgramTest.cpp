@@ -135,8 +135,9 @@ TEST (SongToolsProgram, TheSongStarterAndTheMelodyMakerFromTheRiffmillWindow)
             const auto rows = menuBar.rowsOf (menu, 4, shotName);
             const auto picture = shoot (menu, shotName);
 
-            if (rows.size() >= 2 && picture.isValid())
-                row = picture.getClippedImage ({0, rows[1] - 7, picture.getWidth(), 14}).createCopy();
+            // The melody maker's row: the fourth, below Sync Play, Feature Tracks and Pattern Blocks.
+            if (rows.size() >= 4 && picture.isValid())
+                row = picture.getClippedImage ({0, rows[3] - 7, picture.getWidth(), 14}).createCopy();
 
             screen.x ({"xdotool", "key", "Escape"});
             waitFor ([&] { return !menuBar.programWindows().contains (menu); }, 5000);
