@@ -9,6 +9,10 @@
 // zellbox-riffmill bandmix SKETCH.json OUT.zellbox: the sketch's band mix as a send puts it on project tracks: a new
 // project with a track per lane named after it, each lane's row applied with the mix's reverb type and size, saved
 // as OUT; one line per track, the lane's name and its plugin types in order.
+//
+// zellbox-riffmill feature-audio IN DATA_FOLDER: puts the recording IN into DATA_FOLDER's "Feature Audio" as a
+// feature-track import does (a WAV copied unless an earlier copy is there, any other format turned into a 24-bit
+// WAV) and prints the name of the file there; a recording that cannot be read or kept is told of, exit status 1.
 
 #include "SketchArgument.h"
 #include "app/EngineStartup.h"
@@ -23,6 +27,7 @@
 #include "riffmill/model/SongJson.h"
 #include "platform/WholeFileWriter.h"
 #include "riffmill/ui/BandSendToProject.h"
+#include "riffmill/ui/FeatureAudioFiles.h"
 #include "riffmill/ui/PanelBands.h"
 #include "riffmill/ui/PreviewTiming.h"
 
@@ -36,7 +41,8 @@ namespace
 {
 constexpr const char* usage =
     "usage: zellbox-riffmill timing SKETCH.json [PART]\n       zellbox-riffmill bandmix SKETCH.json OUT.zellbox\n"
-    "       zellbox-riffmill intro SKETCH.json STYLE LEVEL OUT.mid";
+    "       zellbox-riffmill intro SKETCH.json STYLE LEVEL OUT.mid\n"
+    "       zellbox-riffmill feature-audio IN DATA_FOLDER";
 
 int fail (const juce::String& message)
 {
@@ -183,10 +189,35 @@ int writeIntro (const juce::File& sketch, const juce::String& style, const juce:
     std::cout << notes << std::endl;
     return 0;
 }
+
+int keepFeatureAudio (const juce::File& recording, const juce::File& dataFolder)
+{
+    if (riffmill::featureAudioSeconds (recording) <= 0.0)
+        return fail ("Couldn't read that audio file.");
+
+    const auto kept =
+        riffmill::copyIntoFeatureAudio (recording, dataFolder.getChildFile (riffmill::featureAudioFolderName));
+
+    if (kept.isEmpty())
+        return fail ("Couldn't copy that recording into the Feature Audio folder.");
+
+    std::cout << juce::File (kept).getFileName() << std::endl;
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc >= 2 && juce::String::fromUTF8 (argv[1]) == "feature-audio")
+    {
+        if (argc != 4)
+            return fail (usage);
+
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        return keepFeatureAudio (here.getChildFile (juce::String::fromUTF8 (argv[2])),
+                                 here.getChildFile (juce::String::fromUTF8 (argv[3])));
+    }
+
     if (argc >= 2 && juce::String::fromUTF8 (argv[1]) == "intro")
     {
         if (argc != 6)

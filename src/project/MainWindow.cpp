@@ -14,6 +14,7 @@
 #include "project/TurnedOffPlugins.h"
 #include "riffmill/band/ControllerValues.h"
 #include "riffmill/engine/ConductorEvents.h"
+#include "riffmill/ui/FeatureAudioFiles.h"
 
 namespace
 {
@@ -113,7 +114,7 @@ MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
     zell::startupLog ("  main window: callbacks wired");
 
     riffmill::setFeatureAudioFolder (
-        zell::dataFolder().getChildFile (mainwindow::featureAudioFolderName).getFullPathName());
+        zell::dataFolder().getChildFile (riffmill::featureAudioFolderName).getFullPathName());
 
     projectManager.newProject();
     zell::startupLog ("  main window: new project made");

@@ -276,7 +276,7 @@ private:
     void releaseEdit();
     void closeWindowsOfEdit();
     void storeStateBeforeSave();
-    void copyFeatureAudioOnOpen (const juce::String& sketchJson);
+    juce::String copyFeatureAudioOnOpen (const juce::String& sketchJson);
     void copyFeatureAudioOnSave();
     void openHandedOverProject (const juce::File& project, const juce::StringArray& media);
     void dropOnTimeline (const juce::StringArray& files);

@@ -2,11 +2,13 @@
 
 #include "app/DataFolder.h"
 #include "app/FileWork.h"
+#include "app/Toast.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 #include "project/MainWindowRules.h"
 #include "riffmill/model/Song.h"
 #include "riffmill/model/SongJson.h"
+#include "riffmill/ui/FeatureAudioFiles.h"
 
 namespace
 {
@@ -84,13 +86,13 @@ void MainWindow::showSketchOf (engine::Edit* edit)
 
     if (sketchJson.isNotEmpty())
     {
-        if (projectManager.getProjectFile() != juce::File())
-            copyFeatureAudioOnOpen (sketchJson);
+        const auto shown =
+            projectManager.getProjectFile() != juce::File() ? copyFeatureAudioOnOpen (sketchJson) : sketchJson;
 
         if (sketchPanel != nullptr)
-            sketchPanel->loadSketchJson (sketchJson);
+            sketchPanel->loadSketchJson (shown);
         else
-            pendingSketchJson = sketchJson;
+            pendingSketchJson = shown;
 
         sketchOwnerGeneration = sketchGeneration;
     }
@@ -179,18 +181,24 @@ void MainWindow::storeSketchInEdit()
     edit->state.setProperty (mainwindow::sketchKey, sketchPanel->sketchToJson(), nullptr);
 }
 
-void MainWindow::copyFeatureAudioOnOpen (const juce::String& sketchJson)
+juce::String MainWindow::copyFeatureAudioOnOpen (const juce::String& sketchJson)
 {
-    const auto song = songFromJsonText (sketchJson);
+    auto song = songFromJsonText (sketchJson);
 
     if (!song)
-        return;
+        return sketchJson;
 
     const auto dataFolder = zell::dataFolder();
     auto copies =
         mainwindow::featureCopiesForOpen (*song, projectManager.getProjectFile().getParentDirectory(), dataFolder);
-    copyInto (copies, dataFolder.getChildFile (mainwindow::featureAudioFolderName),
+    copyInto (copies, dataFolder.getChildFile (riffmill::featureAudioFolderName),
               "Opening - copying the song's Feature Track recordings");
+
+    // A recording brought in beside another of its name is shown under the name it got.
+    if (!mainwindow::renameCopiedFeatureAudio (*song, copies))
+        return sketchJson;
+
+    return mainwindow::sketchWithFeatureAudioNames (sketchJson, *song);
 }
 
 void MainWindow::copyFeatureAudioOnSave()
@@ -202,6 +210,11 @@ void MainWindow::copyFeatureAudioOnSave()
 
     const auto songFolder = projectManager.getProjectFile().getParentDirectory();
     auto copies = mainwindow::featureCopiesForSave (*song, songFolder);
-    copyInto (copies, songFolder.getChildFile (mainwindow::featureAudioFolderName),
+    copyInto (copies, songFolder.getChildFile (riffmill::featureAudioFolderName),
               "Saving - copying the song's Feature Track recordings");
+
+    // The project itself is saved: only the copies beside it are missing.
+    if (const auto failed = mainwindow::failedCopyNames (copies); failed.isNotEmpty())
+        zell::Toast::showOnHost ("These Feature Track recordings couldn't be copied beside the project: " + failed + ".",
+                                 6000);
 }

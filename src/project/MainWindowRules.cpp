@@ -5,6 +5,10 @@
 
 #include "riffmill/engine/ConductorEvents.h"
 #include "riffmill/model/Song.h"
+#include "riffmill/model/SongJson.h"
+#include "riffmill/ui/FeatureAudioFiles.h"
+
+#include <algorithm>
 
 namespace mainwindow
 {
@@ -67,20 +71,79 @@ std::vector<zell::FileCopy> featureCopiesForOpen (const riffmill::Song& song, co
                                                   const juce::File& dataFolder)
 {
     std::vector<zell::FileCopy> copies;
+    const auto from = songFolder.getChildFile (riffmill::featureAudioFolderName);
+    const auto to = dataFolder.getChildFile (riffmill::featureAudioFolderName);
 
     for (const auto& feature : song.features)
     {
         if (!isBareFileName (feature.audio))
             continue;
 
-        const auto source = songFolder.getChildFile (featureAudioFolderName).getChildFile (feature.audio);
-        const auto target = dataFolder.getChildFile (featureAudioFolderName).getChildFile (feature.audio);
+        const auto source = from.getChildFile (feature.audio);
 
-        if (!target.exists() && shouldCopy (source, target))
+        if (!zell::platform::isRegularFile (source))
+            continue;
+
+        // A file there of the same name is never replaced: another song may use it.
+        const auto target = riffmill::featureWavDestination (source, to);
+        const auto alreadyListed = std::any_of (copies.begin(), copies.end(),
+                                                [&] (const zell::FileCopy& c) { return c.source == source; });
+
+        if (!target.exists() && !alreadyListed)
             copies.push_back ({source, target});
     }
 
     return copies;
+}
+
+bool renameCopiedFeatureAudio (riffmill::Song& song, const std::vector<zell::FileCopy>& copies)
+{
+    bool changed = false;
+
+    for (auto& feature : song.features)
+    {
+        for (const auto& copy : copies)
+        {
+            if (!copy.ok || copy.source.getFileName() != feature.audio)
+                continue;
+
+            if (copy.destination.getFileName() != feature.audio)
+            {
+                feature.audio = copy.destination.getFileName();
+                changed = true;
+            }
+
+            break;
+        }
+    }
+
+    return changed;
+}
+
+juce::String sketchWithFeatureAudioNames (const juce::String& sketchJson, const riffmill::Song& song)
+{
+    auto sketch = riffmill::parseSongJsonText (sketchJson);
+    auto* features = sketch["features"].getArray();
+
+    if (features == nullptr)
+        return sketchJson;
+
+    for (int i = 0; i < juce::jmin (riffmill::Song::numFeatureTracks, features->size()); ++i)
+        if (auto* track = features->getReference (i).getDynamicObject())
+            track->setProperty ("audio", song.features[i].audio);
+
+    return juce::JSON::toString (sketch, false, 15);
+}
+
+juce::String failedCopyNames (const std::vector<zell::FileCopy>& copies)
+{
+    juce::StringArray names;
+
+    for (const auto& copy : copies)
+        if (!copy.ok)
+            names.addIfNotAlreadyThere (copy.source.getFileName());
+
+    return names.joinIntoString (", ");
 }
 
 std::vector<zell::FileCopy> featureCopiesForSave (const riffmill::Song& song, const juce::File& songFolder)
@@ -89,7 +152,7 @@ std::vector<zell::FileCopy> featureCopiesForSave (const riffmill::Song& song, co
 
     for (const auto& feature : song.features)
     {
-        if (!juce::File::isAbsolutePath (feature.audio) && !isBareFileName (feature.audio))
+        if (!isBareFileName (feature.audio))
             continue;
 
         const auto source = riffmill::featureAudioFile (feature);
@@ -97,7 +160,8 @@ std::vector<zell::FileCopy> featureCopiesForSave (const riffmill::Song& song, co
         if (source == juce::File())
             continue;
 
-        const auto target = songFolder.getChildFile (featureAudioFolderName).getChildFile (source.getFileName());
+        const auto target =
+            songFolder.getChildFile (riffmill::featureAudioFolderName).getChildFile (source.getFileName());
 
         if (source == target || !shouldCopy (source, target))
             continue;

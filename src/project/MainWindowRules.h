@@ -36,15 +36,28 @@ bool loopsWhileRecording (bool loopOn, double loopLength);
 /** A name that stays inside the folder it is looked up in: not empty, no "/" or "\\", not "." or "..". */
 bool isBareFileName (const juce::String& name);
 
-/** Feature recordings a project keeps in its song folder's "Feature Audio" that the data folder's "Feature Audio"
-    lacks. Only bare file names are taken, so a shared project writes nowhere else; a target that is a folder, or a
-    source that is not a file, is skipped. */
+/** Feature recordings of the song, kept in its project's song folder, that the data folder lacks. Only bare file
+    names are taken, so a shared project writes nowhere else; a source that is not a file is skipped. A data-folder
+    file of the same name with other bytes is left alone: the recording comes in beside it under the next free name
+    (" (2)", " (3)" ...), which renameCopiedFeatureAudio then gives the song. */
 std::vector<zell::FileCopy> featureCopiesForOpen (const riffmill::Song&, const juce::File& songFolder,
                                                   const juce::File& dataFolder);
 
-/** Feature recordings of the song that its project's song folder lacks, or holds with other bytes. A relative name
-    must be a bare file name; a target that is a folder is skipped. */
+/** Feature recordings of the song that its project's song folder lacks, or holds with other bytes. Only bare file
+    names are taken: an absolute path could name any file of the user's, which would then travel with the project;
+    a target that is a folder is skipped. */
 std::vector<zell::FileCopy> featureCopiesForSave (const riffmill::Song&, const juce::File& songFolder);
+
+/** Points the song's feature tracks at the names their recordings were copied in under by featureCopiesForOpen,
+    for the copies that succeeded; true when a track changed. */
+bool renameCopiedFeatureAudio (riffmill::Song&, const std::vector<zell::FileCopy>& copies);
+
+/** The sketch's JSON text with its feature tracks' recording names set to the song's, every other value as it
+    was; the text unchanged when it holds no feature tracks. */
+juce::String sketchWithFeatureAudioNames (const juce::String& sketchJson, const riffmill::Song&);
+
+/** The file names of the copies that failed, joined by ", "; empty when all succeeded. */
+juce::String failedCopyNames (const std::vector<zell::FileCopy>& copies);
 
 /** Files handed over from outside, sorted out: the first existing project file, and the other existing files in
     their order (later project files, folders, missing and empty paths are dropped). */
@@ -89,9 +102,6 @@ enum class Shortcut
 /** The first rule of the shortcut table that the key meets; the rules after Ctrl+D need an open edit, and
     Shift+Delete needs a region marked on the ruler. Letters match in either case; Ctrl is the command key. */
 Shortcut shortcutFor (const juce::KeyPress&, bool editOpen, bool regionMarked);
-
-/** The folder inside the data folder, and inside a song folder, that keeps feature recordings. */
-constexpr const char* featureAudioFolderName = "Feature Audio";
 
 /** The edit's root property that keeps the Riffmill song as JSON text. */
 constexpr const char* sketchKey = "rmSketch";

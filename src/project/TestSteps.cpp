@@ -2,6 +2,7 @@
 
 #include "project/MainWindow.h"
 #include "app/NoSoundPanel.h"
+#include "app/Toast.h"
 #include "riffmill/band/ChordInputListener.h"
 #include "riffmill/band/MidiFileMessages.h"
 #include "riffmill/ui/RiffmillWindow.h"
@@ -71,6 +72,33 @@ private:
 };
 
 std::unique_ptr<MidiFilePlayer> midiPlayer;
+
+/** Logs the text of every toast that shows, once, from when it is made until the program shuts down. */
+class ToastWatch : public juce::DeletedAtShutdown, private juce::Timer
+{
+public:
+    ToastWatch() { startTimer (20); }
+
+private:
+    void timerCallback() override
+    {
+        juce::Array<Toast*> showing;
+
+        for (auto* toast : Toast::liveToasts())
+        {
+            showing.add (toast);
+
+            if (!seen.contains (toast))
+                juce::Logger::writeToLog ("Toast: " + toast->getText());
+        }
+
+        seen = showing;
+    }
+
+    juce::Array<Toast*> seen;
+};
+
+ToastWatch* toastWatch = nullptr; // deleted at shutdown
 
 Outcome runStep (MainWindow& window, const Step& step)
 {
@@ -181,6 +209,14 @@ Outcome runStep (MainWindow& window, const Step& step)
 
     if (step.verb == "wait-for")
         return {{}, pollMs, !juce::File (step.argument).exists()};
+
+    if (step.verb == "toasts")
+    {
+        if (toastWatch == nullptr)
+            toastWatch = new ToastWatch();
+
+        return {};
+    }
 
     if (step.verb == "transport")
     {

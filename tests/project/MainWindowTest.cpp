@@ -3,6 +3,9 @@
 #include "app/UpdateNotice.h"
 #include "MainWindowTestSupport.h"
 #include "mixer/MixerChannelStrip.h"
+#include "riffmill/engine/ConductorEvents.h"
+
+#include <sys/stat.h>
 
 using namespace mainwindowtest;
 
@@ -95,30 +98,48 @@ TEST (MainWindowRules, FilesFromOutsideOpenTheFirstProjectAndKeepMediaInOrder)
     folder.deleteRecursively();
 }
 
-// Only bare names of the song folder's "Feature Audio" reach the data folder, and a folder in the way stays.
+// Only bare names of the song folder's "Feature Audio" reach the data folder; a file there of the same name stays
+// and the project's recording comes in beside it, unless it holds the same bytes.
 TEST (MainWindowRules, FeatureCopiesOnOpenStayInsideBothFolders)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                             .getNonexistentChildFile ("zellbox-feature-open", {}, false);
     const auto songFolder = folder.getChildFile ("song"), dataFolder = folder.getChildFile ("data");
     const auto songAudio = songFolder.getChildFile ("Feature Audio");
+    const auto dataAudio = dataFolder.getChildFile ("Feature Audio");
     ASSERT_TRUE (songAudio.createDirectory());
-    for (const auto* name : {"take.wav", "there.wav", "dir.wav"})
+    for (const auto* name : {"take.wav", "there.wav", "dir.wav", "same.wav"})
         ASSERT_TRUE (songAudio.getChildFile (name).replaceWithText ("x"));
     ASSERT_TRUE (folder.getChildFile ("x.wav").replaceWithText ("outside"));
-    ASSERT_TRUE (dataFolder.getChildFile ("Feature Audio").getChildFile ("dir.wav").createDirectory());
-    ASSERT_TRUE (dataFolder.getChildFile ("Feature Audio").getChildFile ("there.wav").replaceWithText ("kept"));
+    ASSERT_TRUE (dataAudio.getChildFile ("dir.wav").createDirectory());
+    ASSERT_TRUE (dataAudio.getChildFile ("there.wav").replaceWithText ("kept"));
+    ASSERT_TRUE (dataAudio.getChildFile ("same.wav").replaceWithText ("x"));
 
     riffmill::Song song;
     song.features[0].audio = "take.wav";
     song.features[1].audio = "../../x.wav";
     song.features[2].audio = "there.wav";
-    song.features[3].audio = "dir.wav";
+    song.features[3].audio = "same.wav";
 
     auto copies = mainwindow::featureCopiesForOpen (song, songFolder, dataFolder);
-    ASSERT_EQ (copies.size(), 1u);
+    ASSERT_EQ (copies.size(), 2u);
     EXPECT_EQ (copies[0].source, songAudio.getChildFile ("take.wav"));
-    EXPECT_EQ (copies[0].destination, dataFolder.getChildFile ("Feature Audio").getChildFile ("take.wav"));
+    EXPECT_EQ (copies[0].destination, dataAudio.getChildFile ("take.wav"));
+    EXPECT_EQ (copies[1].source, songAudio.getChildFile ("there.wav"));
+    EXPECT_EQ (copies[1].destination, dataAudio.getChildFile ("there (2).wav"));
+
+    song.features[3].audio = "dir.wav";
+    EXPECT_EQ (mainwindow::featureCopiesForOpen (song, songFolder, dataFolder).size(), 3u) << "a folder is passed";
+
+    // Only a copy that succeeded renames its track.
+    copies[0].ok = copies[1].ok = true;
+    EXPECT_TRUE (mainwindow::renameCopiedFeatureAudio (song, copies));
+    EXPECT_EQ (song.features[0].audio, "take.wav");
+    EXPECT_EQ (song.features[2].audio, "there (2).wav");
+    copies[1].ok = false;
+    song.features[2].audio = "there.wav";
+    EXPECT_FALSE (mainwindow::renameCopiedFeatureAudio (song, copies));
+    EXPECT_EQ (mainwindow::failedCopyNames (copies), "there.wav");
 
     for (const auto* name :
          {"a/b.wav", "..\\x.wav", "..", ".", folder.getChildFile ("x.wav").getFullPathName().toRawUTF8()})
@@ -130,19 +151,25 @@ TEST (MainWindowRules, FeatureCopiesOnOpenStayInsideBothFolders)
     folder.deleteRecursively();
 }
 
-// A target is skipped only when it holds the same bytes: a take recorded again for as long must be copied.
+// A target is skipped only when it holds the same bytes: a take recorded again for as long must be copied. An
+// absolute path is never copied: a shared project could name any file of the user's with it.
 TEST (MainWindowRules, FeatureCopiesOnSaveSkipOnlyEqualBytes)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                             .getNonexistentChildFile ("zellbox-feature-save", {}, false);
     const auto songFolder = folder.getChildFile ("song");
-    const auto take = folder.getChildFile ("take.wav");
-    ASSERT_TRUE (folder.createDirectory());
+    const auto audio = folder.getChildFile ("data").getChildFile ("Feature Audio");
+    const auto take = audio.getChildFile ("take.wav");
+    ASSERT_TRUE (audio.createDirectory());
     ASSERT_TRUE (take.replaceWithText ("first take"));
+    ASSERT_TRUE (folder.getChildFile ("private.wav").replaceWithText ("not the song's"));
+    const auto earlierFolder = riffmill::featureAudioFolderText();
+    riffmill::setFeatureAudioFolder (audio.getFullPathName());
 
     riffmill::Song song;
-    song.features[0].audio = take.getFullPathName();
+    song.features[0].audio = "take.wav";
     song.features[1].audio = "../../x.wav";
+    song.features[2].audio = folder.getChildFile ("private.wav").getFullPathName();
 
     auto copies = mainwindow::featureCopiesForSave (song, songFolder);
     ASSERT_EQ (copies.size(), 1u);
@@ -155,7 +182,24 @@ TEST (MainWindowRules, FeatureCopiesOnSaveSkipOnlyEqualBytes)
 
     ASSERT_TRUE (take.replaceWithText ("other take")); // the same length
     EXPECT_EQ (mainwindow::featureCopiesForSave (song, songFolder).size(), 1u);
+    riffmill::setFeatureAudioFolder (earlierFolder);
     folder.deleteRecursively();
+}
+
+// Only the recordings' names change in a sketch's text; every other value stays.
+TEST (MainWindowRules, SketchTextTakesTheRecordingsNewNames)
+{
+    riffmill::Song song;
+    song.features[1].audio = "Guitar.wav";
+    auto value = riffmill::songToVar (song);
+    value.getDynamicObject()->setProperty ("sketchName", "Demo");
+    const auto text = juce::JSON::toString (value);
+
+    song.features[1].audio = "Guitar (2).wav";
+    const auto changed = juce::JSON::parse (mainwindow::sketchWithFeatureAudioNames (text, song));
+    EXPECT_EQ (changed["sketchName"].toString(), "Demo");
+    EXPECT_EQ (changed["features"][1]["audio"].toString(), "Guitar (2).wav");
+    EXPECT_EQ (mainwindow::sketchWithFeatureAudioNames ("{}", song), "{}");
 }
 
 // The update notice sits on the window without being owned by it; closing the window must not leave it behind.
@@ -477,43 +521,102 @@ TEST_F (MainWindowFixture, ASketchPendingForRiffmillIsKeptUnchangedOnSave)
     EXPECT_EQ (sketchInFile (file), song);
 }
 
-// Opening copies a project's feature recordings into the data folder; a name that climbs out writes nothing.
-TEST_F (MainWindowFixture, FeatureRecordingsMoveBetweenSongFolderAndDataFolder)
+namespace
 {
-    const auto take = root.getChildFile ("recorded take.wav");
-    ASSERT_TRUE (take.replaceWithText ("take"));
+/** The file's inode: a copy written again is a new file. */
+ino_t inodeOf (const juce::File& file)
+{
+    struct stat info = {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
+}
+
+juce::String featureAudioOf (const juce::String& sketchJson, int index)
+{
+    riffmill::Song song;
+    EXPECT_TRUE (riffmill::songFromVar (riffmill::parseSongJsonText (sketchJson), song));
+    return song.features[index].audio;
+}
+} // namespace
+
+// Saving copies the song's recordings beside the project, once, and again when one changes; an absolute path is
+// never copied. Opening copies them back, a different file of the same name staying where it is; a name that
+// climbs out writes nothing. A copy that fails does not stop the save but is told of.
+TEST_F (MainWindowFixture, FeatureRecordingsTravelWithTheProject)
+{
+    const auto dataAudio = zell::dataFolder().getChildFile ("Feature Audio");
+    ASSERT_EQ (riffmill::featureAudioFolderText(), dataAudio.getFullPathName());
+    ASSERT_TRUE (dataAudio.createDirectory());
+    const auto guitar = dataAudio.getChildFile ("Guitar.wav"), keys = dataAudio.getChildFile ("Keys.wav");
+    ASSERT_TRUE (guitar.replaceWithText ("guitar take one"));
+    ASSERT_TRUE (keys.replaceWithText ("keys"));
+    const auto secret = root.getChildFile ("secret.wav");
+    ASSERT_TRUE (secret.replaceWithText ("not for sharing"));
+
+    riffmill::Song song;
+    song.features[0].audio = "Guitar.wav";
+    song.features[1].audio = "Keys.wav";
+    song.features[2].audio = secret.getFullPathName();
     TestSketchPanel panel;
-    panel.shown = TestSketchPanel::songJson ("features", take.getFullPathName());
+    panel.shown = juce::JSON::toString (riffmill::songToVar (song), true);
     window->setRiffmillSketchPanel (&panel);
 
     const auto file = saveAs ("Features");
-    const auto inSongFolder =
-        file.getParentDirectory().getChildFile ("Feature Audio").getChildFile ("recorded take.wav");
-    EXPECT_TRUE (projecttest::ProjectManagerFixture::cmpEqual (take, inSongFolder));
-    window->setRiffmillSketchPanel (nullptr);
+    const auto songAudio = file.getSiblingFile ("Feature Audio");
+    EXPECT_TRUE (projecttest::ProjectManagerFixture::cmpEqual (guitar, songAudio.getChildFile ("Guitar.wav")));
+    EXPECT_TRUE (projecttest::ProjectManagerFixture::cmpEqual (keys, songAudio.getChildFile ("Keys.wav")));
+    EXPECT_FALSE (songAudio.getChildFile ("secret.wav").exists());
 
-    const auto dataAudio = zell::dataFolder().getChildFile ("Feature Audio");
-    const auto copied = dataAudio.getChildFile ("opened take.wav");
+    const auto save = [&]
+    {
+        touch();
+        bool written = false;
+        manager().saveProject ([&] (bool ok) { written = ok; });
+        return written;
+    };
+
+    const auto firstCopy = inodeOf (songAudio.getChildFile ("Guitar.wav"));
+    ASSERT_TRUE (save());
+    EXPECT_EQ (inodeOf (songAudio.getChildFile ("Guitar.wav")), firstCopy) << "copied again";
+
+    ASSERT_TRUE (guitar.replaceWithText ("guitar take two")); // the same size
+    ASSERT_TRUE (save());
+    EXPECT_TRUE (projecttest::ProjectManagerFixture::cmpEqual (guitar, songAudio.getChildFile ("Guitar.wav")));
+
+    // Nothing can be written beside the project: the save ends, a toast names what is missing there.
+    ASSERT_TRUE (songAudio.deleteRecursively());
+    ASSERT_TRUE (songAudio.replaceWithText ("in the way"));
+    zell::Toast::deleteAllLiveToasts();
+    ASSERT_TRUE (save());
+    juce::StringArray toasts;
+    for (auto* toast : zell::Toast::liveToasts())
+        toasts.add (toast->getText());
+    EXPECT_TRUE (toasts.contains (
+        "These Feature Track recordings couldn't be copied beside the project: Guitar.wav, Keys.wav."))
+        << toasts.joinIntoString ("\n");
+    ASSERT_TRUE (songAudio.deleteFile());
+    ASSERT_TRUE (save());
+
+    // Opened where the data folder lacks them, the recordings come back; a different Guitar.wav already there
+    // stays, and the project's comes in beside it under the name the shown song then uses.
+    ASSERT_TRUE (songAudio.getChildFile ("../../x.wav").replaceWithText ("climbs"));
     const auto outside = dataAudio.getParentDirectory().getParentDirectory().getChildFile ("x.wav");
-    copied.deleteFile();
     outside.deleteFile();
-
-    riffmill::Song song;
-    song.features[0].audio = "opened take.wav";
-    song.features[1].audio = "../../x.wav";
-    ASSERT_TRUE (file.getSiblingFile ("Feature Audio").getChildFile ("opened take.wav").replaceWithText ("opened"));
-    ASSERT_TRUE (file.getSiblingFile ("Feature Audio").getChildFile ("../../x.wav").replaceWithText ("climbs"));
-    touch();
-    edit().state.setProperty (mainwindow::sketchKey, juce::JSON::toString (riffmill::songToVar (song)), nullptr);
-    bool written = false;
-    manager().saveProject ([&] (bool ok) { written = ok; });
-    ASSERT_TRUE (written);
+    song.features[3].audio = "../../x.wav";
+    panel.shown = juce::JSON::toString (riffmill::songToVar (song), true);
+    ASSERT_TRUE (save());
+    ASSERT_TRUE (keys.deleteFile());
+    ASSERT_TRUE (guitar.replaceWithText ("someone else's guitar"));
 
     manager().newProject();
+    settle();
     ASSERT_TRUE (manager().openProject (file).wasOk());
-    EXPECT_EQ (copied.loadFileAsString(), "opened");
+    EXPECT_EQ (keys.loadFileAsString(), "keys");
+    EXPECT_EQ (guitar.loadFileAsString(), "someone else's guitar");
+    EXPECT_EQ (dataAudio.getChildFile ("Guitar (2).wav").loadFileAsString(), "guitar take two");
+    EXPECT_EQ (featureAudioOf (panel.shown, 0), "Guitar (2).wav");
+    EXPECT_EQ (featureAudioOf (panel.shown, 1), "Keys.wav");
     EXPECT_FALSE (outside.exists());
-    copied.deleteFile();
+    window->setRiffmillSketchPanel (nullptr);
 }
 
 TEST_F (MainWindowFixture, FilesFromOutsideWaitForAModalWindowThenOpen)

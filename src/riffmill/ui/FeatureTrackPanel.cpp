@@ -185,7 +185,7 @@ void FeatureTrackPanel::refresh()
     title.setText (describeTrack ? describeTrack (currentTrack) : juce::String(), juce::dontSendNotification);
     notes.setText (describeAudio ? describeAudio (currentTrack) : juce::String(), juce::dontSendNotification);
 
-    // Until imports are built the button says so, and drops are refused.
+    // Without an import to hand files to, the button says so and drops are refused.
     zell::offerButton (importButton, onImportFile != nullptr);
 
     for (auto* control : std::initializer_list<juce::Component*>{&clearButton, &levelSlider, &startBarBox, &muteToggle})

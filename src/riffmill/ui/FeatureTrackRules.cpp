@@ -2,6 +2,9 @@
 
 #include "riffmill/engine/ConductorEvents.h"
 #include "riffmill/engine/GeneralMidiTables.h"
+#include "riffmill/engine/TaggedMetaEvent.h"
+#include "riffmill/model/ChartImport.h"
+#include "riffmill/model/ChordMidi.h"
 #include "riffmill/model/JsonReading.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -258,12 +261,77 @@ bool isMidiPhrasePath (const juce::String& path)
     return path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi");
 }
 
-bool isFeatureTrackPath (const juce::String& path)
+bool isFeatureAudioFile (const juce::String& path)
 {
-    for (const auto* ending : {".mid", ".midi", ".wav", ".mp3", ".flac", ".aif", ".aiff"})
+    for (const auto* ending : {".wav", ".mp3", ".flac", ".aif", ".aiff"})
         if (path.endsWithIgnoreCase (ending))
             return true;
 
     return false;
+}
+
+bool isFeatureTrackPath (const juce::String& path)
+{
+    return isMidiPhrasePath (path) || isFeatureAudioFile (path);
+}
+FeatureMidiPlacement placeFeatureMidi (const juce::MidiFile& file, const Song& song, const juce::String& name)
+{
+    FeatureMidiPlacement placement;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        const auto& events = *file.getTrack (t);
+
+        for (int e = 0; e < events.getNumEvents(); ++e)
+        {
+            juce::StringPairArray tag;
+
+            if (!readTaggedMetaEvent (events.getEventPointer (e)->message, "ZBPS", tag))
+                continue;
+
+            const auto bar = tag["bar"].getIntValue();
+
+            if (bar <= 0)
+                continue;
+
+            placement.startBar = bar;
+            placement.leadBeats = juce::jmax (0.0, tag["beat"].getDoubleValue());
+            placement.note = " - at bar " + juce::String (bar) + ", where it was in Zellbox";
+
+            const auto path = tag["path"];
+            const auto sectionBar = path.isNotEmpty() ? startBarOfSection (song, path) : 0;
+
+            if (sectionBar > 0)
+            {
+                const auto fromSection = tag["barsFromSection"].getIntValue();
+                const auto distance = std::abs (fromSection);
+                const juce::String offset =
+                    fromSection == 0 ? juce::String ("the start of ")
+                                     : juce::String (distance) + (distance == 1 ? " bar " : " bars ") +
+                                           (fromSection < 0 ? "before " : "into ");
+
+                placement.startBar = sectionBar + fromSection;
+                placement.note = " - at bar " + juce::String (placement.startBar) + " (" + offset + path +
+                                 "), where it was in Zellbox";
+
+                // Notes before bar 1 are left out by the band; the rest keeps its place against the section.
+                if (placement.startBar <= 0)
+                {
+                    placement.leadBeats -= juce::jmax (1, song.beatsPerBar) * (1 - placement.startBar);
+                    placement.startBar = 1;
+                }
+            }
+
+            return placement;
+        }
+    }
+
+    if (!readChordsFromMidi (file, name).chords.isEmpty())
+    {
+        placement.fromBar = 3;
+        placement.note = " - a Band-in-a-Box part: its count-in skipped";
+    }
+
+    return placement;
 }
 } // namespace riffmill

@@ -2,7 +2,7 @@
 
 #include "riffmill/model/Song.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 /*  The texts and choices of the feature tracks and pattern blocks that need no window: what the Feature Tracks
     window says about a track, which track it opens on, how an edited track is stored, and what the strip rows
@@ -30,6 +30,24 @@ juce::String describeMidi (const FeatureTrack& track);
     -1 keeps the shown track in an open window, and in a new one picks the last of the leading tracks with content
     (track 1 when none has any; the shown track when all four have). */
 int featureTrackToShow (const Song& song, int index, int shownTrack, bool windowExisted);
+
+/** Where an imported MIDI part plays in a song, and the words the import's toast adds after the part's name. */
+struct FeatureMidiPlacement
+{
+    int startBar = 1;       ///< the song bar the part starts on, at least 1
+    int fromBar = 1;        ///< the file's bar that lands there
+    double leadBeats = 0.0; ///< beats by which the part moves later (negative: it begins before the song)
+    juce::String note;      ///< empty, or " - at bar ..." / " - a Band-in-a-Box part: ..."
+
+    bool operator== (const FeatureMidiPlacement&) const = default;
+};
+
+/** The placement of a MIDI part (timestamps in ticks) named name in song: a clip saved from a project carries a
+    "ZBPS" tag (the first one with a positive bar counts) and lines up by its section when the song has one of that
+    name, else at its bar; a part that begins before the song is moved to bar 1 with its lead beats lowered. A file
+    without a tag that holds chords is a Band-in-a-Box part and skips its two count-in bars; anything else plays as
+    written from bar 1. */
+FeatureMidiPlacement placeFeatureMidi (const juce::MidiFile& file, const Song& song, const juce::String& name);
 
 /** The record as stored: patch and level held to 0..127, a start bar below 1 made 1. */
 FeatureTrack clampedFeatureTrack (FeatureTrack track);
@@ -76,6 +94,10 @@ juce::String patternBlockName (const juce::File& file);
 
 /** Whether a dropped path is a MIDI phrase: ".mid" or ".midi", case ignored. */
 bool isMidiPhrasePath (const juce::String& path);
+
+/** Whether a path names a recording a feature track takes: ".wav", ".mp3", ".flac", ".aif" or ".aiff", case
+    ignored. */
+bool isFeatureAudioFile (const juce::String& path);
 
 /** Whether a dropped path is a feature-track file: a MIDI file or a WAV, MP3, FLAC or AIFF recording. */
 bool isFeatureTrackPath (const juce::String& path);

@@ -569,6 +569,18 @@ public:
     void clearFeatureTrack (int index);
     /** The common end of an import into a track: re-preview, the window on that track, the strip. */
     void afterFeatureImport (int index);
+    /** A chosen or dropped file into a track as one undo step with a toast: a recording goes to importFeatureAudio,
+        any other file is read as a MIDI part and placed where it belongs. A refused file changes nothing and says
+        why. The track keeps its level when it had content, else gets 100. */
+    void importFeatureFile (int index, const juce::File& file);
+    /** A recording into a track: put into the Feature Audio folder, recorded at the song's tempo unless a
+        Band-in-a-Box chord file beside it gives its tempo and count-in. */
+    void importFeatureAudio (int index, const juce::File& file);
+    /** The full path of the recording in the Feature Audio folder (copied or converted there when it is not in it
+        already), or an empty string on failure. */
+    juce::String copyIntoFeatureAudio (const juce::File& file);
+    /** The folder recordings are kept in: the one set for the band, else the data folder's "Feature Audio". */
+    juce::File featureAudioFolderFile() const;
     /** Brings the feature and block strip rows up to date with the song. */
     void refreshFeatureStrips();
     /** Fills the song up to four pattern blocks. */

@@ -186,7 +186,7 @@ void RiffmillNativePanel::openFeatureTrack (int index)
         tracks.describeTrack = [this] (int i) { return riffmill::describeTrack (featureTrackAt (i)); };
         tracks.describeAudio = [this] (int i) { return riffmill::describeAudio (featureTrackAt (i), songAsShown()); };
         tracks.describeMidi = [this] (int i) { return riffmill::describeMidi (featureTrackAt (i)); };
-        // The import of files into a track comes with its own change; until then the panel offers none.
+        tracks.onImportFile = [this] (int i, const juce::File& file) { importFeatureFile (i, file); };
         tracks.onClearTrack = [this] (int i) { clearFeatureTrack (i); };
         tracks.onSetTrack = [this] (int i, const riffmill::FeatureTrack& track, bool withUndo)
         { setFeatureTrack (i, track, withUndo); };

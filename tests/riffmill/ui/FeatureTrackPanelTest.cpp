@@ -237,10 +237,12 @@ TEST_F (FeatureTrackPanelTest, RowsFollowWhatTheTrackHolds)
     EXPECT_FALSE (editor.getInstrumentButton().isEnabled());
     EXPECT_EQ (editor.getTitleLabel().getText(), "Empty - import a MIDI part or an audio recording.");
 
-    // The import comes with its own change: until then it says so and takes no drop.
-    EXPECT_FALSE (editor.getImportButton().isEnabled());
-    EXPECT_EQ (editor.getImportButton().getTooltip(), zell::notAvailableYet);
-    EXPECT_FALSE (editor.isInterestedInFileDrag ({"/x/part.mid"}));
+    // The import takes MIDI parts and recordings, chosen or dropped.
+    EXPECT_TRUE (editor.getImportButton().isEnabled());
+    EXPECT_NE (editor.getImportButton().getTooltip(), zell::notAvailableYet);
+    EXPECT_TRUE (editor.isInterestedInFileDrag ({"/x/part.mid"}));
+    EXPECT_TRUE (editor.isInterestedInFileDrag ({"/x/Take.FLAC"}));
+    EXPECT_FALSE (editor.isInterestedInFileDrag ({"/x/notes.txt"}));
 
     // Clearing the recording keeps its file and brings the level back to 100.
     editor.getTrackChooser().setSelectedId (1, juce::sendNotificationSync);
