@@ -25,10 +25,7 @@ double TimelinePanel::snapToNearestBar (double seconds) const
         return juce::jmax (0.0, seconds);
 
     const auto& tempo = edit->tempoSequence;
-    const auto time = juce::jmax (0.0, seconds);
-    const auto bar = tempo.toBarsAndBeats (time).bars;
-    const auto before = tempo.getBarStartTime (bar), after = tempo.getBarStartTime (bar + 1);
-    return after - seconds >= seconds - before ? before : after;
+    return tempo.getBarStartTime (zell::nearestBarNumber (tempo, seconds) - 1);
 }
 
 engine::PitchSetting* TimelinePanel::findKeyChangeAt (int x, int y) const

@@ -345,3 +345,24 @@ TEST_F (KeyLaneFixture, CountingMatchesMovingAndNotesStopAtTheTop)
     EXPECT_EQ (zell::describeKeyRange (edit, *edit.pitchSequence.getPitch (1), range).size(), 0);
     EXPECT_EQ (range, "from bar 17 on");
 }
+
+// A key change lands on the nearer bar line (2 s a bar), half-way on the earlier one; before the song, on bar 1.
+// Without an edit the time stays, never below 0.
+TEST_F (KeyLaneFixture, KeyChangesSnapToTheNearestBarLine)
+{
+    const struct
+    {
+        double seconds, snapped;
+    } cases[] = {{16.6, 16.0}, {17.0, 16.0}, {17.01, 18.0}, {0.9, 0.0}, {1.1, 2.0}, {-3.0, 0.0}};
+
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (panel.snapToNearestBar (c.seconds), c.snapped) << c.seconds;
+
+    // A press near the song's start adds nothing: the song key stands there.
+    press (0.9);
+    EXPECT_EQ (keytest::keysOf (edit), "0:C 64:C");
+
+    panel.setEdit (nullptr);
+    EXPECT_DOUBLE_EQ (panel.snapToNearestBar (5.3), 5.3);
+    EXPECT_DOUBLE_EQ (panel.snapToNearestBar (-1.0), 0.0);
+}
