@@ -37,8 +37,9 @@ int main (int argc, char* argv[])
     const auto estimate = zell::estimateKey (zell::keyNotesOfMidiFile (midi));
 
     if (!estimate.valid)
-        return benchsupport::complain (programName, "\"" + file.getFullPathName() + "\" holds no notes to read a key "
-                                                    "from (channel 10 is left out).");
+        return benchsupport::complain (programName, "\"" + file.getFullPathName() +
+                                                        "\" holds no notes to read a key "
+                                                        "from (channel 10 is left out).");
 
     std::printf ("best %s %.4f\n", nameOf (estimate.best).toRawUTF8(), estimate.best.score);
     std::printf ("relative %s %.4f\n", nameOf (estimate.relative).toRawUTF8(), estimate.relative.score);

@@ -101,8 +101,8 @@ print(time.perf_counter() - start, len(notes))
     {
         juce::ChildProcess python;
 
-        if (!python.start (juce::StringArray{"/usr/bin/python3", script.getFullPathName(),
-                                             song().midiFile.getFullPathName()}))
+        if (!python.start (
+                juce::StringArray{"/usr/bin/python3", script.getFullPathName(), song().midiFile.getFullPathName()}))
         {
             state.SkipWithError ("python3 did not start");
             break;

@@ -81,8 +81,8 @@ int zell::transposeChordClips (const juce::Array<engine::Clip*>& clips, int shif
     return changed;
 }
 
-zell::KeyRangeNotes zell::transposeMidiInKeyRange (engine::Edit& edit, engine::PitchSetting& key, int shift,
-                                                   bool apply, bool stopOldKeyNotes)
+zell::KeyRangeNotes zell::transposeMidiInKeyRange (engine::Edit& edit, engine::PitchSetting& key, int shift, bool apply,
+                                                   bool stopOldKeyNotes)
 {
     KeyRangeNotes result;
     const auto& keys = edit.pitchSequence;
@@ -225,8 +225,8 @@ juce::String zell::songKeyNotSetMessage()
 }
 
 std::optional<zell::ButtonQuestion> zell::keyMoveQuestion (int chordCount, const juce::String& rangeText,
-                                                          const juce::String& newKeyName, int shift,
-                                                          const KeyRangeNotes& notes)
+                                                           const juce::String& newKeyName, int shift,
+                                                           const KeyRangeNotes& notes)
 {
     if (chordCount == 0 && notes.moved == 0)
         return std::nullopt;
@@ -248,8 +248,8 @@ std::optional<zell::ButtonQuestion> zell::keyMoveQuestion (int chordCount, const
     }
     else
     {
-        text << "Move the MIDI parts " << rangeText << " into " << newKeyName << "?\n\n" << notesText << " go "
-             << shiftText << " (drum parts are left alone).";
+        text << "Move the MIDI parts " << rangeText << " into " << newKeyName << "?\n\n"
+             << notesText << " go " << shiftText << " (drum parts are left alone).";
     }
 
     if (notes.moved > 0 && notes.stopped > 0)
@@ -260,7 +260,8 @@ std::optional<zell::ButtonQuestion> zell::keyMoveQuestion (int chordCount, const
     if (notes.loopedCrossing > 0)
         text << "\n\n"
              << counted (notes.loopedCrossing, " looped MIDI clip crosses", " looped MIDI clips cross")
-             << " the edge of this key and " << (notes.loopedCrossing == 1 ? "is left as it is." : "are left as they are.");
+             << " the edge of this key and "
+             << (notes.loopedCrossing == 1 ? "is left as it is." : "are left as they are.");
 
     if (chordCount > 0 && notes.moved > 0)
         question.buttons = {{"Chords and MIDI", chordsAndMidi}, {"Chords only", chordsOnly}, {"Leave them", leaveThem}};

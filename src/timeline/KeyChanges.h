@@ -29,9 +29,9 @@ int transposeChordClips (const juce::Array<engine::Clip*>&, int shift, bool useF
 /** What transposeMidiInKeyRange found or did. */
 struct KeyRangeNotes
 {
-    int moved = 0;         ///< notes of the stretch (moved, or that would be)
+    int moved = 0;          ///< notes of the stretch (moved, or that would be)
     int loopedCrossing = 0; ///< looped clips across the stretch's edges, left as they are
-    int stopped = 0;       ///< old-key notes cut at a key change
+    int stopped = 0;        ///< old-key notes cut at a key change
 };
 
 /** Counts (apply false) or moves the notes of the pitched MIDI clips in the key's stretch by the shift folded to

@@ -130,10 +130,10 @@ zell::KeyEstimate zell::estimateKey (const std::vector<KeyNote>& notes)
     const auto best = result.ranked.front();
     std::vector<KeyCandidate> shortlist{best};
 
-    for (const auto& related : {KeyCandidate{relativeRoot (best.root, best.minor), !best.minor},
-                                KeyCandidate{foldPitchClass (best.root + 7), best.minor},
-                                KeyCandidate{foldPitchClass (best.root + 5), best.minor},
-                                KeyCandidate{best.root, !best.minor}})
+    for (const auto& related :
+         {KeyCandidate{relativeRoot (best.root, best.minor), !best.minor},
+          KeyCandidate{foldPitchClass (best.root + 7), best.minor},
+          KeyCandidate{foldPitchClass (best.root + 5), best.minor}, KeyCandidate{best.root, !best.minor}})
         if (const auto ranked = findRanked (result.ranked, related.root, related.minor);
             ranked.score > best.score - 0.12)
             shortlist.push_back (ranked);
@@ -214,9 +214,8 @@ std::vector<zell::KeyNote> zell::keyNotesOfMidiFile (const juce::MidiFile& file)
             if (event->message.isNoteOn() && event->message.getChannel() != 10)
             {
                 const auto start = toBeats (event->message.getTimeStamp());
-                const auto end = event->noteOffObject != nullptr
-                                     ? toBeats (event->noteOffObject->message.getTimeStamp())
-                                     : start;
+                const auto end =
+                    event->noteOffObject != nullptr ? toBeats (event->noteOffObject->message.getTimeStamp()) : start;
                 notes.push_back ({start, end, event->message.getNoteNumber()});
             }
     }

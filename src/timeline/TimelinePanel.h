@@ -786,7 +786,6 @@ private:
                           double loopStart, double loopLength, juce::Rectangle<int> box);
     void paintRecordingTake (juce::Graphics&, const juce::File&, double recordStart, int rowTop, int rowHeight);
 
-
 public:
     //==============================================================================
     // Keys on the key lane (TimelinePanelKeys.cpp): adding and changing key changes with the key picker, and

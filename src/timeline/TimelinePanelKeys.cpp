@@ -239,9 +239,7 @@ void TimelinePanel::chooseFromKeyMenu (engine::PitchSetting& key, int id, juce::
         deleteKeyChange (key);
 }
 
-void TimelinePanel::deleteKeyChange (engine::PitchSetting&)
-{
-}
+void TimelinePanel::deleteKeyChange (engine::PitchSetting&) {}
 
 void TimelinePanel::askWithButtons (const juce::String& title, const juce::String& message,
                                     std::vector<std::pair<juce::String, int>> buttons,
@@ -250,8 +248,7 @@ void TimelinePanel::askWithButtons (const juce::String& title, const juce::Strin
     auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon, this);
 
     for (const auto& [text, answer] : buttons)
-        window->addButton (text, answer,
-                           answer == 0 ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
+        window->addButton (text, answer, answer == 0 ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
 
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (

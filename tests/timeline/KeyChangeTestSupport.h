@@ -53,8 +53,8 @@ inline void buildKeySong (engine::Edit& edit, bool withChordTrack = true)
     }
 
     auto& keys = addMidi (edit, "Keys", 5, 17).getSequence();
-    keys.addNote (64, 0.0, 4.0, 100, 0, nullptr);   // bar 5, outside the stretch
-    keys.addNote (65, 15.5, 2.0, 100, 0, nullptr);  // F from half a beat before bar 9
+    keys.addNote (64, 0.0, 4.0, 100, 0, nullptr);  // bar 5, outside the stretch
+    keys.addNote (65, 15.5, 2.0, 100, 0, nullptr); // F from half a beat before bar 9
 
     for (int i = 0; i < 12; ++i)
         keys.addNote (stretchPitches[i], 16.0 + 2.5 * i, 1.0, 100, 0, nullptr);

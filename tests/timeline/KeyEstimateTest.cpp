@@ -74,7 +74,8 @@ TEST (KeyEstimate, EstimatesFollowTheWeightsTheBassAndTheTieOrder)
     ASSERT_TRUE (tied.valid);
     EXPECT_EQ (nameOf (tied.ranked[0]) + " " + nameOf (tied.ranked[1]) + " " + nameOf (tied.ranked[2]) + " " +
                    nameOf (tied.ranked[3]),
-               "C Cm Db C#m") << "C# major is written Db";
+               "C Cm Db C#m")
+        << "C# major is written Db";
     EXPECT_TRUE (tied.unsettled);
 
     // The white keys from C, then a short low note: A minor scores below C major, and only an A in the bass at the
@@ -120,8 +121,11 @@ TEST (KeyNames, NamesSpellingsAndMembership)
     {
         int shift;
         const char* text;
-    } shifts[] = {{2, "up 2 semitones"}, {-1, "down 1 semitone"}, {10, "down 2 semitones"},
-                  {7, "down 5 semitones"}, {-6, "up 6 semitones"}};
+    } shifts[] = {{2, "up 2 semitones"},
+                  {-1, "down 1 semitone"},
+                  {10, "down 2 semitones"},
+                  {7, "down 5 semitones"},
+                  {-6, "up 6 semitones"}};
 
     for (const auto& c : shifts)
         EXPECT_EQ (zell::describeSemitoneShift (c.shift), c.text) << c.shift;
@@ -190,9 +194,9 @@ TEST_F (KeyEstimateFixture, SketchKeyAgainstTheSongKey)
         bool sameMode;
         const char* sketchName;
         bool sharps;
-    } cases[] = {{"D", false, 2, true, "D", true},     {"Bb", false, -2, true, "Bb", false},
-                 {"F#", false, 6, true, "F#", true},   {"G", false, -5, true, "G", true},
-                 {"F", false, 5, true, "F", false},    {"C", true, 0, false, "Cm", true}};
+    } cases[] = {{"D", false, 2, true, "D", true},   {"Bb", false, -2, true, "Bb", false},
+                 {"F#", false, 6, true, "F#", true}, {"G", false, -5, true, "G", true},
+                 {"F", false, 5, true, "F", false},  {"C", true, 0, false, "Cm", true}};
 
     for (const auto& c : cases)
     {
@@ -282,8 +286,8 @@ print('ok')
 
 #ifdef ZELLBOX_ESTIMATE_KEY_PATH
     // The bench hook names the same key, and refuses what it cannot read.
-    EXPECT_EQ (engine::test::runProgram ({ZELLBOX_ESTIMATE_KEY_PATH, folder.getChildFile ("10-1.mid").getFullPathName()},
-                                         output),
+    EXPECT_EQ (engine::test::runProgram (
+                   {ZELLBOX_ESTIMATE_KEY_PATH, folder.getChildFile ("10-1.mid").getFullPathName()}, output),
                0)
         << output;
     const auto lines = juce::StringArray::fromLines (output.trim());

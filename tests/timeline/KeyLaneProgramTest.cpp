@@ -128,10 +128,13 @@ TEST_F (KeyLaneProgramFixture, AKeyChangeClickedPickedAndMovedThenUndone)
     const auto laneY = panel.getY() + 44;
     const auto at = [&] (int x, int y) { screen.x ({"xdotool", "mousemove", juce::String (x), juce::String (y)}); };
     const auto save = [&] { return timelinetest::saveWithCtrlS (screen, id, project); };
-    const auto shoot = [&] (const juce::String& name) { return shootWindow (screen, "root", screen.home.getChildFile (name + ".png")); };
+    const auto shoot = [&] (const juce::String& name)
+    { return shootWindow (screen, "root", screen.home.getChildFile (name + ".png")); };
     const auto pid = screen.x ({"xdotool", "getwindowpid", id}).trim();
-    const auto programWindows = [&]
-    { return juce::StringArray::fromLines (screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim()); };
+    const auto programWindows = [&] {
+        return juce::StringArray::fromLines (
+            screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim());
+    };
 
     /** Clicks the lane at a time and waits for the picker's window. */
     const auto openPickerAt = [&] (double seconds) -> juce::String
@@ -145,9 +148,9 @@ TEST_F (KeyLaneProgramFixture, AKeyChangeClickedPickedAndMovedThenUndone)
             [&]
             {
                 for (const auto& w : programWindows())
-                    if (!before.contains (w) &&
-                        screen.x ({"xwininfo", "-id", w}).fromFirstOccurrenceOf ("Height:", false, false).getIntValue() >
-                            200)
+                    if (!before.contains (w) && screen.x ({"xwininfo", "-id", w})
+                                                        .fromFirstOccurrenceOf ("Height:", false, false)
+                                                        .getIntValue() > 200)
                         menu = w;
 
                 return menu.isNotEmpty();

@@ -69,8 +69,8 @@ TEST_F (KeyMoveSoundFixture, AHeldNoteInTheMovedStretchSoundsTwoSemitonesHigher)
         const auto project = folder.getChildFile (name + ".zellbox"), wav = folder.getChildFile (name + ".wav");
         EXPECT_TRUE (engine::EditFileOperations::saveEdit (edit, project).wasOk());
         juce::String output;
-        EXPECT_EQ (engine::test::runProgram ({ZELLBOX_RENDER_EDIT_PATH, project.getFullPathName(), wav.getFullPathName()},
-                                             output),
+        EXPECT_EQ (engine::test::runProgram (
+                       {ZELLBOX_RENDER_EDIT_PATH, project.getFullPathName(), wav.getFullPathName()}, output),
                    0)
             << output;
         return fundamentalsOf (wav);

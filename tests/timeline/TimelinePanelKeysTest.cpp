@@ -68,8 +68,8 @@ struct KeyLaneFixture : public cliptest::ClipFixture
         const juce::Point<float> at ((float)xOf (seconds), 44.0f);
         const auto now = juce::Time::getCurrentTime();
         panel.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
-                                           juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                           &panel, &panel, now, at, now, clicks, false));
+                                           juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &panel,
+                                           &panel, now, at, now, clicks, false));
     }
 
     /** Takes over the answer of the picker the last press opened: the menu on screen (which a window without the
@@ -105,7 +105,10 @@ struct KeyLaneFixture : public cliptest::ClipFixture
 
 struct KeyLaneWithoutChordsFixture : public KeyLaneFixture
 {
-    KeyLaneWithoutChordsFixture() : KeyLaneFixture (false) {}
+    KeyLaneWithoutChordsFixture()
+        : KeyLaneFixture (false)
+    {
+    }
 };
 
 /** A step of its own before each case, so that what a case leaves in the undo history shows. */
