@@ -10,6 +10,7 @@
 #include "engine/model/MidiClip.h"
 #include "engine/model/MidiNote.h"
 #include "timeline/ChordTrackEdits.h"
+#include "timeline/KeyNames.h"
 #include "timeline/TimelineDrawing.h"
 #include "tracks/ClipDeclicker.h"
 
@@ -74,7 +75,7 @@ std::optional<juce::String> moveRoot (const juce::String& text, int semitones, b
     if (length == 0)
         return std::nullopt;
 
-    return zell::pitchClassName (pitchClass + semitones, !flats) + text.substring (length);
+    return zell::noteName (pitchClass + semitones, !flats) + text.substring (length);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "engine/model/PitchSequence.h"
 #include "engine/model/TempoMap.h"
 #include "engine/model/TempoSequence.h"
+#include "timeline/KeyNames.h"
 #include "timeline/TimelineGeometry.h"
 
 #include <cmath>
@@ -95,17 +96,9 @@ bool isSongKeySet (const engine::PitchSequence& keys)
     return first != nullptr && (bool)first->state.getProperty (songKeySetProperty, false);
 }
 
-juce::String pitchClassName (int pitchClass, bool sharps)
-{
-    static const char* const sharpNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    static const char* const flatNames[] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
-    const auto index = ((pitchClass % 12) + 12) % 12;
-    return (sharps ? sharpNames : flatNames)[index];
-}
-
 juce::String keyName (const engine::PitchSetting& key)
 {
-    return pitchClassName (juce::jlimit (0, 11, key.getKey()), key.isSharp()) + (key.isMinor() ? "m" : "");
+    return noteName (key.getKey(), key.isSharp()) + (key.isMinor() ? "m" : "");
 }
 
 juce::String chordClipName (engine::ChordClip& clip)

@@ -67,10 +67,6 @@ inline const juce::Identifier songKeySetProperty{"zellSongKeySet"};
 /** Whether the song key has been chosen (its first key change carries zellSongKeySet). */
 bool isSongKeySet (const engine::PitchSequence&);
 
-/** A pitch class's name (any whole number, taken modulo 12) from the sharp table C, C#, D ... or the flat table
-    C, Db, D .... */
-juce::String pitchClassName (int pitchClass, bool sharps);
-
 /** The key's name: the root from the sharp or the flat table, with "m" for minor and aeolian. */
 juce::String keyName (const engine::PitchSetting&);
 

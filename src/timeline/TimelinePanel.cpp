@@ -56,6 +56,7 @@ void TimelinePanel::setEdit (engine::Edit* newEdit)
         zoomedToFit = false;
         pendingTrackDeletions.clear();
         pendingInsertBelowId = {};
+        keyChangeHold.reset(); // while the old edit still lives
     }
 
     edit = newEdit;

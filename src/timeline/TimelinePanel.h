@@ -30,6 +30,7 @@ class ChordClip;
 class Edit;
 class Engine;
 class MarkerClip;
+class PitchSetting;
 class Plugin;
 class Track;
 } // namespace engine
@@ -784,6 +785,50 @@ private:
     void paintLoopPasses (juce::Graphics&, const juce::Array<juce::File>& passFiles, double recordStart,
                           double loopStart, double loopLength, juce::Rectangle<int> box);
     void paintRecordingTake (juce::Graphics&, const juce::File&, double recordStart, int rowTop, int rowHeight);
+
+public:
+    //==============================================================================
+    // Keys on the key lane (TimelinePanelKeys.cpp): adding and changing key changes with the key picker, and
+    // moving the chords and pitched MIDI of a key's stretch into a changed key. The rules are in KeyChanges.h.
+
+    /** The nearer of the bar lines around a time (half-way goes to the earlier); the time (at least 0) without an
+        edit. */
+    double snapToNearestBar (double seconds) const;
+
+    /** The key change whose box lies under a panel point (the later one where boxes overlap), or null. */
+    engine::PitchSetting* findKeyChangeAt (int x, int y) const;
+
+    /** Opens the key picker for a key change at a screen point. A just-added one (isNew) goes again, leaving no
+        undo step, when the picker is dismissed. */
+    void showKeyPicker (engine::PitchSetting&, bool isNew, juce::Point<int> screenPosition);
+
+    /** What the latest key picker answers with (0: dismissed): the key is written, and when its root moved in the
+        same mode the stretch's chords and MIDI are offered to follow. An answer for an edit no longer bound, a key
+        change no longer in it or an older picker does nothing. */
+    std::function<void (int)> keyPickerAnswer (engine::PitchSetting&, bool isNew);
+
+    /** Asks whether the chords and MIDI of the key's stretch move by the shift into its (new) key; nothing to move
+        asks nothing. The answer moves them as one step "Move into new key". */
+    void offerToMoveChordsForKeyChange (engine::PitchSetting&, int shift);
+
+    /** The key menu of a key change: 1 opens the picker at the point, 2 deletes it; other ids do nothing. */
+    void chooseFromKeyMenu (engine::PitchSetting&, int id, juce::Point<int> screenPosition);
+
+    /** Deleting a key change with its question comes with the key track's tools; until then it does nothing. */
+    void deleteKeyChange (engine::PitchSetting&);
+
+    /** A question with a button per (text, answer), the answer 0 also taking Escape; the answer goes to onAnswer. */
+    void askWithButtons (const juce::String& title, const juce::String& message,
+                         std::vector<std::pair<juce::String, int>> buttons, std::function<void (int)> onAnswer);
+
+private:
+    /** Holds the idle undo boundary from a key change added with a click until its picker answers, so that the key
+        change and its key are one step (and a dismissal leaves none). */
+    std::shared_ptr<void> keyChangeHold;
+    int keyPickerToken = 0;
+
+    bool pressOnKeyLane (const juce::MouseEvent&);
+    void keyPicked (engine::PitchSetting&, bool isNew, int result);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelinePanel)
 };

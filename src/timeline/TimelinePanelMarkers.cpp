@@ -165,6 +165,9 @@ bool TimelinePanel::pressOnRulerOrRows (const juce::MouseEvent& event)
         return true;
     }
 
+    if (pressOnKeyLane (event))
+        return true;
+
     if (event.y <= rulerBottom)
     {
         if (auto* marker = markerAt (event.getPosition()))

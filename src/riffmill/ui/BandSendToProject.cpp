@@ -9,6 +9,7 @@
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "mixer/StripParts.h"
 #include "riffmill/band/BandReverb.h"
+#include "timeline/ClipGlue.h"
 #include "tracks/TrackIdentifiers.h"
 
 #include <cmath>
@@ -106,14 +107,14 @@ void collectOtherMidiParts (const engine::Edit& edit, zell::SketchKeyCheck& chec
 {
     for (auto* track : edit.getAudioTracks())
     {
-        if (track->state.hasProperty (zell::IDs::zellRiffmillBand) || track->getName().containsIgnoreCase ("drum"))
+        if (track->state.hasProperty (zell::IDs::zellRiffmillBand))
             continue;
 
         for (auto* clip : track->getClips())
         {
             auto* midi = dynamic_cast<engine::MidiClip*> (clip);
 
-            if (midi == nullptr || midi->getSequence().getMidiChannel() == 10)
+            if (midi == nullptr || zell::isDrumClip (*midi))
                 continue;
 
             if (const auto notes = midi->getSequence().getNotes().size(); notes > 0)
