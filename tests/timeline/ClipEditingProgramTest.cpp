@@ -178,6 +178,7 @@ TEST_F (ClipEditingProgramFixture, ClipsAreDraggedTrimmedSplitCopiedPastedAndReg
     EXPECT_EQ (readClips (project), "One:1+2 | Two:") << "one undo puts it back";
 
     // A click at 2 s selects the clip and puts the playhead there; Edit > "Split at playhead" cuts it.
+    report(); // the last before the menu step
     click (xOf (2.0), rowY (0, 30));
     ASSERT_TRUE (runMenuStep ("split", "menu Edit|Split at playhead")) << log.loadFileAsString();
     juce::Thread::sleep (1000);
