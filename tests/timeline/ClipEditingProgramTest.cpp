@@ -12,6 +12,7 @@
 namespace
 {
 using namespace programtest;
+using timelinetest::nthValue;
 using ClipEditingProgramFixture = cliptest::ClipFixture;
 
 /** "One:1+2 | Two:" from a saved project: each track's audio clips as start+length, by start. */
@@ -33,24 +34,6 @@ print(' | '.join(rows))
         << output;
     return output.trim();
 }
-
-/** The value after key on the n-th (from 0) line of the log that starts with it, or empty. */
-juce::String nthValue (const juce::File& log, const juce::String& key, int n)
-{
-    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        if (line.startsWith (key) && n-- == 0)
-            return line.fromFirstOccurrenceOf (key, false, false);
-
-    return {};
-}
-
-/** An openbox rc without mouse bindings, so that Alt with a drag reaches the program instead of moving its
-    window. */
-constexpr const char* openboxWithoutMouseBindings = R"(<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <mouse><dragThreshold>1</dragThreshold><doubleClickTime>400</doubleClickTime></mouse>
-</openbox_config>
-)";
 } // namespace
 
 TEST_F (ClipEditingProgramFixture, ClipsAreDraggedTrimmedSplitCopiedPastedAndRegionsClosed)
@@ -58,16 +41,8 @@ TEST_F (ClipEditingProgramFixture, ClipsAreDraggedTrimmedSplitCopiedPastedAndReg
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
-    const auto rc = screen.home.getChildFile ("openbox-rc.xml");
-    ASSERT_TRUE (rc.replaceWithText (openboxWithoutMouseBindings));
     juce::ChildProcess quietWindowManager;
-    ASSERT_TRUE (quietWindowManager.start (juce::StringArray{"/bin/sh", "-c",
-                                                             "DISPLAY=" + screen.display +
-                                                                 " exec openbox --replace --config-file '" +
-                                                                 rc.getFullPathName() + "' >/dev/null 2>&1"},
-                                           0));
-    ASSERT_TRUE (waitFor ([&] { return !screen.wm.isRunning(); }, 10000)) << "openbox was not replaced";
-    juce::Thread::sleep (500);
+    ASSERT_TRUE (timelinetest::useOpenboxWithoutMouseBindings (screen, quietWindowManager)) << "openbox was not replaced";
 
     const auto project = timelinetest::projectFileWithoutMixer (screen, "clips");
     ASSERT_NE (project, juce::File());
