@@ -17,8 +17,8 @@ zell::ClipClipboard zell::copyClips (const juce::Array<engine::Clip*>& clips,
 
         clip->flushStateToValueTree();
         auto* track = dynamic_cast<engine::AudioTrack*> (clip->getClipTrack());
-        entries.push_back ({clip->state.createCopy(), track != nullptr ? rows.indexOf (track) : -1, clip->getStart(),
-                            clip->getEnd()});
+        entries.push_back (
+            {clip->state.createCopy(), track != nullptr ? rows.indexOf (track) : -1, clip->getStart(), clip->getEnd()});
     }
 
     return entries;
@@ -34,8 +34,7 @@ double zell::clipboardEnd (const ClipClipboard& entries)
     return latest;
 }
 
-std::vector<zell::PastePlace> zell::pastePlaces (const ClipClipboard& entries, int currentRow, int numRows,
-                                                 double time)
+std::vector<zell::PastePlace> zell::pastePlaces (const ClipClipboard& entries, int currentRow, int numRows, double time)
 {
     std::vector<PastePlace> places;
 

@@ -45,8 +45,8 @@ std::vector<PastePlace> pastePlaces (const ClipClipboard&, int currentRow, int n
 
 /** Pastes the clipboard onto the rows at a time (see pastePlaces), each copy with fresh ids and its length and
     source offset; an entry the track refuses is passed over. Returns the pasted clips. Opens no transaction. */
-juce::ReferenceCountedArray<engine::Clip> pasteClips (const ClipClipboard&, const juce::Array<engine::AudioTrack*>& rows,
-                                                      int currentRow, double time);
+juce::ReferenceCountedArray<engine::Clip>
+pasteClips (const ClipClipboard&, const juce::Array<engine::AudioTrack*>& rows, int currentRow, double time);
 
 /** Copies the source's plugins (all but volume-and-pan and level meters) to the front of the destination's chain
     in their order, each with fresh ids. Opens no transaction. */

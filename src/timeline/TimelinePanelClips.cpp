@@ -22,8 +22,9 @@ void TimelinePanel::wireClipDrags (ClipComponent& component)
 {
     component.onDragStart = [this, &component] { clipDragStarted (component); };
     component.onDragMoved = [this, &component] (int dx, int dy) { clipDragMoved (component, dx, dy); };
-    component.onDragAutoScroll = [this] (int x)
-    { setAutoScrollDirection (x < view.headerWidth ? -1 : x > getWidth() - 12 ? 1 : 0); };
+    component.onDragAutoScroll = [this] (int x) {
+        setAutoScrollDirection (x < view.headerWidth ? -1 : x > getWidth() - 12 ? 1 : 0);
+    };
     component.onMoved = [this, &component] (int x, int y) { clipMoved (component, x, y); };
     component.onTrimStart = [this, &component] (int x) { clipTrimmed (component, x, true); };
     component.onTrimEnd = [this, &component] (int x) { clipTrimmed (component, x, false); };
@@ -91,8 +92,7 @@ void TimelinePanel::clipMoved (ClipComponent& dragged, int x, int y)
     auto& draggedClip = dragged.getClip();
     const auto wanted = snapToGrid (getGeometry().xToTime (x)) - draggedClip.getStart();
     const auto fromRow = rowOfClip (draggedClip);
-    const auto toRow =
-        juce::jlimit (0, rows.size() - 1, trackIndexAtY (y + (int)view.scrollY - getTopAreaHeight()));
+    const auto toRow = juce::jlimit (0, rows.size() - 1, trackIndexAtY (y + (int)view.scrollY - getTopAreaHeight()));
 
     if (dragGroup.isEmpty())
         dragGroup.add (&dragged);

@@ -40,9 +40,9 @@ TEST (ClipClipboardRules, ABlockKeepsItsTimingAndLandsOnTheCurrentRow)
         const char* places;
     };
 
-    for (const auto& c : {Case{0, 4, 20.0, "0@21.00 1@20.00"}, Case{3, 4, 20.0, "3@21.00 3@20.00"},
-                          Case{-1, 4, 0.0, "2@1.00 3@0.00"}, Case{1, 2, 172800.0, "1@172800.00 1@172800.00"},
-                          Case{0, 0, 1.0, ""}})
+    for (const auto& c :
+         {Case{0, 4, 20.0, "0@21.00 1@20.00"}, Case{3, 4, 20.0, "3@21.00 3@20.00"}, Case{-1, 4, 0.0, "2@1.00 3@0.00"},
+          Case{1, 2, 172800.0, "1@172800.00 1@172800.00"}, Case{0, 0, 1.0, ""}})
     {
         SCOPED_TRACE (c.places);
         EXPECT_EQ (placesOf (zell::pastePlaces (block, c.currentRow, c.numRows, c.time)), c.places);

@@ -42,7 +42,8 @@ TEST_F (ClipEditingProgramFixture, ClipsAreDraggedTrimmedSplitCopiedPastedAndReg
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
     juce::ChildProcess quietWindowManager;
-    ASSERT_TRUE (timelinetest::useOpenboxWithoutMouseBindings (screen, quietWindowManager)) << "openbox was not replaced";
+    ASSERT_TRUE (timelinetest::useOpenboxWithoutMouseBindings (screen, quietWindowManager))
+        << "openbox was not replaced";
 
     const auto project = timelinetest::projectFileWithoutMixer (screen, "clips");
     ASSERT_NE (project, juce::File());
@@ -102,8 +103,9 @@ TEST_F (ClipEditingProgramFixture, ClipsAreDraggedTrimmedSplitCopiedPastedAndReg
     // 32-pixel ruler.
     const auto xOf = [&] (double seconds) { return panel.getX() + 185 + juce::roundToInt ((seconds + 0.1) * 100.0); };
     const auto rowY = [&] (int row, int within) { return panel.getY() + 32 + 100 * row + within; };
-    const auto move = [&] (int x, int y)
-    { screen.x ({"xdotool", "mousemove", "--window", id, juce::String (x), juce::String (y)}); };
+    const auto move = [&] (int x, int y) {
+        screen.x ({"xdotool", "mousemove", "--window", id, juce::String (x), juce::String (y)});
+    };
     const auto key = [&] (const juce::String& k)
     {
         screen.x ({"xdotool", "key", "--window", id, k});

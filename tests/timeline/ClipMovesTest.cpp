@@ -70,8 +70,8 @@ TEST (ClipDragRules, AGroupKeepsItsShapeAndATrimItsLimits)
         int numRows, delta;
     };
 
-    for (const auto& c : {Rows{3, {1, 2}, 4, 1}, Rows{-3, {1, 2}, 4, -1}, Rows{1, {0, 3}, 4, 0},
-                          Rows{2, {-1, 0}, 4, 2}, Rows{1, {-1}, 4, 0}, Rows{-1, {2}, 4, -1}})
+    for (const auto& c : {Rows{3, {1, 2}, 4, 1}, Rows{-3, {1, 2}, 4, -1}, Rows{1, {0, 3}, 4, 0}, Rows{2, {-1, 0}, 4, 2},
+                          Rows{1, {-1}, 4, 0}, Rows{-1, {2}, 4, -1}})
     {
         SCOPED_TRACE (c.wanted);
         EXPECT_EQ (zell::groupRowDelta (c.wanted, c.rows, c.numRows), c.delta);
@@ -102,20 +102,50 @@ TEST_F (ClipMovesTest, AudioUnderAMovedClipGivesWay)
     };
 
     const Case cases[] = {
-        {"a clip it lands inside is cut around it", {{8.0, 20.0}}, 10.0, 14.0, false,
-         "8.000-10.010/0.000x 10.000-14.000/0.000x 13.990-20.000/5.990x", true},
+        {"a clip it lands inside is cut around it",
+         {{8.0, 20.0}},
+         10.0,
+         14.0,
+         false,
+         "8.000-10.010/0.000x 10.000-14.000/0.000x 13.990-20.000/5.990x",
+         true},
         {"a covered clip goes", {{11.0, 13.0}}, 10.0, 14.0, false, "10.000-14.000/0.000x", true},
         {"a tail over it", {{6.0, 12.0}}, 10.0, 14.0, false, "6.000-10.010/0.000x 10.000-14.000/0.000x", true},
-        {"a head over it keeps its sound in place", {{12.0, 18.0}}, 10.0, 14.0, false,
-         "10.000-14.000/0.000x 13.990-18.000/1.990x", true},
-        {"an overlap already short enough stays", {{6.0, 10.005}}, 10.0, 14.0, false,
-         "6.000-10.005/0.000x 10.000-14.000/0.000x", true},
-        {"a clip of 0.02 s overlaps by 0.005 s", {{8.0, 20.0}}, 10.0, 10.02, false,
-         "8.000-10.005/0.000x 10.000-10.020/0.000x 10.015-20.000/2.015x", true},
-        {"a neighbour that only touches", {{6.0, 10.0}}, 10.0, 14.0, false, "6.000-10.000/0.000 10.000-14.000/0.000",
+        {"a head over it keeps its sound in place",
+         {{12.0, 18.0}},
+         10.0,
+         14.0,
+         false,
+         "10.000-14.000/0.000x 13.990-18.000/1.990x",
+         true},
+        {"an overlap already short enough stays",
+         {{6.0, 10.005}},
+         10.0,
+         14.0,
+         false,
+         "6.000-10.005/0.000x 10.000-14.000/0.000x",
+         true},
+        {"a clip of 0.02 s overlaps by 0.005 s",
+         {{8.0, 20.0}},
+         10.0,
+         10.02,
+         false,
+         "8.000-10.005/0.000x 10.000-10.020/0.000x 10.015-20.000/2.015x",
+         true},
+        {"a neighbour that only touches",
+         {{6.0, 10.0}},
+         10.0,
+         14.0,
+         false,
+         "6.000-10.000/0.000 10.000-14.000/0.000",
          false},
-        {"two moved clips never cut each other", {{12.0, 16.0}}, 10.0, 14.0, true,
-         "10.000-14.000/0.000 12.000-16.000/0.000", false},
+        {"two moved clips never cut each other",
+         {{12.0, 16.0}},
+         10.0,
+         14.0,
+         true,
+         "10.000-14.000/0.000 12.000-16.000/0.000",
+         false},
         {"MIDI under it stays", {{-8.0, 20.0}}, 10.0, 14.0, false, "8.000-20.000/0.000m 10.000-14.000/0.000", false},
     };
 
@@ -172,10 +202,12 @@ TEST_F (ClipMovesTest, ADroppedClipJoinsWithoutAStep)
 {
     const auto low = audioFile ("low.wav"), high = audioFile ("high.wav");
     ASSERT_TRUE (waveformtest::writeWav (
-        low, 1, 10.0, [] (int, double t) { return 0.1f * (float)std::sin (juce::MathConstants<double>::twoPi * 100.0 * t); },
+        low, 1, 10.0,
+        [] (int, double t) { return 0.1f * (float)std::sin (juce::MathConstants<double>::twoPi * 100.0 * t); },
         48000.0));
     ASSERT_TRUE (waveformtest::writeWav (
-        high, 1, 4.0, [] (int, double t) { return 0.9f * (float)std::cos (juce::MathConstants<double>::twoPi * 2000.0 * t); },
+        high, 1, 4.0,
+        [] (int, double t) { return 0.9f * (float)std::cos (juce::MathConstants<double>::twoPi * 2000.0 * t); },
         48000.0));
 
     wave (0.0, 10.0, "low.wav");
@@ -189,9 +221,8 @@ TEST_F (ClipMovesTest, ADroppedClipJoinsWithoutAStep)
     const auto project = folder.getChildFile ("dropped.zellbox"), rendered = folder.getChildFile ("dropped.wav");
     ASSERT_TRUE (engine::EditFileOperations::saveEdit (edit, project).wasOk());
     juce::String output;
-    ASSERT_EQ (engine::test::runProgram ({ZELLBOX_RENDER_EDIT_PATH, project.getFullPathName(),
-                                          rendered.getFullPathName()},
-                                         output),
+    ASSERT_EQ (engine::test::runProgram (
+                   {ZELLBOX_RENDER_EDIT_PATH, project.getFullPathName(), rendered.getFullPathName()}, output),
                0)
         << output;
 

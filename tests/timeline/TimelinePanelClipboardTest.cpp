@@ -77,8 +77,11 @@ struct TimelinePanelClipboardTest : public cliptest::ClipFixture
         const auto describe = [] (const engine::AudioTrack& t)
         {
             auto clips = t.getClips();
-            std::sort (clips.begin(), clips.end(), [] (auto* a, auto* b)
-                       { return a->getStart() < b->getStart() || (a->getStart() == b->getStart() && a->getEnd() < b->getEnd()); });
+            std::sort (clips.begin(), clips.end(),
+                       [] (auto* a, auto* b) {
+                           return a->getStart() < b->getStart() ||
+                                  (a->getStart() == b->getStart() && a->getEnd() < b->getEnd());
+                       });
             juce::StringArray found;
 
             for (auto* clip : clips)

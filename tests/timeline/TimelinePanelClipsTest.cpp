@@ -72,7 +72,8 @@ struct TimelinePanelClipsTest : public cliptest::ClipFixture
     }
 
     /** Presses at a point of the clip's component, drags by a distance in two steps and releases there. */
-    void drag (const engine::Clip& clip, juce::Point<int> press, juce::Point<int> by, Mods mods = Mods::leftButtonModifier)
+    void drag (const engine::Clip& clip, juce::Point<int> press, juce::Point<int> by,
+               Mods mods = Mods::leftButtonModifier)
     {
         auto& c = componentOf (clip);
         const auto at = press.toFloat();
@@ -83,7 +84,8 @@ struct TimelinePanelClipsTest : public cliptest::ClipFixture
     }
 
     /** "row@start" of each clip, in the order given; ":ch<n>" for a MIDI clip. */
-    static juce::String placesOf (const std::vector<engine::Clip::Ptr>& clips, const juce::Array<engine::AudioTrack::Ptr>& rows)
+    static juce::String placesOf (const std::vector<engine::Clip::Ptr>& clips,
+                                  const juce::Array<engine::AudioTrack::Ptr>& rows)
     {
         juce::StringArray places;
 
@@ -128,17 +130,47 @@ TEST_F (TimelinePanelClipsTest, DraggedClipsMoveAsAGroupInTimeAndBetweenRows)
     };
 
     const Case cases[] = {
-        {"an unselected clip moves alone", {{0, 2.0, 4.0}, {0, 6.0, 7.0}}, {1}, {}, 0, {100, 0}, "0@3.00 0@6.00", false},
+        {"an unselected clip moves alone",
+         {{0, 2.0, 4.0}, {0, 6.0, 7.0}},
+         {1},
+         {},
+         0,
+         {100, 0},
+         "0@3.00 0@6.00",
+         false},
         {"two selected tracks move in time, never between rows",
-         {{0, 2.0, 3.0}, {1, 5.0, 6.0}, {2, 1.0, 2.0}}, {}, {0, 1}, 0, {150, 100}, "0@3.50 1@6.50 2@1.00", false},
+         {{0, 2.0, 3.0}, {1, 5.0, 6.0}, {2, 1.0, 2.0}},
+         {},
+         {0, 1},
+         0,
+         {150, 100},
+         "0@3.50 1@6.50 2@1.00",
+         false},
         {"a MIDI clip dropped on a channel-10 track takes channel 10",
-         {{0, 1.0, 2.0, 3}, {2, 5.0, 6.0, 10}}, {}, {}, 0, {0, 200}, "2@1.00:ch10 2@5.00:ch10", true},
-        {"on a track without a channel it keeps its own", {{0, 1.0, 2.0, 3}}, {}, {}, 0, {0, 100}, "1@1.00:ch3",
+         {{0, 1.0, 2.0, 3}, {2, 5.0, 6.0, 10}},
+         {},
+         {},
+         0,
+         {0, 200},
+         "2@1.00:ch10 2@5.00:ch10",
          true},
-        {"a group dragged left past 0 keeps its spacing", {{0, 2.0, 3.0}, {1, 5.0, 6.0}}, {0, 1}, {}, 1, {-500, 0},
-         "0@0.00 1@3.00", false},
-        {"a two-row group stops at the last row, its rows apart", {{1, 1.0, 2.0}, {2, 3.0, 4.0}}, {0, 1}, {}, 0,
-         {0, 300}, "2@1.00 3@3.00", true},
+        {"on a track without a channel it keeps its own", {{0, 1.0, 2.0, 3}}, {}, {}, 0, {0, 100}, "1@1.00:ch3", true},
+        {"a group dragged left past 0 keeps its spacing",
+         {{0, 2.0, 3.0}, {1, 5.0, 6.0}},
+         {0, 1},
+         {},
+         1,
+         {-500, 0},
+         "0@0.00 1@3.00",
+         false},
+        {"a two-row group stops at the last row, its rows apart",
+         {{1, 1.0, 2.0}, {2, 3.0, 4.0}},
+         {0, 1},
+         {},
+         0,
+         {0, 300},
+         "2@1.00 3@3.00",
+         true},
     };
 
     for (const auto& c : cases)
