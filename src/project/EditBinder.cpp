@@ -121,6 +121,15 @@ void EditBinder::fillSlots()
             mainwindow::openChannelStrip (editWindows, edit->getMasterPluginList(), nullptr, *owner);
     };
 
+    timelineCommands.copySelectedClips = [this] { dockingRoot.getTimeline().copySelectedClips(); };
+    timelineCommands.deleteSelectedClips = [this] { dockingRoot.getTimeline().deleteSelectedClips(); };
+    timelineCommands.pasteClipsAt = [this] (double seconds) { dockingRoot.getTimeline().pasteClipsAt (seconds); };
+    timelineCommands.duplicateSelectedClips = [this] { dockingRoot.getTimeline().duplicateSelectedClips(); };
+    timelineCommands.splitSelectedClips = [this] { dockingRoot.getTimeline().splitSelectedClips(); };
+    timelineCommands.glueSelectedClips = [this] { dockingRoot.getTimeline().glueSelectedClips(); };
+    timelineCommands.deleteRegion = [this] { dockingRoot.getTimeline().deleteRegion(); };
+    timelineCommands.rippleDeleteRegion = [this] { dockingRoot.getTimeline().rippleDeleteRegion(); };
+    timelineCommands.hasMarkedRegion = [this] { return dockingRoot.getTimeline().hasTimeRegion(); };
     timelineCommands.jumpToMarker = [this] (bool next) { dockingRoot.getTimeline().jumpToMarker (next); };
     timelineCommands.toggleZoomToFit = [this] { dockingRoot.getTimeline().toggleZoomToFit(); };
     timelineCommands.exportSongAsMidiFile = [this] { dockingRoot.getTimeline().exportSongAsMidiFile(); };

@@ -2,6 +2,7 @@
 
 #include "engine/EditItemID.h"
 #include "engine/recording/RecordingThumbnailManager.h"
+#include "timeline/ClipClipboard.h"
 #include "timeline/PianoRollWindow.h"
 #include "timeline/ProxyBusyBadge.h"
 #include "timeline/SongSections.h"
@@ -342,6 +343,67 @@ public:
         when none starts at its end, so the key in force there carries on), later ones move back. */
     void shiftKeyChangesAfterDelete (engine::TimeRange);
 
+    //==============================================================================
+    // Moving and trimming clips (TimelinePanelClips.cpp) and the clip commands of the Edit menu
+    // (TimelinePanelClipboard.cpp, glue in TimelinePanelGlue.cpp). Their rules are the plain functions of
+    // ClipMoves.h and ClipClipboard.h. Without an edit each does nothing.
+
+    /** Splits the selected clips at the playhead as one step "Split clip" (clips it does not cross stay). */
+    void splitSelectedClips();
+
+    /** Removes the selected clips as one step "Delete clip". */
+    void deleteSelectedClips();
+
+    /** Glues the selected clips of each track into one, as one step "Glue" however many render; mixed kinds say so
+        in the "Glue" box. */
+    void glueSelectedClips();
+
+    /** Cuts the time region out of the selected tracks' clips (every row's without a selection) as one step
+        "Delete region"; the gap stays. A region under 1 ms is cleared instead. */
+    void deleteRegion();
+
+    /** Cuts the time region out of the whole song and closes the gap as one step "Ripple delete region". */
+    void rippleDeleteRegion();
+
+    /** The selected clips (or, with none, every clip of the selected tracks) become the clip clipboard. */
+    void copySelectedClips();
+
+    /** Copies the selected clips and pastes them right after themselves, on their own rows. */
+    void duplicateSelectedClips();
+
+    /** Pastes the clipboard with its earliest clip at a time and its top row on the current track; the audio
+        under the pasted clips gives way and the pasted clips become the selection. Opens no transaction. */
+    void pasteClipsAt (double seconds);
+
+    const zell::ClipClipboard& getClipClipboard() const noexcept { return clipClipboard; }
+
+    /** The other audio of the clips' tracks gives way to them (zell::makeRoomForMovedClips); the components of
+        clips that went are dropped. True when any clip was trimmed, split or removed. */
+    bool makeRoomForMovedClips (const juce::Array<engine::Clip*>&);
+
+    /** The timer's auto-scroll step: with no button held the drag has ended and the scrolling stops; otherwise the
+        view scrolls on, a clip edge being trimmed follows it, and without a selected or trimmed clip the playhead
+        goes to the time at the edge. */
+    void autoScrollTick (bool buttonHeld);
+
+    /** The clips that move with the one being dragged; empty outside a move drag. */
+    const juce::Array<ClipComponent*>& getDragGroup() const noexcept { return dragGroup; }
+
+private:
+    juce::Array<ClipComponent*> dragGroup;
+    juce::Array<juce::Point<int>> dragStartPositions;
+    bool dragSpansTracks = false;
+    zell::ClipClipboard clipClipboard;
+    bool glueStepOpen = false; // a rendering join then adds to the glue's step
+
+    void wireClipDrags (ClipComponent&);
+    void clipDragStarted (ClipComponent&);
+    void clipDragMoved (ClipComponent&, int dx, int dy);
+    void clipMoved (ClipComponent&, int x, int y);
+    void clipTrimmed (ClipComponent&, int x, bool atStart);
+    void pasteClipboard (double seconds, int topRow);
+
+public:
     //==============================================================================
     /** Rebuilds every header and clip component; first asks the docked piano roll to check its clip and closes
         floating rolls whose clip has left the edit. */

@@ -64,7 +64,7 @@ void TimelinePanel::bounceSelectedClips()
 
 bool TimelinePanel::joinClips (juce::Array<engine::Clip*> clips, juce::String& error)
 {
-    return edit != nullptr && zell::joinClips (*edit, std::move (clips), bounceWindowRenderer(), error);
+    return edit != nullptr && zell::joinClips (*edit, std::move (clips), bounceWindowRenderer(), error, !glueStepOpen);
 }
 
 void TimelinePanel::makeBounceFollowTempo (engine::AudioClipBase&)

@@ -1,5 +1,6 @@
 #include "timeline/TimelinePanel.h"
 
+#include "engine/model/ClipTrack.h"
 #include "engine/model/Edit.h"
 #include "timeline/ClipGlue.h"
 
@@ -32,6 +33,62 @@ void TimelinePanel::glueWithNeighbour (ClipComponent& component, bool left)
 
     if (error.isNotEmpty())
         showGlueAlert (error);
+}
+
+void TimelinePanel::glueSelectedClips()
+{
+    const auto clips = getSelectedClips();
+
+    if (edit == nullptr || clips.size() < 2)
+        return;
+
+    // Per track, in the order the tracks first come in the selection.
+    juce::Array<engine::ClipTrack*> tracks;
+    juce::Array<juce::Array<engine::Clip*>> groups;
+
+    for (auto* clip : clips)
+    {
+        auto* track = clip->getClipTrack();
+
+        if (track == nullptr)
+            continue;
+
+        if (!tracks.contains (track))
+        {
+            tracks.add (track);
+            groups.add ({});
+        }
+
+        groups.getReference (tracks.indexOf (track)).add (clip);
+    }
+
+    juce::String message;
+    edit->getUndoManager().beginNewTransaction (zell::glueTitle);
+
+    {
+        // A rendering join waits in its window's loop, where the idle undo boundary would end the step.
+        const engine::Edit::ScopedTransactionHold hold (*edit);
+        const juce::ScopedValueSetter<bool> oneStep (glueStepOpen, true);
+
+        for (const auto& group : groups)
+        {
+            if (group.size() < 2)
+                continue;
+
+            juce::String error;
+            glueClips (group, error);
+
+            if (error.isNotEmpty())
+                message = error;
+        }
+    }
+
+    selection.clearClips();
+    showClipSelection();
+    refreshAsync();
+
+    if (message.isNotEmpty())
+        showGlueAlert (message);
 }
 
 void TimelinePanel::glueClips (juce::Array<engine::Clip*> clips, juce::String& error)

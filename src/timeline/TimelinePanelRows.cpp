@@ -55,6 +55,8 @@ void TimelinePanel::rebuildComponents()
 
     // The new components start unselected; the clips selected before a rubber band stay, held by id.
     selection.clearClips();
+    dragGroup.clearQuick();
+    dragStartPositions.clearQuick();
     clipComponents.clear();
     trackHeaders.clear();
 
@@ -183,6 +185,7 @@ void TimelinePanel::wireClip (ClipComponent& component)
     component.onClickAt = [this] (int x) { clickedAt (x); };
     component.snapTime = [this] (double seconds) { return snapToGrid (seconds); };
     component.onNeedsRebuild = [this] { refreshAsync(); };
+    wireClipDrags (component);
     wireSplitAtSelectionEdges (component);
     wireClipEditCommands (component);
 

@@ -28,7 +28,7 @@ void TimelinePanel::timerTick()
     tapsAtStop (edit != nullptr && edit->getTransport().isPlaying());
 
     // A drag held at an edge of the panel scrolls the view on.
-    autoScrollStep();
+    autoScrollTick (juce::Desktop::getInstance().getMainMouseSource().getCurrentModifiers().isAnyMouseButtonDown());
 
     // Clip moves since the last tick are laid out once, however many there were.
     if (edit != nullptr && layoutPending.exchange (false))

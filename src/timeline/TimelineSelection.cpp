@@ -90,4 +90,10 @@ juce::Array<engine::Clip*> TimelineSelection::getChordClips (const engine::Edit&
 {
     return clipsInEdit (edit, chordClips);
 }
+
+void TimelineSelection::forget (engine::EditItemID id)
+{
+    clips.removeAllInstancesOf (id);
+    beforeMarquee.removeAllInstancesOf (id);
+}
 } // namespace zell

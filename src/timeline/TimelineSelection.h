@@ -34,6 +34,9 @@ public:
     void add (engine::EditItemID);
     void clearClips();
 
+    /** The clip leaves the selection and the clips remembered before a rubber band (it has left the edit). */
+    void forget (engine::EditItemID);
+
     //==============================================================================
     /** The row clips selected when the rubber band began; kept by id like the selection itself. */
     const juce::Array<engine::EditItemID>& getClipIDsBeforeMarquee() const noexcept { return beforeMarquee; }

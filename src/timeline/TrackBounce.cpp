@@ -220,7 +220,7 @@ zell::BounceResult zell::bounceClips (engine::Edit& edit, const juce::Array<engi
 }
 
 bool zell::joinClips (engine::Edit& edit, juce::Array<engine::Clip*> clips, const BounceRenderer& render,
-                      juce::String& error)
+                      juce::String& error, bool ownStep)
 {
     if (clips.size() < 2)
         return false;
@@ -284,7 +284,9 @@ bool zell::joinClips (engine::Edit& edit, juce::Array<engine::Clip*> clips, cons
 
     files.forceFileUpdate (target.destination);
     const auto firstName = clips.getFirst()->getName();
-    edit.getUndoManager().beginNewTransaction ("Join clips");
+
+    if (ownStep)
+        edit.getUndoManager().beginNewTransaction ("Join clips");
 
     for (int i = clips.size(); --i >= 0;)
         clips.getUnchecked (i)->removeFromParent();

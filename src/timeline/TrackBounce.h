@@ -64,7 +64,8 @@ BounceResult bounceTrack (engine::Edit&, engine::AudioTrack&, const BounceRender
 BounceResult bounceClips (engine::Edit&, const juce::Array<engine::Clip*>& selected, const BounceRenderer&);
 
 /** Renders the clips (raw, without the track's effects) into "Joined <track name>.wav" and puts one clip in their
-    place as the step "Join clips". False, with the message to show in error when there is one, leaves the clips
-    as they were. */
-bool joinClips (engine::Edit&, juce::Array<engine::Clip*> clips, const BounceRenderer&, juce::String& error);
+    place as the step "Join clips", or, without ownStep, in the transaction that is open. False, with the message
+    to show in error when there is one, leaves the clips as they were. */
+bool joinClips (engine::Edit&, juce::Array<engine::Clip*> clips, const BounceRenderer&, juce::String& error,
+                bool ownStep = true);
 } // namespace zell

@@ -336,3 +336,29 @@ TEST_F (EngineClips, TheSongEndsWithTheLastAudioClip)
     EXPECT_DOUBLE_EQ (edit.getEndOfAudioClips(), 7.0);
     EXPECT_DOUBLE_EQ (edit.getLength(), 30.0);
 }
+
+// A clip that plays to the end of its source, its start moved earlier with its content in place, keeps its end:
+// the earlier start has that much more source after it.
+TEST_F (EngineClips, AnEarlierStartKeepsTheEndOfAClipAtItsSourcesEnd)
+{
+    auto& edit = createEdit();
+    const auto file = getTempFolder ("earlier-start").getChildFile ("ten.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 8000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> silence (1, 80000);
+        silence.clear();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples()));
+    }
+
+    auto track = edit.insertNewAudioTrack ({});
+    auto clip = track->insertWaveClip ("", file.getFullPathName(), {{8.0, 10.0}, 8.0});
+    ASSERT_NEAR (clip->getMaximumLength(), 2.0, 1.0e-9);
+
+    clip->setStart (7.99, true, false);
+    EXPECT_NEAR (clip->getStart(), 7.99, 1.0e-9);
+    EXPECT_NEAR (clip->getOffset(), 7.99, 1.0e-9);
+    EXPECT_NEAR (clip->getEnd(), 10.0, 1.0e-9);
+}

@@ -42,14 +42,6 @@ juce::Rectangle<int> timelineBounds (const juce::File& log, int n)
 
     return {};
 }
-
-/** An openbox rc without mouse bindings, so that Alt with a drag reaches the program instead of moving its
-    window. */
-constexpr const char* openboxWithoutMouseBindings = R"(<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <mouse><dragThreshold>1</dragThreshold><doubleClickTime>400</doubleClickTime></mouse>
-</openbox_config>
-)";
 } // namespace
 
 TEST_F (TimelineMarkersProgramFixture, MarkerAtThePlayheadRenamedAndSplitAtTheRegionsEdges)
@@ -57,16 +49,8 @@ TEST_F (TimelineMarkersProgramFixture, MarkerAtThePlayheadRenamedAndSplitAtTheRe
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
-    const auto rc = screen.home.getChildFile ("openbox-rc.xml");
-    ASSERT_TRUE (rc.replaceWithText (openboxWithoutMouseBindings));
     juce::ChildProcess quietWindowManager;
-    ASSERT_TRUE (quietWindowManager.start (juce::StringArray{"/bin/sh", "-c",
-                                                             "DISPLAY=" + screen.display +
-                                                                 " exec openbox --replace --config-file '" +
-                                                                 rc.getFullPathName() + "' >/dev/null 2>&1"},
-                                           0));
-    ASSERT_TRUE (waitFor ([&] { return !screen.wm.isRunning(); }, 10000)) << "openbox was not replaced";
-    juce::Thread::sleep (500);
+    ASSERT_TRUE (timelinetest::useOpenboxWithoutMouseBindings (screen, quietWindowManager)) << "openbox was not replaced";
 
     const auto project = timelinetest::projectFileWithoutMixer (screen, "markers");
     ASSERT_NE (project, juce::File());

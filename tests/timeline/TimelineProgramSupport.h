@@ -35,4 +35,41 @@ inline bool saveWithCtrlS (const programtest::DisplayWithWindowManager& screen, 
     juce::Thread::sleep (500);
     return true;
 }
+
+/** The value after key on the n-th (from 0) line of the log that starts with it, or empty. */
+inline juce::String nthValue (const juce::File& log, const juce::String& key, int n)
+{
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        if (line.startsWith (key) && n-- == 0)
+            return line.fromFirstOccurrenceOf (key, false, false);
+
+    return {};
+}
+
+/** Replaces the display's openbox with one without mouse bindings, so that Alt with a drag reaches the program
+    instead of moving its window; the new one runs in manager. False when it did not take over. */
+inline bool useOpenboxWithoutMouseBindings (const programtest::DisplayWithWindowManager& screen,
+                                            juce::ChildProcess& manager)
+{
+    const auto rc = screen.home.getChildFile ("openbox-rc.xml");
+
+    if (!rc.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <mouse><dragThreshold>1</dragThreshold><doubleClickTime>400</doubleClickTime></mouse>
+</openbox_config>
+)"))
+        return false;
+
+    if (!manager.start (juce::StringArray{"/bin/sh", "-c",
+                                          "DISPLAY=" + screen.display + " exec openbox --replace --config-file '" +
+                                              rc.getFullPathName() + "' >/dev/null 2>&1"},
+                        0))
+        return false;
+
+    if (!programtest::waitFor ([&] { return !screen.wm.isRunning(); }, 10000))
+        return false;
+
+    juce::Thread::sleep (500);
+    return true;
+}
 } // namespace timelinetest

@@ -11,16 +11,7 @@
 namespace
 {
 using namespace programtest;
-
-/** The value after key on the n-th (from 0) line of the log that starts with it, or empty. */
-juce::String nthValue (const juce::File& log, const juce::String& key, int n)
-{
-    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        if (line.startsWith (key) && n-- == 0)
-            return line.fromFirstOccurrenceOf (key, false, false);
-
-    return {};
-}
+using timelinetest::nthValue;
 
 /** A report's row without its bounds: the track's name. */
 juce::String nameOf (const juce::String& row)

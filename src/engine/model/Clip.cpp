@@ -163,8 +163,13 @@ void Clip::setStart (double newStart, bool preserveSync, bool keepLength)
     newStart = std::min (newStart, end - getMinimumLength());
     newStart = std::max (0.0, newStart);
     const auto newOffset = preserveSync ? getOffset() + getContentTimeBetween (oldStart, newStart) : getOffset();
-    auto newLength = std::min (end - newStart, getMaximumLength());
-    writePosition (newStart, newLength, std::max (0.0, newOffset));
+
+    // The longest the clip may be depends on the offset: an earlier start that keeps the content in place has more
+    // source left after it, so the limit is read once the new offset is in.
+    writePosition (newStart, end - newStart, std::max (0.0, newOffset));
+
+    if (const auto longest = getMaximumLength(); getLength() > longest)
+        writePosition (newStart, longest, getOffset());
 }
 
 void Clip::setEnd (double newEnd, bool)
