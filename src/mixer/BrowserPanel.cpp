@@ -47,3 +47,16 @@ void BrowserPanel::openPluginWindow (engine::Plugin& plugin)
 
     pluginWindows.add (window.release())->toFront (true);
 }
+
+void BrowserPanel::closePluginWindow (engine::Plugin& plugin)
+{
+    for (auto* window : pluginWindows)
+    {
+        if (&window->getPlugin() == &plugin)
+        {
+            zell::activateOwnerWindow (*window);
+            pluginWindows.removeObject (window);
+            return;
+        }
+    }
+}
