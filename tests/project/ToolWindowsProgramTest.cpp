@@ -16,18 +16,6 @@ namespace
 {
 using namespace programtest;
 
-/** The lines of the log that start with key, each without it, trimmed. */
-juce::StringArray logValues (const juce::File& log, const juce::String& key)
-{
-    juce::StringArray values;
-
-    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        if (line.startsWith (key))
-            values.add (line.fromFirstOccurrenceOf (key, false, false).trim());
-
-    return values;
-}
-
 /** The value of the nth line (from 1) that starts with key, once the log has it; empty after a minute. */
 juce::String waitForLogValue (const juce::File& log, const juce::String& key, int nth = 1)
 {
@@ -142,20 +130,40 @@ TEST (ToolWindowsProgram, EachToolWindowOpensFromItsMenuOwnedByTheMainWindow)
     const auto ownedByMain = [&] (const juce::String& id) {
         return screen.x ({"xprop", "-id", id, "WM_TRANSIENT_FOR"}).containsIgnoreCase (hexOf (main));
     };
-    const auto closeByTitleBar = [&] (const juce::String& id) {
-        screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
+    // Alt+F4 to the window manager, the title bar's close, until the window has gone.
+    const auto closeByTitleBar = [&] (const juce::String& id, const juce::String& pattern)
+    {
+        return waitFor (
+            [&]
+            {
+                screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
+                return waitFor ([&] { return screen.mainWindow (pattern).isEmpty(); }, 3000);
+            },
+            20000);
+    };
+
+    // A tool window as it first shows: owned by the main window, of its size, pictured once painted.
+    const auto toolWindow = [&] (const juce::String& pattern, int width, int height, const juce::String& shot)
+    {
+        const auto id = waitForWindow (screen, pattern, 30000);
+        EXPECT_TRUE (id.isNotEmpty()) << pattern << " " << windowNames (screen) << "\n" << log.loadFileAsString();
+
+        if (id.isEmpty())
+            return id;
+
+        EXPECT_TRUE (ownedByMain (id)) << pattern;
+        EXPECT_EQ (windowInfo (screen, id).width, width) << pattern;
+        EXPECT_EQ (windowInfo (screen, id).height, height) << pattern;
+        EXPECT_TRUE (shootPainted (id, shot)) << pattern;
+        return id;
     };
     const auto clickIn = [&] (const juce::String& id, juce::Point<int> at) {
         screen.x ({"xdotool", "mousemove", "--window", id, juce::String (at.x), juce::String (at.y), "click", "1"});
     };
 
     // Audio & Input Settings, and its "Why is there no sound?" button.
-    const auto settings = waitForWindow (screen, "^Audio & Input Settings$", 30000);
-    ASSERT_TRUE (settings.isNotEmpty()) << windowNames (screen) << "\n" << log.loadFileAsString();
-    EXPECT_TRUE (ownedByMain (settings));
-    EXPECT_EQ (windowInfo (screen, settings).width, 430);
-    EXPECT_EQ (windowInfo (screen, settings).height, 500);
-    EXPECT_TRUE (shootPainted (settings, "audio-settings"));
+    const auto settings = toolWindow ("^Audio & Input Settings$", 430, 500, "audio-settings");
+    ASSERT_TRUE (settings.isNotEmpty());
     const auto why = waitForLogValue (log, "Control Audio & Input Settings|Why is there no sound?:");
     ASSERT_TRUE (why.isNotEmpty()) << log.loadFileAsString();
 
@@ -173,28 +181,13 @@ TEST (ToolWindowsProgram, EachToolWindowOpensFromItsMenuOwnedByTheMainWindow)
     ASSERT_TRUE (go (1).create());
 
     // Tempo & Time Signature.
-    const auto tempo = waitForWindow (screen, "^Tempo & Time Signature$", 30000);
-    ASSERT_TRUE (tempo.isNotEmpty()) << windowNames (screen) << "\n" << log.loadFileAsString();
-    EXPECT_TRUE (ownedByMain (tempo));
-    EXPECT_EQ (windowInfo (screen, tempo).width, 470);
-    EXPECT_EQ (windowInfo (screen, tempo).height, 400);
-    EXPECT_TRUE (shootPainted (tempo, "tempo"));
+    EXPECT_TRUE (toolWindow ("^Tempo & Time Signature$", 470, 400, "tempo").isNotEmpty());
     ASSERT_TRUE (go (2).create());
 
     // The MIDI monitor, closed from its title bar.
-    const auto monitor = waitForWindow (screen, "^MIDI monitor$", 30000);
-    ASSERT_TRUE (monitor.isNotEmpty()) << windowNames (screen) << "\n" << log.loadFileAsString();
-    EXPECT_TRUE (ownedByMain (monitor));
-    EXPECT_EQ (windowInfo (screen, monitor).width, 600);
-    EXPECT_EQ (windowInfo (screen, monitor).height, 400);
-    EXPECT_TRUE (shootPainted (monitor, "midi-monitor"));
-    EXPECT_TRUE (waitFor (
-        [&]
-        {
-            closeByTitleBar (monitor);
-            return waitFor ([&] { return screen.mainWindow ("^MIDI monitor$").isEmpty(); }, 3000);
-        },
-        20000));
+    const auto monitor = toolWindow ("^MIDI monitor$", 600, 400, "midi-monitor");
+    ASSERT_TRUE (monitor.isNotEmpty());
+    EXPECT_TRUE (closeByTitleBar (monitor, "^MIDI monitor$"));
     ASSERT_TRUE (go (3).create());
 
     // The About box, read whole: Return closes it, then Escape, neither with the browser; then its forum button.
@@ -349,13 +342,7 @@ TEST (ToolWindowsProgram, EachToolWindowOpensFromItsMenuOwnedByTheMainWindow)
         << windowInfo (screen, again).width << " " << windowInfo (screen, again).height << " against " << left.x << " "
         << left.y << " " << left.width << " " << left.height;
     EXPECT_TRUE (shootPainted (again, "master-meter-again"));
-    EXPECT_TRUE (waitFor (
-        [&]
-        {
-            closeByTitleBar (again);
-            return waitFor ([&] { return screen.mainWindow ("^Master$").isEmpty(); }, 3000);
-        },
-        20000));
+    EXPECT_TRUE (closeByTitleBar (again, "^Master$"));
     EXPECT_TRUE (waitFor ([&] { return storedSetting (screen.home, "masterMeterOpen") == "0"; }, 10000));
     ASSERT_TRUE (go (9).create());
     EXPECT_TRUE (waitFor ([&] { return !program->process.isRunning(); }, 30000)) << log2.loadFileAsString();
