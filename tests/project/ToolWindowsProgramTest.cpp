@@ -151,9 +151,16 @@ TEST (ToolWindowsProgram, EachToolWindowOpensFromItsMenuOwnedByTheMainWindow)
         if (id.isEmpty())
             return id;
 
+        // A window may be seen before the window manager has given it the size it asked for.
         EXPECT_TRUE (ownedByMain (id)) << pattern;
-        EXPECT_EQ (windowInfo (screen, id).width, width) << pattern;
-        EXPECT_EQ (windowInfo (screen, id).height, height) << pattern;
+        EXPECT_TRUE (waitFor (
+            [&]
+            {
+                const auto info = windowInfo (screen, id);
+                return info.width == width && info.height == height;
+            },
+            10000))
+            << pattern << " is " << windowInfo (screen, id).width << " x " << windowInfo (screen, id).height;
         EXPECT_TRUE (shootPainted (id, shot)) << pattern;
         return id;
     };
@@ -285,11 +292,11 @@ TEST (ToolWindowsProgram, EachToolWindowOpensFromItsMenuOwnedByTheMainWindow)
     screen.x ({"xdotool", "key", "--window", rack, "Escape"});
     ASSERT_TRUE (go (7).create());
 
-    // The master meter: no smaller than 170 x 300, then moved and sized; Exit leaves it open.
-    const auto meter = waitForWindow (screen, "^Master$", 30000);
-    ASSERT_TRUE (meter.isNotEmpty()) << windowNames (screen) << "\n" << log.loadFileAsString();
-    EXPECT_TRUE (ownedByMain (meter));
-    EXPECT_TRUE (shootPainted (meter, "master-meter"));
+    // The master meter, first at its own size; no smaller than 170 x 300, then moved and sized; Exit leaves it
+    // open.
+    const auto meter = toolWindow ("^Master$", 260, 480, "master-meter");
+    ASSERT_TRUE (meter.isNotEmpty());
+
     // Dragged smaller with the window manager's Alt + right-button resize, from near its lower right corner.
     const auto large = windowInfo (screen, meter);
     screen.x ({"xdotool", "mousemove", juce::String (large.x + large.width - 10),
