@@ -1,5 +1,7 @@
 #include "app/AboutBox.h"
 
+#include "app/WindowFunctions.h"
+
 namespace zell
 {
 juce::String applicationVersion()
@@ -44,6 +46,11 @@ AboutBox* AboutBox::show (const juce::String& version, const juce::String& forum
         juce::ModalCallbackFunction::create ([forumAddress, openAddress = std::move (openAddress)] (int result)
                                              { answer (result, forumAddress, openAddress); }),
         true);
+
+    // Kept above the window it speaks for, like the program's tool windows.
+    if (auto* owner = over != nullptr ? over->getTopLevelComponent() : nullptr)
+        setOwnerWindow (*box, *owner);
+
     return box;
 }
 

@@ -210,6 +210,8 @@ TEST (ToolWindowsProgram, EachToolWindowOpensFromItsMenuOwnedByTheMainWindow)
         const auto box = waitForWindow (screen, "^About Zellbox$", 30000);
         ASSERT_TRUE (box.isNotEmpty()) << windowNames (screen);
 
+        EXPECT_TRUE (ownedByMain (box));
+
         if (n == 0)
             EXPECT_TRUE (shootPainted (box, "about"));
 
