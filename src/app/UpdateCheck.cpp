@@ -12,6 +12,11 @@
 #define ZELLBOX_UPDATE_ENDPOINT "https://zellbox.org"
 #endif
 
+// The forum the About box points to; a build may name another, or "" for none.
+#ifndef ZELLBOX_FORUM_ADDRESS
+#define ZELLBOX_FORUM_ADDRESS "https://zellbox.org/forum"
+#endif
+
 namespace zell::updates
 {
 const char* const feedAddressKey = "updateFeedUrl";
@@ -73,6 +78,11 @@ Info readDocument (juce::InputStream& stream, const FetchOptions& options)
     return parseInfo (juce::String::fromUTF8 (data, size));
 }
 } // namespace
+
+juce::String forumAddress()
+{
+    return ZELLBOX_FORUM_ADDRESS;
+}
 
 juce::String builtInFeedAddress()
 {

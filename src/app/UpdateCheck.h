@@ -21,6 +21,9 @@ extern const char* const feedAddressKey;
 /** The built-in feed address: the endpoint of the build followed by "/latest.json"; empty when the build has none. */
 juce::String builtInFeedAddress();
 
+/** The web address of the product's forum, a setting of the build (ZELLBOX_FORUM_ADDRESS); empty when it has none. */
+juce::String forumAddress();
+
 /** How a fetch talks to the network. */
 struct FetchOptions
 {

@@ -1,5 +1,6 @@
 #include "app/UserGuide.h"
 
+#include "app/AboutBox.h"
 #include "app/DataFolder.h"
 #include "app/DiagnosticLog.h"
 #include "app/UserGuideHtml.h"
@@ -21,13 +22,6 @@ GuideOpener& openerOverride()
 {
     static GuideOpener opener;
     return opener;
-}
-
-juce::String applicationVersion()
-{
-    if (auto* app = juce::JUCEApplication::getInstance())
-        return app->getApplicationVersion();
-    return ZELLBOX_VERSION;
 }
 
 /** A file address for a link: percent-encoded by juce::URL, then escaped for the attribute it stands in. */

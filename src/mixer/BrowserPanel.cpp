@@ -39,11 +39,32 @@ void BrowserPanel::openPluginWindow (engine::Plugin& plugin)
 
     window->setVisible (true);
 
+    // Not deleted inside its own close button's handler: the list lets go of it at once and the message loop
+    // deletes it.
     window->onClose = [this] (PluginWindow& closing)
     {
+        if (!pluginWindows.contains (&closing))
+            return;
+
         zell::activateOwnerWindow (closing);
-        pluginWindows.removeObject (&closing);
+        closing.setVisible (false);
+        pluginWindows.removeObject (&closing, false);
+        std::shared_ptr<PluginWindow> last (&closing);
+        juce::MessageManager::callAsync ([last] {});
     };
 
     pluginWindows.add (window.release())->toFront (true);
+}
+
+void BrowserPanel::closePluginWindow (engine::Plugin& plugin)
+{
+    for (auto* window : pluginWindows)
+    {
+        if (&window->getPlugin() == &plugin)
+        {
+            zell::activateOwnerWindow (*window);
+            pluginWindows.removeObject (window);
+            return;
+        }
+    }
 }

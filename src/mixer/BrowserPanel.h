@@ -22,6 +22,10 @@ public:
         again every 100 ms. */
     void openPluginWindow (engine::Plugin&);
 
+    /** Closes the plugin's window, when one is open: the focus goes back to the window that owns it (unless that is
+        minimised) and the window is deleted. */
+    void closePluginWindow (engine::Plugin&);
+
     /** Closes every plugin window the browser opened, without their close callbacks; run before the project is
         replaced. */
     void closeAllPluginWindows() { pluginWindows.clear(); }

@@ -27,10 +27,19 @@ ChannelStripWindow* mainwindow::openChannelStrip (juce::OwnedArray<juce::Documen
     auto* window = new ChannelStripWindow (title, parts);
     window->track = track;
     zell::setOwnerWindow (*window, owner);
+
+    // Not deleted inside its own close button's handler: the list lets go of it at once, so a request for the same
+    // strip makes a new window, and the message loop deletes it.
     window->onClose = [&windows] (ChannelStripWindow& closing)
     {
+        if (!windows.contains (&closing))
+            return;
+
         zell::activateOwnerWindow (closing);
-        windows.removeObject (&closing);
+        closing.setVisible (false);
+        windows.removeObject (&closing, false);
+        std::shared_ptr<ChannelStripWindow> last (&closing);
+        juce::MessageManager::callAsync ([last] {});
     };
     windows.add (window);
     window->closed = false;

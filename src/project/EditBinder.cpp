@@ -26,7 +26,7 @@ EditBinder::EditBinder (engine::Engine& engineToUse, DockingRoot& root, ProjectM
     , declicker (declickerToUse)
     , transportStopper (stopper)
     , timelineCommands (commands)
-    , editWindows (windows)
+    , floatingWindows (windows)
 {
 }
 
@@ -86,7 +86,7 @@ void EditBinder::fillSlots()
             return;
 
         dockingRoot.getMixerPanel().setEdit (edit);
-        mainwindow::closeStripWindowsOfRemovedTracks (editWindows);
+        mainwindow::closeStripWindowsOfRemovedTracks (floatingWindows);
         auto& bar = dockingRoot.getTransportBar();
         bar.chordTrackButton.setToggleState (edit->getChordTrack() != nullptr &&
                                                  zell::askSlot (bar.isChordTrackShown, false),
@@ -107,18 +107,25 @@ void EditBinder::fillSlots()
     dockingRoot.getMixerPanel().onOpenPlugin = openPlugin;
     dockingRoot.getMasterPanel().onOpenPlugin = openPlugin;
 
-    // Strip windows show plugins of the open edit, so they close with it (release).
-    dockingRoot.getMixerPanel().onOpenChannelStrip = [this] (engine::AudioTrack& track)
+    timeline.onClosePluginWindow = [this] (engine::Plugin& plugin)
+    { dockingRoot.getBrowserPanel().closePluginWindow (plugin); };
+
+    // Strip windows show plugins of the open edit, so they close with it (release). The timeline and the mixer
+    // share one window per track.
+    const auto openTrackStrip = [this] (engine::AudioTrack& track)
     {
         if (auto* owner = dockingRoot.getTopLevelComponent())
-            mainwindow::openChannelStrip (editWindows, track.pluginList, &track, *owner);
+            mainwindow::openChannelStrip (floatingWindows, track.pluginList, &track, *owner);
     };
+    dockingRoot.getMixerPanel().onOpenChannelStrip = openTrackStrip;
+    timeline.onOpenChannelStrip = [openTrackStrip] (engine::AudioTrack& track, juce::Component*)
+    { openTrackStrip (track); };
     dockingRoot.getMasterPanel().onOpenMasterStrip = [this]
     {
         auto* edit = projectManager.getEdit();
 
         if (auto* owner = dockingRoot.getTopLevelComponent(); edit != nullptr && owner != nullptr)
-            mainwindow::openChannelStrip (editWindows, edit->getMasterPluginList(), nullptr, *owner);
+            mainwindow::openChannelStrip (floatingWindows, edit->getMasterPluginList(), nullptr, *owner);
     };
 
     timelineCommands.copySelectedClips = [this] { dockingRoot.getTimeline().copySelectedClips(); };
@@ -182,7 +189,7 @@ void EditBinder::release()
     }
 
     dockingRoot.getBrowserPanel().closeAllPluginWindows();
-    editWindows.clear();
+    floatingWindows.clear();
     dockingRoot.closeDockedPianoRoll();
     dockingRoot.getKeyboardPanel().setTargetTrack (nullptr);
 

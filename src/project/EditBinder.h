@@ -27,23 +27,22 @@ class TransportStopper;
 class EditBinder : private juce::ChangeListener
 {
 public:
-    /** The windows that show a part of the edit (the tempo window) belong to editWindows, which is cleared when
-        the edit is released. */
+    /** The channel-strip windows go into floatingWindows, which is cleared when the edit is released. */
     EditBinder (engine::Engine&, DockingRoot&, ProjectManager&, AudioRecorder&, zell::ClipDeclicker&,
-                zell::TransportStopper&, TimelineCommands&, juce::OwnedArray<juce::DocumentWindow>& editWindows);
+                zell::TransportStopper&, TimelineCommands&, juce::OwnedArray<juce::DocumentWindow>& floatingWindows);
     ~EditBinder() override;
 
     /** Fills the slots, once: the transport bar's loop, punch, go-to, zoom, chord-track and warp commands, the
         timeline's track and selection reports, the mixer's strip clicks, the plugin-window requests of the timeline,
-        the mixer and the master panel, the channel-strip windows of the mixer and the master panel, and the marker
-        and zoom commands of the timeline commands. */
+        the mixer and the master panel, the timeline's closing of a plugin's window, the channel-strip windows of
+        the timeline, the mixer and the master panel, and the marker and zoom commands of the timeline commands. */
     void fillSlots();
 
     /** Hands the edit, or none, to the panels, the declicker, the transport stopper and the recorder, in that
         order, and watches its transport; a bound edit writes and reads automation. */
     void bind (engine::Edit*);
 
-    /** Before the edit closes: stops watching its transport, closes its windows (plugin windows, editWindows, the
+    /** Before the edit closes: stops watching its transport, closes its windows (plugin windows, floatingWindows, the
         docked piano roll) and takes it from everything bind gave it to. */
     void release();
 
@@ -62,7 +61,7 @@ private:
     zell::ClipDeclicker& declicker;
     zell::TransportStopper& transportStopper;
     TimelineCommands& timelineCommands;
-    juce::OwnedArray<juce::DocumentWindow>& editWindows;
+    juce::OwnedArray<juce::DocumentWindow>& floatingWindows;
     engine::Edit* listenedEdit = nullptr;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -100,11 +100,10 @@ MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
 
     auto& transportBar = dockingRoot->getTransportBar();
     editBinder = std::make_unique<EditBinder> (engine, *dockingRoot, projectManager, recorder, declicker,
-                                               transportStopper, timelineCommands, editWindows);
+                                               transportStopper, timelineCommands, floatingWindows);
     recorderBinder = std::make_unique<RecorderBinder> (*this, *dockingRoot, projectManager, recorder, takesSinceSave);
     exportBinder =
         std::make_unique<ExportBinder> (transportBar, projectManager, timelineCommands, dockingRoot->getTimeline());
-    tempoWindowBinder = std::make_unique<TempoWindowBinder> (engine, transportBar, projectManager, editWindows);
     riffmillBinder = std::make_unique<RiffmillBinder> (engine, *this, transportBar, chordInput,
                                                        [this] (bool asNewFile) { saveFromMenu (asNewFile); },
                                                        [this] (const riffmill::Bed& bed)
@@ -191,6 +190,9 @@ MainWindow::~MainWindow()
     zell::Toast::deleteAllLiveToasts();
     zell::updates::dismissNotice();
 
+    // The meter goes first and on its own: its setting stays as it is, so the meter opens again at the next start.
+    masterMeterWindow = nullptr;
+
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
     zell::settings::saveWindowState (
         "main", mainwindow::windowStateToKeep (getWindowStateAsString(), isFullScreen(), getBounds(),
@@ -230,7 +232,6 @@ void MainWindow::wireCallbacks()
     riffmillBinder->fillSlots();
     recorderBinder->fillSlots();
     exportBinder->fillSlots();
-    tempoWindowBinder->fillSlots();
 
     transportBar.getUiScale = [] { return zell::settings::uiScale(); };
     transportBar.onUiScale = [this] (float value)
@@ -249,6 +250,7 @@ void MainWindow::wireCallbacks()
     wireViewCommands();
     wireMetronomeCommands();
     wireRecordingCommands();
+    wireToolWindows();
     offerWhatWorks();
 }
 

@@ -5,7 +5,8 @@
 //   onShowChordTrack, isChordTrackShown, isGlobalWarpOn and onToggleGlobalWarp; the timeline's onTracksChanged and
 //   onSelectedTrackChanged and onOpenPluginWindow; the mixer's onStripClicked, onOpenPlugin and onOpenChannelStrip;
 //   the master panel's onOpenPlugin and onOpenMasterStrip; the timeline commands' jumpToMarker and toggleZoomToFit.
-//   It also hands each edit to the panels and takes it back (bindToEdit, releaseEdit).
+//   It also hands each edit to the panels and takes it back (bindToEdit, releaseEdit). With the timeline's
+//   onClosePluginWindow and onOpenChannelStrip, the strip windows go into floatingWindows.
 // - RiffmillBinder: the transport bar's onOpenRiffmill; on opening, the Riffmill window's onClose and its panel's
 //   onSaveProject, onSaveProjectAs, onSendBed (into placeBandInProject) and band hooks (onPlayBandMidi,
 //   onStopAllPlayback, isBandPlaying, onLaneMute, onLaneLevel, onSetBandLooping, onQueueBandMidi, onSwapSongMidi).
@@ -14,16 +15,17 @@
 //   isKeyboardFollowingSelection, onToggleKeyboardFollowsSelection and onMonitorAllInputs; the mixer's
 //   onArmChanged, isTrackArmed and onTracksReordered; the recorder's onRecordingProcessed and onAudioTakesKept.
 // - ExportBinder: the transport bar's onExportMix, onExportStems and onExportMidi.
-// - TempoWindowBinder: the transport bar's onTempoAndTimeSignature.
 // - The window itself (wireCallbacks, wireProjectCommands): the project manager's hooks; the transport bar's
 //   file, recent-project, example-song, save, quit, edit-menu, turned-off-plugin, tap-tempo and UI-size commands;
 //   the chord input's onNoteOnTime. wireViewCommands (MainWindowViewCommands.cpp): the panes, lanes, waveform
 //   size, grid, automation, hover hints, "+ Track" and rewind slots, and the timeline's onAutomationModeChanged;
 //   wireMetronomeCommands the click, count-in and click track; wireRecordingCommands onRecord, onRecordMenu, the
-//   loop flag kept beside the edit binder's onLoopChanged and the timeline's onLoopRangeCleared. Then
-//   offerWhatWorks disables every control whose slot stayed empty.
+//   loop flag kept beside the edit binder's onLoopChanged and the timeline's onLoopRangeCleared. wireToolWindows
+//   (MainWindowToolWindows.cpp): the audio settings, no-sound check, master meter, MIDI monitor, tempo window, user
+//   guide, update check and About slots. Then offerWhatWorks disables every control whose slot stayed empty.
 
 #include "app/KeepAwake.h"
+#include "app/MidiMonitor.h"
 #include "engine/plugins/MidiMessageArray.h"
 #include "app/PanelWindow.h"
 #include "mixer/MasterMeterWindow.h"
@@ -34,7 +36,6 @@
 #include "project/RecorderBinder.h"
 #include "project/RiffmillBinder.h"
 #include "project/RiffmillSketchPanel.h"
-#include "project/TempoWindowBinder.h"
 #include "project/TimelineCommands.h"
 #include "project/ZellMenuBarModel.h"
 #include "riffmill/band/ChordFollowWatcher.h"
@@ -218,6 +219,19 @@ public:
     void showNoSoundCheck();
     PanelWindow* getNoSoundWindow() noexcept { return noSoundWindow.get(); }
 
+    /** Song > Tempo & time signature: the open edit's "Tempo & Time Signature" window, made on first use and kept
+        until the edit closes; nothing without an edit. */
+    void showTempoMap();
+    PanelWindow* getTempoMapWindow() noexcept { return tempoMapWindow.get(); }
+    static constexpr const char* tempoMapTitle = "Tempo & Time Signature";
+
+    /** The "MIDI monitor": made on first use, deleted by its close button, made anew on the next use. */
+    void showMidiMonitor();
+    zell::MidiMonitorWindow* getMidiMonitorWindow() noexcept { return midiMonitorWindow.get(); }
+
+    /** The channel-strip windows of the open edit: one per track and one for the master. */
+    const juce::OwnedArray<juce::DocumentWindow>& getFloatingWindows() const noexcept { return floatingWindows; }
+
     /** The source the panic's messages carry. */
     static engine::MPESourceID panicSourceID();
 
@@ -233,7 +247,7 @@ private:
     juce::uint32 sketchGeneration = 0;
     juce::int64 sketchOwnerGeneration = -1;
     bool pendingFreshSketch = false, wantsFreshSketch = false;
-    juce::OwnedArray<juce::DocumentWindow> editWindows; // windows of the open edit, closed with it
+    juce::OwnedArray<juce::DocumentWindow> floatingWindows; // the strip windows of the open edit, closed with it
     zell::ClipDeclicker declicker;
     bool edgeFadesOn = true;
     bool syncPlayOn = false, liveChordsOn = false, liveBandRunning = false;
@@ -250,10 +264,11 @@ private:
     std::unique_ptr<EditBinder> editBinder;
     std::unique_ptr<RecorderBinder> recorderBinder;
     std::unique_ptr<ExportBinder> exportBinder;
-    std::unique_ptr<TempoWindowBinder> tempoWindowBinder;
     std::unique_ptr<MasterMeterWindow> masterMeterWindow;
     std::unique_ptr<PanelWindow> audioSettingsWindow;
     std::unique_ptr<PanelWindow> noSoundWindow;
+    std::unique_ptr<PanelWindow> tempoMapWindow; // of the open edit: releaseEdit deletes it
+    std::unique_ptr<zell::MidiMonitorWindow> midiMonitorWindow;
     // Goes right after the maximiser, before every other member: first the band player, then the Riffmill windows.
     std::unique_ptr<RiffmillBinder> riffmillBinder;
 
@@ -261,6 +276,7 @@ private:
     void wireViewCommands();
     void wireMetronomeCommands();
     void wireRecordingCommands();
+    void wireToolWindows();
     void offerWhatWorks();
     void toggleHoverHints();
     void toggleEdgeFades();

@@ -118,6 +118,7 @@ void MainWindow::releaseEdit()
     chordFollowWatcher.detach();
     chordInput.stopListening();
     recorder.setMidiMonitoringMuted (false);
+    tempoMapWindow = nullptr;
     editBinder->release();
 }
 
@@ -125,7 +126,7 @@ void MainWindow::releaseEdit()
 void MainWindow::closeWindowsOfEdit()
 {
     dockingRoot->getBrowserPanel().closeAllPluginWindows();
-    editWindows.clear();
+    floatingWindows.clear();
 }
 
 void MainWindow::handOverTrackSelection (engine::AudioTrack* current, const juce::Array<engine::AudioTrack*>& selected)

@@ -1,14 +1,11 @@
 #include "project/MainWindow.h"
 
-#include "app/NoSoundPanel.h"
 #include "app/NotAvailable.h"
 #include "app/Settings.h"
 #include "app/Toast.h"
-#include "app/WindowFunctions.h"
 #include "engine/Engine.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
-#include "mixer/AudioDeviceSettingsPanel.h"
 #include "platform/CallSlot.h"
 #include "project/MainWindowRules.h"
 
@@ -34,10 +31,6 @@ void MainWindow::wireViewCommands()
     bar.isKeyboardShown = [&root] { return root.keyboardShown; };
     bar.onFloatMixer = [&root] (bool shouldFloat) { root.setMixerFloating (shouldFloat); };
     bar.isMixerFloating = [&root] { return root.mixerFloating; };
-    bar.onShowMasterMeter = [this] (bool show) { showMasterMeter (show); };
-    bar.onShowAudioSettings = [this] { showAudioSettings(); };
-    bar.onShowNoSoundCheck = [this] { showNoSoundCheck(); };
-    bar.isMasterMeterShown = [this] { return masterMeterWindow != nullptr; };
     bar.onFloatKeyboard = [&root] (bool shouldFloat) { root.setKeyboardFloating (shouldFloat); };
     bar.isKeyboardFloating = [&root] { return root.keyboardFloating; };
 
@@ -215,83 +208,4 @@ void MainWindow::offerWhatWorks()
     // Tap only hands its taps to the timeline's tempo map, and nothing paints with Draw yet.
     zell::offerButton (bar.tapButton, (bool)timelineCommands.tapTempo);
     zell::offerButton (bar.drawButton, false);
-}
-
-void MainWindow::showMasterMeter (bool show)
-{
-    zell::settings::setBool ("masterMeterOpen", show);
-
-    if (!show)
-    {
-        if (masterMeterWindow != nullptr)
-            zell::activateOwnerWindow (*masterMeterWindow);
-
-        masterMeterWindow = nullptr;
-        return;
-    }
-
-    if (masterMeterWindow != nullptr)
-    {
-        masterMeterWindow->toFront (false);
-        return;
-    }
-
-    masterMeterWindow = std::make_unique<MasterMeterWindow> (engine, [this] { return projectManager.getEdit(); });
-    zell::setOwnerWindow (*masterMeterWindow, *this);
-
-    // The window cannot be deleted inside its own close button's handler.
-    juce::Component::SafePointer<MainWindow> safeThis (this);
-    masterMeterWindow->onClose = [safeThis]
-    {
-        juce::MessageManager::callAsync (
-            [safeThis]
-            {
-                if (safeThis != nullptr)
-                    safeThis->showMasterMeter (false);
-            });
-    };
-}
-
-void MainWindow::showAudioSettings()
-{
-    if (audioSettingsWindow == nullptr)
-    {
-        auto* panel = new AudioDeviceSettingsPanel (engine, recorder);
-        auto& bar = dockingRoot->getTransportBar();
-
-        if (bar.onShowNoSoundCheck)
-            panel->onWhyNoSound = [&bar] { zell::callSlot (bar.onShowNoSoundCheck); };
-
-        panel->rebuildMidiList();
-        audioSettingsWindow = std::make_unique<PanelWindow> ("Audio & Input Settings", panel, 430, 500);
-        zell::setOwnerWindow (*audioSettingsWindow, *this);
-    }
-
-    audioSettingsWindow->setVisible (true);
-    audioSettingsWindow->toFront (true);
-}
-
-void MainWindow::showNoSoundCheck()
-{
-    if (noSoundWindow != nullptr)
-    {
-        if (auto* panel = dynamic_cast<zell::nosound::Panel*> (noSoundWindow->getContentComponent()))
-            panel->refresh();
-
-        noSoundWindow->setVisible (true);
-    }
-    else
-    {
-        // The panel lives in a window this one owns, so it never outlives what these capture; the edit and the
-        // settings slot are asked for at each use.
-        auto& bar = dockingRoot->getTransportBar();
-        zell::nosound::Context context{engine, [this] { return projectManager.getEdit(); },
-                                       [&bar] { zell::callSlot (bar.onShowAudioSettings); },
-                                       [&bar] { return (bool)bar.onShowAudioSettings; }};
-        noSoundWindow = std::make_unique<PanelWindow> ("Why is there no sound?",
-                                                       new zell::nosound::Panel (std::move (context)), 560, 520);
-        zell::setOwnerWindow (*noSoundWindow, *this);
-    }
-
-    noSoundWindow->toFront (true);
 }

@@ -1,6 +1,7 @@
 #include "project/TestSteps.h"
 
 #include "project/MainWindow.h"
+#include "app/AboutBox.h"
 #include "app/NoSoundPanel.h"
 #include "app/Toast.h"
 #include "riffmill/band/ChordInputListener.h"
@@ -323,6 +324,80 @@ Outcome runStep (MainWindow& window, const Step& step)
         juce::Logger::writeToLog ("No-sound rows: " + rows.joinIntoString (" | "));
         juce::Logger::writeToLog ("No-sound buttons: " + buttons.joinIntoString (" | "));
         return {};
+    }
+
+    if (step.verb == "about")
+    {
+        AboutBox* box = nullptr;
+
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows() && box == nullptr; ++i)
+            if (auto* shown = dynamic_cast<AboutBox*> (juce::TopLevelWindow::getTopLevelWindow (i));
+                shown != nullptr && shown->isShowing())
+                box = shown;
+
+        if (box == nullptr)
+            return {{}, pollMs, true};
+
+        juce::StringArray buttons;
+
+        for (const auto result : {0, 1})
+            if (auto* button = box->getButtonFor (result))
+                buttons.add (button->getButtonText() + " @ " +
+                             box->getLocalArea (button, button->getLocalBounds()).toString());
+
+        juce::Logger::writeToLog ("About text: " + box->getText().replace ("\n", "\\n"));
+        juce::Logger::writeToLog ("About buttons: " + buttons.joinIntoString (" | "));
+        return {};
+    }
+
+    if (step.verb == "toasts")
+    {
+        juce::StringArray texts;
+
+        for (auto* toast : Toast::liveToasts())
+            texts.add (toast->getText());
+
+        if (texts.isEmpty())
+            return {{}, pollMs, true};
+
+        juce::Logger::writeToLog ("Toasts: " + texts.joinIntoString (" | "));
+        return {};
+    }
+
+    if (step.verb == "control")
+    {
+        const auto title = step.argument.upToFirstOccurrenceOf ("|", false, false);
+        const auto text = step.argument.fromFirstOccurrenceOf ("|", false, false);
+
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        {
+            auto* shown = juce::TopLevelWindow::getTopLevelWindow (i);
+
+            if (shown == nullptr || !shown->isShowing() || shown->getName() != title)
+                continue;
+
+            std::function<juce::Button*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Button*
+            {
+                if (auto* button = dynamic_cast<juce::Button*> (&c);
+                    button != nullptr && button->isShowing() && button->getButtonText() == text)
+                    return button;
+
+                for (auto* child : c.getChildren())
+                    if (auto* found = find (*child))
+                        return found;
+
+                return nullptr;
+            };
+
+            if (auto* button = find (*shown))
+            {
+                juce::Logger::writeToLog ("Control " + step.argument + ": " +
+                                          shown->getLocalArea (button, button->getLocalBounds()).toString());
+                return {};
+            }
+        }
+
+        return {{}, pollMs, true};
     }
 
     if (step.verb == "places")

@@ -44,6 +44,14 @@ namespace zell
                                    logs its title line ("No-sound title line: <text>"), its rows ("No-sound rows:
                                    <severity> <title> @ x y w h | ...") and their fix buttons ("No-sound buttons:
                                    <label> @ x y w h | ..."), placed in that window
+      about                        waits (up to a minute) until the About box shows, then logs its text as
+                                   "About text: <text>" (each line break as "\n") and its buttons as "About
+                                   buttons: <label> @ x y w h | ...", placed in the box
+      toasts                       waits (up to a minute) until a toast shows, then logs the texts on screen as
+                                   "Toasts: <text> | ..."
+      control <window>|<label>     waits (up to a minute) until a showing button with that text is in the
+                                   program's showing window of that title, then logs where it is in that window:
+                                   "Control <window>|<label>: x y w h"
       places                       logs on screen the Metronome button ("Places metronome: x y w h"), each
                                    clip ("Places clips: <name> x y w h | ...") and each floating piano roll
                                    ("Places piano rolls: <title> | scroll <beats> | visible <beats> | chord lane

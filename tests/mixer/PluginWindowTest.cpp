@@ -123,9 +123,14 @@ TEST_F (PluginWindows, OpeningAPluginTwiceGivesOneWindowBroughtToTheFront)
     EXPECT_EQ (browser.pluginWindows[0], first);
     EXPECT_GT (order().indexOf (first), order().indexOf (browser.pluginWindows[1]));
 
-    // The close button removes the window; closing them all runs no callbacks.
+    // The close button removes the window, deleted once its handler has returned; closing them all runs no
+    // callbacks.
+    juce::Component::SafePointer<PluginWindow> closing (first);
     first->closeButtonPressed();
     ASSERT_EQ (browser.pluginWindows.size(), 1);
+    ASSERT_NE (closing, nullptr) << "deleted inside its own close handler";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (closing, nullptr);
     EXPECT_EQ (&browser.pluginWindows[0]->getPlugin(), gate.get());
     browser.closeAllPluginWindows();
     EXPECT_TRUE (browser.pluginWindows.isEmpty());

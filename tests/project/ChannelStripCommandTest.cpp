@@ -10,7 +10,7 @@
 #include "project/ChannelStripCommand.h"
 
 // The main window's channel-strip command: one window per track and one for the master, kept in the list of the
-// edit's windows, closed by its close button and when its track leaves the edit.
+// edit's windows, closed by its close button (deleted after its handler) and when its track leaves the edit.
 namespace
 {
 using StripCommand = cliptest::ClipFixture;
@@ -51,8 +51,16 @@ TEST_F (StripCommand, OneWindowPerTrackAndOneForTheMasterAndARemovedTracksWindow
     EXPECT_EQ (mainwindow::openChannelStrip (windows, master, nullptr, owner), masterWindow);
     EXPECT_EQ (windows.size(), 2);
 
-    // The close button takes the window out of the list, which deletes it.
+    // The close button takes the window out of the list at once, so the next request makes a new one; it is
+    // deleted once its handler has returned.
+    juce::Component::SafePointer<ChannelStripWindow> closing (masterWindow);
     masterWindow->closeButtonPressed();
+    EXPECT_EQ (windows.size(), 1);
+    ASSERT_NE (closing, nullptr) << "deleted inside its own handler";
+    EXPECT_FALSE (closing->isVisible());
+    closing->closeButtonPressed();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (closing, nullptr);
     EXPECT_EQ (windows.size(), 1);
 
     // A track that leaves the edit takes its window with it once the tracks are reported changed.

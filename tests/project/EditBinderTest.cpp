@@ -21,7 +21,7 @@ struct EditBinderTest : public dockingtest::DockingRootFixture
 
         root->getTimeline().setEdit (nullptr);
         binder =
-            std::make_unique<EditBinder> (engine, *root, manager, recorder, declicker, stopper, commands, editWindows);
+            std::make_unique<EditBinder> (engine, *root, manager, recorder, declicker, stopper, commands, floatingWindows);
     }
 
     void TearDown() override
@@ -46,7 +46,7 @@ struct EditBinderTest : public dockingtest::DockingRootFixture
     zell::ClipDeclicker declicker;
     zell::TransportStopper stopper{engine};
     TimelineCommands commands;
-    juce::OwnedArray<juce::DocumentWindow> editWindows;
+    juce::OwnedArray<juce::DocumentWindow> floatingWindows;
     std::unique_ptr<EditBinder> binder;
 };
 } // namespace
@@ -64,8 +64,8 @@ TEST_F (EditBinderTest, EveryPartTakesTheBoundEditAndGivesItBackWithTheEditsWind
     EXPECT_TRUE (edit().getAutomationRecordManager().isWritingAutomation());
     EXPECT_TRUE (edit().getAutomationRecordManager().isReadingAutomation());
 
-    juce::Component::SafePointer<juce::DocumentWindow> tempoWindow (
-        editWindows.add (new juce::DocumentWindow ("Tempo", juce::Colours::black, 0)));
+    juce::Component::SafePointer<juce::DocumentWindow> stripWindow (
+        floatingWindows.add (new juce::DocumentWindow ("Channel Strip", juce::Colours::black, 0)));
     root->dockPianoRoll (*clipA);
     root->getKeyboardPanel().setTargetTrack (trackA.get());
 
@@ -77,7 +77,7 @@ TEST_F (EditBinderTest, EveryPartTakesTheBoundEditAndGivesItBackWithTheEditsWind
         EXPECT_EQ (held(), nullptr);
     }
 
-    EXPECT_EQ (tempoWindow, nullptr) << "the edit's window outlived it";
+    EXPECT_EQ (stripWindow, nullptr) << "the edit's window outlived it";
     EXPECT_EQ (root->getDockedPianoRoll(), nullptr);
     EXPECT_EQ (root->getKeyboardPanel().getTargetTrack(), nullptr);
 }

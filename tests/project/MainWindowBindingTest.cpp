@@ -125,13 +125,20 @@ TEST_F (MainWindowTransportSlots, EverySlotTheWindowWiresIsFilled)
         ZELL_SLOT (b.isChordTrackShown), ZELL_SLOT (b.isGlobalWarpOn), ZELL_SLOT (b.onToggleGlobalWarp),
         ZELL_SLOT (timeline.onTracksChanged), ZELL_SLOT (timeline.onSelectedTrackChanged),
         ZELL_SLOT (mixer.onStripClicked), ZELL_SLOT (commands.jumpToMarker), ZELL_SLOT (commands.toggleZoomToFit),
-        // The Riffmill, recorder, export and tempo window binders.
+        // The Riffmill, recorder and export binders.
         ZELL_SLOT (b.onOpenRiffmill), ZELL_SLOT (b.onRecord), ZELL_SLOT (b.onStop), ZELL_SLOT (b.isMidiRecordReplace),
         ZELL_SLOT (b.onMidiRecordReplace), ZELL_SLOT (b.isKeyboardFollowingSelection),
         ZELL_SLOT (b.onToggleKeyboardFollowsSelection), ZELL_SLOT (b.onMonitorAllInputs),
         ZELL_SLOT (mixer.onArmChanged), ZELL_SLOT (mixer.isTrackArmed), ZELL_SLOT (mixer.onTracksReordered),
         ZELL_SLOT (recorder.onRecordingProcessed), ZELL_SLOT (recorder.onAudioTakesKept), ZELL_SLOT (b.onExportMix),
-        ZELL_SLOT (b.onExportMidi), ZELL_SLOT (b.onTempoAndTimeSignature),
+        ZELL_SLOT (b.onExportMidi),
+        // The tool windows, and the plugin and strip windows of the timeline.
+        ZELL_SLOT (b.onTempoAndTimeSignature), ZELL_SLOT (b.onShowAudioSettings), ZELL_SLOT (b.onShowNoSoundCheck),
+        ZELL_SLOT (b.onShowMasterMeter), ZELL_SLOT (b.isMasterMeterShown), ZELL_SLOT (b.onShowMidiMonitor),
+        ZELL_SLOT (b.onShowUserGuide), ZELL_SLOT (b.onCheckForUpdates), ZELL_SLOT (b.isUpdateCheckOn),
+        ZELL_SLOT (b.onToggleUpdateCheck), ZELL_SLOT (b.onShowAbout), ZELL_SLOT (timeline.onClosePluginWindow),
+        ZELL_SLOT (timeline.onOpenChannelStrip), ZELL_SLOT (timeline.onShowTrackEffects),
+        ZELL_SLOT (timeline.onLoopRangeCleared),
         // The window's own.
         ZELL_SLOT (manager.onEditLoaded), ZELL_SLOT (manager.onUnsavedChanged), ZELL_SLOT (manager.onBeforeSave),
         ZELL_SLOT (manager.onEditClosing), ZELL_SLOT (b.onSave), ZELL_SLOT (b.onSaveAs), ZELL_SLOT (b.onQuit),

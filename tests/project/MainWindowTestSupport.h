@@ -92,6 +92,28 @@ struct TestSketchPanel : public RiffmillSketchPanel
 
 using ::CollectingLogger;
 
+/** The settings file's values, as python's XML parser reads them: name=value lines for the keys asked. */
+inline juce::StringArray storedSettings (const juce::StringArray& keys)
+{
+    juce::String output;
+    EXPECT_EQ (engine::test::runPython (R"(
+import sys, xml.etree.ElementTree as ET
+values = {v.get('name'): v.get('val') for v in ET.parse(sys.argv[1]).getroot().iter('VALUE')}
+for key in sys.argv[2:]:
+    print(key + '=' + values.get(key, '<none>'))
+)",
+                                        [&]
+                                        {
+                                            juce::StringArray args (zell::settings::settingsFile().getFullPathName());
+                                            args.addArray (keys);
+                                            return args;
+                                        }(),
+                                        output),
+               0)
+        << output;
+    return juce::StringArray::fromLines (output.trim());
+}
+
 /** A window on the engine whose choosers and questions answer as the test sets them, reached through dialogs and
     questions. */
 inline std::unique_ptr<MainWindow> makeAnsweringWindow (engine::Engine& engine, projecttest::AnsweringDialogs*& dialogs,

@@ -19,28 +19,6 @@ using namespace mainwindowtest;
 
 namespace
 {
-/** The settings file's values, as python's XML parser reads them: name=value lines for the keys asked. */
-juce::StringArray storedSettings (const juce::StringArray& keys)
-{
-    juce::String output;
-    EXPECT_EQ (engine::test::runPython (R"(
-import sys, xml.etree.ElementTree as ET
-values = {v.get('name'): v.get('val') for v in ET.parse(sys.argv[1]).getroot().iter('VALUE')}
-for key in sys.argv[2:]:
-    print(key + '=' + values.get(key, '<none>'))
-)",
-                                        [&]
-                                        {
-                                            juce::StringArray args (zell::settings::settingsFile().getFullPathName());
-                                            args.addArray (keys);
-                                            return args;
-                                        }(),
-                                        output),
-               0)
-        << output;
-    return juce::StringArray::fromLines (output.trim());
-}
-
 /** What a control offers: whether it is there, enabled, and says it is not available yet. */
 struct Offer
 {
@@ -283,13 +261,12 @@ TEST_F (ProductionWindow, EveryControlWorksOrSaysItIsNotAvailableYet)
     EXPECT_EQ (bar.size(), 79u) << "every slot of TransportBar.h";
     expectControlsFollow (bar);
 
-    // The view, grid and automation slots are all filled.
+    // The view, grid, automation and tool-window slots are all filled.
     for (const auto& row : bar)
         if (row.name.startsWith ("onShow") || row.name.startsWith ("onFloat") || row.name.contains ("Grid") ||
-            (row.name.startsWith ("onAutomation") && row.name != "onAutomationDrawChanged, painted"))
-            if (row.name != "onShowAudioSettings" && row.name != "onShowUserGuide" && row.name != "onShowAbout" &&
-                row.name != "onShowMasterMeter" && row.name != "onShowMidiMonitor")
-                EXPECT_TRUE (row.ready) << row.name;
+            (row.name.startsWith ("onAutomation") && row.name != "onAutomationDrawChanged, painted") ||
+            row.name.contains ("Update") || row.name == "onTempoAndTimeSignature" || row.name == "isMasterMeterShown")
+            EXPECT_TRUE (row.ready) << row.name;
 
     EXPECT_EQ (b.counter.getTooltip(), "Double-click to jump to a bar or time");
     EXPECT_FALSE (b.addTrackButton.getTooltip().containsIgnoreCase ("right-click")) << "no timeline menu yet";
@@ -379,6 +356,7 @@ TEST_F (ProductionWindow, EveryControlWorksOrSaysItIsNotAvailableYet)
         {"onHeightChanged", (bool)h.onHeightChanged, {}},
     };
     expectControlsFollow (header);
+    EXPECT_TRUE (h.effectsButton.isEnabled()) << "the header's FX button shows the track's rack";
 
     // The name's hints promise only what works: there is no header menu to delete from yet.
     const auto nameHint = h.nameLabel.getTooltip();

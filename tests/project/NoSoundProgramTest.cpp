@@ -15,18 +15,6 @@ namespace
 {
 using namespace programtest;
 
-/** The lines of the log that start with key, each without it, trimmed. */
-juce::StringArray logValues (const juce::File& log, const juce::String& key)
-{
-    juce::StringArray values;
-
-    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        if (line.startsWith (key))
-            values.add (line.fromFirstOccurrenceOf (key, false, false).trim());
-
-    return values;
-}
-
 /** The area after " @ " in an entry "<name> @ x y w h". */
 juce::Rectangle<int> areaOf (const juce::String& entry)
 {

@@ -19,4 +19,16 @@ inline juce::String waitForWindow (const DisplayWithWindowManager& screen, const
         timeoutMs);
     return id;
 }
+
+/** The lines of a program's log that start with key, each without it, trimmed. */
+inline juce::StringArray logValues (const juce::File& log, const juce::String& key)
+{
+    juce::StringArray values;
+
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        if (line.startsWith (key))
+            values.add (line.fromFirstOccurrenceOf (key, false, false).trim());
+
+    return values;
+}
 } // namespace programtest
