@@ -211,7 +211,7 @@ Outcome runStep (MainWindow& window, const Step& step)
     if (step.verb == "wait-for")
         return {{}, pollMs, !juce::File (step.argument).exists()};
 
-    if (step.verb == "toasts")
+    if (step.verb == "watch-toasts")
     {
         if (toastWatch == nullptr)
             toastWatch = new ToastWatch();

@@ -22,7 +22,7 @@ namespace zell
                                    the main window's MIDI input listener as a port would; done once all are sent
       wait <milliseconds>          waits before the next step
       wait-for <path>              waits (up to a minute) until the file exists
-      toasts                       from then on logs the text of each toast as it shows ("Toast: <text>")
+      watch-toasts                 from then on logs the text of each toast as it shows ("Toast: <text>")
       riffmill                     runs the transport bar's Riffmill command and logs the panel's title line as
                                    "Riffmill title line: <text>", its instrument buttons as "Riffmill instrument
                                    buttons: <a> | <b> ...", its genres as "Riffmill genres: <a>, <b> ...", the

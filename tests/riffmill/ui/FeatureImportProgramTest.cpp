@@ -65,7 +65,7 @@ TEST (FeatureImportProgram, AFlacAndATaggedPartGoThroughTheChooser)
     const auto kept = sketch.getSiblingFile ("Feature Audio").getChildFile ("Take (flac).wav");
 
     const auto log = screen.home.getChildFile ("program.log");
-    Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=toasts\nriffmill"});
+    Program program (screen, {}, log, {"ZELLBOX_TEST_STEPS=watch-toasts\nriffmill"});
 
     const auto shown = waitForRiffmillWindow (screen, song, log);
     ASSERT_TRUE (shown.id.isNotEmpty()) << log.loadFileAsString();
