@@ -3,8 +3,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/MidiClip.h"
-#include "engine/model/MidiControllerEvent.h"
 #include "engine/model/MidiList.h"
+#include "engine/playback/GraphBuilder.h"
 #include "engine/plugins/MidiMessageArray.h"
 #include "engine/plugins/Plugin.h"
 
@@ -26,6 +26,58 @@ struct KnownValue
     int value = 0;
     double seconds = 0.0;
 };
+
+/** The controllers a track's clips use, and the value each last had at or before a time. */
+struct ChasedControllers
+{
+    int channel = 1;
+    std::map<int, KnownValue> known;
+    std::map<int, bool> used;
+};
+
+ChasedControllers chase (engine::Edit& edit, engine::AudioTrack& track, double limit)
+{
+    ChasedControllers found;
+
+    for (auto* clip : track.getClips())
+    {
+        auto* midiClip = dynamic_cast<engine::MidiClip*> (clip);
+
+        if (midiClip == nullptr)
+            continue;
+
+        if (const auto channel = midiClip->getSequence().getMidiChannel();
+            midiClip->getNumTakes() > 0 && juce::isPositiveAndBelow (channel - 1, 16))
+            found.channel = channel;
+
+        // The events as playback plays them: inside the clip's range, a loop unrolled over every pass. An event
+        // trimmed out of the clip, or in a muted one, never sounds, so it sets nothing.
+        if (midiClip->isMuted())
+            continue;
+
+        juce::uint16 channelsUsed = 0;
+
+        for (const auto& event : engine::GraphBuilder::compileMidiClip (*midiClip, channelsUsed))
+        {
+            if ((event.data[0] & 0xf0) != 0xb0)
+                continue;
+
+            const int controller = event.data[1];
+            found.used[controller] = true;
+            const auto eventSeconds = edit.tempoSequence.toTime (event.beat);
+
+            if (eventSeconds > limit)
+                continue;
+
+            const auto known = found.known.find (controller);
+
+            if (known == found.known.end() || known->second.seconds < eventSeconds)
+                found.known[controller] = {event.data[2] & 0x7f, eventSeconds};
+        }
+    }
+
+    return found;
+}
 } // namespace
 
 int restingControllerValue (int controller)
@@ -43,10 +95,9 @@ int restingControllerValue (int controller)
     }
 }
 
-void controllerValuesAt (engine::Edit& edit, double seconds)
+void forEachChasedController (engine::Edit& edit, double seconds,
+                              const std::function<void (engine::AudioTrack&, const juce::MidiMessage&)>& send)
 {
-    static const auto source = engine::MidiMessageArray::createUniqueMPESourceID();
-
     // The beat conversion may be off by a little; an event at the very time still counts.
     const auto limit = seconds + 0.000001;
 
@@ -55,52 +106,23 @@ void controllerValuesAt (engine::Edit& edit, double seconds)
         if (!playsMidi (*track))
             continue;
 
-        int channel = 1;
-        std::map<int, KnownValue> known;
-        std::map<int, bool> used;
+        const auto found = chase (edit, *track, limit);
+        const auto channel = juce::jlimit (1, 16, found.channel);
+        send (*track, juce::MidiMessage::controllerEvent (channel, 123, 0));
 
-        for (auto* clip : track->getClips())
+        for (const auto& [controller, _] : found.used)
         {
-            auto* midiClip = dynamic_cast<engine::MidiClip*> (clip);
-
-            if (midiClip == nullptr)
-                continue;
-
-            auto& sequence = midiClip->getSequence();
-
-            if (midiClip->getNumTakes() > 0 && juce::isPositiveAndBelow (sequence.getMidiChannel() - 1, 16))
-                channel = sequence.getMidiChannel();
-
-            for (auto* event : sequence.getControllerEvents())
-            {
-                const auto type = event->getType();
-
-                if (!juce::isPositiveAndBelow (type, 128))
-                    continue;
-
-                used[type] = true;
-                const auto eventSeconds =
-                    edit.tempoSequence.toTime (midiClip->getContentStartBeat() + event->getBeatPosition());
-
-                if (eventSeconds > limit)
-                    continue;
-
-                const auto found = known.find (type);
-
-                if (found == known.end() || found->second.seconds < eventSeconds)
-                    known[type] = {(event->getControllerValue() >> 7) & 0x7f, eventSeconds};
-            }
-        }
-
-        channel = juce::jlimit (1, 16, channel);
-        track->injectLiveMidiMessage (juce::MidiMessage::controllerEvent (channel, 123, 0), source);
-
-        for (const auto& [controller, _] : used)
-        {
-            const auto found = known.find (controller);
-            const auto value = found != known.end() ? found->second.value : restingControllerValue (controller);
-            track->injectLiveMidiMessage (juce::MidiMessage::controllerEvent (channel, controller & 0x7f, value & 0x7f),
-                                          source);
+            const auto known = found.known.find (controller);
+            const auto value = known != found.known.end() ? known->second.value : restingControllerValue (controller);
+            send (*track, juce::MidiMessage::controllerEvent (channel, controller & 0x7f, value & 0x7f));
         }
     }
+}
+
+void controllerValuesAt (engine::Edit& edit, double seconds)
+{
+    static const auto source = engine::MidiMessageArray::createUniqueMPESourceID();
+
+    forEachChasedController (edit, seconds, [] (engine::AudioTrack& track, const juce::MidiMessage& message)
+                             { track.injectLiveMidiMessage (message, source); });
 }
