@@ -35,6 +35,21 @@ struct ChasedControllers
     std::map<int, bool> used;
 };
 
+/** Takes an event at an edit beat: the latest one at or before the limit sets the value. */
+void consider (ChasedControllers& found, const engine::Edit& edit, int controller, int value, double beat, double limit)
+{
+    found.used[controller] = true;
+    const auto eventSeconds = edit.tempoSequence.toTime (beat);
+
+    if (eventSeconds > limit)
+        return;
+
+    const auto known = found.known.find (controller);
+
+    if (known == found.known.end() || known->second.seconds < eventSeconds)
+        found.known[controller] = {value & 0x7f, eventSeconds};
+}
+
 ChasedControllers chase (engine::Edit& edit, engine::AudioTrack& track, double limit)
 {
     ChasedControllers found;
@@ -46,33 +61,40 @@ ChasedControllers chase (engine::Edit& edit, engine::AudioTrack& track, double l
         if (midiClip == nullptr)
             continue;
 
-        if (const auto channel = midiClip->getSequence().getMidiChannel();
+        const auto& sequence = midiClip->getSequence();
+
+        if (const auto channel = sequence.getMidiChannel();
             midiClip->getNumTakes() > 0 && juce::isPositiveAndBelow (channel - 1, 16))
             found.channel = channel;
 
-        // The events as playback plays them: inside the clip's range, a loop unrolled over every pass. An event
-        // trimmed out of the clip, or in a muted one, never sounds, so it sets nothing.
+        // Only what playback plays counts: an event trimmed out of the clip, or in a muted one, never sounds.
         if (midiClip->isMuted())
             continue;
 
-        juce::uint16 channelsUsed = 0;
-
-        for (const auto& event : engine::GraphBuilder::compileMidiClip (*midiClip, channelsUsed))
+        // A loop plays its events again on every pass: those come as playback compiles them.
+        if (midiClip->isLooping())
         {
-            if ((event.data[0] & 0xf0) != 0xb0)
-                continue;
+            juce::uint16 channelsUsed = 0;
 
-            const int controller = event.data[1];
-            found.used[controller] = true;
-            const auto eventSeconds = edit.tempoSequence.toTime (event.beat);
+            for (const auto& event : engine::GraphBuilder::compileMidiClip (*midiClip, channelsUsed))
+                if ((event.data[0] & 0xf0) == 0xb0)
+                    consider (found, edit, event.data[1], event.data[2], event.beat, limit);
 
-            if (eventSeconds > limit)
-                continue;
+            continue;
+        }
 
-            const auto known = found.known.find (controller);
+        // Without a loop the events play where they lie, inside the clip's range as playback takes it; read in
+        // place, so a long clip is not copied on every jump.
+        const auto contentStart = midiClip->getContentStartBeat();
+        const auto range = engine::GraphBuilder::playedBeats (*midiClip);
 
-            if (known == found.known.end() || known->second.seconds < eventSeconds)
-                found.known[controller] = {event.data[2] & 0x7f, eventSeconds};
+        for (auto* event : sequence.getControllerEvents())
+        {
+            const auto type = event->getType();
+            const auto beat = contentStart + event->getBeatPosition();
+
+            if (juce::isPositiveAndBelow (type, 128) && range.contains (beat))
+                consider (found, edit, type, event->getControllerValue() >> 7, beat, limit);
         }
     }
 

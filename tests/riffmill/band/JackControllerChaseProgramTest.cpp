@@ -17,10 +17,9 @@ using namespace programtest;
 
 namespace
 {
-/** numpy over jack_rec's WAV, given the recording's second at which Rewind was clicked: the time from there to the
-    first sound, and how long the sound lasted from its start (10 ms windows above -50 dBFS, the first run of
-    quiet of 0.2 s ending it). */
-const char* const noteAfterRewind = R"(
+/** numpy over jack_rec's WAV: every run of sound as "START LENGTH" in seconds (10 ms windows above -50 dBFS, a
+    quiet of 0.2 s ending a run), and "cut" after a run still sounding at the recording's end. */
+const char* const soundRuns = R"(
 import sys, wave
 import numpy as np
 w = wave.open(sys.argv[1], 'rb')
@@ -29,12 +28,16 @@ a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnc
 size = rate // 100
 n = len(a) // size
 loud = np.abs(a[:n * size]).reshape(n, size).max(axis=1) > 10 ** (-50 / 20)
-rewind = int(float(sys.argv[2]) * 100)
-start = rewind + int(np.argmax(loud[rewind:]))
-end = start
-while end < n and loud[end:end + 20].any():
-    end += 1
-print('%.2f %.2f' % ((start - rewind) / 100.0, (end - start) / 100.0))
+i = 0
+while i < n:
+    if not loud[i]:
+        i += 1
+        continue
+    end = i
+    while end < n and loud[end:end + 20].any():
+        end += 1
+    print('%.2f %.2f%s' % (i / 100.0, (end - i) / 100.0, ' cut' if end >= n else ''))
+    i = end
 )";
 
 struct JackControllerChaseProgramTest : public JackProgramTest
@@ -107,15 +110,14 @@ TEST_F (JackControllerChaseProgramTest, JackRewindToTheStartLiftsThePedalOfTheBa
     EXPECT_TRUE (shootWindow (*screen, id, shots.getChildFile ("zellbox-chase-rewound.png")).isValid());
 
     juce::String output;
-    ASSERT_EQ (engine::test::runPython (noteAfterRewind, {recording.getFullPathName(), juce::String (rewound, 3)},
-                                        output),
-               0)
-        << output;
-    std::cout << "after Rewind: sound began (s), lasted (s): " << output << std::endl;
-    const auto fields = juce::StringArray::fromTokens (output.trim(), " ", {});
-    ASSERT_EQ (fields.size(), 2) << output;
-    // The note sounds again soon after the click, and stops within its release after the note-off at 0.25 s; a
-    // pedal left down would have held it until the recording's end or the next pedal.
-    EXPECT_LT (fields[0].getDoubleValue(), 0.6) << output;
-    EXPECT_LT (fields[1].getDoubleValue(), 0.25 + 0.8) << output;
+    ASSERT_EQ (engine::test::runPython (soundRuns, {recording.getFullPathName()}, output), 0) << output;
+    std::cout << "runs of sound (start s, length s):\n" << output << std::endl;
+    const auto runs = juce::StringArray::fromLines (output.trim());
+    // The note once after Play and once after Rewind (the clock's start runs a little ahead of jack_rec's).
+    ASSERT_EQ (runs.size(), 2) << output;
+    const auto second = juce::StringArray::fromTokens (runs[1], " ", {});
+    EXPECT_GT (second[0].getDoubleValue(), rewound - 1.0) << output;
+    // It stops within the organ's release after its note-off at 0.25 s; a pedal left down would hold it on.
+    EXPECT_LT (second[1].getDoubleValue(), 0.25 + 0.8) << output;
+    EXPECT_EQ (second.size(), 2) << "still sounding at the end: " << output;
 }
