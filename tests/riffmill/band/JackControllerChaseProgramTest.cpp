@@ -17,29 +17,6 @@ using namespace programtest;
 
 namespace
 {
-/** numpy over jack_rec's WAV: every run of sound as "START LENGTH" in seconds (10 ms windows above -50 dBFS, a
-    quiet of 0.2 s ending a run), and "cut" after a run still sounding at the recording's end. */
-const char* const soundRuns = R"(
-import sys, wave
-import numpy as np
-w = wave.open(sys.argv[1], 'rb')
-rate = w.getframerate()
-a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnchannels())[:, 0] / 32768.0
-size = rate // 100
-n = len(a) // size
-loud = np.abs(a[:n * size]).reshape(n, size).max(axis=1) > 10 ** (-50 / 20)
-i = 0
-while i < n:
-    if not loud[i]:
-        i += 1
-        continue
-    end = i
-    while end < n and loud[end:end + 20].any():
-        end += 1
-    print('%.2f %.2f%s' % (i / 100.0, (end - i) / 100.0, ' cut' if end >= n else ''))
-    i = end
-)";
-
 struct JackControllerChaseProgramTest : public JackProgramTest
 {
 };
@@ -77,18 +54,10 @@ TEST_F (JackControllerChaseProgramTest, JackRewindToTheStartLiftsThePedalOfTheBa
     const auto info = windowInfo (*screen, id);
     const auto shots = home.getChildFile ("shots");
     shots.createDirectory();
-    int barTop = -1;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            const auto shot = shots.getChildFile ("window.png");
-            screen->x ({"import", "-window", id, shot.getFullPathName()});
-            const auto image = juce::ImageFileFormat::loadFrom (shot);
-            barTop = image.isValid() ? transportbartest::barTopIn (image) : -1;
-            return barTop >= 0;
-        },
-        10000))
-        << "no transport bar in " << shots.getChildFile ("window.png").getFullPathName();
+    const auto barTop = transportbartest::waitForBarTop (
+        [&] (const juce::File& shot) { screen->x ({"import", "-window", id, shot.getFullPathName()}); },
+        shots.getChildFile ("window.png"));
+    ASSERT_GE (barTop, 0) << "no transport bar in " << shots.getChildFile ("window.png").getFullPathName();
 
     const auto toStart = transportbar::layoutFor (info.width, 48).toStart;
     const auto recording = home.getChildFile ("pedal.wav");
@@ -110,8 +79,8 @@ TEST_F (JackControllerChaseProgramTest, JackRewindToTheStartLiftsThePedalOfTheBa
     EXPECT_TRUE (shootWindow (*screen, id, shots.getChildFile ("zellbox-chase-rewound.png")).isValid());
 
     juce::String output;
-    ASSERT_EQ (engine::test::runPython (soundRuns, {recording.getFullPathName()}, output), 0) << output;
-    std::cout << "runs of sound (start s, length s):\n" << output << std::endl;
+    ASSERT_EQ (engine::test::runPython (soundRunsScript, {recording.getFullPathName(), "-50"}, output), 0) << output;
+    std::cout << "runs of sound (start s, length s, Hz, peak):\n" << output << std::endl;
     const auto runs = juce::StringArray::fromLines (output.trim());
     // The note once after Play and once after Rewind (the clock's start runs a little ahead of jack_rec's).
     ASSERT_EQ (runs.size(), 2) << output;
@@ -119,5 +88,5 @@ TEST_F (JackControllerChaseProgramTest, JackRewindToTheStartLiftsThePedalOfTheBa
     EXPECT_GT (second[0].getDoubleValue(), rewound - 1.0) << output;
     // It stops within the organ's release after its note-off at 0.25 s; a pedal left down would hold it on.
     EXPECT_LT (second[1].getDoubleValue(), 0.25 + 0.8) << output;
-    EXPECT_EQ (second.size(), 2) << "still sounding at the end: " << output;
+    EXPECT_EQ (second.size(), 4) << "still sounding at the end: " << output;
 }

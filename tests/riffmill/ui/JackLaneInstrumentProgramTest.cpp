@@ -41,31 +41,6 @@ juce::String openLaneMenu (const DisplayWithWindowManager& screen, MenuBarOnScre
     return menu;
 }
 
-/** Reads jack_rec's WAV: for each run of sound (10 ms windows above -40 dBFS, at least 0.3 s long) its start, its
-    strongest frequency and its peak. */
-const char* const analyseRuns = R"(
-import sys, wave
-import numpy as np
-w = wave.open(sys.argv[1], 'rb')
-rate = w.getframerate()
-a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnchannels())[:, 0] / 32768.0
-size = rate // 100
-n = len(a) // size
-loud = np.abs(a[:n * size]).reshape(n, size).max(axis=1) > 0.01
-i = 0
-while i < n:
-    if not loud[i]:
-        i += 1
-        continue
-    j = i
-    while j < n and loud[j]:
-        j += 1
-    if j - i >= 30:
-        s = a[(i + 5) * size:(j - 5) * size]
-        f = np.fft.rfftfreq(len(s), 1.0 / rate)[np.argmax(np.abs(np.fft.rfft(s * np.hanning(len(s)))))]
-        print('%.2f %.1f %.4f' % (i / 100.0, f, np.abs(s).max()))
-    i = j
-)";
 
 /** The lane's program and the first bytes of the instrument's own state, python's reading of pluginState: the base-64
     form of juce::MemoryBlock holds the VST3 host's state (an XML document after an eight-byte header), whose
@@ -187,16 +162,16 @@ TEST (JackLaneInstrumentProgram, TheBassLanesInstrumentOpensPlaysAndKeepsItsSoun
     take.recorder.waitForProcessToFinish (30000);
 
     juce::String runs;
-    ASSERT_EQ (engine::test::runPython (analyseRuns, {take.file.getFullPathName()}, runs), 0) << runs;
-    std::cout << "runs of sound (start s, Hz, peak):\n" << runs << std::endl;
+    ASSERT_EQ (engine::test::runPython (soundRunsScript, {take.file.getFullPathName(), "-40"}, runs), 0) << runs;
+    std::cout << "runs of sound (start s, length s, Hz, peak):\n" << runs << std::endl;
     const auto lines = juce::StringArray::fromLines (runs.trim());
     ASSERT_EQ (lines.size(), 2) << runs;
 
     for (const auto& [line, hertz] : {std::pair (lines[0], 440.0), std::pair (lines[1], 220.0)})
     {
         const auto fields = juce::StringArray::fromTokens (line, " ", {});
-        EXPECT_NEAR (fields[1].getDoubleValue(), hertz, 3.0) << line;
-        EXPECT_NEAR (fields[2].getDoubleValue(), 0.125, 0.01) << line; // program 2's level
+        EXPECT_NEAR (fields[2].getDoubleValue(), hertz, 3.0) << line;
+        EXPECT_NEAR (fields[3].getDoubleValue(), 0.125, 0.01) << line; // program 2's level
     }
 
     // Closed as the user closes it: the rig keeps program 2 and the instrument's own state (its program, as int32).
