@@ -198,5 +198,12 @@ TEST (JackLaneInstrumentProgram, TheBassLanesInstrumentOpensPlaysAndKeepsItsSoun
     EXPECT_TRUE (waitFor ([&] { return notFound().isEmpty(); }, 10000));
     EXPECT_TRUE (screen.mainWindow ("^Gone Synth - Guitar lane$").isEmpty());
 
+    // The lane window goes with the Riffmill window that owns it.
+    chooseSecondRow (1, "zellbox-lane-instrument-again-menu");
+    ASSERT_TRUE (waitFor ([&] { return laneWindow().isNotEmpty(); }, 20000)) << windowNames (screen);
+    screen.x ({"xdotool", "windowactivate", "--sync", riffmill.id, "key", "alt+F4"});
+    EXPECT_TRUE (waitFor ([&] { return laneWindow().isEmpty() && screen.mainWindow ("^Riffmill$").isEmpty(); }, 10000))
+        << windowNames (screen);
+
     ASSERT_TRUE (quitByClosingTheMainWindow (screen, program)) << "the program did not quit";
 }
