@@ -66,7 +66,8 @@ struct ChaseBench
     int chasedSum()
     {
         int sum = 0;
-        forEachChasedController (*edit, chaseSeconds, [&] (engine::AudioTrack&, const juce::MidiMessage& m)
+        forEachChasedController (*edit, chaseSeconds,
+                                 [&] (engine::AudioTrack&, const juce::MidiMessage& m)
                                  { sum += m.getControllerNumber() == 123 ? 0 : m.getControllerValue(); });
         return sum;
     }

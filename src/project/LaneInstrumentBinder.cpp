@@ -57,19 +57,19 @@ void LaneInstrumentBinder::openLaneInstrument (int lane)
         return;
     }
 
-    window = std::make_unique<LaneInstrumentWindow> (engine, *description, lane,
-                                                     RiffmillNativePanel::laneNames()[lane], sound.pluginState,
-                                                     sound.pluginProgram);
+    window = std::make_unique<LaneInstrumentWindow> (engine, *description, lane, RiffmillNativePanel::laneNames()[lane],
+                                                     sound.pluginState, sound.pluginProgram);
 
     if (auto* owner = getRiffmillWindow())
         zell::setOwnerWindow (*window, *owner);
 
-    window->onClose = [this, alive = std::weak_ptr<bool> (alive)]
+    // Only the window whose button was pressed closes: another lane may have opened before the post arrives.
+    window->onClose = [this, alive = std::weak_ptr<bool> (alive), opening = ++openings]
     {
         juce::MessageManager::callAsync (
-            [this, alive]
+            [this, alive, opening]
             {
-                if (const auto stillAlive = alive.lock(); stillAlive != nullptr && *stillAlive)
+                if (const auto stillAlive = alive.lock(); stillAlive != nullptr && *stillAlive && openings == opening)
                     closeLaneInstrumentWindow();
             });
     };

@@ -51,6 +51,7 @@ private:
     std::function<RiffmillNativePanel*()> getPanel;
     std::function<juce::Component*()> getRiffmillWindow;
     std::unique_ptr<LaneInstrumentWindow> window;
+    int openings = 0; ///< windows opened so far, so a posted close knows its own
     // The window's close button posts the close; a binder gone meanwhile is never touched.
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 

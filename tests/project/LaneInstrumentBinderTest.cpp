@@ -93,7 +93,8 @@ TEST_F (LaneInstrumentBinderTest, TheChosenSoundIsKeptWhenTheWindowCloses)
 
     // The listener plays the instrument while its window is open.
     chordInput.handleIncomingMidiMessage (
-        nullptr, juce::MidiMessage::noteOn (1, 60, 0.5f).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+        nullptr,
+        juce::MidiMessage::noteOn (1, 60, 0.5f).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
     juce::MidiBuffer forwarded;
     binder.getWindow()->player.getMidiMessageCollector().removeNextBlockOfMessages (forwarded, 512);
     EXPECT_EQ (forwarded.getNumEvents(), 1);
@@ -115,7 +116,8 @@ TEST_F (LaneInstrumentBinderTest, TheChosenSoundIsKeptWhenTheWindowCloses)
 
     // Nothing reaches a closed window.
     chordInput.handleIncomingMidiMessage (
-        nullptr, juce::MidiMessage::noteOn (1, 62, 0.5f).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+        nullptr,
+        juce::MidiMessage::noteOn (1, 62, 0.5f).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
 }
 
 // A lane switched to another instrument while its window was open, and a window whose instance never opened, leave
@@ -158,4 +160,24 @@ TEST_F (LaneInstrumentBinderTest, AMissingInstrumentIsNamedAndNothingOpens)
     }
 
     EXPECT_EQ (notFoundBoxes(), 1);
+}
+
+// The close button posts the close: the window goes on the next message-loop step, unless another lane's window has
+// opened meanwhile.
+TEST_F (LaneInstrumentBinderTest, TheCloseButtonClosesItsOwnWindowOnly)
+{
+    playOn (1, tester);
+    playOn (2, other);
+    binder.openLaneInstrument (1);
+    binder.getWindow()->closeButtonPressed();
+    EXPECT_NE (binder.getWindow(), nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (binder.getWindow(), nullptr);
+
+    binder.openLaneInstrument (1);
+    binder.getWindow()->closeButtonPressed();
+    binder.openLaneInstrument (2);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_NE (binder.getWindow(), nullptr);
+    EXPECT_EQ (binder.getWindow()->laneIndex, 2);
 }

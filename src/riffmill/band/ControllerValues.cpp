@@ -145,6 +145,7 @@ void controllerValuesAt (engine::Edit& edit, double seconds)
 {
     static const auto source = engine::MidiMessageArray::createUniqueMPESourceID();
 
-    forEachChasedController (edit, seconds, [] (engine::AudioTrack& track, const juce::MidiMessage& message)
+    forEachChasedController (edit, seconds,
+                             [] (engine::AudioTrack& track, const juce::MidiMessage& message)
                              { track.injectLiveMidiMessage (message, source); });
 }

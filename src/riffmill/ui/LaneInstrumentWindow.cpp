@@ -108,7 +108,8 @@ LaneInstrumentWindow::Content::~Content()
 
 void LaneInstrumentWindow::Content::takeEditorSize()
 {
-    const auto size = rules::contentBounds (editor != nullptr ? std::optional (editor->getLocalBounds()) : std::nullopt);
+    const auto size =
+        rules::contentBounds (editor != nullptr ? std::optional (editor->getLocalBounds()) : std::nullopt);
     setSize (size.getWidth(), size.getHeight());
 }
 

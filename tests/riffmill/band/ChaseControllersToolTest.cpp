@@ -34,8 +34,9 @@ TEST (ChaseControllersTool, PrintsEachTracksMessagesAndRefusesWhatItCannotRead)
     {
         SCOPED_TRACE (c.says);
         juce::ChildProcess refused;
-        ASSERT_TRUE (refused.start (juce::StringArray{"/bin/sh", "-c", "'" + juce::String (ZELLBOX_CHASE_CONTROLLERS_PATH) +
-                                                                           "' '" + c.project + "' '" + c.seconds + "' 2>&1"}));
+        ASSERT_TRUE (refused.start (juce::StringArray{"/bin/sh", "-c",
+                                                      "'" + juce::String (ZELLBOX_CHASE_CONTROLLERS_PATH) + "' '" +
+                                                          c.project + "' '" + c.seconds + "' 2>&1"}));
         const auto said = refused.readAllProcessOutput();
         ASSERT_TRUE (refused.waitForProcessToFinish (30000));
         EXPECT_NE ((int)refused.getExitCode(), 0);

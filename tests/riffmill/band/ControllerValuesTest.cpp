@@ -61,7 +61,6 @@ TEST_F (ControllerValuesFixture, TracksWithoutAnInstrumentGetNothing)
     EXPECT_EQ (queuedControllers (*withInstrument), juce::StringArray ("1:123=0"));
 }
 
-
 // What playback plays decides: the last clip with a channel names it, an event trimmed out of its clip never
 // sounds, a loop's later pass plays its own events again, and beats become seconds through the tempo changes.
 TEST_F (ControllerValuesFixture, OnlyWhatPlaybackPlaysIsChased)
@@ -120,8 +119,9 @@ TEST_F (ControllerValuesFixture, ChasedMessagesCanBeCollectedInsteadOfSent)
                                                 juce::String (m.getControllerValue()));
                              });
 
-    EXPECT_EQ (collected, juce::StringArray ({"channels 5:123=0", "channels 5:7=80", "trimmed 1:123=0", "trimmed 1:7=100",
-                                              "looped 1:123=0", "looped 1:11=110", "tempo 1:123=0", "tempo 1:1=0"}));
+    EXPECT_EQ (collected,
+               juce::StringArray ({"channels 5:123=0", "channels 5:7=80", "trimmed 1:123=0", "trimmed 1:7=100",
+                                   "looped 1:123=0", "looped 1:11=110", "tempo 1:123=0", "tempo 1:1=0"}));
 
     for (auto* track : edit.getAudioTracks())
         EXPECT_TRUE (queuedControllers (*track).isEmpty());

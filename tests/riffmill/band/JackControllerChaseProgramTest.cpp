@@ -55,7 +55,9 @@ TEST_F (JackControllerChaseProgramTest, JackRewindToTheStartLiftsThePedalOfTheBa
     const auto shots = home.getChildFile ("shots");
     shots.createDirectory();
     const auto barTop = transportbartest::waitForBarTop (
-        [&] (const juce::File& shot) { screen->x ({"import", "-window", id, shot.getFullPathName()}); },
+        [&] (const juce::File& shot) {
+            screen->x ({"import", "-window", id, shot.getFullPathName()});
+        },
         shots.getChildFile ("window.png"));
     ASSERT_GE (barTop, 0) << "no transport bar in " << shots.getChildFile ("window.png").getFullPathName();
 

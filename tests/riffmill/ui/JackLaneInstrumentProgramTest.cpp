@@ -41,7 +41,6 @@ juce::String openLaneMenu (const DisplayWithWindowManager& screen, MenuBarOnScre
     return menu;
 }
 
-
 /** The lane's program and the first bytes of the instrument's own state, python's reading of pluginState: the base-64
     form of juce::MemoryBlock holds the VST3 host's state (an XML document after an eight-byte header), whose
     IComponent element holds the plugin's state in the same form. */
@@ -112,23 +111,25 @@ TEST (JackLaneInstrumentProgram, TheBassLanesInstrumentOpensPlaysAndKeepsItsSoun
 
     const auto log = screen.home.getChildFile ("program.log");
     const auto portsBefore = engine::test::portsBeforeOpening();
-    Program program (screen, {}, log,
-                     {"ZELLBOX_TEST_STEPS=riffmill\nwait-for " + midiGo.getFullPathName() + "\nmidi " +
-                      midiFile.getFullPathName()});
+    Program program (
+        screen, {}, log,
+        {"ZELLBOX_TEST_STEPS=riffmill\nwait-for " + midiGo.getFullPathName() + "\nmidi " + midiFile.getFullPathName()});
     const auto riffmill = waitForRiffmillWindow (screen, riffmill::Song(), log);
     ASSERT_FALSE (riffmill.id.isEmpty()) << windowNames (screen);
     const auto outputs = engine::test::waitForNewOutputPorts (portsBefore);
     ASSERT_EQ (outputs.size(), 2) << outputs.joinIntoString (", ") << "\n" << log.loadFileAsString();
 
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    MenuBarOnScreen menus (screen, riffmill.id, [&] (const juce::String& window, const juce::String& name)
+    MenuBarOnScreen menus (screen, riffmill.id,
+                           [&] (const juce::String& window, const juce::String& name)
                            { return shootWindow (screen, window, shots.getChildFile (name + ".png")); });
 
     // The lane's menu: "General MIDI", then "Choose ZellTestSine patch..." (a "VST instrument" row above it when the
     // band tools offer one), "Back to General MIDI" and the greyed note last.
     const auto chooseSecondRow = [&] (int lane, const juce::String& shotName)
     {
-        const auto menu = openLaneMenu (screen, menus, riffmill.origin() + riffmill.layout.lanes[(size_t)lane].instrument.getCentre());
+        const auto menu = openLaneMenu (screen, menus,
+                                        riffmill.origin() + riffmill.layout.lanes[(size_t)lane].instrument.getCentre());
         ASSERT_TRUE (menu.isNotEmpty()) << "no menu for lane " << lane;
         const auto rows = menus.rowsOf (menu, 4, shotName);
         ASSERT_GE (rows.size(), 4u);
@@ -145,7 +146,8 @@ TEST (JackLaneInstrumentProgram, TheBassLanesInstrumentOpensPlaysAndKeepsItsSoun
 
     // Owned by the Riffmill window: transient for it.
     const auto transient = screen.x ({"xprop", "-id", id, "WM_TRANSIENT_FOR"});
-    EXPECT_EQ (transient.fromLastOccurrenceOf ("# ", false, false).trim().getHexValue64(), riffmill.id.getLargeIntValue())
+    EXPECT_EQ (transient.fromLastOccurrenceOf ("# ", false, false).trim().getHexValue64(),
+               riffmill.id.getLargeIntValue())
         << transient;
     EXPECT_TRUE (shootWindow (screen, "root", shots.getChildFile ("zellbox-lane-instrument-window.png")).isValid());
 

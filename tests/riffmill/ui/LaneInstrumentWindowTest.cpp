@@ -64,9 +64,10 @@ TEST (LaneInstrumentState, OnlyWellFormedBase64WithBytesDecodes)
         bool decodes;
     };
 
-    for (const auto& c : {Case{good, true}, Case{"", false}, Case{"hello", false}, Case{"0.", false},
-                          Case{"-5.AAAA", false}, Case{"4.AA", false}, Case{"99999999.A", false},
-                          Case{"4000000000.AAAA", false}, Case{"4.AA!A!A", false}, Case{" 4." + good.fromFirstOccurrenceOf (".", false, false), false}})
+    for (const auto& c :
+         {Case{good, true}, Case{"", false}, Case{"hello", false}, Case{"0.", false}, Case{"-5.AAAA", false},
+          Case{"4.AA", false}, Case{"99999999.A", false}, Case{"4000000000.AAAA", false}, Case{"4.AA!A!A", false},
+          Case{" 4." + good.fromFirstOccurrenceOf (".", false, false), false}})
     {
         SCOPED_TRACE (c.text);
         const auto block = decodeSavedState (c.text);
@@ -216,7 +217,8 @@ TEST_F (LaneInstrumentWindowTest, AnInstanceThatCannotBeMadeShowsWhyWithTheKeybo
     auto window = open (TestFormat::describe ("Broken", "400x300"), "4.AAAAAA", 1);
     EXPECT_EQ (window->instrument, nullptr);
     EXPECT_EQ (window->getContent().getEditor(), nullptr);
-    EXPECT_EQ (window->getContent().getHint().getText(), juce::String ("Could not open Broken: ") + TestFormat::refusal);
+    EXPECT_EQ (window->getContent().getHint().getText(),
+               juce::String ("Could not open Broken: ") + TestFormat::refusal);
     EXPECT_FALSE (window->getContent().getKeyboard().isEnabled());
     EXPECT_EQ (window->getContent().getWidth(), 520);
     EXPECT_EQ (window->getContent().getHeight(), 110);
