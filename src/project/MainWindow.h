@@ -10,7 +10,7 @@
 // - RiffmillBinder: the transport bar's onOpenRiffmill; on opening, the Riffmill window's onClose and its panel's
 //   onSaveProject, onSaveProjectAs, onSendBed (into placeBandInProject) and band hooks (onPlayBandMidi,
 //   onStopAllPlayback, isBandPlaying, onLaneMute, onLaneLevel, onSetBandLooping, onQueueBandMidi, onSwapSongMidi).
-//   It owns the window and the band player.
+//   It owns the window and the band player, and its LaneInstrumentBinder fills the panel's onShowLaneVst.
 // - RecorderBinder: the transport bar's onStop, isMidiRecordReplace, onMidiRecordReplace,
 //   isKeyboardFollowingSelection, onToggleKeyboardFollowsSelection and onMonitorAllInputs; the mixer's
 //   onArmChanged, isTrackArmed and onTracksReordered; the recorder's onRecordingProcessed and onAudioTakesKept.

@@ -18,6 +18,9 @@ void MainWindow::placeBandInProject (const riffmill::Bed& bed, int sendMode, int
     if (panel == nullptr)
         return;
 
+    // The band takes the sound just chosen in an open lane instrument window.
+    riffmillBinder->getLaneInstruments().keepLaneInstrumentState();
+
     BandPlacement::Send send;
     send.bed = bed;
     send.rig = panel->getLibraryState().bandRig;

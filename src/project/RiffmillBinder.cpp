@@ -65,6 +65,7 @@ void RiffmillBinder::openWindow()
     window->onClose = [this] (RiffmillWindow*) { closeWindow(); };
     fillPanelSlots (window->getPanel());
     fillPadSlots (window->getPanel());
+    laneInstruments.fillPanelSlots (window->getPanel());
 
     riffmillWindow = std::move (window);
     riffmillWindow->toFront (true);
@@ -175,6 +176,9 @@ void RiffmillBinder::openMasterFx()
 
 void RiffmillBinder::closeWindow()
 {
+    // The lane instrument window belongs to the Riffmill window: its sound goes into the rig while the panel stands.
+    laneInstruments.closeLaneInstrumentWindow();
+
     // The window's own close callback is still running: it is hidden now and deleted once that has returned.
     closedWindow = std::move (riffmillWindow);
 

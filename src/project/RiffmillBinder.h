@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/LaneInstrumentBinder.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -65,6 +67,9 @@ public:
     PanelWindow* getPadMappingWindow() noexcept { return padMappingWindow.get(); }
     PadMappingPanel* getPadMappingPanel() noexcept { return padMappingPanel; }
 
+    /** The lane instrument window of the open Riffmill window; it closes with that window. */
+    LaneInstrumentBinder& getLaneInstruments() noexcept { return laneInstruments; }
+
 private:
     engine::Engine& engine;
     juce::DocumentWindow& mainWindow;
@@ -81,6 +86,9 @@ private:
     ChordInputListener& chordInput;
     std::unique_ptr<PanelWindow> padMappingWindow;
     PadMappingPanel* padMappingPanel = nullptr; // owned by padMappingWindow
+    // Last, so its window goes first and its sound is kept while the panel still stands.
+    LaneInstrumentBinder laneInstruments{engine, chordInput, [this] { return getPanel(); },
+                                         [this] { return riffmillWindow.get(); }};
 
     void openWindow();
     void closeWindow();

@@ -129,18 +129,10 @@ TEST_F (JackTempoFollowProgramTest, JackAClipFollowsTheTempoOnceWarpIsOn)
     const auto info = windowInfo (*screen, id);
     const auto shots = home.getChildFile ("shots");
     shots.createDirectory();
-    int barTop = -1;
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            const auto shot = shots.getChildFile ("window.png");
-            screen->x ({"import", "-window", id, shot.getFullPathName()});
-            const auto image = juce::ImageFileFormat::loadFrom (shot);
-            barTop = image.isValid() ? transportbartest::barTopIn (image) : -1;
-            return barTop >= 0;
-        },
-        10000))
-        << "no transport bar in " << shots.getChildFile ("window.png").getFullPathName();
+    const auto barTop = transportbartest::waitForBarTop (
+        [&] (const juce::File& shot) { screen->x ({"import", "-window", id, shot.getFullPathName()}); },
+        shots.getChildFile ("window.png"));
+    ASSERT_GE (barTop, 0) << "no transport bar in " << shots.getChildFile ("window.png").getFullPathName();
 
     const auto typeTempo = [&] (const juce::String& bpm)
     {

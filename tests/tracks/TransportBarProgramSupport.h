@@ -7,6 +7,7 @@
 #include "OwnDisplayProgram.h"
 
 #include <csignal>
+#include <functional>
 
 // What the real program's tests on JACK share: X tools, shots of a window with the transport bar found in them,
 // and a stopper that leaves the JACK server free for the next test.
@@ -79,6 +80,24 @@ inline int barTopIn (const juce::Image& shot)
     }
 
     return -1;
+}
+
+/** Pictures of a window, taken by shootWindow into a file until one shows the transport bar: its top, or -1 when
+    none did within the time. */
+inline int waitForBarTop (const std::function<void (const juce::File&)>& shootWindow, const juce::File& file,
+                          int timeoutMs = 10000)
+{
+    int barTop = -1;
+
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+         barTop < 0 && juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (50))
+    {
+        shootWindow (file);
+        const auto image = juce::ImageFileFormat::loadFrom (file);
+        barTop = image.isValid() ? barTopIn (image) : -1;
+    }
+
+    return barTop;
 }
 
 struct Shot

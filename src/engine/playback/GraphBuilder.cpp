@@ -236,6 +236,12 @@ int eventOrder (const MidiClipNode::Event& e)
 }
 } // namespace
 
+BeatRange GraphBuilder::playedBeats (const MidiClip& clip)
+{
+    constexpr double tolerance = 1.0e-9;
+    return {clip.getStartBeat() - tolerance, clip.getEndBeat() - tolerance};
+}
+
 std::vector<MidiClipNode::Event> GraphBuilder::compileMidiClip (const MidiClip& clip, juce::uint16& channelsUsed)
 {
     std::vector<MidiClipNode::Event> events;
@@ -243,8 +249,8 @@ std::vector<MidiClipNode::Event> GraphBuilder::compileMidiClip (const MidiClip& 
     const auto channel = channelOf (clip.getSequence());
     const auto status = (juce::uint8) (channel - 1);
     const auto contentStart = clip.getContentStartBeat();
-    const auto clipStart = clip.getStartBeat(), clipEnd = clip.getEndBeat();
-    constexpr double tolerance = 1.0e-9;
+    const auto clipEnd = clip.getEndBeat();
+    const auto played = playedBeats (clip);
 
     for (auto* note : sequence->getNotes())
     {
@@ -254,7 +260,7 @@ std::vector<MidiClipNode::Event> GraphBuilder::compileMidiClip (const MidiClip& 
         const auto on = contentStart + note->getStartBeat();
         const auto off = std::min (clipEnd, contentStart + note->getEndBeat());
 
-        if (on < clipStart - tolerance || on >= clipEnd - tolerance || off <= on)
+        if (!played.contains (on) || off <= on)
             continue;
 
         const auto key = (juce::uint8)juce::jlimit (0, 127, note->getNoteNumber());
@@ -267,7 +273,7 @@ std::vector<MidiClipNode::Event> GraphBuilder::compileMidiClip (const MidiClip& 
     {
         const auto beat = contentStart + e->getBeatPosition();
 
-        if (beat < clipStart - tolerance || beat >= clipEnd - tolerance)
+        if (!played.contains (beat))
             continue;
 
         const auto type = e->getType();

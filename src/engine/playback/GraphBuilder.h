@@ -50,6 +50,10 @@ public:
 
     /** The MIDI of a clip as the graph plays it: edit beats, note-offs forced at the clip end, sorted. */
     static std::vector<MidiClipNode::Event> compileMidiClip (const MidiClip&, juce::uint16& channelsUsed);
+
+    /** The edit beats at which a clip's events play (a note-on or controller outside them never sounds): its own
+        range, a hair early at both ends so an event at the very end is left to the next clip. */
+    static BeatRange playedBeats (const MidiClip&);
 };
 
 } // namespace engine

@@ -17,7 +17,9 @@ struct BandFxSlot
 /** How one band lane sounds: a General MIDI program, a SoundFont preset, a VST3 instrument or an external port. */
 struct BandLane
 {
-    int kind = 0; ///< 0 General MIDI, 1 SoundFont, 2 VST instrument, 3 hardware MIDI
+    static constexpr int vstInstrumentKind = 2;
+
+    int kind = 0; ///< 0 General MIDI, 1 SoundFont, 2 VST instrument (vstInstrumentKind), 3 hardware MIDI
     int gmProgram = 0;
     juce::String soundFontFile, soundFontPreset;
     juce::String pluginId, pluginState, pluginName;

@@ -194,6 +194,33 @@ tail = peak[int((stop + 2) * 100):]
 print('%.3f %d %.1f' % (start / 100.0, longest, 20 * np.log10(max(tail.max() if len(tail) else 0, 1e-9))))
 )";
 
+/** Reads jack_rec's WAV (argument 1) in 10 ms windows of its first channel: every run of sound above a level
+    (argument 2, dBFS) that a quiet of 0.2 s ends, as "START LENGTH HZ PEAK" (seconds, its strongest frequency away
+    from its edges, its peak), with " cut" when it still sounds at the end. */
+inline const char* const soundRunsScript = R"(
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[1], 'rb')
+rate = w.getframerate()
+a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnchannels())[:, 0] / 32768.0
+size = rate // 100
+n = len(a) // size
+loud = np.abs(a[:n * size]).reshape(n, size).max(axis=1) > 10 ** (float(sys.argv[2]) / 20)
+i = 0
+while i < n:
+    if not loud[i]:
+        i += 1
+        continue
+    end = i
+    while end < n and loud[end:end + 20].any():
+        end += 1
+    edge = 5 if end - i > 20 else 0
+    s = a[(i + edge) * size:(end - edge) * size]
+    f = np.fft.rfftfreq(len(s), 1.0 / rate)[np.argmax(np.abs(np.fft.rfft(s * np.hanning(len(s)))))]
+    print('%.2f %.2f %.1f %.4f%s' % (i / 100.0, (end - i) / 100.0, f, np.abs(s).max(), ' cut' if end >= n else ''))
+    i = end
+)";
+
 /** jack_rec recording the program's two outputs for a number of seconds, with the clock a gesture is timed on:
     seconds since the recording began, near enough (jack_rec starts writing a little later). */
 struct BandTake
