@@ -9,6 +9,10 @@
 // zellbox-riffmill bandmix SKETCH.json OUT.zellbox: the sketch's band mix as a send puts it on project tracks: a new
 // project with a track per lane named after it, each lane's row applied with the mix's reverb type and size, saved
 // as OUT; one line per track, the lane's name and its plugin types in order.
+//
+// zellbox-riffmill export SKETCH.json biab|markers|format0 OUT: the panel's exports of the sketch (its title is the
+// file's name without extension): the Band-in-a-Box song text, the chord-marker file or the band as a Format 0 MIDI
+// file, written as OUT (a temporary file renamed over it); prints the panel's confirmation or status line.
 
 #include "SketchArgument.h"
 #include "app/EngineStartup.h"
@@ -23,6 +27,7 @@
 #include "riffmill/model/SongJson.h"
 #include "platform/WholeFileWriter.h"
 #include "riffmill/ui/BandSendToProject.h"
+#include "riffmill/ui/ChordExportRules.h"
 #include "riffmill/ui/PanelBands.h"
 #include "riffmill/ui/PreviewTiming.h"
 
@@ -36,7 +41,8 @@ namespace
 {
 constexpr const char* usage =
     "usage: zellbox-riffmill timing SKETCH.json [PART]\n       zellbox-riffmill bandmix SKETCH.json OUT.zellbox\n"
-    "       zellbox-riffmill intro SKETCH.json STYLE LEVEL OUT.mid";
+    "       zellbox-riffmill intro SKETCH.json STYLE LEVEL OUT.mid\n"
+    "       zellbox-riffmill export SKETCH.json biab|markers|format0 OUT";
 
 int fail (const juce::String& message)
 {
@@ -183,10 +189,71 @@ int writeIntro (const juce::File& sketch, const juce::String& style, const juce:
     std::cout << notes << std::endl;
     return 0;
 }
+int writeExport (const juce::File& sketch, const juce::String& kind, const juce::File& target)
+{
+    if (kind != "biab" && kind != "markers" && kind != "format0")
+        return fail ("unknown export \"" + kind + "\"; give biab, markers or format0.");
+
+    riffmill::Song song;
+
+    if (const auto read = benchsupport::readSketchSong (sketch, song); read.failed())
+        return fail (read.getErrorMessage());
+
+    const auto bed = riffmill::renderSong (song);
+    juce::MemoryBlock bytes;
+    juce::String line;
+
+    if (kind == "biab")
+    {
+        const auto text = riffmill::biabSongText (song, sketch.getFileNameWithoutExtension(), bed);
+
+        if (text.text.isEmpty())
+            return fail (text.confirmation);
+
+        bytes.append (text.text.toRawUTF8(), text.text.getNumBytesAsUTF8());
+        line = text.confirmation;
+    }
+    else if (kind == "markers")
+    {
+        auto markers = riffmill::chordMarkerBytes (song, bed);
+
+        if (markers.bytes.isEmpty())
+            return fail (markers.status);
+
+        bytes = std::move (markers.bytes);
+        line = markers.status.isNotEmpty() ? markers.status : "Chord markers written to " + target.getFullPathName();
+    }
+    else
+    {
+        bytes = riffmill::formatZeroMidi (bed.midiData);
+
+        if (bytes.isEmpty())
+            return fail ("the song renders no band MIDI (no unmuted section with chords, or every lane is off).");
+
+        line = "Format 0 MIDI file written to " + target.getFullPathName();
+    }
+
+    if (!zell::platform::writeWholeFile (target, bytes.getData(), bytes.getSize()))
+        return fail ("cannot write " + target.getFullPathName() +
+                     "; choose a folder you can write to. Any old file there is unchanged.");
+
+    std::cout << line << std::endl;
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc >= 2 && juce::String::fromUTF8 (argv[1]) == "export")
+    {
+        if (argc != 5)
+            return fail (usage);
+
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        return writeExport (here.getChildFile (juce::String::fromUTF8 (argv[2])), juce::String::fromUTF8 (argv[3]),
+                            here.getChildFile (juce::String::fromUTF8 (argv[4])));
+    }
+
     if (argc >= 2 && juce::String::fromUTF8 (argv[1]) == "intro")
     {
         if (argc != 6)
