@@ -135,7 +135,7 @@ public:
     }
 
     /** Rests the pointer on the row'th row of an open menu, a row with a submenu; the submenu that opens, or empty.
-        */
+     */
     juce::String openSubmenu (const juce::String& menu, size_t row, const juce::String& shotName)
     {
         const auto rows = rowsOf (menu, row + 1, shotName);

@@ -25,8 +25,7 @@ const juce::StringArray& RiffmillMenuBarModel::songStructureIds()
 
 const juce::StringArray& RiffmillMenuBarModel::songStructureTexts()
 {
-    static const juce::StringArray texts{"Verse - Chorus", "Verse - Chorus - Verse - Chorus - Bridge",
-                                         "A - A - B - A"};
+    static const juce::StringArray texts{"Verse - Chorus", "Verse - Chorus - Verse - Chorus - Bridge", "A - A - B - A"};
     return texts;
 }
 

@@ -118,8 +118,8 @@ void RiffmillNativePanel::chooseMidiFileFor (const juce::String& title, const ju
                                     juce::FileBrowserComponent::warnAboutOverwriting,
                                 [safe, bytes = std::move (bytes)] (const juce::FileChooser& chooser)
                                 {
-                                    if (auto* panel = safe.getComponent(); panel != nullptr &&
-                                                                          chooser.getResult() != juce::File())
+                                    if (auto* panel = safe.getComponent();
+                                        panel != nullptr && chooser.getResult() != juce::File())
                                         panel->saveChosenMidiFile (chooser.getResult(), bytes);
                                 });
 }

@@ -87,9 +87,8 @@ Song songFromProjectSections (const juce::Array<Section>& sections, int bpm, int
     {
         const auto& first = sections.getFirst().chords.getFirst();
         song.key = first.note;
-        song.mode = first.quality.startsWith ("min") || first.quality == "dim" || first.quality == "halfdim"
-                        ? "minor"
-                        : "major";
+        song.mode = first.quality.startsWith ("min") || first.quality == "dim" || first.quality == "halfdim" ? "minor"
+                                                                                                             : "major";
     }
 
     song.sections.addArray (sections);

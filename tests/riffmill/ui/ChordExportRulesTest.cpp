@@ -130,10 +130,10 @@ TEST (ChordExportRules, MetersNameTheirTempoAndSlots)
 TEST (ChordExportRules, BarsLinesAndSlots)
 {
     // Five bars: four on the first line, one on the second, each line closed.
-    const auto five = textOf (songOf ({section ("Verse", {chord ("C"), chord ("D"), chord ("E"), chord ("F"),
-                                                         chord ("G")})}));
-    EXPECT_EQ (barLines (five.text), juce::StringArray ({"|a) C / / / | D / / / | E / / / | F / / / |",
-                                                         "| G / / / |"}));
+    const auto five =
+        textOf (songOf ({section ("Verse", {chord ("C"), chord ("D"), chord ("E"), chord ("F"), chord ("G")})}));
+    EXPECT_EQ (barLines (five.text),
+               juce::StringArray ({"|a) C / / / | D / / / | E / / / | F / / / |", "| G / / / |"}));
     EXPECT_EQ (five.bars, 5);
     EXPECT_TRUE (five.confirmation.contains (", 5 bars.")) << five.confirmation;
 
@@ -155,8 +155,8 @@ TEST (ChordExportRules, MixedMetersAndNoChordsSaySo)
 
     const auto text = riffmill::biabSongText (mixed, {}, bed);
     EXPECT_TRUE (text.mixedMeters);
-    EXPECT_TRUE (text.confirmation.endsWith (
-        "Paste as new song. Mixes 6/8 with other meters - check the bars after a change."))
+    EXPECT_TRUE (
+        text.confirmation.endsWith ("Paste as new song. Mixes 6/8 with other meters - check the bars after a change."))
         << text.confirmation;
     EXPECT_TRUE (riffmill::chordMarkerBytes (mixed, bed).status.startsWith ("This song mixes 6/8 or 12/8"));
 

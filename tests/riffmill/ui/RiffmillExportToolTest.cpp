@@ -14,9 +14,8 @@ namespace
 /** zellbox-riffmill export on a sketch: its exit status, its output in output. */
 int exportWith (const juce::File& sketch, const juce::String& kind, const juce::File& target, juce::String& output)
 {
-    return engine::test::runProgram ({ZELLBOX_RIFFMILL_PATH, "export", sketch.getFullPathName(), kind,
-                                      target.getFullPathName()},
-                                     output, 120000);
+    return engine::test::runProgram (
+        {ZELLBOX_RIFFMILL_PATH, "export", sketch.getFullPathName(), kind, target.getFullPathName()}, output, 120000);
 }
 } // namespace
 
@@ -27,8 +26,8 @@ TEST (RiffmillExportTool, WritesTheThreeExportsAndRefusesWhatItCannot)
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("riffmill-export-tool", {}, false);
     ASSERT_TRUE (folder.createDirectory());
-    const auto song = rendertest::songOf ({rendertest::section ("Verse", {"C", "G", "Am", "F"}),
-                                           rendertest::section ("Chorus", {"F", "G", "C", "C"})});
+    const auto song = rendertest::songOf (
+        {rendertest::section ("Verse", {"C", "G", "Am", "F"}), rendertest::section ("Chorus", {"F", "G", "C", "C"})});
     const auto sketch = folder.getChildFile ("[Demo] Take 2.json");
     ASSERT_TRUE (sketch.replaceWithText (juce::JSON::toString (riffmill::songToVar (song))));
     const auto bed = riffmill::renderSong (song);
@@ -51,9 +50,10 @@ TEST (RiffmillExportTool, WritesTheThreeExportsAndRefusesWhatItCannot)
     const auto single = folder.getChildFile ("band.mid");
     ASSERT_EQ (exportWith (sketch, "format0", single, output), 0) << output;
     EXPECT_EQ (output.trim(), "Format 0 MIDI file written to " + single.getFullPathName());
-    ASSERT_EQ (engine::test::runPython ("import sys, mido\nf = mido.MidiFile(sys.argv[1])\nprint(f.type, len(f.tracks))",
-                                        {single.getFullPathName()}, output),
-               0)
+    ASSERT_EQ (
+        engine::test::runPython ("import sys, mido\nf = mido.MidiFile(sys.argv[1])\nprint(f.type, len(f.tracks))",
+                                 {single.getFullPathName()}, output),
+        0)
         << output;
     EXPECT_EQ (output.trim(), "0 1");
 

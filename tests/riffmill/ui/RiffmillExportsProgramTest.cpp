@@ -86,8 +86,8 @@ TEST (RiffmillExportsProgram, ChordsOutTemplatesAndSongOptions)
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
-    const auto song = rendertest::songOf ({rendertest::section ("Verse", {"C", "G", "Am", "F"}),
-                                           rendertest::section ("Chorus", {"F", "G", "C", "C"})});
+    const auto song = rendertest::songOf (
+        {rendertest::section ("Verse", {"C", "G", "Am", "F"}), rendertest::section ("Chorus", {"F", "G", "C", "C"})});
     const auto scratch = writeScratchSketch (screen.home, song);
     ASSERT_TRUE (scratch.existsAsFile());
     const auto data = scratch.getParentDirectory();
@@ -203,8 +203,8 @@ print(f.type, len(f.tracks), sum(1 for m in f.tracks[0] if m.type == 'note_on' a
     // Song > Intro (count-in) > Count-in volume > "Soft": the settings file holds 45.
     ASSERT_TRUE (chooseDeep (2, {rows.intro, rows.countInVolume, rows.soft}, "count-in"));
     const auto settings = data.getChildFile ("Zellbox.settings");
-    EXPECT_TRUE (waitFor ([&] { return settingWithPython (settings, "rmCountInLevel").getDoubleValue() == 45.0; },
-                          10000))
+    EXPECT_TRUE (
+        waitFor ([&] { return settingWithPython (settings, "rmCountInLevel").getDoubleValue() == 45.0; }, 10000))
         << settingWithPython (settings, "rmCountInLevel");
 
     // Song > Ending > "Fade out", then the Ending menu opened again shows it ticked.

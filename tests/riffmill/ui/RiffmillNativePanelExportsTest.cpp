@@ -186,7 +186,8 @@ TEST_F (PanelExportsTest, TheChosenFileGetsMidAsksBeforeReplacingAndReportsAFail
         ASSERT_TRUE (locked.setReadOnly (true, false));
         panel->getStatusLabel().setText ({}, juce::dontSendNotification);
         panel->saveChosenMidiFile (locked.getChildFile ("kept.mid"), bytes);
-        EXPECT_TRUE (panel->getStatusLabel().getText().startsWith ("Couldn't write")) << panel->getStatusLabel().getText();
+        EXPECT_TRUE (panel->getStatusLabel().getText().startsWith ("Couldn't write"))
+            << panel->getStatusLabel().getText();
         EXPECT_EQ (locked.getChildFile ("kept.mid").loadFileAsString(), "kept");
         locked.setReadOnly (false, false);
     }
@@ -328,8 +329,8 @@ TEST_F (PanelExportsTest, TheSongOptionsAreTickedAndSetWithoutUndo)
     song.addEnding = false;
     EXPECT_EQ (tickedIn (2, 20, 24), "None");
 
-    for (const auto& [level, text] : {std::pair{85, "Medium"}, {86, "Full"}, {55, "Soft"}, {21, "Soft"},
-                                      {20, "Very soft"}, {50, "Soft"}})
+    for (const auto& [level, text] :
+         {std::pair{85, "Medium"}, {86, "Full"}, {55, "Soft"}, {21, "Soft"}, {20, "Very soft"}, {50, "Soft"}})
     {
         panel->getSongState().countInLevel = level;
         EXPECT_EQ (tickedIn (2, 40, 43), text) << level;

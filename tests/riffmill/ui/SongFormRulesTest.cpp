@@ -39,9 +39,10 @@ TEST (SongFormRules, ProjectMetersTheBandPlaysAndTheNotice)
 
         if (juce::String (c.notice) == "meter")
         {
-            EXPECT_TRUE (notice.startsWith ("Your project is in " + meter + ". Riffmill's band plays 4/4, 3/4, 2/4, "
-                                                                            "2/2, 6/8 and 12/8, so this song has "
-                                                                            "been set to 4/4"))
+            EXPECT_TRUE (notice.startsWith ("Your project is in " + meter +
+                                            ". Riffmill's band plays 4/4, 3/4, 2/4, "
+                                            "2/2, 6/8 and 12/8, so this song has "
+                                            "been set to 4/4"))
                 << notice;
             EXPECT_TRUE (notice.endsWith ("while you use the band.")) << notice;
         }
@@ -62,8 +63,7 @@ TEST (SongFormRules, ProjectMetersTheBandPlaysAndTheNotice)
 
 TEST (SongFormRules, ChordLinesBecomeNumberedSectionsWithoutGaps)
 {
-    const auto sections =
-        riffmill::sectionsFromChordLines ({"Verse", ""}, {"C G", "", "Am F", "D", "   "});
+    const auto sections = riffmill::sectionsFromChordLines ({"Verse", ""}, {"C G", "", "Am F", "D", "   "});
 
     ASSERT_EQ (sections.size(), 3);
     EXPECT_EQ (sections[0].id, "Verse");
@@ -88,8 +88,8 @@ TEST (SongFormRules, TheProjectSongTakesKeyAndModeFromItsFirstChord)
     for (const auto& c : {Case{"Am7 D", "A", "minor"}, Case{"Bdim C", "B", "minor"}, Case{"Bm7b5 E7", "B", "minor"},
                           Case{"Fmaj7 G", "F", "major"}, Case{"D7 G", "D", "major"}})
     {
-        const auto song = riffmill::songFromProjectSections (riffmill::sectionsFromChordLines ({}, {c.text}), 0, 0,
-                                                             false);
+        const auto song =
+            riffmill::songFromProjectSections (riffmill::sectionsFromChordLines ({}, {c.text}), 0, 0, false);
         SCOPED_TRACE (c.text);
         EXPECT_EQ (song.key, c.key);
         EXPECT_EQ (song.mode, c.mode);
@@ -111,7 +111,8 @@ TEST (SongFormRules, TemplatesEndingsAndCountInTicks)
     EXPECT_EQ (riffmill::songStructureTemplate ("aaba"),
                (Entries{{"A", "I-V-vi-IV"}, {"A", "I-V-vi-IV"}, {"B", "vi-IV-I-V"}, {"A", "I-V-vi-IV"}}));
     EXPECT_EQ (riffmill::songStructureTemplate ("vcvcb").size(), 5u);
-    EXPECT_EQ (riffmill::songStructureTemplate ("vcvcb").back(), (std::pair<juce::String, juce::String>{"Bridge", "vi-IV-I-V"}));
+    EXPECT_EQ (riffmill::songStructureTemplate ("vcvcb").back(),
+               (std::pair<juce::String, juce::String>{"Bridge", "vi-IV-I-V"}));
     EXPECT_EQ (riffmill::songStructureTemplate ("verse-chorus").size(), 2u);
     EXPECT_TRUE (riffmill::songStructureTemplate ("rondo").empty());
 
@@ -131,7 +132,7 @@ TEST (SongFormRules, TemplatesEndingsAndCountInTicks)
     EXPECT_TRUE (song.endingChosen);
 
     // 0 Full, 1 Medium, 2 Soft, 3 Very soft.
-    for (const auto& [level, index] : {std::pair{100, 0}, {86, 0}, {85, 1}, {70, 1}, {56, 1}, {55, 2}, {50, 2},
-                                       {45, 2}, {21, 2}, {20, 3}, {0, 3}})
+    for (const auto& [level, index] :
+         {std::pair{100, 0}, {86, 0}, {85, 1}, {70, 1}, {56, 1}, {55, 2}, {50, 2}, {45, 2}, {21, 2}, {20, 3}, {0, 3}})
         EXPECT_EQ (riffmill::countInMenuIndex (level), index) << level;
 }
