@@ -2,41 +2,32 @@
 #include "riffmill/ui/ChordExportRules.h"
 
 #include "../../engine/EngineTestSupport.h"
+#include "../engine/RenderTestSongs.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/** A chord of a root, a quality and a length in bars (0: one bar). */
-riffmill::Chord chord (const juce::String& note, const juce::String& quality = "maj", double bars = 0.0)
-{
-    riffmill::Chord c;
-    c.note = note;
-    c.quality = quality;
-    c.barFraction = bars;
-    return c;
-}
+using rendertest::section;
+using rendertest::songOf;
 
-riffmill::Section section (const juce::String& name, std::initializer_list<riffmill::Chord> chords)
+/** A copy of a song whose sections' chords last these bars, in order (0: one bar). */
+riffmill::Song withLengths (riffmill::Song song, std::initializer_list<double> bars)
 {
-    riffmill::Section s;
-    s.id = name;
-    s.chords.addArray (chords);
-    return s;
-}
+    auto length = bars.begin();
 
-riffmill::Song songOf (std::initializer_list<riffmill::Section> sections)
-{
-    riffmill::Song song;
-    song.sections.addArray (sections);
+    for (auto& s : song.sections)
+        for (auto& c : s.chords)
+            if (length != bars.end())
+                c.barFraction = *length++;
+
     return song;
 }
 
-/** The Part's example: a verse of C G Am F and a chorus of F G C C, one bar each in 4/4. */
+/** A verse of C G Am F and a chorus of F G C C, one bar each in 4/4 at 120. */
 riffmill::Song verseAndChorus()
 {
-    return songOf ({section ("Verse", {chord ("C"), chord ("G"), chord ("A", "min"), chord ("F")}),
-                    section ("Chorus", {chord ("F"), chord ("G"), chord ("C"), chord ("C")})});
+    return songOf ({section ("Verse", {"C", "G", "Am", "F"}), section ("Chorus", {"F", "G", "C", "C"})});
 }
 
 riffmill::BiabSongText textOf (const riffmill::Song& song, const juce::String& name = {})
@@ -58,12 +49,12 @@ TEST (ChordExportRules, TheVerseAndChorusGiveTheSongTextAndItsConfirmation)
 {
     const auto text = textOf (verseAndChorus());
 
-    EXPECT_EQ (text.text, "[Song] [Title Riffmill song]\n[Key C ] [Tempo 100]\n[Chords]\n"
+    EXPECT_EQ (text.text, "[Song] [Title Riffmill song]\n[Key C ] [Tempo 120]\n[Chords]\n"
                           "|a) C / / / | G / / / | Am / / / | F / / / |\n"
                           "|b) F / / / | G / / / | C / / / | C / / / |\n"
                           "[ChordsEnd]\n[SongEnd]\n");
     EXPECT_EQ (text.bars, 8);
-    EXPECT_EQ (text.confirmation, "Copied \"Riffmill song\": C, 4/4, 100 BPM, 8 bars. In Band-in-a-Box: Ctrl+Shift+V, "
+    EXPECT_EQ (text.confirmation, "Copied \"Riffmill song\": C, 4/4, 120 BPM, 8 bars. In Band-in-a-Box: Ctrl+Shift+V, "
                                   "Paste as new song.");
     EXPECT_FALSE (text.mixedMeters);
 }
@@ -77,11 +68,11 @@ TEST (ChordExportRules, TitlesKeysAndFileNames)
     EXPECT_EQ (riffmill::songMidiFileName ("Night Drive"), "Night Drive.mid");
     EXPECT_EQ (riffmill::songMidiFileName ("  "), "song.mid");
 
-    auto minor = songOf ({section ("Verse", {chord ("C#", "min")})});
+    auto minor = songOf ({section ("Verse", {"C#m"})});
     minor.key = "C#";
     minor.mode = "minor";
     const auto text = textOf (minor, "[Demo] Take 2");
-    EXPECT_TRUE (text.text.startsWith ("[Song] [Title Demo Take 2]\n[Key C#m ] [Tempo 100]\n")) << text.text;
+    EXPECT_TRUE (text.text.startsWith ("[Song] [Title Demo Take 2]\n[Key C#m ] [Tempo 120]\n")) << text.text;
     EXPECT_TRUE (text.confirmation.startsWith ("Copied \"Demo Take 2\": C#m, 4/4")) << text.confirmation;
 
     EXPECT_EQ (riffmill::withMidiExtension (juce::File ("/tmp/a.txt")), juce::File ("/tmp/a.mid"));
@@ -110,7 +101,7 @@ TEST (ChordExportRules, MetersNameTheirTempoAndSlots)
 
     for (const auto& c : cases)
     {
-        auto song = songOf ({section ("Verse", {chord ("C"), chord ("G")})});
+        auto song = songOf ({section ("Verse", {"C", "G"})});
         song.bpm = 120;
         song.beatsPerBar = c.beats;
         song.compound = c.compound;
@@ -130,25 +121,24 @@ TEST (ChordExportRules, MetersNameTheirTempoAndSlots)
 TEST (ChordExportRules, BarsLinesAndSlots)
 {
     // Five bars: four on the first line, one on the second, each line closed.
-    const auto five =
-        textOf (songOf ({section ("Verse", {chord ("C"), chord ("D"), chord ("E"), chord ("F"), chord ("G")})}));
+    const auto five = textOf (songOf ({section ("Verse", {"C", "D", "E", "F", "G"})}));
     EXPECT_EQ (barLines (five.text),
                juce::StringArray ({"|a) C / / / | D / / / | E / / / | F / / / |", "| G / / / |"}));
     EXPECT_EQ (five.bars, 5);
     EXPECT_TRUE (five.confirmation.contains (", 5 bars.")) << five.confirmation;
 
     // A two-bar chord leaves its second bar without a chord start.
-    const auto held = textOf (songOf ({section ("Verse", {chord ("C", "maj", 2.0), chord ("G")})}));
+    const auto held = textOf (withLengths (songOf ({section ("Verse", {"C", "G"})}), {2.0}));
     EXPECT_EQ (barLines (held.text)[0], "|a) C / / / |  | G / / / |");
 
     // Two half bars: the second chord starts on beat 3.
-    const auto halves = textOf (songOf ({section ("Verse", {chord ("C", "maj", 0.5), chord ("G", "maj", 0.5)})}));
+    const auto halves = textOf (withLengths (songOf ({section ("Verse", {"C", "G"})}), {0.5, 0.5}));
     EXPECT_EQ (barLines (halves.text)[0], "|a) C / G / |");
 }
 
 TEST (ChordExportRules, MixedMetersAndNoChordsSaySo)
 {
-    auto mixed = songOf ({section ("Verse", {chord ("C")}), section ("Waltz", {chord ("G")})});
+    auto mixed = songOf ({section ("Verse", {"C"}), section ("Waltz", {"G"})});
     mixed.sections.getReference (1).beatsPerBar = 3;
     mixed.sections.getReference (1).compound = 1;
     const auto bed = riffmill::renderSong (mixed);
@@ -160,7 +150,7 @@ TEST (ChordExportRules, MixedMetersAndNoChordsSaySo)
         << text.confirmation;
     EXPECT_TRUE (riffmill::chordMarkerBytes (mixed, bed).status.startsWith ("This song mixes 6/8 or 12/8"));
 
-    auto compound = songOf ({section ("Verse", {chord ("C")})});
+    auto compound = songOf ({section ("Verse", {"C"})});
     compound.beatsPerBar = 3;
     compound.compound = true;
     EXPECT_TRUE (riffmill::chordMarkerBytes (compound, riffmill::renderSong (compound))

@@ -15,62 +15,18 @@ using namespace programtest;
 
 namespace
 {
-/** The row (counted from 0, separators left out) of an item or submenu of a menu as the menu bar builds it; with
-    parent given, of an item of that submenu instead. */
-size_t rowOf (RiffmillMenuBarModel& model, int menu, const juce::String& text, const juce::String& parent = {})
-{
-    const auto built = model.getMenuForIndex (menu, {});
-
-    for (juce::PopupMenu::MenuItemIterator items (built, true); items.next();)
-    {
-        const auto& item = items.getItem();
-
-        if (parent.isNotEmpty() && (item.text != parent || item.subMenu == nullptr))
-            continue;
-
-        const auto& within = parent.isNotEmpty() ? *item.subMenu : built;
-        size_t row = 0;
-
-        for (juce::PopupMenu::MenuItemIterator rows (within); rows.next();)
-        {
-            if (rows.getItem().isSeparator)
-                continue;
-
-            if (rows.getItem().text == text)
-                return row;
-
-            ++row;
-        }
-
-        break;
-    }
-
-    ADD_FAILURE() << "no " << text;
-    return 0;
-}
-
 /** The menu rows the test chooses, from the menu bar the program builds. */
 struct Rows
 {
-    Rows()
-    {
-        riffmill::test::ModelTestHost host;
-        juce::ScopedJuceInitialiser_GUI gui;
-        RiffmillNativePanel panel;
-        RiffmillMenuBarModel model (panel);
-
-        exportMidi = rowOf (model, 0, "Export as MIDI file (.mid)...");
-        templates = rowOf (model, 1, "Templates");
-        songStructure = rowOf (model, 1, "Song structure", "Templates");
-        aaba = rowOf (model, 1, "A - A - B - A", "Song structure");
-        ending = rowOf (model, 2, "Ending");
-        fadeOut = rowOf (model, 2, "Fade out", "Ending");
-        intro = rowOf (model, 2, "Intro (count-in)");
-        countInVolume = rowOf (model, 2, "Count-in volume", "Intro (count-in)");
-        soft = rowOf (model, 2, "Soft", "Count-in volume");
-    }
-
-    size_t exportMidi, templates, songStructure, aaba, ending, fadeOut, intro, countInVolume, soft;
+    size_t exportMidi = riffmillMenuRow (0, "Export as MIDI file (.mid)...");
+    size_t templates = riffmillMenuRow (1, "Templates");
+    size_t songStructure = riffmillMenuRow (1, "Song structure", "Templates");
+    size_t aaba = riffmillMenuRow (1, "A - A - B - A", "Song structure");
+    size_t ending = riffmillMenuRow (2, "Ending");
+    size_t fadeOut = riffmillMenuRow (2, "Fade out", "Ending");
+    size_t intro = riffmillMenuRow (2, "Intro (count-in)");
+    size_t countInVolume = riffmillMenuRow (2, "Count-in volume", "Intro (count-in)");
+    size_t soft = riffmillMenuRow (2, "Soft", "Count-in volume");
 };
 } // namespace
 
@@ -140,17 +96,7 @@ TEST (RiffmillExportsProgram, ChordsOutTemplatesAndSongOptions)
     ASSERT_TRUE (menus.choose (0, rows.exportMidi, "sketch-menu"));
     const auto chooser = waitForWindow (screen, "Export song as MIDI", 20000);
     ASSERT_TRUE (chooser.isNotEmpty()) << log.loadFileAsString();
-    juce::Thread::sleep (700);
-    const auto box = windowInfo (screen, chooser);
-    screen.x ({"xdotool", "mousemove", "--window", chooser, juce::String (box.width / 2),
-               juce::String (box.height - 64), "click", "1"});
-    juce::Thread::sleep (300);
-    screen.x ({"xdotool", "key", "ctrl+a"});
-    screen.x ({"xdotool", "type", "--delay", "20", exports.getChildFile ("band").getFullPathName()});
-    // The first Return takes the chooser to the typed folder, the second saves.
-    screen.x ({"xdotool", "key", "Return"});
-    juce::Thread::sleep (500);
-    screen.x ({"xdotool", "key", "Return"});
+    typeIntoSaveChooser (screen, chooser, exports.getChildFile ("band"));
     const auto midi = exports.getChildFile ("band.mid");
     ASSERT_TRUE (waitFor ([&] { return midi.existsAsFile() && midi.getSize() > 0; }, 20000)) << log.loadFileAsString();
     juce::Thread::sleep (300);

@@ -1,5 +1,3 @@
-#include "../../app/UiTestSupport.h"
-
 #include "app/DataFolder.h"
 #include "app/Settings.h"
 #include "app/Toast.h"
@@ -12,26 +10,23 @@
 #include "riffmill/ui/SectionRow.h"
 
 #include "../../engine/EngineTestSupport.h"
-#include "../../platform/X11TestDisplay.h"
-#include "../model/ModelTestHost.h"
+#include "PanelMenuFixture.h"
 
 #include <unistd.h>
 
 namespace
 {
-/** A real panel over a fresh data folder, showing the default song (one "Verse" of C G Am F), with its menu bar;
-    its alerts, file drags and replace questions are caught. */
-class PanelExportsTest : public ::testing::Test
+/** The panel with its menu bar; its alerts, file drags, replace questions and project ties are caught. */
+class PanelExportsTest : public paneltest::PanelWithMenuTest
 {
 protected:
     void SetUp() override
     {
-        if (!uitest::haveDisplay())
-            GTEST_SKIP() << "needs an X display";
+        PanelWithMenuTest::SetUp();
 
-        x11test::ignoreXErrorsLikeTheApplication();
-        panel = std::make_unique<RiffmillNativePanel>();
-        panel->previewCallAfter = [] (int, std::function<void()>) {};
+        if (IsSkipped())
+            return;
+
         panel->showWarningAlert = [this] (const juce::String& title, const juce::String& message)
         { warnings.add (title + ": " + message); };
         panel->startFileDrag = [this] (const juce::File& file) { dragged.add (file); };
@@ -41,7 +36,6 @@ protected:
             pendingReplace = std::move (replace);
         };
         panel->onSketchJoinsProject = [this] { ++joins; };
-        menu = std::make_unique<RiffmillMenuBarModel> (*panel);
 
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getNonexistentChildFile ("zellbox-panel-exports", {}, false);
@@ -50,24 +44,8 @@ protected:
 
     void TearDown() override
     {
-        while (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
-        {
-            modal->exitModalState (0);
-            settle();
-        }
-
-        menu.reset();
-        panel.reset();
-        settle();
-        zell::Toast::deleteAllLiveToasts();
+        PanelWithMenuTest::TearDown();
         folder.deleteRecursively();
-    }
-
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
-
-    static juce::AlertWindow* question()
-    {
-        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
     }
 
     juce::StringArray rowNames() const { return panel->sectionRowNames(); }
@@ -93,10 +71,6 @@ protected:
         return bytes;
     }
 
-    riffmill::test::ModelTestHost host;
-    juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<RiffmillNativePanel> panel;
-    std::unique_ptr<RiffmillMenuBarModel> menu;
     juce::File folder;
     juce::StringArray warnings;
     juce::Array<juce::File> dragged, asked;
