@@ -13,6 +13,10 @@
 // zellbox-riffmill feature-audio IN DATA_FOLDER: puts the recording IN into DATA_FOLDER's "Feature Audio" as a
 // feature-track import does (a WAV copied unless an earlier copy is there, any other format turned into a 24-bit
 // WAV) and prints the name of the file there; a recording that cannot be read or kept is told of, exit status 1.
+//
+// zellbox-riffmill export SKETCH.json biab|markers|format0 OUT: the panel's exports of the sketch (its title is the
+// file's name without extension): the Band-in-a-Box song text, the chord-marker file or the band as a Format 0 MIDI
+// file, written as OUT (a temporary file renamed over it); prints the panel's confirmation or status line.
 
 #include "SketchArgument.h"
 #include "app/EngineStartup.h"
@@ -27,6 +31,7 @@
 #include "riffmill/model/SongJson.h"
 #include "platform/WholeFileWriter.h"
 #include "riffmill/ui/BandSendToProject.h"
+#include "riffmill/ui/ChordExportRules.h"
 #include "riffmill/ui/FeatureAudioFiles.h"
 #include "riffmill/ui/PanelBands.h"
 #include "riffmill/ui/PreviewTiming.h"
@@ -42,7 +47,8 @@ namespace
 constexpr const char* usage =
     "usage: zellbox-riffmill timing SKETCH.json [PART]\n       zellbox-riffmill bandmix SKETCH.json OUT.zellbox\n"
     "       zellbox-riffmill intro SKETCH.json STYLE LEVEL OUT.mid\n"
-    "       zellbox-riffmill feature-audio IN DATA_FOLDER";
+    "       zellbox-riffmill feature-audio IN DATA_FOLDER\n"
+    "       zellbox-riffmill export SKETCH.json biab|markers|format0 OUT";
 
 int fail (const juce::String& message)
 {
@@ -204,6 +210,58 @@ int keepFeatureAudio (const juce::File& recording, const juce::File& dataFolder)
     std::cout << juce::File (kept).getFileName() << std::endl;
     return 0;
 }
+
+int writeExport (const juce::File& sketch, const juce::String& kind, const juce::File& target)
+{
+    if (kind != "biab" && kind != "markers" && kind != "format0")
+        return fail ("unknown export \"" + kind + "\"; give biab, markers or format0.");
+
+    riffmill::Song song;
+
+    if (const auto read = benchsupport::readSketchSong (sketch, song); read.failed())
+        return fail (read.getErrorMessage());
+
+    const auto bed = riffmill::renderSong (song);
+    juce::MemoryBlock bytes;
+    juce::String line;
+
+    if (kind == "biab")
+    {
+        const auto text = riffmill::biabSongText (song, sketch.getFileNameWithoutExtension(), bed);
+
+        if (text.text.isEmpty())
+            return fail (text.confirmation);
+
+        bytes.append (text.text.toRawUTF8(), text.text.getNumBytesAsUTF8());
+        line = text.confirmation;
+    }
+    else if (kind == "markers")
+    {
+        auto markers = riffmill::chordMarkerBytes (song, bed);
+
+        if (markers.bytes.isEmpty())
+            return fail (markers.status);
+
+        bytes = std::move (markers.bytes);
+        line = markers.status.isNotEmpty() ? markers.status : "Chord markers written to " + target.getFullPathName();
+    }
+    else
+    {
+        bytes = riffmill::formatZeroMidi (bed.midiData);
+
+        if (bytes.isEmpty())
+            return fail ("the song renders no band MIDI (no unmuted section with chords, or every lane is off).");
+
+        line = "Format 0 MIDI file written to " + target.getFullPathName();
+    }
+
+    if (!zell::platform::writeWholeFile (target, bytes.getData(), bytes.getSize()))
+        return fail ("cannot write " + target.getFullPathName() +
+                     "; choose a folder you can write to. Any old file there is unchanged.");
+
+    std::cout << line << std::endl;
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -216,6 +274,16 @@ int main (int argc, char** argv)
         const auto here = juce::File::getCurrentWorkingDirectory();
         return keepFeatureAudio (here.getChildFile (juce::String::fromUTF8 (argv[2])),
                                  here.getChildFile (juce::String::fromUTF8 (argv[3])));
+    }
+
+    if (argc >= 2 && juce::String::fromUTF8 (argv[1]) == "export")
+    {
+        if (argc != 5)
+            return fail (usage);
+
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        return writeExport (here.getChildFile (juce::String::fromUTF8 (argv[2])), juce::String::fromUTF8 (argv[3]),
+                            here.getChildFile (juce::String::fromUTF8 (argv[4])));
     }
 
     if (argc >= 2 && juce::String::fromUTF8 (argv[1]) == "intro")

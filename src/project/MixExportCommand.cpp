@@ -1,5 +1,6 @@
 #include "project/MixExportCommand.h"
 
+#include "app/ReplaceFileQuestion.h"
 #include "app/Settings.h"
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
@@ -109,19 +110,12 @@ void MixExportCommand::exportToFile (const juce::File& chosen, const juce::Strin
 
     // The chooser asked about the name typed, not about this one.
     std::weak_ptr<bool> weakAlive = alive;
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                       .withTitle ("Replace file")
-                       .withMessage ("\"" + destination.getFileName() + "\" already exists in " +
-                                     destination.getParentDirectory().getFullPathName() + ".\n\nReplace it?")
-                       .withButton ("Replace")
-                       .withButton ("Cancel");
-    juce::AlertWindow::showAsync (options,
-                                  [this, weakAlive, destination, kbps] (int result)
-                                  {
-                                      if (auto isAlive = weakAlive.lock(); isAlive && *isAlive && result == 1)
-                                          render (destination, kbps);
-                                  });
+    zell::askToReplaceFile (destination,
+                            [this, weakAlive, destination, kbps]
+                            {
+                                if (auto isAlive = weakAlive.lock(); isAlive && *isAlive)
+                                    render (destination, kbps);
+                            });
 }
 
 void MixExportCommand::render (juce::File destination, int kbps)

@@ -511,6 +511,7 @@ Outcome runStep (MainWindow& window, const Step& step)
                 strip.add (button->getButtonText());
 
         juce::Logger::writeToLog ("Riffmill strip: " + strip.joinIntoString (" | "));
+        juce::Logger::writeToLog ("Riffmill rows: " + panel.sectionRowNames().joinIntoString (" | "));
 
         // In the window's own coordinates, below its menu bar.
         for (auto* box : {&panel.getGenreBox(), &panel.getVariationBox()})

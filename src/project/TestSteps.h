@@ -27,7 +27,8 @@ namespace zell
                                    "Riffmill title line: <text>", its instrument buttons as "Riffmill instrument
                                    buttons: <a> | <b> ...", its genres as "Riffmill genres: <a>, <b> ...", the
                                    song's variations as "Riffmill variations: <a>, <b> ...", the feature and block
-                                   strip's buttons as "Riffmill strip: <F1> | ... | <B4>" and where the Genre and
+                                   strip's buttons as "Riffmill strip: <F1> | ... | <B4>", the section rows'
+                                   names as "Riffmill rows: <a> | <b> ..." and where the Genre and
                                    Variation boxes are in the window as "Riffmill genre box: <x> <y> <w> <h>" and
                                    "Riffmill variation box: <x> <y> <w> <h>"
       save                         saves the project as Save does

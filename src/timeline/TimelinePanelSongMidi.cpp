@@ -1,5 +1,6 @@
 #include "timeline/TimelinePanel.h"
 
+#include "app/ReplaceFileQuestion.h"
 #include "app/Settings.h"
 #include "app/Toast.h"
 #include "timeline/SongMidiExport.h"
@@ -43,17 +44,5 @@ void TimelinePanel::saveSongMidiFile (std::shared_ptr<const juce::MidiFile> file
     if (target == chosen || !target.exists())
         return write();
 
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                       .withTitle ("Replace file")
-                       .withMessage ("\"" + target.getFileName() + "\" already exists in " +
-                                     target.getParentDirectory().getFullPathName() + ".\n\nReplace it?")
-                       .withButton ("Replace")
-                       .withButton ("Cancel");
-    juce::AlertWindow::showAsync (options,
-                                  [write] (int result)
-                                  {
-                                      if (result == 1)
-                                          write();
-                                  });
+    zell::askToReplaceFile (target, write);
 }

@@ -117,6 +117,40 @@ public:
         return false;
     }
 
+    /** A menu window of the program's ("menu") that was not among before, once it shows; empty after the wait. */
+    juce::String newMenu (const juce::StringArray& before, int timeoutMs = 10000) const
+    {
+        juce::String menu;
+        waitFor (
+            [&]
+            {
+                for (const auto& id : programWindows())
+                    if (!before.contains (id) && screen.x ({"xdotool", "getwindowname", id}).trim() == "menu")
+                        menu = id;
+
+                return menu.isNotEmpty();
+            },
+            timeoutMs);
+        return menu;
+    }
+
+    /** Rests the pointer on the row'th row of an open menu, a row with a submenu; the submenu that opens, or empty.
+     */
+    juce::String openSubmenu (const juce::String& menu, size_t row, const juce::String& shotName)
+    {
+        const auto rows = rowsOf (menu, row + 1, shotName);
+
+        if (rows.size() <= row)
+            return {};
+
+        const auto before = programWindows();
+        const auto box = windowInfo (screen, menu);
+        screen.x ({"xdotool", "mousemove", juce::String (box.x + 40), juce::String (box.y + rows[row])});
+        juce::Thread::sleep (250);
+        screen.x ({"xdotool", "mousemove", juce::String (box.x + 44), juce::String (box.y + rows[row])});
+        return newMenu (before);
+    }
+
     /** Opens the menu of a word and clicks its row'th row of text (counted from 0, separators left out). */
     ::testing::AssertionResult choose (size_t word, size_t row, const juce::String& shotName)
     {

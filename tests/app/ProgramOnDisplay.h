@@ -158,6 +158,16 @@ inline juce::String logValue (const juce::File& log, const juce::String& key)
     return {};
 }
 
+/** The same of the index'th such line (counted from 0); empty when there is none yet. */
+inline juce::String nthLogValue (const juce::File& log, const juce::String& key, int index)
+{
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        if (line.startsWith (key) && index-- == 0)
+            return line.fromFirstOccurrenceOf (key, false, false).trim();
+
+    return {};
+}
+
 inline WindowInfo windowInfo (const DisplayWithWindowManager& screen, const juce::String& id)
 {
     const auto text = screen.x ({"xwininfo", "-wm", "-stats", "-id", id});

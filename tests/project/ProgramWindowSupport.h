@@ -31,4 +31,21 @@ inline juce::StringArray logValues (const juce::File& log, const juce::String& k
 
     return values;
 }
+
+/** Saves through the framework's own save chooser: the path typed into its file name box near its foot, then
+    Return twice (the first takes the chooser to the typed folder, the second saves). */
+inline void typeIntoSaveChooser (const DisplayWithWindowManager& screen, const juce::String& chooser,
+                                 const juce::File& file)
+{
+    juce::Thread::sleep (700);
+    const auto box = windowInfo (screen, chooser);
+    screen.x ({"xdotool", "mousemove", "--window", chooser, juce::String (box.width / 2),
+               juce::String (box.height - 64), "click", "1"});
+    juce::Thread::sleep (300);
+    screen.x ({"xdotool", "key", "ctrl+a"});
+    screen.x ({"xdotool", "type", "--delay", "20", file.getFullPathName()});
+    screen.x ({"xdotool", "key", "Return"});
+    juce::Thread::sleep (500);
+    screen.x ({"xdotool", "key", "Return"});
+}
 } // namespace programtest

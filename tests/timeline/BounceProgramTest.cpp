@@ -59,16 +59,6 @@ juce::File makeSong (const juce::File& song)
     return song;
 }
 
-/** The n-th line of the log that starts with the key, without it; empty when there is none yet. */
-juce::String nthLogValue (const juce::File& log, const juce::String& key, int index)
-{
-    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        if (line.startsWith (key) && index-- == 0)
-            return line.fromFirstOccurrenceOf (key, false, false).trim();
-
-    return {};
-}
-
 /** "<name> x y w h | ..." as name to rectangle; names may hold spaces. */
 std::map<juce::String, juce::Rectangle<int>> placesOf (const juce::String& text)
 {
@@ -116,28 +106,11 @@ TEST (BounceProgram, HeaderBounceClipGlueAndTransposeReachTheSavedSong)
     { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
     MenuBarOnScreen menus (screen, main, shoot);
 
-    // A menu of the program's that was not open before, once it shows.
-    const auto newMenu = [&] (const juce::StringArray& before)
-    {
-        juce::String menu;
-        waitFor (
-            [&]
-            {
-                for (const auto& id : menus.programWindows())
-                    if (!before.contains (id) && screen.x ({"xdotool", "getwindowname", id}).trim() == "menu")
-                        menu = id;
-
-                return menu.isNotEmpty();
-            },
-            10000);
-        return menu;
-    };
-
     const auto rightClick = [&] (juce::Point<int> at)
     {
         const auto before = menus.programWindows();
         screen.x ({"xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "3"});
-        return newMenu (before);
+        return menus.newMenu (before);
     };
 
     // Clicks a row of a menu found in its picture.
@@ -145,22 +118,6 @@ TEST (BounceProgram, HeaderBounceClipGlueAndTransposeReachTheSavedSong)
     {
         const auto rows = menus.rowsOf (menu, row + 1, shotName);
         return rows.size() > row && menus.clickRow (menu, rows[row]);
-    };
-
-    // Rests the pointer on a row with a submenu; the submenu that opens.
-    const auto openSubmenu = [&] (const juce::String& menu, size_t row, const juce::String& shotName)
-    {
-        const auto rows = menus.rowsOf (menu, row + 1, shotName);
-
-        if (rows.size() <= row)
-            return juce::String();
-
-        const auto before = menus.programWindows();
-        const auto box = windowInfo (screen, menu);
-        screen.x ({"xdotool", "mousemove", juce::String (box.x + 40), juce::String (box.y + rows[row])});
-        juce::Thread::sleep (250);
-        screen.x ({"xdotool", "mousemove", juce::String (box.x + 44), juce::String (box.y + rows[row])});
-        return newMenu (before);
     };
 
     // The header rows on screen, from the timeline's report.
@@ -214,9 +171,9 @@ TEST (BounceProgram, HeaderBounceClipGlueAndTransposeReachTheSavedSong)
     // The MIDI clip's Transpose (the twelfth row) > "Up semitones" (the fifth) > "12 (octave)" (the twelfth).
     const auto keysMenu = rightClick (clips.at ("Keys").getCentre().translated (0, 20));
     ASSERT_TRUE (keysMenu.isNotEmpty()) << windowNames (screen);
-    const auto transposeMenu = openSubmenu (keysMenu, 11, "keys-menu");
+    const auto transposeMenu = menus.openSubmenu (keysMenu, 11, "keys-menu");
     ASSERT_TRUE (transposeMenu.isNotEmpty()) << windowNames (screen);
-    const auto upMenu = openSubmenu (transposeMenu, 4, "transpose-menu");
+    const auto upMenu = menus.openSubmenu (transposeMenu, 4, "transpose-menu");
     ASSERT_TRUE (upMenu.isNotEmpty()) << windowNames (screen);
     ASSERT_TRUE (chooseRow (upMenu, 11, "up-menu"));
     ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Transposed by 12"); }, 20000))

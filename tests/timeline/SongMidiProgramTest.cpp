@@ -137,17 +137,7 @@ TEST (SongMidiProgram, ExportClickTrackPianoRollAndChordByMouse)
     ASSERT_TRUE (go[0].create());
     const auto chooser = waitForWindow (screen, "Export song as MIDI", 20000);
     ASSERT_TRUE (chooser.isNotEmpty()) << windowNames (screen) << log.loadFileAsString();
-    juce::Thread::sleep (700);
-    const auto box = windowInfo (screen, chooser);
-    screen.x ({"xdotool", "mousemove", "--window", chooser, juce::String (box.width / 2),
-               juce::String (box.height - 64), "click", "1"});
-    juce::Thread::sleep (300);
-    screen.x ({"xdotool", "key", "ctrl+a"});
-    screen.x ({"xdotool", "type", "--delay", "20", exports.getChildFile ("groove").getFullPathName()});
-    // The first Return takes the chooser to the typed folder, the second saves.
-    screen.x ({"xdotool", "key", "Return"});
-    juce::Thread::sleep (500);
-    screen.x ({"xdotool", "key", "Return"});
+    typeIntoSaveChooser (screen, chooser, exports.getChildFile ("groove"));
 
     const auto midi = exports.getChildFile ("groove.mid");
     ASSERT_TRUE (waitFor ([&] { return midi.existsAsFile() && midi.getSize() > 0; }, 20000))

@@ -5,13 +5,41 @@
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/MelodyMakerRules.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
+#include "riffmill/ui/SongFormRules.h"
 
 #include <algorithm>
 
 namespace
 {
 const juce::StringArray menuNames{"Sketch", "Edit", "Song", "Perform"};
+
+/** Items of a submenu as (item id, text), in menu order. */
+using Items = std::initializer_list<std::pair<int, const char*>>;
 } // namespace
+
+const juce::StringArray& RiffmillMenuBarModel::songStructureIds()
+{
+    static const juce::StringArray ids{"verse-chorus", "vcvcb", "aaba"};
+    return ids;
+}
+
+const juce::StringArray& RiffmillMenuBarModel::songStructureTexts()
+{
+    static const juce::StringArray texts{"Verse - Chorus", "Verse - Chorus - Verse - Chorus - Bridge", "A - A - B - A"};
+    return texts;
+}
+
+const juce::StringArray& RiffmillMenuBarModel::endingStyles()
+{
+    static const juce::StringArray styles{"none", "hold", "button", "fade", "classic"};
+    return styles;
+}
+
+const juce::StringArray& RiffmillMenuBarModel::introStyles()
+{
+    static const juce::StringArray styles{"sticks", "count", "tomRoll", "fill", "swell", "none"};
+    return styles;
+}
 
 RiffmillMenuBarModel::RiffmillMenuBarModel (RiffmillNativePanel& panelToUse)
     : panel (panelToUse)
@@ -67,6 +95,8 @@ juce::PopupMenu RiffmillMenuBarModel::sketchMenu()
     menu.addItem (openSongsFolder, "Open Songs Folder...");
     menu.addSeparator();
     menu.addItem (sendToZellbox, "Send to Zellbox");
+    menu.addItem (exportSongMidi, "Export as MIDI file (.mid)...");
+    menu.addItem (exportBiabChords, "Export chords for Band-in-a-Box (.mid)...");
     return menu;
 }
 
@@ -78,7 +108,19 @@ juce::PopupMenu RiffmillMenuBarModel::editMenu()
     menu.addItem (undo, "Undo   (Ctrl+Z)", history.canUndo());
     menu.addItem (redo, "Redo   (Ctrl+Y)", history.canRedo());
     menu.addSeparator();
+    menu.addItem (addSection, "Add Section");
     menu.addItem (pasteChords, "Paste Chords...");
+    menu.addItem (copyBiabChords, "Copy chords for Band-in-a-Box");
+
+    juce::PopupMenu forms;
+
+    for (int i = 0; i < songStructureTexts().size(); ++i)
+        forms.addItem (firstSongStructure + i, songStructureTexts()[i]);
+
+    juce::PopupMenu templates;
+    templates.addSubMenu (zell::offeredItemText ("Add progression", false), {}, false);
+    templates.addSubMenu ("Song structure", forms);
+    menu.addSubMenu ("Templates", templates);
     menu.addSeparator();
     menu.addItem (lyricsPrompt, "Lyrics Prompt...");
     return menu;
@@ -91,6 +133,41 @@ juce::PopupMenu RiffmillMenuBarModel::songMenu()
                   panel.getSyncPlayButton().getToggleState());
     menu.addSeparator();
     const auto& song = panel.getState().song;
+    const auto& songState = panel.getSongState();
+    menu.addItem (fullVoicings, "Full chord voicings", true, song.arranger);
+
+    juce::PopupMenu ending;
+    const auto endingNow = riffmill::effectiveEnding (song);
+
+    for (const auto& [id, text] : Items{{20, "None"},
+                                        {21, "Hold (ring out)"},
+                                        {22, "Button (short stinger)"},
+                                        {24, "Classic (big-band tag)"},
+                                        {23, "Fade out"}})
+        ending.addItem (id, text, true, endingStyles()[id - firstEnding] == endingNow);
+
+    juce::PopupMenu intro;
+
+    for (const auto& [id, text] : Items{{35, "None (song has its own intro)"},
+                                        {30, "Stick count (1-2-3-4)"},
+                                        {31, "Count-in (1 & 2 & 1 2 3 4)"},
+                                        {32, "Tom roll"},
+                                        {34, "Cymbal swell"},
+                                        {33, "Groove fill"}})
+        intro.addItem (id, text, true, introStyles()[id - firstIntro] == songState.introStyle);
+
+    juce::PopupMenu volume;
+    const auto ticked = riffmill::countInMenuIndex (songState.countInLevel);
+    const char* const volumeTexts[] = {"Full", "Medium", "Soft", "Very soft"};
+
+    for (int i = 0; i < (int)std::size (volumeTexts); ++i)
+        volume.addItem (firstCountIn + i, volumeTexts[i], true, i == ticked);
+
+    intro.addSeparator();
+    intro.addSubMenu ("Count-in volume", volume);
+    menu.addSubMenu ("Ending", ending);
+    menu.addSubMenu ("Intro (count-in)", intro);
+    menu.addSeparator();
     const auto blocksInUse =
         std::any_of (song.patternBlocks.begin(), song.patternBlocks.end(), [] (const auto& b) { return !b.midi.isEmpty(); });
     menu.addItem (featureTracks, song.hasFeatureTracks() ? "Feature Tracks (in use)..." : "Feature Tracks...");
@@ -152,6 +229,8 @@ void RiffmillMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuInd
         case deleteSketch: session.confirmDeleteSketch(); break;
         case openSongsFolder: session.cmdOpenSongsFolder(); break;
         case sendToZellbox: panel.sendWholeSong(); break;
+        case exportSongMidi: panel.exportSongAsMidi(); break;
+        case exportBiabChords: panel.exportChordsForBiab(); break;
         default: break;
         }
 
@@ -168,6 +247,12 @@ void RiffmillMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuInd
             panel.openPasteChords();
         else if (menuItemID == lyricsPrompt)
             panel.openLyricsPrompt();
+        else if (menuItemID == addSection)
+            panel.cmdAddSection();
+        else if (menuItemID == copyBiabChords)
+            panel.copyChordsForBiab();
+        else if (juce::isPositiveAndBelow (menuItemID - firstSongStructure, songStructureIds().size()))
+            panel.addSongStructure (songStructureIds()[menuItemID - firstSongStructure]);
 
         return;
     }
@@ -188,6 +273,14 @@ void RiffmillMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuInd
             panel.openPatternBlocks();
         else if (menuItemID == importChart)
             panel.openSongChart();
+        else if (menuItemID == fullVoicings)
+            panel.setFullVoicings (!panel.getState().song.arranger);
+        else if (juce::isPositiveAndBelow (menuItemID - firstEnding, endingStyles().size()))
+            panel.setEndingStyle (endingStyles()[menuItemID - firstEnding], true);
+        else if (juce::isPositiveAndBelow (menuItemID - firstIntro, introStyles().size()))
+            panel.setIntroStyle (introStyles()[menuItemID - firstIntro]);
+        else if (juce::isPositiveAndBelow (menuItemID - firstCountIn, (int)std::size (riffmill::countInMenuLevels)))
+            panel.setCountInLevel (riffmill::countInMenuLevels[menuItemID - firstCountIn]);
 
         return;
     }

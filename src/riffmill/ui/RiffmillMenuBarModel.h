@@ -29,7 +29,9 @@ public:
         renameSketch = 4,
         deleteSketch = 5,
         sendToZellbox = 6,
+        exportSongMidi = 7,
         openSongsFolder = 8,
+        exportBiabChords = 9,
         saveProject = 10,
         saveProjectAs = 11,
         songStarter = 12,
@@ -40,20 +42,36 @@ public:
     {
         undo = 1,
         redo = 2,
+        addSection = 3,
         pasteChords = 4,
-        lyricsPrompt = 5
+        lyricsPrompt = 5,
+        copyBiabChords = 6,
+        firstSongStructure = 200
     };
 
     enum SongItem
     {
+        fullVoicings = 1,
         transposeUp = 3,
         transposeDown = 4,
         featureTracks = 5,
         patternBlocks = 6,
         importChart = 7,
         melodyMaker = 8,
+        firstEnding = 20,
+        firstIntro = 30,
+        firstCountIn = 40,
         syncPlay = 50
     };
+
+    /** Edit > Templates > Song structure: the form ids, with the item ids firstSongStructure on, and the texts. */
+    static const juce::StringArray& songStructureIds();
+    static const juce::StringArray& songStructureTexts();
+
+    /** Song > Ending: the styles by item id less firstEnding. */
+    static const juce::StringArray& endingStyles();
+    /** Song > Intro (count-in): the styles by item id less firstIntro. */
+    static const juce::StringArray& introStyles();
 
     enum PerformItem
     {

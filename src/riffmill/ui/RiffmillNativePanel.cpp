@@ -87,6 +87,7 @@ RiffmillNativePanel::RiffmillNativePanel()
     wireSketchHooks();
     wireSongState();
     wireTextWindows();
+    wireExports();
     refreshPartChooser();
 
     // Their commands live in the Riffmill menu bar and the keys; the buttons are kept but never placed.

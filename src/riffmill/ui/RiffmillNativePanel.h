@@ -638,6 +638,55 @@ public:
     ChartEditWindow* getChartWindow() const noexcept { return chartWindow.get(); }
 
     //==============================================================================
+    // Chord and song exports, the project's chords, song forms and the song options of the menus. Each export
+    // renders the song anew.
+
+    /** Puts the Band-in-a-Box song text on the clipboard; its confirmation goes into the status line and a toast
+        (the status line alone says when there are no chords). */
+    void copyChordsForBiab();
+    /** The chord-marker file's bytes, empty without chords; the status line tells of meters Band-in-a-Box counts
+        its own way. */
+    juce::MemoryBlock buildChordMarkerMidi();
+    /** The sketch name (or "song") made legal, then "-ChordMarkers.mid". */
+    juce::String chordMarkerFileName() const;
+    /** Where the drag of "Chords to BiaB" writes its file: the temp folder's "Zellbox". */
+    juce::File chordMarkerDragFile() const;
+    /** The drag of "Chords to BiaB": the chord-marker file written there, then dragged out (copy only). */
+    void dragChordMarkersOut();
+    /** Saves the chord-marker file, or the band as a Format 0 MIDI file, where the user chooses. A name given
+        ".mid" in place of its own extension asks before it replaces a file; a failed write says so in the status
+        line. */
+    void exportChordsForBiab();
+    void exportSongAsMidi();
+    /** The answer of the export chooser: remembers the folder and writes the bytes to the chosen file with the
+        extension ".mid". */
+    void saveChosenMidiFile (const juce::File& chosen, const juce::MemoryBlock& bytes);
+
+    /** The project's chords as a new scratch sketch (after the keep-or-discard question), one section per chord
+        line that holds a chord, with the notice about the project's meter. Without any chord the shown sketch stays
+        as it is. */
+    void importChordsFromDaw (const juce::StringArray& sectionNames, const juce::StringArray& chordLines, int bpm,
+                              int beatsPerBar, bool compound, int numerator, int denominator, int laterChanges);
+    /** Appends a song-structure template's sections ("verse-chorus", "vcvcb", "aaba") as one undo step. */
+    void addSongStructure (const juce::String& formId);
+    /** Edit > Add Section: a section named "Section". */
+    void cmdAddSection();
+    /** The song options of the Song menu; none records an undo step. */
+    void setFullVoicings (bool on);
+    void setEndingStyle (const juce::String& style, bool userChoice);
+    void setIntroStyle (const juce::String& style);
+    /** Held to 0..100 and stored as "rmCountInLevel". */
+    void setCountInLevel (int level);
+
+    /** Starts the external drag of a file; tests put their own. */
+    std::function<void (const juce::File&)> startFileDrag;
+    /** Asks before an export replaces a file the chooser did not warn about, calling replace after Replace; tests
+        put their own. */
+    std::function<void (const juce::File& target, std::function<void()> replace)> askReplaceFile;
+    /** Shows a warning alert; tests put their own. */
+    std::function<void (const juce::String& title, const juce::String& message)> showWarningAlert;
+
+    //==============================================================================
     // What the panel keeps, for its window, the program's test steps and tests.
 
     /** What the panel shows and keeps of its sketch. */
@@ -758,6 +807,11 @@ private:
     /** Refreshes an open melody maker from the song, once the rows show it. */
     void syncMelodyMaker();
     void wireTextWindows();
+    void wireExports();
+    void putProjectChords (const juce::StringArray& sectionNames, const juce::StringArray& chordLines, int bpm,
+                           int beatsPerBar, bool compound, int numerator, int denominator, int laterChanges);
+    /** The export chooser for bytes to write; a new one replaces an open one. */
+    void chooseMidiFileFor (const juce::String& title, const juce::String& fileName, juce::MemoryBlock bytes);
 
     // The records the panel's files share: the sketch, the song's editing state, the libraries and the preview.
     riffmill::PanelState state;

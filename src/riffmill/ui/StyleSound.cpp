@@ -1,6 +1,7 @@
 #include "riffmill/ui/StyleSound.h"
 
 #include "riffmill/engine/PatternCatalogue.h"
+#include "riffmill/ui/SongFormRules.h"
 
 namespace riffmill
 {
@@ -59,10 +60,7 @@ StyleSoundChange applyStyleSound (const StylePreset& preset, Song& song, BandRig
     }
 
     if (preset.ending.isNotEmpty() && !song.endingChosen)
-    {
-        song.endingStyle = preset.ending == "none" ? juce::String() : preset.ending;
-        song.addEnding = false;
-    }
+        applyEndingStyle (song, preset.ending, false);
 
     return change;
 }

@@ -124,11 +124,11 @@ TEST (FeatureTracksProgram, StripWindowsAndSketchFileAgree)
     screen.x ({"xdotool", "windowactivate", "--sync", features, "key", "alt+F4"});
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Feature Tracks$").isEmpty(); }, 10000));
 
-    // Song > "Pattern Blocks..." (the third row), "Import MIDI..." through the chooser.
+    // Song > "Pattern Blocks...", "Import MIDI..." through the chooser.
     screen.x ({"xdotool", "windowactivate", "--sync", shown.id});
     MenuBarOnScreen menuBar (screen, shown.id, shoot);
     ASSERT_TRUE (menuBar.findWords (4)) << "no Sketch, Edit, Song and Perform in " << shots.getFullPathName();
-    ASSERT_TRUE (menuBar.choose (2, 2, "song-menu"));
+    ASSERT_TRUE (menuBar.choose (2, riffmillMenuRow (2, "Pattern Blocks..."), "song-menu"));
     const auto blocks = waitForWindow (screen, "^Pattern Blocks$", 10000);
     ASSERT_TRUE (blocks.isNotEmpty()) << windowNames (screen);
     EXPECT_TRUE (waitFor ([&] { return windowInfo (screen, blocks).width >= 500; }, 5000));

@@ -73,7 +73,7 @@ TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMome
                "10 Save project  (Ctrl+S)\n11 Save project as...  (Ctrl+Shift+S)\n-\n1 New Sketch\n"
                "12 New song from Song starter...\n> Open (off)\n-\n"
                "2 Save sketch\n3 Save sketch as...\n4 Rename...\n5 Delete... (off)\n8 Open Songs Folder...\n-\n"
-               "6 Send to Zellbox");
+               "6 Send to Zellbox\n7 Export as MIDI file (.mid)...\n9 Export chords for Band-in-a-Box (.mid)...");
 
     // Two sketches in the library, the second shown: Open lists both, the shown one ticked.
     riffmill::sketchesFolder().createDirectory();
@@ -91,18 +91,47 @@ TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMome
     EXPECT_EQ (model->getSketchNames(), juce::StringArray ({"Alpha", "Beta"}));
 
     EXPECT_EQ (itemsOf (model->getMenuForIndex (1, "Edit")),
-               juce::StringArray ({"1 Undo   (Ctrl+Z) (off)", "2 Redo   (Ctrl+Y) (off)", "-", "4 Paste Chords...", "-",
-                                   "5 Lyrics Prompt..."}));
+               juce::StringArray ({"1 Undo   (Ctrl+Z) (off)", "2 Redo   (Ctrl+Y) (off)", "-", "3 Add Section",
+                                   "4 Paste Chords...", "6 Copy chords for Band-in-a-Box", "> Templates",
+                                   "  > Add progression (not available yet) (off)", "  > Song structure",
+                                   "    200 Verse - Chorus", "    201 Verse - Chorus - Verse - Chorus - Bridge",
+                                   "    202 A - A - B - A", "-", "5 Lyrics Prompt..."}));
     panel->recordUndoStep();
     EXPECT_EQ (itemsOf (model->getMenuForIndex (1, "Edit"))[0], "1 Undo   (Ctrl+Z)");
 
     EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song")),
-               juce::StringArray ({"50 Sync Play - the band plays along with Zellbox", "-", "5 Feature Tracks...",
-                                   "6 Pattern Blocks...", "8 Melody Maker...", "7 Import Chart (chords over lyrics)...",
-                                   "-", "3 Transpose up a semitone",
+               juce::StringArray ({"50 Sync Play - the band plays along with Zellbox",
+                                   "-",
+                                   "1 Full chord voicings",
+                                   "> Ending",
+                                   "  20 None [x]",
+                                   "  21 Hold (ring out)",
+                                   "  22 Button (short stinger)",
+                                   "  24 Classic (big-band tag)",
+                                   "  23 Fade out",
+                                   "> Intro (count-in)",
+                                   "  35 None (song has its own intro)",
+                                   "  30 Stick count (1-2-3-4) [x]",
+                                   "  31 Count-in (1 & 2 & 1 2 3 4)",
+                                   "  32 Tom roll",
+                                   "  34 Cymbal swell",
+                                   "  33 Groove fill",
+                                   "  -",
+                                   "  > Count-in volume",
+                                   "    40 Full",
+                                   "    41 Medium [x]",
+                                   "    42 Soft",
+                                   "    43 Very soft",
+                                   "-",
+                                   "5 Feature Tracks...",
+                                   "6 Pattern Blocks...",
+                                   "8 Melody Maker...",
+                                   "7 Import Chart (chords over lyrics)...",
+                                   "-",
+                                   "3 Transpose up a semitone",
                                    "4 Transpose down a semitone"}));
     panel->writeMelody (-1, 1);
-    EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song"))[4], "8 Melody Maker (melody written)...");
+    EXPECT_TRUE (itemsOf (model->getMenuForIndex (2, "Song")).contains ("8 Melody Maker (melody written)..."));
     panel->undo();
     panel->getSyncPlayButton().setToggleState (true, juce::dontSendNotification);
     EXPECT_EQ (itemsOf (model->getMenuForIndex (2, "Song"))[0], "50 Sync Play - the band plays along with Zellbox [x]");

@@ -24,6 +24,8 @@ print(' '.join(s['id'] for s in song['sections']), song['bpm'], song['key'])
 // opened again, transposed and undone, renamed and deleted; the files are read after each step.
 TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
 {
+    const auto transposeUp = riffmillMenuRow (2, "Transpose up a semitone");
+
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
@@ -111,9 +113,8 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
     ASSERT_TRUE (waitFor ([&] { return waitForWindow (screen, "^Unsaved sketch$", 100).isEmpty(); }, 5000));
     EXPECT_EQ (scratch.loadFileAsString(), scratchBefore);
 
-    // Song > "Transpose up a semitone" (below Feature Tracks, Pattern Blocks, Melody Maker and Import Chart) on the
-    // scratch sketch, then saved under a second name.
-    ASSERT_TRUE (choose (2, 5, "song-menu"));
+    // Song > "Transpose up a semitone" on the scratch sketch, then saved under a second name.
+    ASSERT_TRUE (choose (2, transposeUp, "song-menu"));
     ASSERT_TRUE (choose (0, 6, "sketch-menu-save-as"));
     ASSERT_TRUE (typeIntoDialog ("Save Sketch As", "Second Song"));
     const auto second = sketches.getChildFile ("Second Song.json");

@@ -13,45 +13,14 @@
 #include "../../engine/EngineTestSupport.h"
 #include "../../platform/X11TestDisplay.h"
 #include "../model/ModelTestHost.h"
+#include "PanelMenuFixture.h"
 
 namespace
 {
-/** A real panel over a fresh data folder, showing the default song (one "Verse" of C G Am F), with its menu bar. */
-class TextWindowsTest : public ::testing::Test
+/** The panel with its menu bar, and its rows read back. */
+class TextWindowsTest : public paneltest::PanelWithMenuTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!uitest::haveDisplay())
-            GTEST_SKIP() << "needs an X display";
-
-        x11test::ignoreXErrorsLikeTheApplication();
-        panel = std::make_unique<RiffmillNativePanel>();
-        panel->previewCallAfter = [] (int, std::function<void()>) {};
-        menu = std::make_unique<RiffmillMenuBarModel> (*panel);
-    }
-
-    void TearDown() override
-    {
-        while (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
-        {
-            modal->exitModalState (0);
-            settle();
-        }
-
-        menu.reset();
-        panel.reset();
-        settle();
-        zell::Toast::deleteAllLiveToasts();
-    }
-
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
-
-    static juce::AlertWindow* question()
-    {
-        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-    }
-
     /** Each row's section as "name:chords:lyrics", chords by their roots. */
     juce::StringArray rows() const
     {
@@ -69,11 +38,6 @@ protected:
 
         return out;
     }
-
-    riffmill::test::ModelTestHost host;
-    juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<RiffmillNativePanel> panel;
-    std::unique_ptr<RiffmillMenuBarModel> menu;
 };
 
 const char* const lyricsOnlyChart = "Verse\nnew words here\n\nChorus\nsing it loud";

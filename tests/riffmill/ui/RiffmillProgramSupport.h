@@ -6,6 +6,10 @@
 #include "engine/EngineTestSupport.h"
 #include "riffmill/model/SketchFiles.h"
 
+#include "../model/ModelTestHost.h"
+
+#include "riffmill/ui/RiffmillMenuBarModel.h"
+#include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/RiffmillPanelLayout.h"
 #include "riffmill/ui/RiffmillWindow.h"
 
@@ -22,6 +26,51 @@ inline juce::File writeScratchSketch (const juce::File& home, const riffmill::So
         return {};
 
     return scratch;
+}
+
+/** The row (counted from 0, separators left out) of an item or submenu of a menu as the menu bar builds it; with
+    parent given, of an item of that submenu instead. */
+inline size_t menuRowOf (RiffmillMenuBarModel& model, int menu, const juce::String& text,
+                         const juce::String& parent = {})
+{
+    const auto built = model.getMenuForIndex (menu, {});
+
+    for (juce::PopupMenu::MenuItemIterator items (built, true); items.next();)
+    {
+        const auto& item = items.getItem();
+
+        if (parent.isNotEmpty() && (item.text != parent || item.subMenu == nullptr))
+            continue;
+
+        const auto& within = parent.isNotEmpty() ? *item.subMenu : built;
+        size_t row = 0;
+
+        for (juce::PopupMenu::MenuItemIterator rows (within); rows.next();)
+        {
+            if (rows.getItem().isSeparator)
+                continue;
+
+            if (rows.getItem().text == text)
+                return row;
+
+            ++row;
+        }
+
+        break;
+    }
+
+    ADD_FAILURE() << "no " << text;
+    return 0;
+}
+
+/** menuRowOf on the menu bar of a panel over a fresh data folder, showing the default song. */
+inline size_t riffmillMenuRow (int menu, const juce::String& text, const juce::String& parent = {})
+{
+    riffmill::test::ModelTestHost host;
+    juce::ScopedJuceInitialiser_GUI gui;
+    RiffmillNativePanel panel;
+    RiffmillMenuBarModel model (panel);
+    return menuRowOf (model, menu, text, parent);
 }
 
 /** A screenshot of the whole display, written to the temporary folder under name and read back. */

@@ -52,29 +52,9 @@ struct Places
 
         RiffmillNativePanel panel;
         RiffmillMenuBarModel model (panel);
-        pasteChords = rowOf (model, 1, "Paste Chords...");
-        lyricsPrompt = rowOf (model, 1, "Lyrics Prompt...");
-        importChart = rowOf (model, 2, "Import Chart (chords over lyrics)...");
-    }
-
-    static size_t rowOf (RiffmillMenuBarModel& model, int menu, const juce::String& text)
-    {
-        size_t row = 0;
-        const auto built = model.getMenuForIndex (menu, {});
-
-        for (juce::PopupMenu::MenuItemIterator items (built); items.next();)
-        {
-            if (items.getItem().isSeparator)
-                continue;
-
-            if (items.getItem().text == text)
-                return row;
-
-            ++row;
-        }
-
-        ADD_FAILURE() << "no " << text;
-        return 0;
+        pasteChords = menuRowOf (model, 1, "Paste Chords...");
+        lyricsPrompt = menuRowOf (model, 1, "Lyrics Prompt...");
+        importChart = menuRowOf (model, 2, "Import Chart (chords over lyrics)...");
     }
 
     juce::Point<int> pasteEditor, pasteImport, chartEditor, chartImport, chartClear, lyricTitle;

@@ -119,7 +119,8 @@ TEST (SongToolsProgram, TheSongStarterAndTheMelodyMakerFromTheRiffmillWindow)
     ASSERT_TRUE (playAndStop());
     EXPECT_EQ (sketch(), songBefore);
 
-    // Song > "Melody Maker..." (the fourth row), then "Write melody".
+    // Song > "Melody Maker...", then "Write melody".
+    const auto melodyRow = riffmillMenuRow (2, "Melody Maker...");
     screen.x ({"xdotool", "windowactivate", "--sync", id});
     MenuBarOnScreen menuBar (screen, id, shoot);
     ASSERT_TRUE (menuBar.findWords (4)) << "no Sketch, Edit, Song and Perform in " << shots.getFullPathName();
@@ -132,12 +133,11 @@ TEST (SongToolsProgram, TheSongStarterAndTheMelodyMakerFromTheRiffmillWindow)
 
         if (menu.isNotEmpty())
         {
-            const auto rows = menuBar.rowsOf (menu, 4, shotName);
+            const auto rows = menuBar.rowsOf (menu, melodyRow + 1, shotName);
             const auto picture = shoot (menu, shotName);
 
-            // The melody maker's row: the fourth, below Sync Play, Feature Tracks and Pattern Blocks.
-            if (rows.size() >= 4 && picture.isValid())
-                row = picture.getClippedImage ({0, rows[3] - 7, picture.getWidth(), 14}).createCopy();
+            if (rows.size() > melodyRow && picture.isValid())
+                row = picture.getClippedImage ({0, rows[melodyRow] - 7, picture.getWidth(), 14}).createCopy();
 
             screen.x ({"xdotool", "key", "Escape"});
             waitFor ([&] { return !menuBar.programWindows().contains (menu); }, 5000);
@@ -149,7 +149,7 @@ TEST (SongToolsProgram, TheSongStarterAndTheMelodyMakerFromTheRiffmillWindow)
     ASSERT_TRUE (rowBefore.isValid());
 
     screen.x ({"xdotool", "windowactivate", "--sync", id});
-    ASSERT_TRUE (menuBar.choose (2, 3, "song-menu"));
+    ASSERT_TRUE (menuBar.choose (2, melodyRow, "song-menu"));
     const auto maker = waitForWindow (screen, "^Melody Maker$", 10000);
     ASSERT_TRUE (maker.isNotEmpty()) << program.log.loadFileAsString();
     ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, maker).width == 540; }, 5000));
