@@ -113,11 +113,11 @@ TEST (FeatureImportProgram, AFlacAndATaggedPartGoThroughTheChooser)
         return false;
     };
 
-    // Song > "Feature Tracks..." (its second row) opens on track 1, the first of none with content.
+    // Song > "Feature Tracks..." opens on track 1, the first of none with content.
     screen.x ({"xdotool", "windowactivate", "--sync", shown.id});
     MenuBarOnScreen menuBar (screen, shown.id, shoot);
     ASSERT_TRUE (menuBar.findWords (4)) << "no Sketch, Edit, Song and Perform in " << shots.getFullPathName();
-    ASSERT_TRUE (menuBar.choose (2, 1, "song-menu"));
+    ASSERT_TRUE (menuBar.choose (2, riffmillMenuRow (2, "Feature Tracks..."), "song-menu"));
     auto features = waitForWindow (screen, "^Feature Tracks$", 10000);
     ASSERT_TRUE (features.isNotEmpty()) << windowNames (screen);
     EXPECT_TRUE (waitFor ([&] { return windowInfo (screen, features).width >= 500; }, 5000));
