@@ -17,7 +17,6 @@ namespace
 {
 constexpr int copyBlockSize = 1024 * 1024;
 constexpr int compareBlockSize = 4096;
-constexpr juce::int64 sameTimeToleranceMs = 2500;
 
 /** The worker of a progress window: runs the work once and shows its reports in the window. */
 class Runner : public juce::ThreadWithProgressWindow, public FileWorkProgress
@@ -221,12 +220,8 @@ bool filesAreIdentical (const juce::File& a, const juce::File& b)
     if (a.getSize() != b.getSize())
         return false;
 
-    const auto timeApart = a.getLastModificationTime() - b.getLastModificationTime();
-
-    if (std::abs (timeApart.inMilliseconds()) <= sameTimeToleranceMs)
-        return true;
-
-    // Linux paths differ by case, so only the very same path is the same file without reading it.
+    // Linux paths differ by case, so only the very same path is the same file without reading it. Size and time
+    // alone are not enough: another take of the same length recorded within seconds would pass for this one.
     if (a == b)
         return true;
 

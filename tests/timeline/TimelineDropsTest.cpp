@@ -1,0 +1,225 @@
+#include "../tracks/ClipComponentTestSupport.h"
+
+#include "app/Toast.h"
+#include "engine/model/MidiClip.h"
+#include "engine/model/WaveAudioClip.h"
+#include "timeline/FileDrops.h"
+#include "timeline/TimelinePanel.h"
+#include "tracks/AudioRecorder.h"
+
+namespace
+{
+/** A timeline on a saved song of its own, so copies land in its "ImportedAudio". */
+struct TimelineDropsTest : protected cliptest::GuiFirst, public engine::test::EngineFixture
+{
+    TimelineDropsTest()
+    {
+        zell::registerOwnPluginTypes (engine);
+        folder.createDirectory();
+        panel.setSize (1000, 600);
+        panel.setEdit (&edit);
+        panel.setSnapToGrid (false);
+        zell::Toast::host() = &panel;
+    }
+
+    ~TimelineDropsTest() override
+    {
+        zell::Toast::deleteAllLiveToasts();
+        panel.setEdit (nullptr);
+        folder.deleteRecursively();
+    }
+
+    juce::File wav (const juce::String& name, double seconds = 1.0)
+    {
+        const auto file = folder.getChildFile ("Outside").getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> buffer (1, (int)(seconds * 48000.0));
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (0, i, 0.1f * std::sin (i * 0.05f));
+
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        return file;
+    }
+
+    engine::AudioTrack& addTrack (const juce::String& name)
+    {
+        auto added = edit.insertNewAudioTrack ({nullptr, edit.getAudioTracks().getLast()});
+        added->setName (name);
+        return *added;
+    }
+
+    /** Each track as "name: clip@start" lists. */
+    juce::String layout() const
+    {
+        juce::StringArray rows;
+
+        for (auto* t : edit.getAudioTracks())
+        {
+            juce::String row = t->getName() + ":";
+
+            for (auto* clip : t->getClips())
+                row << " " << clip->getName() << "@" << juce::String (clip->getStart(), 2);
+
+            rows.add (row);
+        }
+
+        return rows.joinIntoString (" | ");
+    }
+
+    int rowY (int row) const { return panel.getTopAreaHeight() + panel.heightOfTracks (row) + 10; }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("drops", {});
+    engine::Edit& edit = createEdit (engine::Edit::createEmptyEditState ("0.1.0"), [this]
+                                     { return folder.getChildFile ("Song/Recordings/project.tracktionedit"); });
+    AudioRecorder recorder{engine};
+    TimelinePanel panel{engine, recorder};
+};
+} // namespace
+
+// Audio lands on the empty row under the drop at the time there, or on new tracks after the last one when that row
+// holds clips or an instrument; several files start at one time; a drop over the ruler lands at the view's left
+// edge; files the timeline does not take are left out. Each drop is one undo step, named after what was dropped,
+// and its copies are in the song's "ImportedAudio".
+TEST_F (TimelineDropsTest, AudioDropsLandOnTheRowOrNewTracksAsOneUndoStep)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> song;
+        juce::StringArray files;
+        int x, row; // row -1: over the ruler
+        const char* after;
+        const char* undoName;
+    };
+
+    const auto x = panel.getHeaderWidth() + 300;
+    const auto timeAtX = panel.getGeometry().xToTime (x);
+    const auto at = juce::String (timeAtX, 2);
+    const auto leftEdge = juce::String (juce::jmax (0.0, panel.getGeometry().xToTime (panel.getHeaderWidth())), 2);
+
+    const Case cases[] = {
+        {"a WAV on an empty row", [this] { addTrack ("Gtr"); }, {"riff.wav"}, x, 0, "Gtr: riff@T", "Drop riff.wav"},
+        {"a row with clips",
+         [this] { addTrack ("Gtr").insertWaveClip ("old", wav ("old.wav").getFullPathName(), {{0.0, 1.0}, 0.0}); },
+         {"riff.wav"}, x, 0, "Gtr: old@0.00 | Track 2: riff@T", "Drop riff.wav"},
+        {"a row with an instrument",
+         [this]
+         {
+             auto& synth = addTrack ("Keys");
+             synth.pluginList.insertPlugin (edit.getPluginCache().createNewPlugin ("soundFont", {}), 0);
+         },
+         {"riff.wav"}, x, 0, "Keys: | Track 2: riff@T", "Drop riff.wav"},
+        {"three WAVs on an empty row", [this] { addTrack ("Gtr"); }, {"a.wav", "b.wav", "c.wav"}, x, 0,
+         "Gtr: a@T | Track 2: b@T | Track 3: c@T", "Drop 3 files"},
+        {"over the ruler", [this] { addTrack ("Gtr"); }, {"riff.wav"}, x, -1, "Gtr: | Track 2: riff@T", "Drop riff.wav"},
+        {"a file of another kind", [this] { addTrack ("Gtr"); }, {"notes.txt", "song.m4a"}, x, 0, "Gtr:", ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        while (!edit.getAudioTracks().isEmpty())
+            edit.deleteTrack (edit.getAudioTracks().getLast());
+
+        c.song();
+        panel.rebuildComponents();
+        const auto before = toXml (edit.state);
+        juce::StringArray paths;
+
+        for (const auto& name : c.files)
+            paths.add (name.endsWith (".wav") ? wav (name).getFullPathName()
+                                              : folder.getChildFile (name).getFullPathName());
+
+        folder.getChildFile ("notes.txt").replaceWithText ("not audio");
+        folder.getChildFile ("song.m4a").replaceWithText ("no reader for it here");
+        edit.getUndoManager().beginNewTransaction();
+        panel.filesDropped (paths, c.x, c.row < 0 ? 10 : rowY (c.row));
+
+        const auto time = c.row < 0 ? leftEdge : at;
+        EXPECT_EQ (layout(), juce::String (c.after).replace ("@T", "@" + time));
+        EXPECT_EQ (edit.getUndoManager().getUndoDescription(), c.undoName);
+
+        for (auto* t : edit.getAudioTracks())
+            for (auto* clip : t->getClips())
+                if (auto* wave = dynamic_cast<engine::WaveAudioClip*> (clip); wave != nullptr && clip->getName() != "old")
+                    EXPECT_EQ (wave->getOriginalFile().getParentDirectory(),
+                               folder.getChildFile ("Song/ImportedAudio"));
+
+        // A drop that placed nothing leaves the song as it was and no step to undo.
+        edit.getUndoManager().beginNewTransaction();
+
+        if (juce::String (c.undoName).isNotEmpty())
+            EXPECT_TRUE (edit.getUndoManager().undo());
+
+        EXPECT_EQ (toXml (edit.state), before);
+    }
+}
+
+// The header's insert places the files one after another on its track in one step; an instrument's track and a
+// file that is no audio are refused with a word.
+TEST_F (TimelineDropsTest, InsertedAudioFollowsOnAndRefusalsSaySo)
+{
+    auto& gtr = addTrack ("Gtr");
+    panel.rebuildComponents();
+    panel.insertAudioFiles (gtr, {wav ("a.wav", 1.0), wav ("b.wav", 0.5), wav ("c.wav", 2.0)}, 3.0);
+    EXPECT_EQ (layout(), "Gtr: a@3.00 b@4.00 c@4.50");
+    EXPECT_EQ (edit.getUndoManager().getUndoDescription(), "Insert audio file");
+
+    const auto text = folder.getChildFile ("text.wav");
+    text.replaceWithText ("not audio");
+    panel.insertAudioFiles (gtr, {text}, 0.0);
+
+    auto& keys = addTrack ("Keys");
+    keys.pluginList.insertPlugin (edit.getPluginCache().createNewPlugin ("soundFont", {}), 0);
+    EXPECT_TRUE (zell::trackHasSynth (keys));
+    EXPECT_FALSE (zell::trackHasSynth (gtr));
+    panel.chooseAudioToInsertOn (keys);
+
+    juce::StringArray toasts;
+
+    for (auto* toast : zell::Toast::liveToasts())
+        toasts.add (toast->getText());
+
+    EXPECT_EQ (toasts.joinIntoString ("\n"),
+               "Couldn't read that audio file.\nThat track plays an instrument, so audio put on it would not be heard. "
+               "Choose an audio track.");
+}
+
+// An import at a time adds its tracks after the current track and selects exactly those; an audio file that lands
+// on an empty current track's row makes none.
+TEST_F (TimelineDropsTest, ImportAtATimeSelectsTheTracksItMade)
+{
+    auto& first = addTrack ("Vocals");
+    addTrack ("Bass");
+    panel.rebuildComponents();
+    panel.selectTracks ({&first});
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+
+    for (int channel : {1, 10})
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::noteOn (channel, 40 + channel, (juce::uint8)90), 0);
+        track.addEvent (juce::MidiMessage::noteOff (channel, 40 + channel), 480);
+        midi.addTrack (track);
+    }
+
+    const auto file = folder.getChildFile ("two.mid");
+    {
+        juce::FileOutputStream out (file);
+        midi.writeTo (out, 1);
+    }
+
+    panel.importFileAt (file, -2.0);
+    EXPECT_EQ (layout(), "Vocals: | two 1: two@0.00 | two 2: two@0.00 | Bass:");
+    ASSERT_EQ (panel.getSelectedTracks().size(), 2);
+    EXPECT_EQ (panel.getSelectedTracks()[0]->getName(), "two 1");
+    EXPECT_EQ (panel.getSelectedTracks()[1]->getName(), "two 2");
+    EXPECT_EQ (panel.getCurrentTrack()->getName(), "two 1");
+}
