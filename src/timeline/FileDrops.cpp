@@ -53,3 +53,48 @@ FileDropPlace placeFileDrop (const FileDropView& view)
     return place;
 }
 } // namespace zell
+
+namespace zell
+{
+juce::Array<ChordSourceNote> notesForChords (const juce::MidiFile& file)
+{
+    juce::Array<ChordSourceNote> notes;
+    const auto ticks = (double)file.getTimeFormat();
+
+    if (ticks <= 0.0)
+        return notes;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        juce::MidiMessageSequence track (*file.getTrack (t));
+        track.updateMatchedPairs();
+
+        for (const auto* event : track)
+        {
+            if (!event->message.isNoteOn (false) || event->message.getChannel() == 10)
+                continue;
+
+            const auto start = event->message.getTimeStamp() / ticks;
+            const auto end = event->noteOffObject != nullptr ? event->noteOffObject->message.getTimeStamp() / ticks
+                                                             : start + 1.0;
+
+            if (end > start)
+                notes.add ({start, end, event->message.getNoteNumber()});
+        }
+    }
+
+    return notes;
+}
+
+std::pair<double, double> chordReadSpan (const juce::Array<ChordSourceNote>& notes, double dropBeat, double barBeats)
+{
+    const auto bar = juce::jmax (1.0e-6, barBeats);
+    double lastEnd = 0.0;
+
+    for (const auto& note : notes)
+        lastEnd = juce::jmax (lastEnd, note.end);
+
+    const auto start = juce::jmax (0.0, std::round (juce::jmax (0.0, dropBeat) / bar) * bar);
+    return {start, start + std::ceil (lastEnd / bar - 1.0e-6) * bar};
+}
+} // namespace zell

@@ -42,4 +42,19 @@ struct FileDropPlace
 
 /** The time, row, audio target and preceding track of a drop. */
 FileDropPlace placeFileDrop (const FileDropView&);
+
+/** A note read from a MIDI file for finding its chords, in quarter notes from the file's start. */
+struct ChordSourceNote
+{
+    double start = 0.0, end = 0.0;
+    int noteNumber = 0;
+};
+
+/** The sounding notes of every track but those on channel 10 (drums), with their note-offs matched (a note without
+    one lasts a quarter note); notes that do not end after they start are left out. The file's timestamps are ticks. */
+juce::Array<ChordSourceNote> notesForChords (const juce::MidiFile&);
+
+/** The beats the chords of dropped notes are read over: from the bar start nearest the drop, as many whole bars
+    as the notes span. */
+std::pair<double, double> chordReadSpan (const juce::Array<ChordSourceNote>&, double dropBeat, double barBeats);
 } // namespace zell

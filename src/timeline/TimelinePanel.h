@@ -3,6 +3,7 @@
 #include "engine/EditItemID.h"
 #include "engine/recording/RecordingThumbnailManager.h"
 #include "riffmill/model/MidiTempoMap.h"
+#include "timeline/FileDrops.h"
 #include "timeline/PianoRollWindow.h"
 #include "timeline/ProxyBusyBadge.h"
 #include "timeline/SongSections.h"
@@ -435,6 +436,13 @@ public:
     void offerPendingTempoMap();
     bool hasPendingTempoMap() const noexcept { return !pendingTempo.isEmpty(); }
 
+    /** Finds chords in notes and places them on the chord lane between two beats, grainBeats at a time, optionally
+        sending them to Riffmill; returns how many it placed. The chord tools fill it; while it is empty a MIDI file
+        dropped on the chord lane is answered "Not available yet". */
+    std::function<int (const juce::Array<zell::ChordSourceNote>&, double startBeat, double endBeat,
+                       bool sendToRiffmill, double grainBeats)>
+        placeDetectedChords;
+
     /** Band-in-a-Box parts as markers (marked zellBiabMarker with the import's start in ms), renamed in place when
         the same import comes again. Counts what it adds. */
     void addBandInABoxMarkers (const juce::Array<std::pair<double, juce::String>>& parts, double importStartSeconds);
@@ -730,6 +738,7 @@ private:
     double forcedDropTime = -1.0;
     engine::Track* forcedDropTrack = nullptr;
     std::unique_ptr<juce::FileChooser> insertAudioChooser;
+    void readChordsFromDroppedMidi (const juce::File&, int x);
 
     int barsLastInserted = 4;
     void showSectionToast (const juce::String&);

@@ -1,5 +1,6 @@
 #include "TimelinePanel.h"
 
+#include "app/NotAvailable.h"
 #include "app/Settings.h"
 #include "app/Toast.h"
 #include "engine/audio/AudioFile.h"
@@ -96,6 +97,15 @@ void TimelinePanel::filesDropped (const juce::StringArray& files, int x, int y)
     songEmptyBeforeDrop = !anyAudioTrackHasClips (*edit);
     edit->getUndoManager().beginNewTransaction (zell::dropUndoName (files));
 
+    // A MIDI file on the chord lane gives chords from its notes; anything else dropped with it is left out.
+    if (forcedDropTime < 0.0 && x >= view.headerWidth && edit->getChordTrack() != nullptr && isInChordLane (y) &&
+        zell::isTimelineMidiFile (juce::File (files[0])))
+    {
+        readChordsFromDroppedMidi (juce::File (files[0]), x);
+        repaint();
+        return;
+    }
+
     const auto geometry = getGeometry();
     zell::FileDropView where;
     where.forcedTime = forcedDropTime;
@@ -181,6 +191,58 @@ void TimelinePanel::filesDropped (const juce::StringArray& files, int x, int y)
     offerPendingTempoMap();
     rebuildComponents();
     repaint();
+}
+
+void TimelinePanel::readChordsFromDroppedMidi (const juce::File& file, int x)
+{
+    const auto name = file.getFileName();
+    juce::MidiFile midi;
+
+    if (riffmill::readMidiFile (file, midi, true).failed())
+    {
+        showSectionToast ("Couldn't read " + name + " as a MIDI file.");
+        return;
+    }
+
+    if (midi.getTimeFormat() <= 0)
+    {
+        showSectionToast (name + " uses SMPTE time - export it with beats (PPQ).");
+        return;
+    }
+
+    const auto notes = zell::notesForChords (midi);
+
+    if (notes.isEmpty())
+    {
+        showSectionToast (name + " has no notes to read chords from.");
+        return;
+    }
+
+    const auto barBeats = zell::beatsPerBarInQuarters (edit->tempoSequence);
+    const auto dropBeat = edit->tempoSequence.toBeats (juce::jmax (0.0, getGeometry().xToTime (x)));
+    const auto [startBeat, endBeat] = zell::chordReadSpan (notes, dropBeat, barBeats);
+
+    if (!placeDetectedChords)
+    {
+        zell::sayNotAvailableYet ("Chords from a MIDI file");
+        return;
+    }
+
+    edit->getUndoManager().beginNewTransaction ("Chords from " + name);
+
+    if (placeDetectedChords (notes, startBeat, endBeat, false, barBeats / 2.0) <= 0)
+    {
+        showSectionToast ("No chords found in " + name + ".");
+        return;
+    }
+
+    auto map = riffmill::readChordsFromMidiFile (file).tempoMap;
+
+    if (map.tempos.isEmpty() && map.timeSigs.isEmpty())
+        map = zell::readMidiTempoMap (midi);
+
+    keepPendingTempoMap (map, startBeat, name);
+    offerPendingTempoMap();
 }
 
 void TimelinePanel::importMidiFile (const juce::File& file, double timeSeconds, engine::Track*& preceding,

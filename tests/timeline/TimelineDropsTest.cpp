@@ -4,6 +4,7 @@
 #include "engine/model/MidiClip.h"
 #include "engine/model/WaveAudioClip.h"
 #include "timeline/FileDrops.h"
+#include "timeline/MidiFileImport.h"
 #include "timeline/TimelinePanel.h"
 #include "tracks/AudioRecorder.h"
 
@@ -222,4 +223,125 @@ TEST_F (TimelineDropsTest, ImportAtATimeSelectsTheTracksItMade)
     EXPECT_EQ (panel.getSelectedTracks()[0]->getName(), "two 1");
     EXPECT_EQ (panel.getSelectedTracks()[1]->getName(), "two 2");
     EXPECT_EQ (panel.getCurrentTrack()->getName(), "two 1");
+}
+
+// A MIDI file dropped on the chord lane gives its notes (drums left out) to the chord finder over whole bars from
+// the bar nearest the drop; files it cannot read from say why.
+TEST_F (TimelineDropsTest, AMidiFileOnTheChordLaneGivesItsNotesToTheChordFinder)
+{
+    panel.setShowChordTrack (true);
+    const auto y = panel.getGeometry().getChordLaneTop() + 5;
+    ASSERT_TRUE (panel.isInChordLane (y));
+
+    struct Call
+    {
+        int notes = 0;
+        double start = -1.0, end = -1.0, grain = 0.0;
+    };
+
+    std::vector<Call> calls;
+    int placedAnswer = 3;
+    panel.placeDetectedChords = [&] (const juce::Array<zell::ChordSourceNote>& notes, double start, double end,
+                                     bool toRiffmill, double grain)
+    {
+        EXPECT_FALSE (toRiffmill);
+        calls.push_back ({notes.size(), start, end, grain});
+        return placedAnswer;
+    };
+
+    const auto write = [this] (const juce::String& name, std::function<void (juce::MidiFile&)> fill)
+    {
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (480);
+        fill (midi);
+        const auto file = folder.getChildFile (name);
+        juce::FileOutputStream out (file);
+        midi.writeTo (out, 1);
+        return file;
+    };
+
+    // Notes over 9 beats (drums on channel 10 do not count), dropped 1.5 bars in: read over 3 bars from bar 3.
+    const auto chords = write ("chords.mid", [] (juce::MidiFile& midi)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)90), 0);
+        track.addEvent (juce::MidiMessage::noteOff (1, 60), 9 * 480);
+        track.addEvent (juce::MidiMessage::noteOn (10, 36, (juce::uint8)90), 0);
+        track.addEvent (juce::MidiMessage::noteOff (10, 36), 20 * 480);
+        midi.addTrack (track);
+    });
+    const auto noNotes = write ("empty.mid", [] (juce::MidiFile& midi) { midi.addTrack ({}); });
+    auto smpte = noNotes.getSiblingFile ("smpte.mid");
+    {
+        juce::MidiFile midi;
+        midi.setSmpteTimeFormat (25, 40);
+        midi.addTrack ({});
+        juce::FileOutputStream out (smpte);
+        midi.writeTo (out, 1);
+    }
+
+    const auto x = panel.getGeometry().timeToX (edit.tempoSequence.toTime (6.0));
+    panel.filesDropped ({chords.getFullPathName()}, x, y);
+    ASSERT_EQ (calls.size(), 1u);
+    EXPECT_EQ (calls[0].notes, 1);
+    EXPECT_NEAR (calls[0].start, 8.0, 1e-9);
+    EXPECT_NEAR (calls[0].end, 20.0, 1e-9);
+    EXPECT_NEAR (calls[0].grain, 2.0, 1e-9);
+    EXPECT_EQ (edit.getAudioTracks().size(), 0) << "no notes are imported from the chord lane";
+
+    placedAnswer = 0;
+    panel.filesDropped ({chords.getFullPathName()}, x, y);
+    panel.filesDropped ({noNotes.getFullPathName()}, x, y);
+    panel.filesDropped ({smpte.getFullPathName()}, x, y);
+
+    juce::StringArray toasts;
+
+    for (auto* toast : zell::Toast::liveToasts())
+        toasts.add (toast->getText());
+
+    EXPECT_EQ (toasts.joinIntoString ("\n"), "No chords found in chords.mid.\nempty.mid has no notes to read chords "
+                                             "from.\nsmpte.mid uses SMPTE time - export it with beats (PPQ).");
+}
+
+// A chord-marker file imports no notes: it is placed from the bar start nearest the drop (two beats into bar 5:
+// bar 6; one beat in: bar 5), its chords after its two bars of count-in.
+TEST_F (TimelineDropsTest, AChordMarkerFilePutsItsChordsFromTheNearestBar)
+{
+    juce::String output;
+    ASSERT_EQ (engine::test::runPython (R"(
+import sys, mido
+f = mido.MidiFile(type=0, ticks_per_beat=480)
+t = mido.MidiTrack(); f.tracks.append(t)
+t.append(mido.MetaMessage('marker', text='Count-In'))
+for i in range(8):
+    t.append(mido.Message('note_on', channel=9, note=37, velocity=90))
+    t.append(mido.Message('note_off', channel=9, note=37, velocity=0, time=480))
+for name in ('C', 'F', 'G7'):
+    t.append(mido.MetaMessage('marker', text=name))
+    t.append(mido.Message('note_on', channel=0, note=60, velocity=90))
+    t.append(mido.Message('note_off', channel=0, note=60, velocity=0, time=4 * 480))
+f.save(sys.argv[1])
+)",
+                                        {folder.getChildFile ("song-ChordMarkers.mid").getFullPathName()}, output),
+               0)
+        << output;
+
+    struct Case
+    {
+        double beatsIntoBar5, firstChordBeat;
+    };
+
+    for (const auto& c : {Case{2.0, 20.0 + 8.0}, Case{1.0, 16.0 + 8.0}})
+    {
+        SCOPED_TRACE (c.beatsIntoBar5);
+        zell::MidiImportRequest request;
+        request.timeSeconds = edit.tempoSequence.toTime (16.0 + c.beatsIntoBar5);
+        const auto made =
+            zell::importMidiFile (edit, folder.getChildFile ("song-ChordMarkers.mid"), request);
+        EXPECT_TRUE (made.newTracks.isEmpty());
+        ASSERT_TRUE (made.chords.isArray());
+        ASSERT_EQ (made.chords.size(), 3);
+        EXPECT_NEAR ((double)made.chords[0]["beat"], c.firstChordBeat, 1e-9);
+        EXPECT_EQ (made.chords[2]["name"].toString(), "G7");
+    }
 }
