@@ -345,3 +345,57 @@ f.save(sys.argv[1])
         EXPECT_EQ (made.chords[2]["name"].toString(), "G7");
     }
 }
+
+#ifdef ZELLBOX_IMPORT_PATH
+// The command-line import puts a MIDI file in at a time with its tempo from there on, names the tracks it made and
+// refuses a file that brings nothing.
+TEST_F (TimelineDropsTest, TheCommandLineImportReportsItsTracksAndRefusesNothing)
+{
+    const auto in = folder.getChildFile ("in.zellbox");
+    ASSERT_TRUE (in.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"0.1.0\"/>\n"));
+    const auto song = folder.getChildFile ("song.mid"), out = folder.getChildFile ("Out/out.zellbox");
+    juce::String output;
+    ASSERT_EQ (engine::test::runPython (R"(
+import sys, mido
+f = mido.MidiFile(type=1, ticks_per_beat=480)
+c = mido.MidiTrack(); c.append(mido.MetaMessage('set_tempo', tempo=mido.bpm2tempo(120)))
+c.append(mido.MetaMessage('set_tempo', tempo=mido.bpm2tempo(96), time=16 * 480)); f.tracks.append(c)
+for name, channel in (('Piano', 0), ('Drums', 9)):
+    t = mido.MidiTrack(); t.append(mido.MetaMessage('track_name', name=name))
+    for i in range(24):
+        t.append(mido.Message('note_on', channel=channel, note=60, velocity=90))
+        t.append(mido.Message('note_off', channel=channel, note=60, velocity=0, time=480))
+    f.tracks.append(t)
+f.save(sys.argv[1])
+)",
+                                        {song.getFullPathName()}, output),
+               0)
+        << output;
+
+    ASSERT_EQ (engine::test::runProgram ({ZELLBOX_IMPORT_PATH, in.getFullPathName(), song.getFullPathName(), "8",
+                                          out.getFullPathName()},
+                                         output),
+               0)
+        << output;
+    EXPECT_EQ (output.trim(), "Piano | soundFont | 1\nDrums | soundFont | 10");
+
+    ASSERT_EQ (engine::test::runPython (R"(
+import sys, xml.etree.ElementTree as ET
+edit = ET.parse(sys.argv[1]).getroot()
+print(' '.join('%s:%s' % (t.get('startBeat'), t.get('bpm')) for t in edit.iter('TEMPO')))
+)",
+                                        {out.getFullPathName()}, output),
+               0)
+        << output;
+    EXPECT_EQ (output.trim(), "0.0:120.0 32.0:96.0") << "bars 1-4 keep their tempo, the file's change lands at bar 9";
+
+    const auto text = folder.getChildFile ("notes.wav");
+    text.replaceWithText ("no audio");
+    EXPECT_EQ (engine::test::runProgram ({ZELLBOX_IMPORT_PATH, in.getFullPathName(), text.getFullPathName(), "0",
+                                          folder.getChildFile ("none.zellbox").getFullPathName()},
+                                         output),
+               1);
+    EXPECT_TRUE (output.contains ("nothing came in")) << output;
+    EXPECT_FALSE (folder.getChildFile ("none.zellbox").exists());
+}
+#endif
