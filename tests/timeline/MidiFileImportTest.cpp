@@ -303,3 +303,42 @@ TEST_F (TimelineMidiImportTest, AnAppliedTempoMapLandsFromTheImportPositionOn)
     EXPECT_NEAR (made.newTracks[0]->getClips()[0]->getStartBeat(), 16.0, 1e-9);
     EXPECT_NEAR (made.newTracks[0]->getClips()[0]->getEndBeat(), 39.5, 1e-9); // its last note's end
 }
+
+// Hostile files import what the engine's reader takes of them, or nothing: a tempo event cut short, and a note a
+// quarter of a billion ticks in, whose clip stops at the edit's 48 hours.
+TEST_F (TimelineMidiImportTest, HostileFilesImportWhatTheReaderTakesOrNothing)
+{
+    const auto fileOf = [this] (const juce::String& name, std::initializer_list<int> trackBytes)
+    {
+        juce::MemoryOutputStream out;
+        const juce::uint8 header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 'M', 'T', 'r', 'k'};
+        out.write (header, sizeof (header));
+        const auto size = (int)trackBytes.size();
+        out.writeIntBigEndian (size);
+
+        for (const auto b : trackBytes)
+            out.writeByte ((char)b);
+
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    };
+
+    const auto cutShort = fileOf ("cut.mid", {0x00, 0x90, 60, 90, 0x60, 0x80, 60, 0, 0x00, 0xff, 0x51, 0x03, 0x07});
+    const auto farAway = fileOf ("far.mid", {0x00, 0x90, 60, 90, 0x8f, 0xff, 0xff, 0x7f, 0x80, 60, 0, 0x00, 0x90, 62,
+                                             90, 0x60, 0x80, 62, 0, 0x00, 0xff, 0x2f, 0x00});
+
+    for (const auto& file : {cutShort, farAway})
+    {
+        SCOPED_TRACE (file.getFileName());
+        zell::MidiImportRequest request;
+        request.preceding = first.get();
+        const auto made = zell::importMidiFile (*edit, file, request);
+
+        for (auto* track : made.newTracks)
+            for (auto* clip : track->getClips())
+                EXPECT_LE (clip->getEnd(), 172800.0);
+
+        EXPECT_LE (made.newTracks.size(), 1);
+    }
+}

@@ -1,6 +1,5 @@
 #include "ChordMidiTestSupport.h"
 
-#include "engine/EngineTestSupport.h"
 #include "riffmill/model/MidiTempoMap.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +164,10 @@ TEST (MidiTempoMap, ReadsFilesWrittenByMidoWithinTheImportsBounds)
     const auto folder = juce::File::createTempFile ("tempo-maps");
     ASSERT_TRUE (folder.createDirectory());
     juce::String output;
-    ASSERT_EQ (engine::test::runPython (writeTempoFiles, {folder.getFullPathName()}, output), 0) << output;
+    ASSERT_EQ (chordmiditest::runForOutput ({ZELLBOX_TEST_PYTHON, "-c", writeTempoFiles, folder.getFullPathName()},
+                                            output),
+               0)
+        << output;
 
     struct Case
     {
@@ -220,7 +222,7 @@ TEST (MidiTempoMap, CommandLineReadingAgreesWithMido)
     const auto song = folder.getChildFile ("song.mid");
 
     juce::String expected;
-    ASSERT_EQ (engine::test::runPython (R"(
+    ASSERT_EQ (chordmiditest::runForOutput ({ZELLBOX_TEST_PYTHON, "-c", R"(
 import sys, mido
 f = mido.MidiFile(type=1, ticks_per_beat=960)
 conductor = mido.MidiTrack()
@@ -251,18 +253,19 @@ for q, bpm in sorted(tempos):
 for q, n, d in sorted(meters):
     print('timesig %.6f %d/%d' % (q, n, d))
 )",
-                                        {song.getFullPathName()}, expected),
+                                             song.getFullPathName()},
+                                            expected),
                0)
         << expected;
 
     juce::String printed;
-    EXPECT_EQ (engine::test::runProgram ({ZELLBOX_MIDI_TEMPO_MAP_PATH, song.getFullPathName()}, printed), 0);
+    EXPECT_EQ (chordmiditest::runForOutput ({ZELLBOX_MIDI_TEMPO_MAP_PATH, song.getFullPathName()}, printed), 0);
     EXPECT_EQ (printed.trim(), expected.trim());
     EXPECT_EQ (juce::StringArray::fromLines (printed.trim()).size(), 5);
 
     const auto junk = folder.getChildFile ("junk.mid");
     junk.replaceWithText ("MThd, but only in name");
-    EXPECT_EQ (engine::test::runProgram ({ZELLBOX_MIDI_TEMPO_MAP_PATH, junk.getFullPathName()}, printed), 1);
+    EXPECT_EQ (chordmiditest::runForOutput ({ZELLBOX_MIDI_TEMPO_MAP_PATH, junk.getFullPathName()}, printed), 1);
     EXPECT_TRUE (printed.contains ("not a MIDI file")) << printed;
 
     folder.deleteRecursively();
