@@ -3,6 +3,7 @@
 #include "app/EngineBehaviours.h"
 #include "engine/model/MidiControllerEvent.h"
 #include "plugins/OwnPluginTypes.h"
+#include "engine/model/EditFileOperations.h"
 #include "timeline/MidiFileImport.h"
 
 // A MIDI file imported onto new tracks: a track per part named as the file names it, the SoundFont instrument first,
@@ -340,5 +341,57 @@ TEST_F (TimelineMidiImportTest, HostileFilesImportWhatTheReaderTakesOrNothing)
                 EXPECT_LE (clip->getEnd(), 172800.0);
 
         EXPECT_LE (made.newTracks.size(), 1);
+    }
+}
+
+// A drum part dropped in sounds: rendered through the SoundFont instrument (TimGM6mb), aubio hears a hit at each
+// note.
+TEST_F (TimelineMidiImportTest, AnImportedDrumPartSoundsAtItsNotes)
+{
+    juce::String output;
+    const auto drums = folder.getChildFile ("drums.mid");
+    ASSERT_EQ (engine::test::runPython (R"(
+import sys, mido
+f = mido.MidiFile(type=1, ticks_per_beat=480)
+t = mido.MidiTrack(); t.append(mido.MetaMessage('track_name', name='Drums'))
+for i in range(8):
+    t.append(mido.Message('note_on', channel=9, note=38 if i % 2 else 36, velocity=110))
+    t.append(mido.Message('note_off', channel=9, note=38 if i % 2 else 36, velocity=0, time=480))
+f.tracks.append(t)
+f.save(sys.argv[1])
+)",
+                                        {drums.getFullPathName()}, output),
+               0)
+        << output;
+
+    edit->deleteTrack (first.get());
+    first = nullptr;
+    zell::MidiImportRequest request;
+    request.timeSeconds = 1.0;
+    ASSERT_EQ (zell::importMidiFile (*edit, drums, request).newTracks.size(), 1);
+
+    const auto project = folder.getChildFile ("drums.zellbox"), rendered = folder.getChildFile ("drums.wav");
+    ASSERT_TRUE (engine::EditFileOperations::saveEdit (*edit, project).wasOk());
+    ASSERT_EQ (engine::test::runProgram ({ZELLBOX_RENDER_EDIT_PATH, project.getFullPathName(), rendered.getFullPathName()},
+                                         output),
+               0)
+        << output;
+    ASSERT_EQ (engine::test::runProgram ({"aubioonset", "-i", rendered.getFullPathName(), "-H", "128"}, output), 0)
+        << output;
+
+    juce::Array<double> onsets;
+
+    for (const auto& line : juce::StringArray::fromLines (output.trim()))
+        if (line.containsOnly ("0123456789.e-") && line.isNotEmpty())
+            onsets.add (line.getDoubleValue());
+
+    ASSERT_GE (onsets.size(), 8) << output;
+
+    for (int k = 0; k < 8; ++k)
+    {
+        const auto note = 1.0 + k * 0.5;
+        const auto nearest = *std::min_element (onsets.begin(), onsets.end(), [note] (double a, double b)
+                                                { return std::abs (a - note) < std::abs (b - note); });
+        EXPECT_NEAR (nearest, note, 0.02) << "note " << k;
     }
 }
