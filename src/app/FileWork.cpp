@@ -220,8 +220,8 @@ bool filesAreIdentical (const juce::File& a, const juce::File& b)
     if (a.getSize() != b.getSize())
         return false;
 
-    // Equal sizes and close times are no proof: two takes of one length are often saved seconds apart.
-    // Linux paths differ by case, so only the very same path is the same file without reading it.
+    // Linux paths differ by case, so only the very same path is the same file without reading it. Size and time
+    // alone are not enough: another take of the same length recorded within seconds would pass for this one.
     if (a == b)
         return true;
 

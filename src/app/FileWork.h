@@ -39,7 +39,7 @@ void runFileWork (const juce::String& title, const std::function<void (FileWorkP
     older destination as it was. Reports no failure itself. */
 void copyFilesWithProgress (std::vector<FileCopy>& copies, const juce::String& title);
 
-/** Whether two existing files hold the same data: the same size and either the same path or equal bytes. */
+/** Whether two existing files hold the same data: the same path, or the same size and equal bytes. */
 bool filesAreIdentical (const juce::File& a, const juce::File& b);
 
 //==============================================================================

@@ -159,7 +159,7 @@ MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
 
                     auto& timeline = safeThis->dockingRoot->getTimeline();
 
-                    if (!timeline.isInterestedInFiles (files))
+                    if (!timeline.isInterestedInFileDrag (files))
                         return false;
 
                     const auto local = timeline.getLocalPoint (nullptr, screenPosition);

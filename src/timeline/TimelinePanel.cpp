@@ -107,18 +107,6 @@ void TimelinePanel::saveViewState()
     state.setProperty (scrollYKey, view.scrollY, nullptr);
 }
 
-bool TimelinePanel::isInterestedInFiles (const juce::StringArray& files) const
-{
-    return edit != nullptr && !files.isEmpty();
-}
-
-void TimelinePanel::filesDropped (const juce::StringArray& files, int x, int y)
-{
-    for (const auto& file : files)
-        juce::Logger::writeToLog ("Timeline drop: " + file + " at (" + juce::String (x) + ", " + juce::String (y) +
-                                  ")");
-}
-
 //==============================================================================
 int zell::rowHeightOf (const engine::Track& track, int defaultHeight)
 {

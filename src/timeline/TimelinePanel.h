@@ -3,6 +3,8 @@
 #include "engine/EditItemID.h"
 #include "engine/recording/RecordingThumbnailManager.h"
 #include "timeline/ClipClipboard.h"
+#include "riffmill/model/MidiTempoMap.h"
+#include "timeline/FileDrops.h"
 #include "timeline/PianoRollWindow.h"
 #include "timeline/ProxyBusyBadge.h"
 #include "timeline/SongSections.h"
@@ -63,6 +65,8 @@ private:
     two paint passes), TimelinePanelTimer.cpp (the refresh timer), TimelinePanelPianoRolls.cpp (floating piano
     rolls and the chord answers) and TimelinePanelSongMidi.cpp (the song's MIDI export). Message thread only. */
 class TimelinePanel : public juce::Component,
+                      public juce::FileDragAndDropTarget,
+                      public juce::DragAndDropTarget,
                       private juce::Timer,
                       private juce::ValueTree::Listener,
                       private juce::AsyncUpdater,
@@ -454,11 +458,57 @@ public:
     void oneCopyPluginsMoved (const juce::ValueTree&, bool added);
 
     //==============================================================================
-    /** Whether files dragged over the timeline may be dropped on it. */
-    bool isInterestedInFiles (const juce::StringArray& files) const;
+    // Files onto the timeline: drops, imports and inserted audio (TimelinePanelDrops.cpp).
 
-    /** Takes files dropped (or handed over) at a point of the panel. For now it only notes them on the log. */
-    void filesDropped (const juce::StringArray& files, int x, int y);
+    /** Whether one of the files is audio or MIDI the timeline takes (none is opened). */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray&, int, int) override;
+    void fileDragExit (const juce::StringArray&) override;
+
+    /** Files dropped (or handed over) at a point of the panel, as one undo step: audio copied into the song folder
+        and placed on the row under the drop or on new tracks, MIDI files imported as parts, chords and sections;
+        then what came from Band-in-a-Box is reported and a tempo map found is offered. */
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** Drags from the program's own file browser: a description naming an audio or MIDI file. */
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    /** A MIDI file's parts onto new tracks after `preceding` (advanced), or its one part onto the row's track; its
+        chords, sections and tempo map as the drop takes them. Opens no undo transaction. */
+    void importMidiFile (const juce::File&, double timeSeconds, engine::Track*& preceding,
+                         engine::AudioTrack* rowTrack);
+
+    /** The file the song should play for an outside audio file: a copy in the song folder's "ImportedAudio". */
+    juce::File importAudioIntoSongFolder (const juce::File&);
+
+    /** Imports a file as a drop at the view's left edge; importFileAt drops it at a time after the current track,
+        applies a MIDI file's tempo at once and selects the tracks it made. Folders and empty paths are ignored. */
+    void importFile (const juce::File&);
+    void importFileAt (const juce::File&, double timeSeconds);
+
+    /** The header's "Insert audio file at the playhead...": a chooser, then the chosen files one after another. */
+    void chooseAudioToInsertOn (engine::AudioTrack&);
+    void insertAudioFiles (engine::AudioTrack&, const juce::Array<juce::File>&, double timeSeconds);
+
+    /** Keeps the richest tempo map of a drop; offerPendingTempoMap applies it at once to a song that had no clips,
+        forgets one the song already follows, and otherwise keeps it for the tempo question. */
+    void keepPendingTempoMap (const MidiTempoMap&, double offsetBeats, const juce::String& fileName);
+    void offerPendingTempoMap();
+    bool hasPendingTempoMap() const noexcept { return !pendingTempo.isEmpty(); }
+
+    /** Finds chords in notes and places them on the chord lane between two beats, grainBeats at a time, optionally
+        sending them to Riffmill; returns how many it placed. The chord tools fill it; while it is empty a MIDI file
+        dropped on the chord lane is answered "Not available yet". */
+    std::function<int (const juce::Array<zell::ChordSourceNote>&, double startBeat, double endBeat,
+                       bool sendToRiffmill, double grainBeats)>
+        placeDetectedChords;
+
+    /** Band-in-a-Box parts as markers (marked zellBiabMarker with the import's start in ms), renamed in place when
+        the same import comes again. Counts what it adds. */
+    void addBandInABoxMarkers (const juce::Array<std::pair<double, juce::String>>& parts, double importStartSeconds);
 
     /** Brings the floating roll of the clip to the front, or opens one owned by the main window.
         position is where in the clip to look, 0..1. */
@@ -735,6 +785,23 @@ private:
     bool trackDropIndicatorVisible = false;
     int trackDropIndicatorY = 0;
     bool fileDropHighlighted = false;
+
+    // The drop under way (TimelinePanelDrops.cpp).
+    struct PendingTempo
+    {
+        MidiTempoMap map;
+        double offsetBeats = 0.0;
+        juce::String fileName;
+        juce::Array<engine::EditItemID> clips; // audio placed with it, which stops following the tempo
+        bool isEmpty() const { return map.tempos.isEmpty() && map.timeSigs.isEmpty(); }
+    };
+    PendingTempo pendingTempo;
+    bool applyTempoOnImport = false, songEmptyBeforeDrop = false;
+    int chordsPlacedByDrop = 0, markersAddedByDrop = 0;
+    double forcedDropTime = -1.0;
+    engine::Track* forcedDropTrack = nullptr;
+    std::unique_ptr<juce::FileChooser> insertAudioChooser;
+    void readChordsFromDroppedMidi (const juce::File&, int x);
 
     int barsLastInserted = 4;
     void showSectionToast (const juce::String&);

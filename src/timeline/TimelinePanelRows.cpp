@@ -133,6 +133,11 @@ void TimelinePanel::wireTrackHeader (TrackHeaderComponent& header, engine::Audio
         if (toDelete != nullptr)
             queueTrackDeletion (*toDelete);
     };
+    header.onInsertAudioFile = [this] (engine::AudioTrack* onto)
+    {
+        if (onto != nullptr)
+            chooseAudioToInsertOn (*onto);
+    };
     header.onInsertTrackBelow = [this] (engine::AudioTrack* above)
     {
         if (above != nullptr)

@@ -436,7 +436,7 @@ TEST_F (FileWorkTest, AWindowClosedFromOutsideWaitsForTheWorkToEnd)
     EXPECT_TRUE (workReturned);
 }
 
-TEST_F (FileWorkTest, IdenticalFilesBySizeAndPathOrBytes)
+TEST_F (FileWorkTest, IdenticalFilesByPathOrBytes)
 {
     const auto base = juce::Time (2024, 5, 1, 12, 0, 0);
     const auto bytes = patternBytes (10000, 7);
@@ -467,7 +467,7 @@ TEST_F (FileWorkTest, IdenticalFilesBySizeAndPathOrBytes)
 
     const Case cases[] = {
         {"same bytes, 3 s apart", a, sameBytesLater, true},
-        {"other bytes of the same size, 2 s apart", a, differentSoon, false},
+        {"other bytes, 2 s apart", a, differentSoon, false},
         {"other bytes, 3 s apart", a, differentLater, false},
         {"other sizes, same time", a, shorter, false},
         {"itself", a, a, true},

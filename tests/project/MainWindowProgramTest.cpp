@@ -129,7 +129,8 @@ TEST (MainWindowProgram, HandedOverFilesOpenTheProjectThenDropTheMedia)
     const auto project = files.getChildFile ("other.zellbox"), take = files.getChildFile ("take.wav");
     ASSERT_TRUE (
         project.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"0.1.0\"/>\n"));
-    ASSERT_TRUE (take.replaceWithText ("not looked into yet"));
+    run ({"sox", "-n", "-r", "48000", "-c", "1", take.getFullPathName(), "synth", "1", "sine", "440"});
+    ASSERT_TRUE (take.existsAsFile());
 
     const auto firstLog = screen.home.getChildFile ("first.log");
     Program first (screen, {}, firstLog);
@@ -151,12 +152,10 @@ TEST (MainWindowProgram, HandedOverFilesOpenTheProjectThenDropTheMedia)
     EXPECT_EQ (screen.x ({"xprop", "-id", id, "WM_NAME"}).fromFirstOccurrenceOf ("= ", false, false).trim(),
                "\"other  -  Zellbox " + juce::String (ZELLBOX_VERSION) + "\"");
 
-    ASSERT_TRUE (waitFor ([&] { return firstLog.loadFileAsString().contains ("Timeline drop: "); }, 5000));
-    juce::StringArray drops;
-    for (const auto& line : juce::StringArray::fromLines (firstLog.loadFileAsString()))
-        if (line.startsWith ("Timeline drop: "))
-            drops.add (line);
-    EXPECT_EQ (drops, juce::StringArray ("Timeline drop: " + take.getFullPathName() + " at (0, 0)"));
+    // The timeline takes the take into the song folder; the missing file and the folder are left out.
+    EXPECT_TRUE (waitFor ([&] { return files.getChildFile ("ImportedAudio/take.wav").existsAsFile(); }, 10000))
+        << firstLog.loadFileAsString();
+    EXPECT_EQ (files.getChildFile ("ImportedAudio").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     EXPECT_TRUE (first.process.isRunning());
 }
 

@@ -624,7 +624,12 @@ TEST_F (MainWindowFixture, FilesFromOutsideWaitForAModalWindowThenOpen)
     CollectingLogger log;
     const auto project = makeProject ("Handed", {});
     const auto take = root.getChildFile ("take.wav");
-    ASSERT_TRUE (take.replaceWithText ("x"));
+    juce::String sox;
+    ASSERT_EQ (engine::test::runProgram ({"sox", "-n", "-r", "48000", "-c", "1", take.getFullPathName(), "synth", "1",
+                                          "sine", "440"},
+                                         sox),
+               0)
+        << sox;
     manager().newProject();
     settle();
 
@@ -638,9 +643,14 @@ TEST_F (MainWindowFixture, FilesFromOutsideWaitForAModalWindowThenOpen)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (700);
     EXPECT_EQ (manager().getProjectFile(), project);
     EXPECT_EQ (window->getName(), "Handed  -  Zellbox 1.0.11");
-    EXPECT_TRUE (log.lines.contains ("Timeline drop: " + take.getFullPathName() + " at (0, 0)"))
-        << log.lines.joinIntoString ("\n");
-    EXPECT_FALSE (log.lines.contains ("Timeline drop: " + root.getFullPathName() + " at (0, 0)"));
+    // The take lands on the timeline, the folder handed with it is left out.
+    juce::StringArray clips;
+
+    for (auto* track : edit().getAudioTracks())
+        for (auto* clip : track->getClips())
+            clips.add (clip->getName());
+
+    EXPECT_EQ (clips, juce::StringArray ("take")) << log.lines.joinIntoString ("\n");
 }
 
 TEST_F (MainWindowFixture, AHandedOverProjectThatCannotOpenSaysWhy)

@@ -55,6 +55,14 @@ TEST_F (AudioFileImportTest, AnOutsideFileIsCopiedOnceAndANameTakenByAnotherFile
     const auto second = zell::importAudioIntoSongFolder (song, other);
     EXPECT_EQ (second.getFullPathName(), song.getChildFile ("ImportedAudio/Take(2).wav").getFullPathName());
     EXPECT_TRUE (second.existsAsFile());
+
+    // Another take of the same length and time is still another take: it is copied, not taken for the first.
+    const auto twin = wave (folder.getChildFile ("Twin/Take.wav"), 0.3f);
+    twin.setLastModificationTime (copy.getLastModificationTime());
+    ASSERT_EQ (twin.getSize(), copy.getSize());
+    const auto third = zell::importAudioIntoSongFolder (song, twin);
+    EXPECT_EQ (third.getFullPathName(), song.getChildFile ("ImportedAudio/Take(3).wav").getFullPathName());
+    EXPECT_TRUE (third.hasIdenticalContentTo (twin));
 }
 
 TEST_F (AudioFileImportTest, AClipOfARecordingAtAnotherTempoFollowsTheTempo)

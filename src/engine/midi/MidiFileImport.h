@@ -26,8 +26,8 @@ struct MidiImportResult
     double lengthBeats = 0.0; // the last event of any track
 };
 
-/** Reads MIDI files for import. The framework parses the file; the tempo and meter events are read here, with their
-    lengths and values checked, because the framework's own readers trust them. Any thread. */
+/** Reads MIDI files for import. The framework parses the file; the tempo and meter events are read through
+    MidiMetaEvents, with their lengths and values checked. Any thread. */
 struct MidiFileImport
 {
     /** Null for a file that cannot be read or is timed in SMPTE frames rather than beats. A part keeps at most
@@ -36,18 +36,6 @@ struct MidiFileImport
     static std::optional<MidiImportResult> readSeparateTracks (juce::InputStream&);
 
     static constexpr int maxEventsPerPart = 1000000;
-
-    struct Meter
-    {
-        int numerator = 4, denominator = 4;
-    };
-
-    /** An FF 51 event's tempo in quarter-note BPM; none unless it carries exactly 3 data bytes naming a tempo. */
-    static std::optional<double> readTempo (const juce::MidiMessage&);
-
-    /** An FF 58 event's meter; none unless it carries at least 2 data bytes, a numerator of 1..32 and a
-        denominator exponent of 0..6. */
-    static std::optional<Meter> readMeter (const juce::MidiMessage&);
 };
 
 } // namespace engine

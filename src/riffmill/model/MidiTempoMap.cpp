@@ -1,19 +1,12 @@
 #include "riffmill/model/MidiTempoMap.h"
 
+#include "engine/midi/MidiMetaEvents.h"
+
 namespace zell
 {
 namespace
 {
 constexpr double samePosition = 1.0e-6;
-
-/** The meta event's data bytes, or nullptr when it holds fewer than minimumSize. */
-const juce::uint8* metaData (const juce::MidiMessage& message, int minimumSize)
-{
-    if (message.getMetaEventLength() < minimumSize)
-        return nullptr;
-
-    return message.getMetaEventData();
-}
 } // namespace
 
 MidiTempoMap readMidiTempoMap (const juce::MidiFile& file)
@@ -34,18 +27,13 @@ MidiTempoMap readMidiTempoMap (const juce::MidiFile& file)
 
     for (const auto* holder : tempoEvents)
     {
-        const auto* data = metaData (holder->message, 3);
+        // The import's checked reader: exactly three data bytes naming a tempo above 0.
+        const auto bpm = engine::MidiMetaEvents::readTempo (holder->message);
 
-        if (data == nullptr)
+        if (!bpm)
             continue;
 
-        const auto microseconds = ((int)data[0] << 16) | ((int)data[1] << 8) | (int)data[2];
-
-        if (microseconds == 0)
-            continue;
-
-        const MidiTempoMap::Tempo point{holder->message.getTimeStamp() / ticksPerQuarter,
-                                        60.0 / (microseconds / 1000000.0)};
+        const MidiTempoMap::Tempo point{holder->message.getTimeStamp() / ticksPerQuarter, *bpm};
 
         // A later event at the same position wins.
         if (!tempos.isEmpty() && std::abs (tempos.getLast().quarterNote - point.quarterNote) <= samePosition)
@@ -58,12 +46,14 @@ MidiTempoMap readMidiTempoMap (const juce::MidiFile& file)
 
     for (const auto* holder : timeSigEvents)
     {
-        const auto* data = metaData (holder->message, 2);
+        // A numerator of 1..32 over 1..64, as the import takes it.
+        const auto meter = engine::MidiMetaEvents::readMeter (holder->message);
 
-        if (data == nullptr || data[0] == 0 || data[1] >= 31)
+        if (!meter)
             continue;
 
-        const MidiTempoMap::TimeSig sig{holder->message.getTimeStamp() / ticksPerQuarter, (int)data[0], 1 << data[1]};
+        const MidiTempoMap::TimeSig sig{holder->message.getTimeStamp() / ticksPerQuarter, meter->numerator,
+                                        meter->denominator};
 
         if (!timeSigs.isEmpty() && std::abs (timeSigs.getLast().quarterNote - sig.quarterNote) <= samePosition)
             timeSigs.getReference (timeSigs.size() - 1) = sig;
@@ -81,11 +71,23 @@ MidiTempoMap readMidiTempoMap (const juce::MidiFile& file)
             sig.denominator != map.timeSigs.getLast().denominator)
             map.timeSigs.add (sig);
 
+    // A late first point gets the (0, 120) or (0, 4/4) head; a first point that is the head's value already starts
+    // at 0 instead, so no two neighbours are alike.
     if (!map.tempos.isEmpty() && map.tempos.getFirst().quarterNote > samePosition)
-        map.tempos.insert (0, {0.0, 120.0});
+    {
+        if (std::abs (map.tempos.getFirst().bpm - 120.0) < 0.01)
+            map.tempos.getReference (0).quarterNote = 0.0;
+        else
+            map.tempos.insert (0, {0.0, 120.0});
+    }
 
     if (!map.timeSigs.isEmpty() && map.timeSigs.getFirst().quarterNote > samePosition)
-        map.timeSigs.insert (0, {0.0, 4, 4});
+    {
+        if (map.timeSigs.getFirst().numerator == 4 && map.timeSigs.getFirst().denominator == 4)
+            map.timeSigs.getReference (0).quarterNote = 0.0;
+        else
+            map.timeSigs.insert (0, {0.0, 4, 4});
+    }
 
     return map;
 }

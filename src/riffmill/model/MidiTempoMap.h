@@ -19,7 +19,7 @@ struct MidiTempoMap
         bool operator== (const Tempo&) const = default;
     };
 
-    /** A time signature from a position on; the denominator is a power of two. */
+    /** A time signature from a position on: a numerator of 1..32 over a power of two of 1..64. */
     struct TimeSig
     {
         double quarterNote = 0.0;
@@ -40,7 +40,8 @@ struct MidiTempoMap
 
 namespace zell
 {
-/** The tempo map of a loaded MIDI file (timestamps still in ticks); the empty map for SMPTE timing. Changes nothing
-    and never fails. Any thread. */
+/** The tempo map of a loaded MIDI file (timestamps still in ticks); the empty map for SMPTE timing. Tempo and meter
+    events are read with the MIDI import's checked readers, so malformed ones are skipped alike. Changes nothing and
+    never fails. Any thread. */
 MidiTempoMap readMidiTempoMap (const juce::MidiFile& file);
 } // namespace zell

@@ -1,6 +1,7 @@
 #include "engine/EngineTestSupport.h"
 
 #include "engine/midi/MidiFileImport.h"
+#include "engine/midi/MidiMetaEvents.h"
 
 namespace engine::test
 {
@@ -156,20 +157,20 @@ TEST (MidiMetaEvents, TempoAndMeterAreReadOnlyFromWellFormedEvents)
         return juce::MidiMessage (data.data(), (int)data.size());
     };
 
-    EXPECT_NEAR (*MidiFileImport::readTempo (meta ({0xff, 0x51, 3, 0x07, 0xa1, 0x20})), 120.0, 1.0e-9);
-    EXPECT_FALSE (MidiFileImport::readTempo (meta ({0xff, 0x51, 2, 0x07, 0xa1})).has_value());
-    EXPECT_FALSE (MidiFileImport::readTempo (meta ({0xff, 0x51, 3, 0, 0, 0})).has_value());
-    EXPECT_FALSE (MidiFileImport::readTempo (meta ({0xff, 0x51, 5, 0x07, 0xa1})).has_value()) << "claims more";
-    EXPECT_FALSE (MidiFileImport::readTempo (meta ({0xff, 0x58, 3, 0x07, 0xa1, 0x20})).has_value());
+    EXPECT_NEAR (*MidiMetaEvents::readTempo (meta ({0xff, 0x51, 3, 0x07, 0xa1, 0x20})), 120.0, 1.0e-9);
+    EXPECT_FALSE (MidiMetaEvents::readTempo (meta ({0xff, 0x51, 2, 0x07, 0xa1})).has_value());
+    EXPECT_FALSE (MidiMetaEvents::readTempo (meta ({0xff, 0x51, 3, 0, 0, 0})).has_value());
+    EXPECT_FALSE (MidiMetaEvents::readTempo (meta ({0xff, 0x51, 5, 0x07, 0xa1})).has_value()) << "claims more";
+    EXPECT_FALSE (MidiMetaEvents::readTempo (meta ({0xff, 0x58, 3, 0x07, 0xa1, 0x20})).has_value());
 
-    const auto meter = MidiFileImport::readMeter (meta ({0xff, 0x58, 4, 7, 3, 24, 8}));
+    const auto meter = MidiMetaEvents::readMeter (meta ({0xff, 0x58, 4, 7, 3, 24, 8}));
     ASSERT_TRUE (meter.has_value());
     EXPECT_EQ (meter->numerator, 7);
     EXPECT_EQ (meter->denominator, 8);
-    EXPECT_EQ (MidiFileImport::readMeter (meta ({0xff, 0x58, 2, 32, 6}))->denominator, 64);
-    EXPECT_FALSE (MidiFileImport::readMeter (meta ({0xff, 0x58, 2, 33, 2})).has_value());
-    EXPECT_FALSE (MidiFileImport::readMeter (meta ({0xff, 0x58, 2, 4, 7})).has_value());
-    EXPECT_FALSE (MidiFileImport::readMeter (meta ({0xff, 0x58, 1, 4})).has_value());
+    EXPECT_EQ (MidiMetaEvents::readMeter (meta ({0xff, 0x58, 2, 32, 6}))->denominator, 64);
+    EXPECT_FALSE (MidiMetaEvents::readMeter (meta ({0xff, 0x58, 2, 33, 2})).has_value());
+    EXPECT_FALSE (MidiMetaEvents::readMeter (meta ({0xff, 0x58, 2, 4, 7})).has_value());
+    EXPECT_FALSE (MidiMetaEvents::readMeter (meta ({0xff, 0x58, 1, 4})).has_value());
 }
 
 } // namespace

@@ -71,6 +71,19 @@ inline juce::MidiMessage marker (const juce::String& text)
     return juce::MidiMessage::textMetaEvent (6, text);
 }
 
+/** Runs a program to its end; its exit code (-1 when it did not start) and what it printed. */
+inline int runForOutput (const juce::StringArray& command, juce::String& output)
+{
+    juce::ChildProcess process;
+
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return -1;
+
+    output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (30000);
+    return (int)process.getExitCode();
+}
+
 /** What python3-mido reads from a MIDI file, as JSON: {"type", "ticks", "tracks": [[{"tick", "type", ...}]]},
     every message with its absolute tick and its mido attributes. A void var (and a test failure) when mido
     fails. */

@@ -34,15 +34,16 @@ juce::StringArray includesOf (const juce::String& folder)
 }
 
 /** The include lines (as includesIn gives them) that the song model may not have: anything of the shell, the windows
-    (timeline, tracks, mixer, project), the engines, the platform layers but the safe file writer and reader (its
-    only way to the disk) and the slot call, and the framework's GUI and device modules. */
+    (timeline, tracks, mixer, project), the engines but the audio engine's checked MIDI meta readers (so the model
+    reads a file's tempo as the import does; they need the framework alone), the platform layers but the safe file
+    writer and reader (its only way to the disk) and the slot call, and the framework's GUI and device modules. */
 juce::StringArray refusedIncludes (const juce::StringArray& includes)
 {
     static const juce::StringArray forbiddenFolders{"app/",    "timeline/",    "tracks/",
                                                     "mixer/",  "project/",     "platform/",
                                                     "engine/", "riffmill/ui/", "riffmill/engine/"};
     static const juce::StringArray allowedOutsideFiles{"platform/WholeFileWriter.h", "platform/WholeFileReader.h",
-                                                       "platform/CallSlot.h"};
+                                                       "platform/CallSlot.h", "engine/midi/MidiMetaEvents.h"};
     static const juce::StringArray allowedModules{"juce_core", "juce_events", "juce_data_structures",
                                                   "juce_audio_basics"};
     juce::StringArray refused;
