@@ -2,8 +2,8 @@
 
 #include "engine/EditItemID.h"
 #include "engine/recording/RecordingThumbnailManager.h"
-#include "timeline/ClipClipboard.h"
 #include "riffmill/model/MidiTempoMap.h"
+#include "timeline/ClipClipboard.h"
 #include "timeline/FileDrops.h"
 #include "timeline/PianoRollWindow.h"
 #include "timeline/ProxyBusyBadge.h"
