@@ -375,6 +375,14 @@ Outcome runStep (MainWindow& window, const Step& step)
         auto& panel = riffmill->getPanel();
         juce::Logger::writeToLog ("Riffmill title line: " + panel.getTitleLabel().getText());
 
+        juce::StringArray chords;
+
+        for (const auto& section : panel.songAsShown().sections)
+            for (const auto& chord : section.chords)
+                chords.add (chord.note);
+
+        juce::Logger::writeToLog ("Riffmill chords: " + chords.joinIntoString (" "));
+
         juce::StringArray instruments, genres;
 
         for (auto* button : panel.getInstrumentButtons())

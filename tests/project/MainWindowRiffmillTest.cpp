@@ -83,6 +83,10 @@ TEST_F (MainWindowRiffmillTest, EveryWindowGetsTheSaveCommandsAndTheBandHooks)
             {"onSetBandLooping", static_cast<bool> (panel.onSetBandLooping)},
             {"onQueueBandMidi", static_cast<bool> (panel.onQueueBandMidi)},
             {"onSwapSongMidi", static_cast<bool> (panel.onSwapSongMidi)},
+            {"onAllNotesOff", static_cast<bool> (panel.onAllNotesOff)},
+            {"onBandRigChanged", static_cast<bool> (panel.onBandRigChanged)},
+            {"onSketchJoinsProject", static_cast<bool> (panel.onSketchJoinsProject)},
+            {"onSketchLeavesProject", static_cast<bool> (panel.onSketchLeavesProject)},
         };
 
         for (const auto& [name, filled] : hooks)

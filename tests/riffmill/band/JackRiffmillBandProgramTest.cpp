@@ -1,0 +1,178 @@
+#include "RiffmillOnJack.h"
+
+#include "../../project/ProgramWindowSupport.h"
+#include "../ui/ChordPanelFixture.h"
+
+#include "engine/plugins/TestVst3Support.h"
+#include "riffmill/band/BandPlayerTestSupport.h"
+#include "riffmill/band/BandRig.h"
+
+using namespace programtest;
+
+namespace
+{
+/** numpy on jack_rec's 16-bit WAV. "quiet FILE FROM" prints the loudest 10 ms window from FROM seconds on, and
+    the loudest before it, in dBFS. "sine FILE FROM TO" prints, for the span, the strongest frequency, how far it
+    is from the nearest equal-tempered note in cents, the share of the energy within 3 % of it and of its octave
+    multiples (a sine's partials are none), and the peak. */
+const char* const analyse = R"(
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[2], 'rb')
+rate, channels = w.getframerate(), w.getnchannels()
+a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, channels)[:, 0] / 32768.0
+if sys.argv[1] == 'quiet':
+    size = rate // 100
+    n = len(a) // size
+    peak = np.abs(a[:n * size]).reshape(n, size).max(axis=1)
+    cut = int(float(sys.argv[3]) * 100)
+    db = lambda v: 20 * np.log10(max(v, 1e-9))
+    print('%.1f %.1f' % (db(peak[cut:].max() if cut < n else 0), db(peak[:cut].max() if cut > 0 else 0)))
+else:
+    seg = a[int(float(sys.argv[3]) * rate):int(float(sys.argv[4]) * rate)]
+    spectrum = np.abs(np.fft.rfft(seg * np.hanning(len(seg)))) ** 2
+    freqs = np.fft.rfftfreq(len(seg), 1.0 / rate)
+    f = freqs[np.argmax(spectrum[1:]) + 1]
+    cents = 1200 * np.log2(f / 440.0)
+    off = cents - 100 * np.round(cents / 100)
+    near = np.abs(freqs - f) < 0.03 * f
+    partials = np.zeros(len(freqs), dtype=bool)
+    for k in range(2, 8):
+        partials |= np.abs(freqs - k * f) < 0.03 * f
+    print('%.2f %.1f %.4f %.4f' % (f, off, spectrum[near].sum() / spectrum.sum(), spectrum[partials].sum() / spectrum.sum()), end=' ')
+    print('%.4f' % np.abs(seg).max())
+)";
+
+juce::StringArray analysed (const juce::StringArray& arguments)
+{
+    juce::String output;
+    engine::test::runPython (analyse, arguments, output);
+    return juce::StringArray::fromTokens (output.trim(), " ", {});
+}
+
+/** The bass alone over four bars of chords at 90 BPM. */
+riffmill::Song bassOnlySong()
+{
+    riffmill::Song song;
+    song.bpm = 90;
+    song.mutePad = song.mutePiano = song.muteGuitar = song.muteMelody = song.muteDrums = true;
+    song.sections.add (chordtest::section ("Verse", {"C", "F", "G", "C"}));
+    return song;
+}
+} // namespace
+
+// The band plays; File > New, answered, silences it within 2 s: the band stops with the project it played for.
+TEST (JackRiffmillBandProgram, NewStopsTheBand)
+{
+    if (!engine::test::jackServerAnswers())
+        GTEST_SKIP() << "No JACK server answers; start one (jackd -d dummy) and point JACK_DEFAULT_SERVER at it.";
+
+    const engine::test::ScopedJackTestLock jackLock;
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+
+    RiffmillOnJack riffmill{screen};
+    riffmill.start (band::test::fourChordSong(), "Band Song");
+    ASSERT_TRUE (riffmill.ready);
+    riffmill.click (riffmill.layout.loop);
+    riffmill.click (riffmill.layout.play);
+
+    BandTake take (screen.home.getChildFile ("new.wav"), riffmill.outputs, 7);
+    ASSERT_TRUE (take.started);
+    take.until (2.0);
+
+    // File > New from the main window's own menu; a question about unsaved work is answered No.
+    const auto mainId = screen.mainWindow();
+    ASSERT_TRUE (mainId.isNotEmpty());
+    MenuBarOnScreen menuBar (screen, mainId,
+                             [&] (const juce::String& shown, const juce::String& name)
+                             {
+                                 return shootWindow (screen, shown,
+                                                     juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                         .getChildFile ("zellbox-new-stops-band-" + name + ".png"));
+                             });
+    screen.x ({"xdotool", "windowactivate", "--sync", mainId});
+    ASSERT_TRUE (menuBar.findWords (4));
+    ASSERT_TRUE (menuBar.choose (0, 0, "file-menu"));
+    const auto chosen = take.since();
+
+    if (const auto box = waitForWindow (screen, "^Unsaved changes$", 1500); box.isNotEmpty())
+        screen.x ({"xdotool", "windowfocus", "--sync", box, "key", "--window", box, "n"});
+
+    take.recorder.waitForProcessToFinish (30000);
+    const auto levels = analysed ({"quiet", take.file.getFullPathName(), juce::String (chosen + 2.0, 3)});
+    ASSERT_EQ (levels.size(), 2) << levels.joinIntoString (" ") << "\n" << riffmill.log.loadFileAsString();
+    EXPECT_GT (levels[1].getDoubleValue(), -30.0) << "the band did not play before New";
+    EXPECT_LT (levels[0].getDoubleValue(), -60.0) << "the band still sounds 2 s after New: " << levels[0];
+}
+
+// A rig whose Bass lane is the test sine at program 2 plays the bass as sines at the notes' pitches, no louder than
+// program 2's level.
+TEST (JackRiffmillBandProgram, ARigVstBassIsHeardAsItsInstrument)
+{
+    if (!engine::test::jackServerAnswers())
+        GTEST_SKIP() << "No JACK server answers; start one (jackd -d dummy) and point JACK_DEFAULT_SERVER at it.";
+
+#ifndef ZELLBOX_SCAN_PLUGINS_PATH
+    GTEST_SKIP() << "built without zellbox-scan-plugins";
+#else
+    const engine::test::ScopedJackTestLock jackLock;
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+
+    // The known-plugin list as the program's scanner writes it, of a folder holding the sine alone.
+    const auto plugins = screen.home.getChildFile ("plugins");
+    ASSERT_TRUE (plugins.createDirectory());
+    ASSERT_TRUE (engine::test::testVst3 ("ZellTestSine").copyDirectoryTo (plugins.getChildFile ("ZellTestSine.vst3")));
+    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
+    ASSERT_TRUE (data.createDirectory());
+    const auto known = data.getChildFile ("known_plugins.xml");
+    const auto scanOutput =
+        engine::test::runTool ({ZELLBOX_SCAN_PLUGINS_PATH, plugins.getFullPathName(), known.getFullPathName()});
+    juce::KnownPluginList list;
+
+    if (const auto xml = juce::parseXML (known))
+        list.recreateFromXml (*xml);
+
+    ASSERT_EQ (list.getNumTypes(), 1) << scanOutput;
+    const auto sine = list.getTypes()[0];
+
+    BandRig rig;
+    rig.lanes[1].kind = 2;
+    rig.lanes[1].pluginId = sine.createIdentifierString();
+    rig.lanes[1].pluginName = sine.name;
+    rig.lanes[1].pluginProgram = 2;
+    ASSERT_TRUE (data.getChildFile ("band_rig.json").replaceWithText (juce::JSON::toString (rig.toVar())));
+
+    const auto song = bassOnlySong();
+    RiffmillOnJack riffmill{screen};
+    riffmill.start (song, "Sine Bass");
+    ASSERT_TRUE (riffmill.ready);
+
+    BandTake take (screen.home.getChildFile ("sine.wav"), riffmill.outputs, 6);
+    ASSERT_TRUE (take.started);
+    take.until (0.5);
+    riffmill.click (riffmill.layout.play);
+    const auto played = take.since();
+    take.recorder.waitForProcessToFinish (30000);
+    riffmill.click (riffmill.layout.stop);
+    screen.x ({"import", "-window", "root",
+               juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("zellbox-sine-bass.png")
+                   .getFullPathName()});
+
+    // The first chord's bar (C, 2.67 s at 90 BPM), from half a second after Play.
+    const auto bar = analysed ({"sine", take.file.getFullPathName(), juce::String (played + 0.5, 3),
+                                juce::String (played + 2.5, 3)});
+    ASSERT_EQ (bar.size(), 5) << bar.joinIntoString (" ") << "\n" << riffmill.log.loadFileAsString();
+    const auto frequency = bar[0].getDoubleValue();
+    const auto semitones = 12.0 * std::log2 (frequency / 261.6256);
+    EXPECT_NEAR (std::fmod (std::fmod (semitones, 12.0) + 12.0, 12.0), 0.0, 0.1)
+        << "not a C: " << bar.joinIntoString (" ");
+    EXPECT_LT (std::abs (bar[1].getDoubleValue()), 10.0) << bar.joinIntoString (" ");
+    EXPECT_LT (bar[3].getDoubleValue(), 0.01) << "partials, as a SoundFont bass has: " << bar.joinIntoString (" ");
+    // Program 2 plays at 0.125, under the band's master gain of 0.75 and the lane's level.
+    EXPECT_GT (bar[4].getDoubleValue(), 0.02) << bar.joinIntoString (" ");
+    EXPECT_LT (bar[4].getDoubleValue(), 0.125 * 0.75 * 1.05) << "louder than program 2: " << bar.joinIntoString (" ");
+#endif
+}
