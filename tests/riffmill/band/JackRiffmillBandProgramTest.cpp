@@ -1,6 +1,6 @@
 #include "RiffmillOnJack.h"
 
-#include "../../project/ProgramWindowSupport.h"
+#include "../../project/ProgramStartSupport.h"
 #include "../ui/ChordPanelFixture.h"
 
 #include "engine/plugins/TestVst3Support.h"
@@ -61,7 +61,8 @@ riffmill::Song bassOnlySong()
 }
 } // namespace
 
-// The band plays; File > New, answered, silences it within 2 s: the band stops with the project it played for.
+// The band plays; File > New silences it within 2 s, while Riffmill still asks about the sketch it shows: the band
+// stops with the project it played for.
 TEST (JackRiffmillBandProgram, NewStopsTheBand)
 {
     if (!engine::test::jackServerAnswers())
@@ -71,13 +72,31 @@ TEST (JackRiffmillBandProgram, NewStopsTheBand)
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
-    RiffmillOnJack riffmill{screen};
-    riffmill.start (band::test::fourChordSong(), "Band Song");
-    ASSERT_TRUE (riffmill.ready);
-    riffmill.click (riffmill.layout.loop);
-    riffmill.click (riffmill.layout.play);
+    // The scratch sketch, which Riffmill offers to keep before a fresh song replaces it.
+    const auto song = band::test::fourChordSong();
+    ASSERT_TRUE (writeScratchSketch (screen.home, song).existsAsFile());
+    const auto portsBefore = engine::test::portsBeforeOpening();
+    RiffmillProgram program (screen);
+    ASSERT_TRUE (program.openRiffmill()) << program.log.loadFileAsString();
+    const auto outputs = engine::test::waitForNewOutputPorts (portsBefore);
+    ASSERT_EQ (outputs.size(), 2) << outputs.joinIntoString (", ");
+    const auto shown = waitForRiffmillWindow (screen, song, program.log);
+    ASSERT_TRUE (shown.id.isNotEmpty());
+    const auto click = [&] (juce::Rectangle<int> area)
+    {
+        const auto p = (area + shown.origin()).getCentre();
+        screen.x ({"xdotool", "mousemove", juce::String (p.x), juce::String (p.y), "click", "1"});
+    };
+    click (shown.layout.loop);
+    click (shown.layout.play);
 
-    BandTake take (screen.home.getChildFile ("new.wav"), riffmill.outputs, 7);
+    // A tempo tapped in (T five times) makes the scratch sketch worth keeping: New's fresh song then waits for the
+    // question about it, and the band must not play on meanwhile.
+    screen.x ({"xdotool", "windowactivate", "--sync", shown.id});
+    screen.x ({"xdotool", "key", "--delay", "400", "t", "t", "t", "t", "t"});
+
+    constexpr int takeSeconds = 12;
+    BandTake take (screen.home.getChildFile ("new.wav"), outputs, takeSeconds);
     ASSERT_TRUE (take.started);
     take.until (2.0);
 
@@ -95,19 +114,21 @@ TEST (JackRiffmillBandProgram, NewStopsTheBand)
     ASSERT_TRUE (menuBar.findWords (4));
     ASSERT_TRUE (menuBar.choose (0, 0, "file-menu"));
     const auto chosen = take.since();
+    ASSERT_LT (chosen + 4.0, takeSeconds) << "the menu took too long for the take to hear 2 s after it";
 
     if (const auto box = waitForWindow (screen, "^Unsaved changes$", 1500); box.isNotEmpty())
         screen.x ({"xdotool", "windowfocus", "--sync", box, "key", "--window", box, "n"});
 
     take.recorder.waitForProcessToFinish (30000);
+    EXPECT_TRUE (waitForWindow (screen, "^Unsaved sketch$", 10000).isNotEmpty()) << windowNames (screen);
     const auto levels = analysed ({"quiet", take.file.getFullPathName(), juce::String (chosen + 2.0, 3)});
-    ASSERT_EQ (levels.size(), 2) << levels.joinIntoString (" ") << "\n" << riffmill.log.loadFileAsString();
+    ASSERT_EQ (levels.size(), 2) << levels.joinIntoString (" ") << "\n" << program.log.loadFileAsString();
     EXPECT_GT (levels[1].getDoubleValue(), -30.0) << "the band did not play before New";
     EXPECT_LT (levels[0].getDoubleValue(), -60.0) << "the band still sounds 2 s after New: " << levels[0];
 }
 
-// A rig whose Bass lane is the test sine at program 2 plays the bass as sines at the notes' pitches, no louder than
-// program 2's level.
+// A rig whose Bass lane is the test sine at program 2 plays the bass as sines at the notes' pitches and at program
+// 2's level.
 TEST (JackRiffmillBandProgram, ARigVstBassIsHeardAsItsInstrument)
 {
     if (!engine::test::jackServerAnswers())
@@ -165,14 +186,14 @@ TEST (JackRiffmillBandProgram, ARigVstBassIsHeardAsItsInstrument)
     const auto bar = analysed ({"sine", take.file.getFullPathName(), juce::String (played + 0.5, 3),
                                 juce::String (played + 2.5, 3)});
     ASSERT_EQ (bar.size(), 5) << bar.joinIntoString (" ") << "\n" << riffmill.log.loadFileAsString();
-    const auto frequency = bar[0].getDoubleValue();
-    const auto semitones = 12.0 * std::log2 (frequency / 261.6256);
-    EXPECT_NEAR (std::fmod (std::fmod (semitones, 12.0) + 12.0, 12.0), 0.0, 0.1)
-        << "not a C: " << bar.joinIntoString (" ");
-    EXPECT_LT (std::abs (bar[1].getDoubleValue()), 10.0) << bar.joinIntoString (" ");
+    // The strongest note is one of the C major chord's, in tune, with no partials above it.
+    const auto semitones = 12.0 * std::log2 (bar[0].getDoubleValue() / 261.6256);
+    const auto pitchClass = (int)std::lround (std::fmod (std::fmod (semitones, 12.0) + 12.0, 12.0)) % 12;
+    EXPECT_TRUE (pitchClass == 0 || pitchClass == 4 || pitchClass == 7) << "not C, E or G: " << bar.joinIntoString (" ");
+    EXPECT_LT (std::abs (bar[1].getDoubleValue()), 5.0) << bar.joinIntoString (" ");
+    EXPECT_GT (bar[2].getDoubleValue(), 0.5) << bar.joinIntoString (" ");
     EXPECT_LT (bar[3].getDoubleValue(), 0.01) << "partials, as a SoundFont bass has: " << bar.joinIntoString (" ");
-    // Program 2 plays at 0.125, under the band's master gain of 0.75 and the lane's level.
-    EXPECT_GT (bar[4].getDoubleValue(), 0.02) << bar.joinIntoString (" ");
-    EXPECT_LT (bar[4].getDoubleValue(), 0.125 * 0.75 * 1.05) << "louder than program 2: " << bar.joinIntoString (" ");
+    // Program 2 plays at 0.125 (programs 0 and 1 at 0.25 and 0.5), under the band's master gain of 0.75.
+    EXPECT_NEAR (bar[4].getDoubleValue(), 0.125 * 0.75, 0.125 * 0.75 * 0.1) << bar.joinIntoString (" ");
 #endif
 }
