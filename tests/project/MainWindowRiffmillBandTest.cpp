@@ -1,21 +1,10 @@
-#include "../app/UiTestSupport.h"
-#include "../engine/EngineTestSupport.h"
 #include "../engine/plugins/TestVst3Support.h"
-#include "ProjectManagerTestSupport.h"
+#include "MainWindowRiffmillFixture.h"
+#include "ProjectWithSong.h"
 
-#include "app/Settings.h"
 #include "project/BandLaneInstruments.h"
-#include "project/MainWindow.h"
 #include "project/MainWindowRules.h"
-#include "riffmill/band/SongPreviewPlayer.h"
 #include "riffmill/model/SongJson.h"
-#include "riffmill/ui/BandMixWindow.h"
-#include "riffmill/ui/MasterFxWindow.h"
-#include "riffmill/ui/RiffmillWindow.h"
-
-#include "../platform/X11TestDisplay.h"
-#undef KeyPress // Xlib's, which hides the framework's
-#include "../riffmill/model/ModelTestHost.h"
 
 namespace
 {
@@ -43,67 +32,15 @@ juce::String firstRootOf (const juce::String& json)
     return song.sections[0].chords[0].note;
 }
 
-/** The main window on a headless engine over a settings file of the test's own (the one before is put back). */
-struct MainWindowRiffmillBandTest : public ::testing::Test
+/** The main window with the band player's settings of the test's own. */
+struct MainWindowRiffmillBandTest : public projecttest::MainWindowRiffmillFixture
 {
-    void SetUp() override
-    {
-        UITEST_REQUIRE_DISPLAY();
-        x11test::ignoreXErrorsLikeTheApplication();
-
-        if (settingsFile.existsAsFile())
-            kept = settingsFile.loadFileAsString();
-
-        settingsFile.deleteFile();
-        auto answering = std::make_unique<projecttest::AnsweringDialogs>();
-        dialogs = answering.get();
-        window = std::make_unique<MainWindow> ("Zellbox 1.0.11", engine, std::move (answering));
-        settle();
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        settle();
-        engine.getPluginDeleter().deleteAllNow();
-
-        if (kept.has_value())
-            settingsFile.replaceWithText (*kept);
-        else
-            settingsFile.deleteFile();
-    }
-
-    static void settle (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    RiffmillWindow* openRiffmill()
-    {
-        window->getDockingRoot().getTransportBar().onOpenRiffmill();
-        return dynamic_cast<RiffmillWindow*> (window->getRiffmillWindow());
-    }
-
-    void closeRiffmill()
-    {
-        if (auto* riffmill = dynamic_cast<RiffmillWindow*> (window->getRiffmillWindow()))
-            riffmill->closeButtonPressed();
-
-        settle();
-    }
-
-    RiffmillBinder& binder() { return window->getRiffmillBinder(); }
     SongPreviewPlayer& player() { return *binder().getBandPlayer(); }
 
     juce::File makeProject (const juce::String& name, const juce::String& sketch)
     {
-        const auto file = host.dataFolder().getChildFile ("songs").getChildFile (name).getChildFile (name + ".zellbox");
-        file.getParentDirectory().createDirectory();
-        juce::XmlElement edit ("EDIT");
-        edit.setAttribute ("appVersion", "0.1.0");
-
-        if (sketch.isNotEmpty())
-            edit.setAttribute (mainwindow::sketchKey, sketch);
-
-        file.replaceWithText (edit.toString());
-        return file;
+        return projecttest::writeProjectWithSong (
+            host.dataFolder().getChildFile ("songs").getChildFile (name).getChildFile (name + ".zellbox"), sketch);
     }
 
     static juce::String sketchInFile (const juce::File& file)
@@ -120,14 +57,6 @@ struct MainWindowRiffmillBandTest : public ::testing::Test
         settle();
         return written;
     }
-
-    riffmill::test::ModelTestHost host;
-    juce::ScopedJuceInitialiser_GUI gui;
-    engine::Engine engine{nullptr, nullptr, std::make_unique<engine::test::HeadlessBehaviour>()};
-    juce::File settingsFile = zell::settings::settingsFile();
-    std::optional<juce::String> kept;
-    projecttest::AnsweringDialogs* dialogs = nullptr;
-    std::unique_ptr<MainWindow> window;
 };
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "ProgramStartSupport.h"
+#include "ProjectWithSong.h"
 
 #include "../riffmill/ui/ChordPanelFixture.h"
 #include "../riffmill/ui/RiffmillProgramSupport.h"
 
-#include "project/MainWindowRules.h"
 
 using namespace programtest;
 
@@ -28,16 +28,8 @@ juce::String songChordsIn (const juce::File& project)
 
 juce::File projectWith (const juce::File& home, const juce::String& name, const juce::String& sketchJson)
 {
-    const auto file = home.getChildFile ("songs").getChildFile (name).getChildFile (name + ".zellbox");
-    file.getParentDirectory().createDirectory();
-    juce::XmlElement edit ("EDIT");
-    edit.setAttribute ("appVersion", "0.1.0");
-
-    if (sketchJson.isNotEmpty())
-        edit.setAttribute (mainwindow::sketchKey, sketchJson);
-
-    file.replaceWithText (edit.toString());
-    return file;
+    return projecttest::writeProjectWithSong (
+        home.getChildFile ("songs").getChildFile (name).getChildFile (name + ".zellbox"), sketchJson);
 }
 
 /** The names of the display's windows, each once per window, from the whole tree (mapped or not). */
