@@ -49,16 +49,6 @@ juce::StringArray analysed (const juce::StringArray& arguments)
     engine::test::runPython (analyse, arguments, output);
     return juce::StringArray::fromTokens (output.trim(), " ", {});
 }
-
-/** The bass alone over four bars of chords at 90 BPM. */
-riffmill::Song bassOnlySong()
-{
-    riffmill::Song song;
-    song.bpm = 90;
-    song.mutePad = song.mutePiano = song.muteGuitar = song.muteMelody = song.muteDrums = true;
-    song.sections.add (chordtest::section ("Verse", {"C", "F", "G", "C"}));
-    return song;
-}
 } // namespace
 
 // The band plays; File > New silences it within 2 s, while Riffmill still asks about the sketch it shows: the band
@@ -165,7 +155,7 @@ TEST (JackRiffmillBandProgram, ARigVstBassIsHeardAsItsInstrument)
     rig.lanes[1].pluginProgram = 2;
     ASSERT_TRUE (data.getChildFile ("band_rig.json").replaceWithText (juce::JSON::toString (rig.toVar())));
 
-    const auto song = bassOnlySong();
+    const auto song = chordtest::bassOnlySong();
     RiffmillOnJack riffmill{screen};
     riffmill.start (song, "Sine Bass");
     ASSERT_TRUE (riffmill.ready);
