@@ -118,7 +118,7 @@ TEST (JackRiffmillBandProgram, NewStopsTheBand)
 }
 
 // A rig whose Bass lane is the test sine at program 2 plays the bass as sines at the notes' pitches and at program
-// 2's level.
+// 2's level; the lane menu's "Back to General MIDI" brings the SoundFont's bass back at the next Play.
 TEST (JackRiffmillBandProgram, ARigVstBassIsHeardAsItsInstrument)
 {
     if (!engine::test::jackServerAnswers())
@@ -185,5 +185,41 @@ TEST (JackRiffmillBandProgram, ARigVstBassIsHeardAsItsInstrument)
     EXPECT_LT (bar[3].getDoubleValue(), 0.01) << "partials, as a SoundFont bass has: " << bar.joinIntoString (" ");
     // Program 2 plays at 0.125 (programs 0 and 1 at 0.25 and 0.5), under the band's master gain of 0.75.
     EXPECT_NEAR (bar[4].getDoubleValue(), 0.125 * 0.75, 0.125 * 0.75 * 0.1) << bar.joinIntoString (" ");
+
+    // The Bass lane's menu: "Back to General MIDI" is the row above the greyed note on what a send applies.
+    const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    MenuBarOnScreen menus (screen, riffmill.program->window,
+                           [&] (const juce::String& shown, const juce::String& name)
+                           { return shootWindow (screen, shown, shots.getChildFile ("zellbox-sine-" + name + ".png")); });
+    const auto before = menus.programWindows();
+    riffmill.click (riffmill.layout.lanes[1].instrument);
+    juce::String menu;
+    waitFor (
+        [&]
+        {
+            for (const auto& id : menus.programWindows())
+                if (!before.contains (id) && windowInfo (screen, id).height > 30)
+                    menu = id;
+
+            return menu.isNotEmpty();
+        },
+        8000);
+    ASSERT_TRUE (menu.isNotEmpty()) << "no lane menu";
+    const auto rows = menus.rowsOf (menu, 3, "bass-lane-menu");
+    ASSERT_GE (rows.size(), 3u);
+    ASSERT_TRUE (menus.clickRow (menu, rows[rows.size() - 2]));
+
+    // The next Play has the SoundFont's bass back, partials and all.
+    BandTake again (screen.home.getChildFile ("general-midi.wav"), riffmill.outputs, 6);
+    ASSERT_TRUE (again.started);
+    again.until (0.5);
+    riffmill.click (riffmill.layout.play);
+    const auto playedAgain = again.since();
+    again.recorder.waitForProcessToFinish (30000);
+    riffmill.click (riffmill.layout.stop);
+    const auto gm = analysed ({"sine", again.file.getFullPathName(), juce::String (playedAgain + 0.5, 3),
+                               juce::String (playedAgain + 2.5, 3)});
+    ASSERT_EQ (gm.size(), 5) << gm.joinIntoString (" ");
+    EXPECT_GT (gm[3].getDoubleValue(), 0.02) << "still a sine: " << gm.joinIntoString (" ");
 #endif
 }
