@@ -6,6 +6,8 @@
 #include "riffmill/band/SongPreviewPlayer.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 
+#include <optional>
+
 namespace bandlanes
 {
 namespace

@@ -2,8 +2,10 @@
 
 #include "app/PanelWindow.h"
 #include "app/Settings.h"
+#include "app/Toast.h"
 #include "app/WindowFunctions.h"
 #include "platform/CallSlot.h"
+#include "project/RiffmillSketchPanel.h"
 #include "riffmill/band/ChordInputListener.h"
 #include "riffmill/band/BandPlayerSettings.h"
 #include "riffmill/band/SongPreviewPlayer.h"
@@ -11,9 +13,9 @@
 #include "riffmill/ui/BandMixWindow.h"
 #include "riffmill/ui/MasterFxWindow.h"
 #include "riffmill/ui/RiffmillWindow.h"
-#include "app/Toast.h"
-#include "project/RiffmillSketchPanel.h"
 #include "tracks/TransportBar.h"
+
+#include <optional>
 
 namespace
 {

@@ -315,6 +315,8 @@ Outcome runStep (MainWindow& window, const Step& step)
 
         auto& metronome = window.getDockingRoot().getTransportBar().metronomeButton;
         juce::Logger::writeToLog ("Places metronome: " + onScreen (metronome));
+        juce::Logger::writeToLog ("Places Riffmill button: " +
+                                  onScreen (window.getDockingRoot().getTransportBar().riffmillButton));
         juce::Logger::writeToLog ("Places clips: " + clips.joinIntoString (" | "));
         juce::Logger::writeToLog ("Places piano rolls: " + rolls.joinIntoString (" || "));
         return {};

@@ -47,7 +47,7 @@ int windowsNamed (const DisplayWithWindowManager& screen, const juce::String& na
 // A fresh program opens a project that keeps a song; Song > "Riffmill..." shows that song, the Song menu's transpose
 // changes its chords and Ctrl+S writes them into the project. The next project, without a song, gets the offer of a
 // fresh one and keeps nothing of the first. The band mix and Master FX windows go with the Riffmill window, and the
-// next window's FX makes a band mix window of its own.
+// next window, from the transport bar's button, makes a band mix window of its own.
 TEST (RiffmillProjectProgram, TheProjectsSongIsShownSavedAndLeftBehindWithItsWindows)
 {
     DisplayWithWindowManager screen;
@@ -67,8 +67,7 @@ TEST (RiffmillProjectProgram, TheProjectsSongIsShownSavedAndLeftBehindWithItsWin
                                   "wait-for " + go (1).getFullPathName(),
                                   "open " + without.getFullPathName(),
                                   "wait-for " + go (2).getFullPathName(),
-                                  "menu Song|Riffmill...",
-                                  "riffmill"};
+                                  "places"};
     ProgramStart program (screen, screen.home, "program.log", withSong, steps.joinIntoString ("\n"));
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory);
 
@@ -151,10 +150,17 @@ TEST (RiffmillProjectProgram, TheProjectsSongIsShownSavedAndLeftBehindWithItsWin
         10000))
         << "the main window is not active";
 
-    // Opened again: no old window comes back, and FX makes a new band mix window.
+    // Opened again by the transport bar's Riffmill button: no old window comes back, and FX makes a new band mix
+    // window.
     ASSERT_TRUE (go (2).create());
+    ASSERT_TRUE (waitFor ([&] { return logValue (program.log, "Places Riffmill button:").isNotEmpty(); }, 10000));
+    const auto button = juce::Rectangle<int>::fromString (logValue (program.log, "Places Riffmill button:"));
+    ASSERT_FALSE (button.isEmpty()) << logValue (program.log, "Places Riffmill button:");
+    screen.x ({"xdotool", "windowactivate", "--sync", screen.mainWindow ("^Bare  -  Zellbox")});
+    restAndClick (screen, button.getCentre());
     shown = waitForRiffmillWindow (screen, riffmill::Song(), program.log);
     ASSERT_TRUE (shown.id.isNotEmpty()) << program.logText();
+    EXPECT_TRUE (shootsText (screen, shown.id, "zellbox-riffmill-from-button"));
     EXPECT_EQ (windowsNamed (screen, "Band mix") + windowsNamed (screen, "Master FX"), 0);
     click ((shown.layout.fx + shown.origin()).getCentre());
     const auto freshMix = waitForWindow (screen, "^Band mix$");
