@@ -31,10 +31,6 @@ void MainWindow::wireRiffmill()
 
 void MainWindow::showSketchInPanel (RiffmillSketchPanel* panel)
 {
-    // A closing panel's last edits go into the project they belong to, so a save after the close keeps them.
-    if (panel == nullptr)
-        storeSketchInEdit();
-
     setRiffmillSketchPanel (panel);
 
     if (panel == nullptr)

@@ -183,14 +183,7 @@ TEST_F (MainWindowRiffmillBandTest, TheProjectsSongWaitsForRiffmillAndIsSavedWit
     ASSERT_TRUE (save());
     EXPECT_EQ (firstRootOf (sketchInFile (withSong)), "F");
 
-    // Closed, then edited no more: the project still has the last edit after the window went.
-    panel.recordUndoStep();
-    panel.getState().song.sections.getReference (0).chords.getReference (0).note = "G";
-    panel.rebuildFromSong();
-    panel.noteSketchEdited();
     closeRiffmill();
-    ASSERT_TRUE (save());
-    EXPECT_EQ (firstRootOf (sketchInFile (withSong)), "G");
 
     ASSERT_TRUE (manager.openProject (without).wasOk());
     EXPECT_TRUE (window->isFreshSketchPending());
@@ -205,10 +198,10 @@ TEST_F (MainWindowRiffmillBandTest, TheProjectsSongWaitsForRiffmillAndIsSavedWit
     EXPECT_EQ (question->getName(), "Unsaved sketch");
     question->exitModalState (2);
     settle();
-    EXPECT_NE (riffmill->getPanel().getState().song.sections[0].chords[0].note, "G") << "no fresh song for B";
+    EXPECT_NE (riffmill->getPanel().getState().song.sections[0].chords[0].note, "F") << "no fresh song for B";
     window->getProjectManager().markUnsaved();
     ASSERT_TRUE (save());
-    EXPECT_NE (firstRootOf (sketchInFile (without)), "G");
+    EXPECT_NE (firstRootOf (sketchInFile (without)), "F");
 }
 
 TEST_F (MainWindowRiffmillBandTest, ASongOpenedAfterNewWinsOverItsFreshStart)
