@@ -160,21 +160,27 @@ TEST (JackRiffmillBandProgram, ARigVstBassIsHeardAsItsInstrument)
     riffmill.start (song, "Sine Bass");
     ASSERT_TRUE (riffmill.ready);
 
-    BandTake take (screen.home.getChildFile ("sine.wav"), riffmill.outputs, 6);
-    ASSERT_TRUE (take.started);
-    take.until (0.5);
-    riffmill.click (riffmill.layout.play);
-    const auto played = take.since();
-    take.recorder.waitForProcessToFinish (30000);
-    riffmill.click (riffmill.layout.stop);
-    screen.x ({"import", "-window", "root",
-               juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("zellbox-sine-bass.png")
-                   .getFullPathName()});
+    // Play, then Stop once jack_rec has taken 6 s: the first chord's bar (C, 2.67 s at 90 BPM) from half a second
+    // after Play, as analysed's "sine".
+    const auto playFirstBar = [&] (const juce::String& name)
+    {
+        BandTake take (screen.home.getChildFile (name + ".wav"), riffmill.outputs, 6);
 
-    // The first chord's bar (C, 2.67 s at 90 BPM), from half a second after Play.
-    const auto bar = analysed ({"sine", take.file.getFullPathName(), juce::String (played + 0.5, 3),
-                                juce::String (played + 2.5, 3)});
+        if (!take.started)
+            return juce::StringArray();
+
+        take.until (0.5);
+        riffmill.click (riffmill.layout.play);
+        const auto played = take.since();
+        take.recorder.waitForProcessToFinish (30000);
+        riffmill.click (riffmill.layout.stop);
+        shootWindow (screen, "root",
+                     juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-" + name + ".png"));
+        return analysed ({"sine", take.file.getFullPathName(), juce::String (played + 0.5, 3),
+                          juce::String (played + 2.5, 3)});
+    };
+
+    const auto bar = playFirstBar ("sine-bass");
     ASSERT_EQ (bar.size(), 5) << bar.joinIntoString (" ") << "\n" << riffmill.log.loadFileAsString();
     // The strongest note is one of the C major chord's, in tune, with no partials above it.
     const auto semitones = 12.0 * std::log2 (bar[0].getDoubleValue() / 261.6256);
@@ -210,15 +216,7 @@ TEST (JackRiffmillBandProgram, ARigVstBassIsHeardAsItsInstrument)
     ASSERT_TRUE (menus.clickRow (menu, rows[rows.size() - 2]));
 
     // The next Play has the SoundFont's bass back, partials and all.
-    BandTake again (screen.home.getChildFile ("general-midi.wav"), riffmill.outputs, 6);
-    ASSERT_TRUE (again.started);
-    again.until (0.5);
-    riffmill.click (riffmill.layout.play);
-    const auto playedAgain = again.since();
-    again.recorder.waitForProcessToFinish (30000);
-    riffmill.click (riffmill.layout.stop);
-    const auto gm = analysed ({"sine", again.file.getFullPathName(), juce::String (playedAgain + 0.5, 3),
-                               juce::String (playedAgain + 2.5, 3)});
+    const auto gm = playFirstBar ("general-midi-bass");
     ASSERT_EQ (gm.size(), 5) << gm.joinIntoString (" ");
     EXPECT_GT (gm[3].getDoubleValue(), 0.02) << "still a sine: " << gm.joinIntoString (" ");
 #endif
