@@ -13,6 +13,7 @@
 #include "project/MainWindowRules.h"
 #include "project/TurnedOffPlugins.h"
 #include "riffmill/band/ControllerValues.h"
+#include "riffmill/band/SongPreviewPlayer.h"
 #include "riffmill/engine/ConductorEvents.h"
 #include "riffmill/ui/FeatureAudioFiles.h"
 
@@ -229,6 +230,7 @@ void MainWindow::wireCallbacks()
     transportBar.onQuit = [this] { closeButtonPressed(); };
 
     editBinder->fillSlots();
+    wireRiffmill();
     riffmillBinder->fillSlots();
     recorderBinder->fillSlots();
     exportBinder->fillSlots();
@@ -482,6 +484,9 @@ engine::MPESourceID MainWindow::panicSourceID()
 
 void MainWindow::allNotesOff()
 {
+    if (auto* player = riffmillBinder->getBandPlayer())
+        player->panic();
+
     // Every key counts as up: the update names the chord anew, or clears it in Momentary mode.
     for (auto& note : chordInput.heldNotes)
         note.store (0);

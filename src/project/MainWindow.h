@@ -8,9 +8,11 @@
 //   It also hands each edit to the panels and takes it back (bindToEdit, releaseEdit). With the timeline's
 //   onClosePluginWindow and onOpenChannelStrip, the strip windows go into floatingWindows.
 // - RiffmillBinder: the transport bar's onOpenRiffmill; on opening, the Riffmill window's onClose and its panel's
-//   onSaveProject, onSaveProjectAs, onSendBed (into placeBandInProject) and band hooks (onPlayBandMidi,
-//   onStopAllPlayback, isBandPlaying, onLaneMute, onLaneLevel, onSetBandLooping, onQueueBandMidi, onSwapSongMidi).
-//   It owns the window and the band player, and its LaneInstrumentBinder fills the panel's onShowLaneVst.
+//   onSaveProject, onSaveProjectAs, onSendBed (into placeBandInProject), band hooks (onPlayBandMidi,
+//   onStopAllPlayback, isBandPlaying, onLaneMute, onLaneLevel, onSetBandLooping, onQueueBandMidi, onSwapSongMidi)
+//   and onBandRigChanged (the lane instruments). It owns the window and the band player, and its
+//   LaneInstrumentBinder fills the panel's onShowLaneVst. wireRiffmill
+//   (MainWindowRiffmill.cpp) gives each panel onSketchJoinsProject, onSketchLeavesProject and onAllNotesOff.
 // - RecorderBinder: the transport bar's onStop, isMidiRecordReplace, onMidiRecordReplace,
 //   isKeyboardFollowingSelection, onToggleKeyboardFollowsSelection and onMonitorAllInputs; the mixer's
 //   onArmChanged, isTrackArmed and onTracksReordered; the recorder's onRecordingProcessed and onAudioTakesKept.
@@ -168,6 +170,7 @@ public:
     juce::DocumentWindow* getRiffmillWindow() noexcept { return riffmillBinder->getWindow(); }
     RiffmillBinder& getRiffmillBinder() noexcept { return *riffmillBinder; }
     ChordInputListener& getChordInput() noexcept { return chordInput; }
+    ChordFollowWatcher& getChordFollowWatcher() noexcept { return chordFollowWatcher; }
 
     /** The song JSON of the loaded edit still waiting for the Riffmill window, and whether a fresh song waits. */
     const juce::String& getPendingSketchJson() const noexcept { return pendingSketchJson; }
@@ -273,6 +276,9 @@ private:
     std::unique_ptr<RiffmillBinder> riffmillBinder;
 
     void wireCallbacks();
+    void wireRiffmill();
+    void showSketchInPanel (RiffmillSketchPanel*);
+    void stopLiveBand();
     void wireViewCommands();
     void wireMetronomeCommands();
     void wireRecordingCommands();

@@ -112,12 +112,12 @@ void MainWindow::showSketchOf (engine::Edit* edit)
 
 void MainWindow::releaseEdit()
 {
-    syncPlayOn = false;
-    liveChordsOn = false;
-    liveBandRunning = false;
-    chordFollowWatcher.detach();
-    chordInput.stopListening();
-    recorder.setMidiMonitoringMuted (false);
+    // A synced band reads the edit: it stops before the edit goes, and the band with it.
+    stopLiveBand();
+
+    if (riffmillBinder != nullptr)
+        riffmillBinder->stopBand();
+
     tempoMapWindow = nullptr;
     editBinder->release();
 }

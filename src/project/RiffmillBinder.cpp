@@ -2,8 +2,10 @@
 
 #include "app/PanelWindow.h"
 #include "app/Settings.h"
+#include "app/Toast.h"
 #include "app/WindowFunctions.h"
 #include "platform/CallSlot.h"
+#include "project/RiffmillSketchPanel.h"
 #include "riffmill/band/ChordInputListener.h"
 #include "riffmill/band/BandPlayerSettings.h"
 #include "riffmill/band/SongPreviewPlayer.h"
@@ -12,6 +14,40 @@
 #include "riffmill/ui/MasterFxWindow.h"
 #include "riffmill/ui/RiffmillWindow.h"
 #include "tracks/TransportBar.h"
+
+#include <optional>
+
+namespace
+{
+/** The Riffmill panel as the main window keeps the project's song in it. */
+class PanelSketchLink : public RiffmillSketchPanel
+{
+public:
+    explicit PanelSketchLink (RiffmillNativePanel& p)
+        : panel (p)
+    {
+    }
+
+    void loadSketchJson (const juce::String& json) override { panel.loadSketchJson (json); }
+    void startFreshForProject() override { panel.startFreshForProject(); }
+    void saveSketch() override { panel.saveSketch(); }
+    juce::String sketchToJson() const override { return panel.sketchToJson(); }
+
+private:
+    RiffmillNativePanel& panel;
+};
+
+/** The band SoundFont chosen in the settings; none for an empty or relative path, which names no file. */
+std::optional<juce::File> chosenBandSoundFont()
+{
+    const auto path = zell::settings::getString ("arrangerSoundFont", {});
+
+    if (!juce::File::isAbsolutePath (path))
+        return std::nullopt;
+
+    return juce::File (path);
+}
+} // namespace
 
 RiffmillBinder::RiffmillBinder (engine::Engine& engineToUse, juce::DocumentWindow& window, TransportBar& bar,
                                 ChordInputListener& listener, std::function<void (bool asNewFile)> saveProject,
@@ -46,6 +82,7 @@ void RiffmillBinder::openWindow()
     {
         riffmillWindow->setVisible (true);
         riffmillWindow->toFront (true);
+        zell::callSlot (showSketchIn, sketchLink.get());
         return;
     }
 
@@ -56,6 +93,11 @@ void RiffmillBinder::openWindow()
     if (bandPlayer == nullptr)
     {
         bandPlayer = std::make_unique<SongPreviewPlayer> (engine);
+
+        // A font that does not load leaves the default, which ensureStarted loads.
+        if (const auto font = chosenBandSoundFont())
+            bandPlayer->setBandSoundFont (*font);
+
         applyBandPlayerSettings (*bandPlayer, zell::settings::getDouble);
         bandPlayer->ensureStarted();
     }
@@ -63,12 +105,42 @@ void RiffmillBinder::openWindow()
     auto window = std::make_unique<RiffmillWindow>();
     zell::setOwnerWindow (*window, mainWindow);
     window->onClose = [this] (RiffmillWindow*) { closeWindow(); };
-    fillPanelSlots (window->getPanel());
-    fillPadSlots (window->getPanel());
-    laneInstruments.fillPanelSlots (window->getPanel());
-
+    auto& panel = window->getPanel();
     riffmillWindow = std::move (window);
+
+    zell::callSlot (fillProjectHooks, panel);
+    fillPanelSlots (panel);
+    fillPadSlots (panel);
+    laneInstruments.fillPanelSlots (panel);
+
+    // An instrument that failed for an earlier window is tried again.
+    panel.onBandRigChanged = [this] { loadLaneInstruments(); };
+    failedLaneInstrumentKeys.fill ({});
+    loadLaneInstruments();
+
     riffmillWindow->toFront (true);
+    sketchLink = std::make_unique<PanelSketchLink> (panel);
+    zell::callSlot (showSketchIn, sketchLink.get());
+}
+
+void RiffmillBinder::stopBand()
+{
+    if (bandPlayer == nullptr)
+        return;
+
+    bandPlayer->stopSynced();
+    bandPlayer->stopBand();
+}
+
+void RiffmillBinder::loadLaneInstruments()
+{
+    auto* panel = getPanel();
+
+    if (bandPlayer == nullptr || panel == nullptr)
+        return;
+
+    bandlanes::loadInto (*bandPlayer, engine, panel->getLibraryState().bandRig, failedLaneInstrumentKeys,
+                         [] (const juce::String& message) { zell::Toast::showOnHost (message, 4000); });
 }
 
 void RiffmillBinder::fillPanelSlots (RiffmillNativePanel& panel)
@@ -99,14 +171,7 @@ void RiffmillBinder::fillPanelSlots (RiffmillNativePanel& panel)
         if (bandPlayer != nullptr)
             bandPlayer->playLoop (midi, 0.0);
     };
-    panel.onStopAllPlayback = [this]
-    {
-        if (bandPlayer != nullptr)
-        {
-            bandPlayer->stopSynced();
-            bandPlayer->stopBand();
-        }
-    };
+    panel.onStopAllPlayback = [this] { stopBand(); };
     panel.isBandPlaying = [this] { return bandPlayer != nullptr && bandPlayer->isPlaying(); };
     panel.onLaneMute = [this] (int channel, bool muted)
     {
@@ -185,21 +250,28 @@ void RiffmillBinder::closeWindow()
     if (closedWindow == nullptr)
         return;
 
-    // The band mix edits the closed window's song: the next window's FX button makes one for its own.
-    bandMixWindow = nullptr;
+    // The project's song is taken from the panel while it stands.
+    zell::callSlot (showSketchIn, nullptr);
+    sketchLink = nullptr;
+
     // The pad window goes with the window that owns it; pads and chords stop being matched and named.
     padMappingPanel = nullptr;
     padMappingWindow = nullptr;
+    zell::callSlot (stopLiveBand);
     chordInput.stopListening();
+    stopBand();
 
+    // The band mix edits the closed window's song: the next window's FX button makes one for its own.
+    bandMixWindow = nullptr;
+
+    // The lanes fall back to their SoundFont sounds; the next window loads the rig's instruments again.
     if (bandPlayer != nullptr)
-    {
-        bandPlayer->stopSynced();
-        bandPlayer->stopBand();
-    }
+        for (int lane = 0; lane < SongPreviewPlayer::numLanes; ++lane)
+            bandPlayer->setLaneInstrument (lane, nullptr, {});
 
+    masterFxWindow = nullptr;
+    zell::activateOwnerWindow (*closedWindow);
     closedWindow->setVisible (false);
-    mainWindow.toFront (true);
 
     juce::MessageManager::callAsync (
         [this, safeWindow = juce::Component::SafePointer<juce::Component> (&mainWindow)]

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "project/BandLaneInstruments.h"
 #include "project/LaneInstrumentBinder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,6 +13,7 @@ class ChordInputListener;
 class PadMappingPanel;
 class PanelWindow;
 class RiffmillNativePanel;
+class RiffmillSketchPanel;
 class SongPreviewPlayer;
 class TransportBar;
 
@@ -41,6 +43,25 @@ public:
 
     /** Fills the transport bar's onOpenRiffmill. */
     void fillSlots();
+
+    // What the main window adds around each window, set before the first opening.
+    /** A new panel's hooks that reach the project. */
+    std::function<void (RiffmillNativePanel&)> fillProjectHooks;
+    /** The window shows the project's song in this panel from now on (after each opening), or in none (at a close,
+        while the panel still stands). */
+    std::function<void (RiffmillSketchPanel*)> showSketchIn;
+    /** At a close, before the band stops: live chords, Sync Play and chord following end, MIDI monitoring is back. */
+    std::function<void()> stopLiveBand;
+
+    /** Stops the band player's synced then its own playback; nothing without a player. */
+    void stopBand();
+
+    /** Gives the band player the rig's lane instruments that changed (see bandlanes::loadInto); a lane that does
+        not load is told in a toast once. Nothing without the player or the window. */
+    void loadLaneInstruments();
+
+    /** Per lane, the instrument key that last failed to load. */
+    const bandlanes::FailedKeys& getFailedLaneInstrumentKeys() const noexcept { return failedLaneInstrumentKeys; }
 
     /** The open Riffmill window, or null; one whose close button was pressed counts as gone. */
     juce::DocumentWindow* getWindow() noexcept { return riffmillWindow.get(); }
@@ -86,6 +107,8 @@ private:
     ChordInputListener& chordInput;
     std::unique_ptr<PanelWindow> padMappingWindow;
     PadMappingPanel* padMappingPanel = nullptr; // owned by padMappingWindow
+    std::unique_ptr<RiffmillSketchPanel> sketchLink; // the open panel as the main window sees its song
+    bandlanes::FailedKeys failedLaneInstrumentKeys;
     // Last, so its window goes first and its sound is kept while the panel still stands.
     LaneInstrumentBinder laneInstruments{engine, chordInput, [this] { return getPanel(); },
                                          [this] { return riffmillWindow.get(); }};

@@ -426,6 +426,8 @@ Outcome runStep (MainWindow& window, const Step& step)
 
         auto& metronome = window.getDockingRoot().getTransportBar().metronomeButton;
         juce::Logger::writeToLog ("Places metronome: " + onScreen (metronome));
+        juce::Logger::writeToLog ("Places Riffmill button: " +
+                                  onScreen (window.getDockingRoot().getTransportBar().riffmillButton));
         juce::Logger::writeToLog ("Places clips: " + clips.joinIntoString (" | "));
         juce::Logger::writeToLog ("Places piano rolls: " + rolls.joinIntoString (" || "));
         return {};
@@ -485,6 +487,14 @@ Outcome runStep (MainWindow& window, const Step& step)
 
         auto& panel = riffmill->getPanel();
         juce::Logger::writeToLog ("Riffmill title line: " + panel.getTitleLabel().getText());
+
+        juce::StringArray chords;
+
+        for (const auto& section : panel.songAsShown().sections)
+            for (const auto& chord : section.chords)
+                chords.add (chord.note);
+
+        juce::Logger::writeToLog ("Riffmill chords: " + chords.joinIntoString (" "));
 
         juce::StringArray instruments, genres;
 

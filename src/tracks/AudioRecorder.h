@@ -103,6 +103,7 @@ public:
 
     /** Switches the monitoring of every MIDI input off (while the chord listener listens) or back on. */
     void setMidiMonitoringMuted (bool);
+    bool isMidiMonitoringMuted() const noexcept { return midiMonitoringMuted; }
 
     /** Offers audio inputs as stereo pairs instead of mono channels; forgets the audio input choices. */
     void setStereoInputPairs (bool);

@@ -60,17 +60,16 @@ TEST (BandMixSendProgram, TheLanesMixArrivesOnTheirTracksAndCtrlZTakesItBack)
 
     const auto project = timelinetest::projectFileWithoutMixer (screen, "mixed");
     ASSERT_NE (project, juce::File());
-    const auto emptyProject = engine::Edit::createEmptyEditState ("0.1.0").createXml()->toString();
-    ASSERT_TRUE (project.replaceWithText (emptyProject));
-
-    // Only bass and piano play: the bass cut below 300 Hz and compressed, the piano in the band's reverb.
+    // Only bass and piano play: the bass cut below 300 Hz and compressed, the piano in the band's reverb. The project
+    // keeps the song, which Riffmill shows.
     auto song = rendertest::songOf ({rendertest::section ("Verse", {"C", "G"}), rendertest::section ("Chorus", {"F", "C"})});
     song.mutePad = song.muteGuitar = song.muteMelody = song.muteDrums = true;
     song.bandMix.lanes[riffmill::BandMix::bassLane] = {300, 0, 0, 0, 50, 0};
     song.bandMix.lanes[riffmill::BandMix::pianoLane] = {0, 0, 0, 0, 0, 100};
-    const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
-    ASSERT_TRUE (riffmill::writeSketchFile (data.getChildFile ("scratch_sketch.json"),
-                                            riffmill::sketchJsonText (song, {}, {}, {})));
+    const auto emptyProject = engine::Edit::createEmptyEditState ("0.1.0").createXml()->toString();
+    auto withSong = engine::Edit::createEmptyEditState ("0.1.0");
+    withSong.setProperty ("rmSketch", riffmill::sketchJsonText (song, {}, {}, {}), nullptr);
+    ASSERT_TRUE (project.replaceWithText (withSong.createXml()->toString()));
 
     const auto log = screen.home.getChildFile ("program.log");
     Program program (screen, {project.getFullPathName()}, log, {"ZELLBOX_TEST_STEPS=riffmill"});

@@ -59,7 +59,6 @@ TEST (BandSendProgram, SendToZellboxPlacesTheBandAtBarFiveAndCtrlZTakesItBack)
 
     const auto project = timelinetest::projectFileWithoutMixer (screen, "band");
     ASSERT_NE (project, juce::File());
-    ASSERT_TRUE (project.replaceWithText (engine::Edit::createEmptyEditState ("0.1.0").createXml()->toString()));
 
     const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
     auto song =
@@ -79,6 +78,11 @@ TEST (BandSendProgram, SendToZellboxPlacesTheBandAtBarFiveAndCtrlZTakesItBack)
     song.features[2].startBar = 2;
     ASSERT_TRUE (riffmill::writeSketchFile (data.getChildFile ("scratch_sketch.json"),
                                             riffmill::sketchJsonText (song, {}, {}, {})));
+
+    // The project keeps the song too, so Riffmill shows it rather than a fresh one.
+    auto edit = engine::Edit::createEmptyEditState ("0.1.0");
+    edit.setProperty ("rmSketch", riffmill::sketchJsonText (song, {}, {}, {}), nullptr);
+    ASSERT_TRUE (project.replaceWithText (edit.createXml()->toString()));
 
     const auto go = [&screen] (int n) { return screen.home.getChildFile ("go" + juce::String (n)); };
     const auto log = screen.home.getChildFile ("program.log");

@@ -1,63 +1,14 @@
-#include "../app/UiTestSupport.h"
-#include "../engine/EngineTestSupport.h"
-#include "ProjectManagerTestSupport.h"
+#include "MainWindowRiffmillFixture.h"
 
-#include "app/Settings.h"
 #include "platform/WindowOwnership.h"
-#include "project/MainWindow.h"
-#include "riffmill/band/SongPreviewPlayer.h"
-#include "riffmill/ui/BandMixWindow.h"
-#include "riffmill/ui/MasterFxWindow.h"
-#include "riffmill/ui/RiffmillWindow.h"
-
-#include "../platform/X11TestDisplay.h"
-#undef KeyPress // Xlib's, which hides the framework's
-#include "../riffmill/model/ModelTestHost.h"
 
 namespace
 {
 const juce::Colour accent{0xff1abc9cu};
 
-/** The main window with its Riffmill window open, over a settings file of the test's own (the one before is put
-    back). */
-struct MainWindowBandMixTest : public ::testing::Test
+/** The main window with its Riffmill window open, over a settings file of the test's own. */
+struct MainWindowBandMixTest : public projecttest::MainWindowRiffmillFixture
 {
-    void SetUp() override
-    {
-        UITEST_REQUIRE_DISPLAY();
-        x11test::ignoreXErrorsLikeTheApplication();
-
-        if (settingsFile.existsAsFile())
-            kept = settingsFile.loadFileAsString();
-
-        settingsFile.deleteFile();
-        window =
-            std::make_unique<MainWindow> ("Zellbox 1.0.11", engine, std::make_unique<projecttest::AnsweringDialogs>());
-        settle();
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        settle();
-        engine.getPluginDeleter().deleteAllNow();
-
-        if (kept.has_value())
-            settingsFile.replaceWithText (*kept);
-        else
-            settingsFile.deleteFile();
-    }
-
-    static void settle (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    RiffmillWindow* openRiffmill()
-    {
-        window->getDockingRoot().getTransportBar().onOpenRiffmill();
-        return dynamic_cast<RiffmillWindow*> (window->getRiffmillWindow());
-    }
-
-    RiffmillBinder& binder() { return window->getRiffmillBinder(); }
-
     /** The Riffmill window opened and its FX button's hook run: the band mix window, or null. */
     BandMixWindow* openBandMix()
     {
@@ -109,13 +60,6 @@ struct MainWindowBandMixTest : public ::testing::Test
     {
         return uitest::countPixelsNear (image, area, accent, 24);
     }
-
-    riffmill::test::ModelTestHost host;
-    juce::ScopedJuceInitialiser_GUI gui;
-    engine::Engine engine{nullptr, nullptr, std::make_unique<engine::test::HeadlessBehaviour>()};
-    juce::File settingsFile = zell::settings::settingsFile();
-    std::optional<juce::String> kept;
-    std::unique_ptr<MainWindow> window;
 };
 } // namespace
 

@@ -1,51 +1,10 @@
-#include "../app/UiTestSupport.h"
-#include "../engine/EngineTestSupport.h"
-#include "ProjectManagerTestSupport.h"
+#include "MainWindowRiffmillFixture.h"
 
 #include "platform/WindowOwnership.h"
-#include "project/MainWindow.h"
-#include "riffmill/ui/RiffmillWindow.h"
-
-#include "../platform/X11TestDisplay.h"
-#undef KeyPress // Xlib's, which hides the framework's
-#include "../riffmill/model/ModelTestHost.h"
 
 namespace
 {
-/** A main window on a headless engine whose save chooser answers with a file of the test's folder. */
-struct MainWindowRiffmillTest : public ::testing::Test
-{
-    void SetUp() override
-    {
-        UITEST_REQUIRE_DISPLAY();
-        x11test::ignoreXErrorsLikeTheApplication();
-        auto answering = std::make_unique<projecttest::AnsweringDialogs>();
-        dialogs = answering.get();
-        window = std::make_unique<MainWindow> ("Zellbox 1.0.11", engine, std::move (answering));
-        settle();
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        settle();
-        engine.getPluginDeleter().deleteAllNow();
-    }
-
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
-
-    RiffmillWindow* openRiffmill()
-    {
-        window->getDockingRoot().getTransportBar().onOpenRiffmill();
-        return dynamic_cast<RiffmillWindow*> (window->getRiffmillWindow());
-    }
-
-    riffmill::test::ModelTestHost host;
-    juce::ScopedJuceInitialiser_GUI gui;
-    engine::Engine engine{nullptr, nullptr, std::make_unique<engine::test::HeadlessBehaviour>()};
-    projecttest::AnsweringDialogs* dialogs = nullptr;
-    std::unique_ptr<MainWindow> window;
-};
+using MainWindowRiffmillTest = projecttest::MainWindowRiffmillFixture;
 } // namespace
 
 TEST_F (MainWindowRiffmillTest, TheRiffmillCommandMakesOneOwnedWindowAndLaterShowsIt)
@@ -83,6 +42,10 @@ TEST_F (MainWindowRiffmillTest, EveryWindowGetsTheSaveCommandsAndTheBandHooks)
             {"onSetBandLooping", static_cast<bool> (panel.onSetBandLooping)},
             {"onQueueBandMidi", static_cast<bool> (panel.onQueueBandMidi)},
             {"onSwapSongMidi", static_cast<bool> (panel.onSwapSongMidi)},
+            {"onAllNotesOff", static_cast<bool> (panel.onAllNotesOff)},
+            {"onBandRigChanged", static_cast<bool> (panel.onBandRigChanged)},
+            {"onSketchJoinsProject", static_cast<bool> (panel.onSketchJoinsProject)},
+            {"onSketchLeavesProject", static_cast<bool> (panel.onSketchLeavesProject)},
         };
 
         for (const auto& [name, filled] : hooks)

@@ -28,7 +28,10 @@ SongPreviewPlayer::SongPreviewPlayer (engine::Engine& e, zell::SoundFontCache* c
         p.store (nullptr);
 
     for (int i = 0; i < numLanes; ++i)
+    {
         laneNames.add ({});
+        laneKeys.add ({});
+    }
 }
 
 SongPreviewPlayer::~SongPreviewPlayer()
@@ -425,7 +428,7 @@ void SongPreviewPlayer::setMasterGain (float gain) noexcept
 
 //======================================================================================================================
 void SongPreviewPlayer::setLaneInstrument (int lane, std::unique_ptr<juce::AudioProcessor> instrument,
-                                           const juce::String& displayName)
+                                           const juce::String& displayName, const juce::String& key)
 {
     if (lane < 0 || lane >= numLanes)
         return; // the instrument is deleted here
@@ -456,6 +459,7 @@ void SongPreviewPlayer::setLaneInstrument (int lane, std::unique_ptr<juce::Audio
     auto old = std::move (laneSlots[(size_t)lane]);
     laneSlots[(size_t)lane] = std::move (slot);
     laneNames.set (lane, laneSlots[(size_t)lane] != nullptr ? displayName : juce::String());
+    laneKeys.set (lane, laneSlots[(size_t)lane] != nullptr ? key : juce::String());
     laneSlotPointers[(size_t)lane].store (laneSlots[(size_t)lane].get());
 
     if (old == nullptr)
@@ -471,6 +475,14 @@ void SongPreviewPlayer::setLaneInstrument (int lane, std::unique_ptr<juce::Audio
 juce::String SongPreviewPlayer::getLaneInstrumentName (int lane) const
 {
     return laneNames[lane];
+}
+
+const juce::AudioProcessor* SongPreviewPlayer::getLaneInstrument (int lane) const
+{
+    if (lane < 0 || lane >= numLanes || laneSlots[(size_t)lane] == nullptr)
+        return nullptr;
+
+    return laneSlots[(size_t)lane]->processor.get();
 }
 
 void SongPreviewPlayer::prepareInstrument (LaneInstrumentSlot& slot, double rate, int blockSize)

@@ -173,9 +173,14 @@ public:
 
     /** Gives a lane (0..5) an instrument (null for none) in place of its SoundFont synthesiser; it gets the lane's
         notes on MIDI channel 1, no program changes, and controller 7 only as a gain. The old one is deleted here
-        once the audio thread has left it. */
-    void setLaneInstrument (int lane, std::unique_ptr<juce::AudioProcessor>, const juce::String& displayName);
+        once the audio thread has left it. The key says which rig sound the instrument is (kept only beside an
+        instrument), so an unchanged rig loads nothing again. */
+    void setLaneInstrument (int lane, std::unique_ptr<juce::AudioProcessor>, const juce::String& displayName,
+                            const juce::String& key = {});
     juce::String getLaneInstrumentName (int lane) const;
+    juce::String getLaneInstrumentKey (int lane) const { return laneKeys[lane]; }
+    /** The lane's instrument, null for none or another lane. */
+    const juce::AudioProcessor* getLaneInstrument (int lane) const;
 
     /** Block playback runs (not set by synced playback). */
     bool isPlaying() const noexcept { return playingFlag.load(); }
@@ -389,7 +394,7 @@ private:
     std::array<juce::MidiBuffer, numLanes> laneMidi;
     static constexpr int laneMidiBytes = 16384;
     bool laneMidiReserved = false;
-    juce::StringArray laneNames;
+    juce::StringArray laneNames, laneKeys;
 
     // One pair of work lists per source (main first), sized when the device starts; then the band reverb's bus.
     std::vector<std::vector<float>> work;

@@ -34,6 +34,16 @@ inline riffmill::Section section (const juce::String& name, const juce::StringAr
     return s;
 }
 
+/** The bass alone over four bars of chords at 90 BPM. */
+inline riffmill::Song bassOnlySong()
+{
+    riffmill::Song song;
+    song.bpm = 90;
+    song.mutePad = song.mutePiano = song.muteGuitar = song.muteMelody = song.muteDrums = true;
+    song.sections.add (section ("Verse", {"C", "F", "G", "C"}));
+    return song;
+}
+
 /** A panel over a fresh data folder, its alerts gathered. */
 class ChordPanelTest : public ::testing::Test
 {

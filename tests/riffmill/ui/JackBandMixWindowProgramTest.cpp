@@ -83,15 +83,6 @@ juce::StringArray echoAfterStop (const juce::File& take, double stopped)
         " ", {});
 }
 
-/** The bass alone over four bars of chords at 90 BPM. */
-riffmill::Song bassOnlySong()
-{
-    riffmill::Song song;
-    song.bpm = 90;
-    song.mutePad = song.mutePiano = song.muteGuitar = song.muteMelody = song.muteDrums = true;
-    song.sections.add (chordtest::section ("Verse", {"C", "F", "G", "C"}));
-    return song;
-}
 
 /** A start of the program that opens the Riffmill window through Song > "Riffmill...", with the two outputs it
     adds to the JACK server. */
@@ -133,7 +124,7 @@ TEST (JackBandMixWindowProgram, TheMixIsHeardUndoneAndTheMasterDelayKept)
     DisplayWithWindowManager screen;
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
-    const auto song = bassOnlySong();
+    const auto song = chordtest::bassOnlySong();
     const auto scratch = writeScratchSketch (screen.home, song);
     ASSERT_TRUE (scratch.existsAsFile());
     const auto data = scratch.getParentDirectory();

@@ -1,5 +1,7 @@
 #include "RiffmillProgramSupport.h"
 
+#include "../../project/ProjectWithSong.h"
+
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/RiffmillWindow.h"
 
@@ -21,7 +23,7 @@ juce::Rectangle<int> clientBounds (const DisplayWithWindowManager& screen, const
 }
 } // namespace
 
-// Opened the way the user opens it, the Riffmill window shows the last sketch above the main window, once, and
+// Opened the way the user opens it, the Riffmill window shows the project's sketch above the main window, once, and
 // keeps the place the user gave it; Ctrl+S in it saves the project opened from the command line.
 TEST (RiffmillWindowProgram, OpensOnceOverTheMainWindowAndKeepsItsPlace)
 {
@@ -41,10 +43,12 @@ TEST (RiffmillWindowProgram, OpensOnceOverTheMainWindowAndKeepsItsPlace)
     ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                                            "  <VALUE name=\"rmLastSketch\" val=\"Demo Song\"/>\n</PROPERTIES>\n"));
 
-    const auto project = screen.home.getChildFile ("songs").getChildFile ("demo.zellbox");
-    ASSERT_TRUE (project.getParentDirectory().createDirectory());
-    const juce::String seeded ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"0.1.0\"/>\n");
-    ASSERT_TRUE (project.replaceWithText (seeded));
+    // The project keeps the sketch as its song (a project without one would get a fresh song in Riffmill).
+    auto kept = juce::JSON::parse (riffmill::sketchJsonText (song, {}, {}, {}));
+    kept.getDynamicObject()->setProperty ("sketchName", "Demo Song");
+    const auto project = projecttest::writeProjectWithSong (
+        screen.home.getChildFile ("songs").getChildFile ("demo.zellbox"), juce::JSON::toString (kept));
+    const auto seeded = project.loadFileAsString();
 
     const auto marker = [&screen] (int n) { return screen.home.getChildFile ("go" + juce::String (n)); };
     juce::StringArray steps;
