@@ -85,7 +85,7 @@ TEST (RiffmillProjectProgram, TheProjectsSongIsShownSavedAndLeftBehindWithItsWin
     {
         RiffmillMenuBar menus (screen, shown.id, "zellbox-riffmill-project-menus");
         ASSERT_TRUE (menus.findWords());
-        ASSERT_TRUE (menus.choose (2, 5, "song-menu"));
+        ASSERT_TRUE (menus.choose (2, riffmillMenuRow (2, "Transpose up a semitone"), "song-menu"));
     }
     screen.x ({"xdotool", "windowactivate", "--sync", shown.id, "key", "ctrl+s"});
     EXPECT_TRUE (waitFor ([&] { return songChordsIn (withSong) == "C# F# G# C#"; }, 15000))
