@@ -10,6 +10,7 @@
 #include "riffmill/model/Song.h"
 #include "riffmill/ui/BandMixWindow.h"
 #include "riffmill/ui/MasterFxWindow.h"
+#include "riffmill/ui/PerformPanel.h"
 #include "riffmill/ui/RiffmillWindow.h"
 #include "tracks/TransportBar.h"
 
@@ -65,6 +66,7 @@ void RiffmillBinder::openWindow()
     window->onClose = [this] (RiffmillWindow*) { closeWindow(); };
     fillPanelSlots (window->getPanel());
     fillPadSlots (window->getPanel());
+    fillPerformSlots (window->getPanel());
 
     riffmillWindow = std::move (window);
     riffmillWindow->toFront (true);
@@ -181,6 +183,8 @@ void RiffmillBinder::closeWindow()
     if (closedWindow == nullptr)
         return;
 
+    // The Perform screen lives on the closed window's panel.
+    performPanel = nullptr;
     // The band mix edits the closed window's song: the next window's FX button makes one for its own.
     bandMixWindow = nullptr;
     // The pad window goes with the window that owns it; pads and chords stop being matched and named.

@@ -9,6 +9,7 @@ class MasterFxWindow;
 class ChordInputListener;
 class PadMappingPanel;
 class PanelWindow;
+class PerformPanel;
 class RiffmillNativePanel;
 class SongPreviewPlayer;
 class TransportBar;
@@ -65,6 +66,14 @@ public:
     PanelWindow* getPadMappingWindow() noexcept { return padMappingWindow.get(); }
     PadMappingPanel* getPadMappingPanel() noexcept { return padMappingPanel; }
 
+    /** The panel's Perform button and Perform > "Performance Panel...": the Perform screen, made once per Riffmill
+        window as the panel's topmost child, fitted to the panel at every opening, shown, refreshed, and the listener
+        listening; nothing without the Riffmill window. */
+    void openPerform();
+
+    /** The Perform screen while the Riffmill window has one. */
+    PerformPanel* getPerformPanel() noexcept { return performPanel.get(); }
+
 private:
     engine::Engine& engine;
     juce::DocumentWindow& mainWindow;
@@ -81,12 +90,17 @@ private:
     ChordInputListener& chordInput;
     std::unique_ptr<PanelWindow> padMappingWindow;
     PadMappingPanel* padMappingPanel = nullptr; // owned by padMappingWindow
+    // A child of the open window's panel, so it goes before the window.
+    std::unique_ptr<PerformPanel> performPanel;
 
     void openWindow();
     void closeWindow();
 
     /** The panel's save and send commands and its band hooks, which play through the band player. */
     void fillPanelSlots (RiffmillNativePanel&);
+
+    /** The panel's Perform hooks. */
+    void fillPerformSlots (RiffmillNativePanel&);
 
     /** The learned pads from the settings, the listener's pad callbacks and the panel's Pad Mapping hook. */
     void fillPadSlots (RiffmillNativePanel&);
