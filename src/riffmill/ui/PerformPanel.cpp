@@ -207,8 +207,8 @@ void PerformPanel::buildCommands()
         addAndMakeVisible (button);
 
     const auto modeLit = controlFill.brighter (0.3f);
-    const auto modeToggle = [this, modeLit] (juce::TextButton& button, const char* name, const char* tooltip,
-                                             juce::TextButton& mirrored)
+    const auto modeToggle =
+        [this, modeLit] (juce::TextButton& button, const char* name, const char* tooltip, juce::TextButton& mirrored)
     {
         button.setButtonText (name);
         colourToggle (button, controlFill, modeLit, text, black);
@@ -321,8 +321,8 @@ void PerformPanel::buildMutes()
     {
         const auto name = RiffmillNativePanel::laneNames()[lane];
         auto* mute = muteButtons.add (new juce::TextButton (name, "Turn the band's " + name +
-                                                                     " off (lit = off) - leave room for a friend to "
-                                                                     "play that part."));
+                                                                      " off (lit = off) - leave room for a friend to "
+                                                                      "play that part."));
         mute->setButtonText (name);
         colourToggle (*mute, controlFill, muteLit, secondaryText, white);
         mute->onClick = [this, lane, mute]

@@ -142,8 +142,7 @@ void PerformPanel::refreshPartBlocks (bool songPlaying)
         auto* block = partBlocks[j];
         const auto kind = j < partKinds.size() ? (riffmill::PartKind)partKinds[j] : riffmill::PartKind::other;
         block->setColour (juce::TextButton::buttonColourId, j == current ? highlight : riffmill::partKindColour (kind));
-        block->setColour (juce::TextButton::textColourOffId,
-                          j == current ? zell::palette::black : zell::palette::text);
+        block->setColour (juce::TextButton::textColourOffId, j == current ? zell::palette::black : zell::palette::text);
         block->repaint();
     }
 }
@@ -176,9 +175,9 @@ void PerformPanel::offerControls()
     offer (bassBox, (bool)owner.onSlashBass);
 
     // The set list and the chart come later.
-    for (auto* control : std::initializer_list<juce::Component*>{&setListButton, &prevButton, &setListStatusButton,
-                                                                 &nextButton, &chartButton, &smallerButton,
-                                                                 &biggerButton, &bigButton, &sunButton})
+    for (auto* control :
+         std::initializer_list<juce::Component*>{&setListButton, &prevButton, &setListStatusButton, &nextButton,
+                                                 &chartButton, &smallerButton, &biggerButton, &bigButton, &sunButton})
         offer (*control, false);
 
     for (auto* mute : muteButtons)
@@ -256,12 +255,10 @@ void PerformPanel::resized()
     place (muteLabel, layout.muteLabel, surface);
 
     for (int j = 0; j < partBlocks.size(); ++j)
-        place (*partBlocks[j], surface && j < (int)layout.blocks.size() ? layout.blocks[(size_t)j]
-                                                                        : juce::Rectangle<int>(),
-               surface);
+        place (*partBlocks[j],
+               surface && j < (int)layout.blocks.size() ? layout.blocks[(size_t)j] : juce::Rectangle<int>(), surface);
 
     for (int i = 0; i < muteButtons.size(); ++i)
-        place (*muteButtons[i], surface && i < (int)layout.mutes.size() ? layout.mutes[(size_t)i]
-                                                                       : juce::Rectangle<int>(),
-               surface);
+        place (*muteButtons[i],
+               surface && i < (int)layout.mutes.size() ? layout.mutes[(size_t)i] : juce::Rectangle<int>(), surface);
 }

@@ -22,10 +22,14 @@ juce::Colour partKindColour (PartKind kind)
 {
     switch (kind)
     {
-    case PartKind::verse: return juce::Colour (0xff3a5f52u);
-    case PartKind::chorus: return juce::Colour (0xff3f4d6bu);
-    case PartKind::bridge: return juce::Colour (0xff6b5a35u);
-    case PartKind::other: break;
+    case PartKind::verse:
+        return juce::Colour (0xff3a5f52u);
+    case PartKind::chorus:
+        return juce::Colour (0xff3f4d6bu);
+    case PartKind::bridge:
+        return juce::Colour (0xff6b5a35u);
+    case PartKind::other:
+        break;
     }
 
     return juce::Colour (0xff3b414du);

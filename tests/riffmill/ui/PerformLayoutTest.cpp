@@ -147,8 +147,10 @@ TEST (PerformLayout, TheSetListRowTakesItsRowAndGapOnlyWhileShown)
     EXPECT_EQ (with.setListStatus.getRight() + 8, with.next.getX());
     EXPECT_EQ (with.prev.getHeight(), 34);
 
-    for (const auto& [below, above] : {std::pair{with.liveChords, without.liveChords}, {with.scope, without.scope},
-                                       {with.recordMode, without.recordMode}, {with.blocks[1], without.blocks[1]},
+    for (const auto& [below, above] : {std::pair{with.liveChords, without.liveChords},
+                                       {with.scope, without.scope},
+                                       {with.recordMode, without.recordMode},
+                                       {with.blocks[1], without.blocks[1]},
                                        {with.mutes[5], without.mutes[5]}})
         EXPECT_EQ (below, above.translated (0, 34 + 8));
 
@@ -177,10 +179,10 @@ TEST (PerformRules, PartKindsComeFromTheNameInOrder)
 {
     using riffmill::PartKind;
     const std::pair<const char*, PartKind> cases[] = {
-        {"Chorus 2", PartKind::chorus},  {"HOOK", PartKind::chorus},   {"Refrain", PartKind::chorus},
+        {"Chorus 2", PartKind::chorus},   {"HOOK", PartKind::chorus},     {"Refrain", PartKind::chorus},
         {"Pre-Chorus", PartKind::chorus}, {"Middle 8", PartKind::bridge}, {"Bridge", PartKind::bridge},
-        {"Pre-Verse", PartKind::verse},   {"Verse 1", PartKind::verse},  {"Prelude", PartKind::bridge},
-        {"Intro", PartKind::other},       {"Solo", PartKind::other},     {"Song", PartKind::other},
+        {"Pre-Verse", PartKind::verse},   {"Verse 1", PartKind::verse},   {"Prelude", PartKind::bridge},
+        {"Intro", PartKind::other},       {"Solo", PartKind::other},      {"Song", PartKind::other},
     };
 
     for (const auto& [name, kind] : cases)
@@ -207,7 +209,8 @@ TEST (PerformRules, PartsAreTheWholeSongThenEachSectionByItsBars)
     halves.chords.add (half);
     halves.chords.add (whole);
 
-    EXPECT_EQ (riffmill::performPartNames ({verse, chorus, halves}), juce::StringArray ({"Song", "Verse", "Chorus", "Tag"}));
+    EXPECT_EQ (riffmill::performPartNames ({verse, chorus, halves}),
+               juce::StringArray ({"Song", "Verse", "Chorus", "Tag"}));
     EXPECT_EQ (riffmill::performPartLengths ({verse, chorus, halves}), juce::Array<double> ({0.0, 8.0, 8.0, 1.5}));
     EXPECT_EQ (riffmill::performPartNames ({}), juce::StringArray ("Song"));
 

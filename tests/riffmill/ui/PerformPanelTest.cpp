@@ -81,7 +81,10 @@ protected:
 
     static void settle (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-    static juce::Colour face (const juce::Button& button) { return button.findColour (juce::TextButton::buttonColourId); }
+    static juce::Colour face (const juce::Button& button)
+    {
+        return button.findColour (juce::TextButton::buttonColourId);
+    }
 
     static juce::StringArray itemsOf (const juce::ComboBox& box)
     {
@@ -281,8 +284,8 @@ TEST_F (PerformPanelTest, AControlWhoseHookIsEmptySaysSoUntilItIsFilled)
     EXPECT_TRUE (perform->getMuteButtons()[0]->isEnabled());
 
     // The set list and the chart come later.
-    for (auto* button : {&perform->getSetListButton(), &perform->getChartButton(), &perform->getBigButton(),
-                         &perform->getSunButton()})
+    for (auto* button :
+         {&perform->getSetListButton(), &perform->getChartButton(), &perform->getBigButton(), &perform->getSunButton()})
     {
         EXPECT_FALSE (button->isEnabled()) << button->getButtonText();
         EXPECT_TRUE (button->getTooltip().endsWith (" (not available yet)")) << button->getButtonText();
@@ -380,8 +383,8 @@ TEST_F (PerformPanelTest, SpaceTogglesATakeAndTSwallowedOnlyAlone)
     EXPECT_TRUE (perform->keyPressed (space));
     EXPECT_EQ (takes, 1);
 
-    for (const auto mods : {juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
-                            juce::ModifierKeys::altModifier})
+    for (const auto mods :
+         {juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier})
     {
         EXPECT_FALSE (perform->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, mods, ' '))) << mods;
         EXPECT_FALSE (perform->keyPressed (juce::KeyPress ('T', mods, 'T'))) << mods;
