@@ -33,9 +33,13 @@ std::vector<juce::Rectangle<int>> layoutPartBlocks (juce::Rectangle<int> region,
     for (int j = 1; j < weights.size(); ++j)
         total += juce::jmax (0.5, weights[j]);
 
-    const auto avail = juce::jmax (1, W - 66);
+    // The section blocks share the row after the whole song's block and every gap, so that blocks weighed to fill
+    // it stay on one row; each edge is rounded from the running sum, so the widths add up to the row exactly.
+    const auto gaps = 6 * juce::jmax (0, blockCount - 2);
+    const auto avail = juce::jmax (1, W - 66 - gaps);
     std::vector<juce::Rectangle<int>> blocks;
     int x = x0, y = region.getY();
+    double weightBefore = 0.0;
 
     for (int j = 0; j < blockCount; ++j)
     {
@@ -46,7 +50,9 @@ std::vector<juce::Rectangle<int>> layoutPartBlocks (juce::Rectangle<int> region,
             if (total > 0.0)
             {
                 const auto v = j < weights.size() ? juce::jmax (0.5, weights[j]) : 1.0;
-                width = (int)std::lround (v / total * avail);
+                const auto edgeBefore = std::lround (weightBefore / total * avail);
+                weightBefore += v;
+                width = (int)(std::lround (weightBefore / total * avail) - edgeBefore);
                 width = width < 46 ? 46 : juce::jmin (width, W);
             }
             else

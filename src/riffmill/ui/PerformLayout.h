@@ -52,7 +52,9 @@ struct PerformLayout
 /** The arrangement for a panel of the given size and state. */
 PerformLayout layoutPerform (const PerformLayoutInput& input);
 
-/** The part blocks placed in a region (their top left at its top left, wrapping to rows 46 apart). */
+/** The part blocks placed in a region (their top left at its top left, wrapping to rows 46 apart): the whole song's
+    block 60 wide, each section's by its weight (at least 0.5; 1 past the weights) within the row less the gaps, at
+    least 46 and at most the region's width; 90 each when no section weighs anything. */
 std::vector<juce::Rectangle<int>> layoutPartBlocks (juce::Rectangle<int> region, const juce::Array<double>& weights,
                                                     int blockCount);
 } // namespace riffmill

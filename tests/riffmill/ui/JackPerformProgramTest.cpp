@@ -190,7 +190,7 @@ TEST (JackPerformProgram, ThePerformScreenDrivesTheBandOverTheRiffmillPanel)
                                                   : ::testing::AssertionFailure() << "the list stays open";
     };
 
-    BandTake take (screen.home.getChildFile ("perform.wav"), outputs, 40);
+    BandTake take (screen.home.getChildFile ("perform.wav"), outputs, 48);
     ASSERT_TRUE (take.started);
     take.until (1.0);
     clickAt (shown.layout.loop);
@@ -230,7 +230,8 @@ TEST (JackPerformProgram, ThePerformScreenDrivesTheBandOverTheRiffmillPanel)
         5000));
 
     // Capo 2: the band is rendered again two semitones up.
-    take.until (muted + 3.0);
+    // A whole pass of the song (four bars) on each side of the capo, so both hear the same notes of the piano.
+    take.until (muted + 9.0);
     ASSERT_TRUE (chooseInBox (perform.capo, 2));
     const auto capoed = take.since();
 
@@ -283,7 +284,7 @@ TEST (JackPerformProgram, ThePerformScreenDrivesTheBandOverTheRiffmillPanel)
         << "below 100 Hz before and after the Drums mute: " << low.joinIntoString (" ");
 
     const auto shift =
-        analysed ("chroma", take.file, {spanOf (muted + 1.0, muted + 3.0), spanOf (capoed + 2.5, capoed + 4.5)});
+        analysed ("chroma", take.file, {spanOf (muted + 0.5, muted + 8.5), spanOf (capoed + 2.5, capoed + 10.5)});
     ASSERT_GE (shift.size(), 1) << shift.joinIntoString (" ");
     EXPECT_EQ (shift[0], "2") << "semitones the band moved with capo 2; the pitch classes before | after: "
                               << shift.joinIntoString (" ");

@@ -109,13 +109,15 @@ TEST (PerformLayout, PartBlocksAreSizedByWeightWithinTheirLimits)
         std::vector<int> expected;
     };
 
+    // The sections share 968 less the whole song's 60, its gap and the gaps between them.
     const Case cases[] = {
-        {"sections by length", {0.0, 4.0, 8.0}, 3, {60, 301, 601}},
-        {"all weights 0 weigh 0.5 each", {0.0, 0.0, -2.0}, 3, {60, 451, 451}},
+        {"sections by length", {0.0, 4.0, 8.0}, 3, {60, 299, 597}},
+        {"all weights 0 weigh 0.5 each", {0.0, 0.0, -2.0}, 3, {60, 448, 448}},
         {"no weights", {}, 3, {60, 90, 90}},
-        {"a 10-pixel block is drawn 46 wide", {0.0, 1.0, 89.2}, 3, {60, 46, 892}},
-        {"a block wider than the region is held to it", {0.0, 0.5}, 3, {60, 902, 968}},
+        {"a 10-pixel block is drawn 46 wide", {0.0, 1.0, 89.2}, 3, {60, 46, 886}},
+        {"a block wider than the region is held to it", {0.0, 0.5}, 3, {60, 896, 968}},
         {"the whole song's weight is never used", {100.0, 1.0}, 2, {60, 902}},
+        {"thirds rounded edge by edge", {0.0, 1.0, 1.0, 1.0}, 4, {60, 297, 296, 297}},
     };
 
     for (const auto& c : cases)
@@ -123,6 +125,12 @@ TEST (PerformLayout, PartBlocksAreSizedByWeightWithinTheirLimits)
         SCOPED_TRACE (c.what);
         EXPECT_EQ (widths (c.weights, c.blocks), c.expected);
     }
+
+    // Sections weighed to fill the row stay on it, gaps and all.
+    const auto filled = riffmill::layoutPartBlocks ({16, 100, 968, 90}, {0.0, 4.0, 8.0}, 3);
+    EXPECT_EQ (filled[2].getRight(), 16 + 968);
+    EXPECT_EQ (filled[2].getY(), 100);
+    EXPECT_EQ (filled[2].getX(), filled[1].getRight() + 6);
 
     // Blocks that do not fit wrap to the next row, 46 below.
     const auto wrapped = riffmill::layoutPartBlocks ({16, 100, 968, 90}, {0.0, 0.5}, 3);
