@@ -8,14 +8,41 @@ namespace
 {
 constexpr int gap = 8;
 
+/** Takes a row of height h from the top of the area, and the gap below it. */
+juce::Rectangle<int> takeRow (juce::Rectangle<int>& area, int h)
+{
+    const auto row = area.removeFromTop (h);
+    area.removeFromTop (gap);
+    return row;
+}
+
+/** Splits a row into columns 8 apart, each max (minimum, (w - 8 (n - 1)) / n) wide, the last taking the rest. */
+void splitIntoColumns (juce::Rectangle<int> row, int minimum, std::initializer_list<juce::Rectangle<int>*> columns)
+{
+    const auto n = (int)columns.size();
+    const auto col = juce::jmax (minimum, (row.getWidth() - gap * (n - 1)) / n);
+    auto index = 0;
+
+    for (auto* column : columns)
+    {
+        if (++index == n)
+        {
+            *column = row;
+            break;
+        }
+
+        *column = row.removeFromLeft (col);
+        row.removeFromLeft (gap);
+    }
+}
+
 /** The set-list row of height h, which takes no space while it is hidden. */
 void layoutSetListRow (juce::Rectangle<int>& area, int h, PerformLayout& layout)
 {
     if (!layout.setListRowShown)
         return;
 
-    auto row = area.removeFromTop (h);
-    area.removeFromTop (gap);
+    auto row = takeRow (area, h);
     layout.prev = row.removeFromLeft (90);
     row.removeFromLeft (gap);
     layout.next = row.removeFromRight (90);
@@ -115,8 +142,7 @@ PerformLayout layoutPerform (const PerformLayoutInput& input)
 
     if (layout.bigChart)
     {
-        auto row = area.removeFromTop (40);
-        area.removeFromTop (gap);
+        auto row = takeRow (area, 40);
         layout.panic = row.removeFromRight (juce::jmax (70, row.getWidth() / 7));
         row.removeFromRight (gap);
         layout.setList = row.removeFromRight (juce::jmax (90, row.getWidth() / 7));
@@ -133,8 +159,7 @@ PerformLayout layoutPerform (const PerformLayoutInput& input)
     }
 
     {
-        auto row = area.removeFromTop (46);
-        area.removeFromTop (gap);
+        auto row = takeRow (area, 46);
         layout.setList = row.removeFromRight (juce::jmax (110, row.getWidth() / 5));
         row.removeFromRight (gap);
         layout.song = row;
@@ -143,44 +168,16 @@ PerformLayout layoutPerform (const PerformLayoutInput& input)
     layoutSetListRow (area, 34, layout);
 
     {
-        auto row = area.removeFromTop (46);
-        area.removeFromTop (gap);
-        const auto col = juce::jmax (40, (row.getWidth() - 16) / 3);
-        layout.liveChords = row.removeFromLeft (col);
-        row.removeFromLeft (gap);
-        layout.freeRun = row.removeFromLeft (col);
-        row.removeFromLeft (gap);
-        layout.panic = row.removeFromRight (juce::jmax (56, 2 * row.getWidth() / 5));
-        row.removeFromRight (6);
-        layout.stop = row;
+        juce::Rectangle<int> stopSlot;
+        splitIntoColumns (takeRow (area, 46), 40, {&layout.liveChords, &layout.freeRun, &stopSlot});
+        layout.panic = stopSlot.removeFromRight (juce::jmax (56, 2 * stopSlot.getWidth() / 5));
+        stopSlot.removeFromRight (6);
+        layout.stop = stopSlot;
     }
 
-    {
-        auto row = area.removeFromTop (38);
-        area.removeFromTop (gap);
-        const auto col = juce::jmax (30, (row.getWidth() - 24) / 4);
-        layout.oneFinger = row.removeFromLeft (col);
-        row.removeFromLeft (gap);
-        layout.momentary = row.removeFromLeft (col);
-        row.removeFromLeft (gap);
-        layout.onBar = row.removeFromLeft (col);
-        row.removeFromLeft (gap);
-        layout.record = row;
-    }
-
-    layout.scope = area.removeFromTop (40);
-    area.removeFromTop (gap);
-
-    {
-        auto row = area.removeFromTop (40);
-        area.removeFromTop (gap);
-        const auto col = juce::jmax (40, (row.getWidth() - 16) / 3);
-        layout.intro = row.removeFromLeft (col);
-        row.removeFromLeft (gap);
-        layout.fill = row.removeFromLeft (col);
-        row.removeFromLeft (gap);
-        layout.ending = row;
-    }
+    splitIntoColumns (takeRow (area, 38), 30, {&layout.oneFinger, &layout.momentary, &layout.onBar, &layout.record});
+    layout.scope = takeRow (area, 40);
+    splitIntoColumns (takeRow (area, 40), 40, {&layout.intro, &layout.fill, &layout.ending});
 
     layout.chartShown = input.chartOn;
     layout.surfaceShown = !input.chartOn;
@@ -191,34 +188,16 @@ PerformLayout layoutPerform (const PerformLayoutInput& input)
         return layout;
     }
 
-    layout.splitLabel = area.removeFromTop (18);
-    area.removeFromTop (gap);
-
-    {
-        auto row = area.removeFromTop (30);
-        area.removeFromTop (gap);
-        const auto col = juce::jmax (50, (row.getWidth() - 24) / 4);
-        layout.split = row.removeFromLeft (col);
-        row.removeFromLeft (gap);
-        layout.lead = row.removeFromLeft (col);
-        row.removeFromLeft (gap);
-        layout.bass = row.removeFromLeft (col);
-        row.removeFromLeft (gap);
-        layout.recordMode = row;
-    }
-
-    layout.partsLabel = area.removeFromTop (18);
-    area.removeFromTop (gap);
-    layout.blockRegion = area.removeFromTop (90);
-    area.removeFromTop (gap);
+    layout.splitLabel = takeRow (area, 18);
+    splitIntoColumns (takeRow (area, 30), 50, {&layout.split, &layout.lead, &layout.bass, &layout.recordMode});
+    layout.partsLabel = takeRow (area, 18);
+    layout.blockRegion = takeRow (area, 90);
     layout.blocks = layoutPartBlocks (layout.blockRegion, input.weights, input.blockCount);
 
-    layout.muteLabel = area.removeFromTop (18);
-    area.removeFromTop (gap);
+    layout.muteLabel = takeRow (area, 18);
 
     {
-        auto row = area.removeFromTop (36);
-        area.removeFromTop (gap);
+        auto row = takeRow (area, 36);
         const auto n = juce::jmax (1, input.muteCount);
         const auto width = juce::jmax (36, (layout.blockRegion.getWidth() - 6 * (n - 1)) / n);
 

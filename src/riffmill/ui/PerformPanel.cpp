@@ -10,15 +10,7 @@ namespace
 {
 using namespace zell::palette;
 
-const juce::Colour songFace{0xff5aa06au};
-const juce::Colour setListFace{0xff4f7fb0u};
-const juce::Colour stopFace{0xff5b6472u};
-const juce::Colour panicFace{0xffe0a030u};
-const juce::Colour recordFirstFace{0xffc0392bu};
-const juce::Colour introFace{0xff70b070u};
-const juce::Colour endingFace{0xffd0a060u};
-const juce::Colour sunLit{0xffffe600u};
-const juce::Colour muteLit{0xff6b3540u};
+namespace faces = riffmill::performFaces;
 
 void colourButton (juce::TextButton& button, juce::Colour face, juce::Colour textColour)
 {
@@ -127,7 +119,7 @@ void PerformPanel::buildTopRow()
     };
 
     sunButton.setButtonText ("Sun");
-    colourToggle (sunButton, controlFill, sunLit, text, black);
+    colourToggle (sunButton, controlFill, faces::sunLit, text, black);
     sunButton.setToggleState (zell::settings::getBool ("perfChartContrast", false), juce::dontSendNotification);
     sunButton.setTooltip ("High contrast for playing outdoors: black background, white words, bright yellow chords.");
     sunButton.onClick = [this] { zell::settings::setBool ("perfChartContrast", sunButton.getToggleState()); };
@@ -139,14 +131,14 @@ void PerformPanel::buildTopRow()
 void PerformPanel::buildCommands()
 {
     songButton.setButtonText ("SONG  (play whole song, hands-free)");
-    colourButton (songButton, songFace, black);
+    colourButton (songButton, faces::song, black);
     songButton.setTooltip ("Play the whole song hands-free: the band plays every section and chord as written, with "
                            "its intro and ending. Tap again to stop. (To play the chords yourself, use Live Chords.)");
     songButton.onClick = [this] { zell::callSlot (owner.onToggleSongMode); };
     addAndMakeVisible (songButton);
 
     setListButton.setButtonText ("SET LIST");
-    colourButton (setListButton, setListFace, black);
+    colourButton (setListButton, faces::setList, black);
     setListButton.setTooltip ("Open your set list - make one, pick another, change the running order");
     addAndMakeVisible (setListButton);
 
@@ -184,23 +176,23 @@ void PerformPanel::buildCommands()
     { owner.getFreeRunButton().setToggleState (freeRunButton.getToggleState(), juce::sendNotification); };
 
     stopButton.setButtonText ("Stop");
-    colourButton (stopButton, stopFace, white);
+    colourButton (stopButton, faces::stop, white);
     stopButton.setTooltip ("Stop the band (and Zellbox's playback).");
     stopButton.onClick = [this]
     {
         zell::callSlot (owner.onStopAllPlayback);
-        flashButton (stopButton, stopFace);
+        flashButton (stopButton, faces::stop);
     };
 
     panicButton.setButtonText ("Panic");
-    colourButton (panicButton, panicFace, black);
+    colourButton (panicButton, faces::panic, black);
     panicButton.setTooltip ("Silence stuck notes now - the band, your lead sound, a held sustain and the project's "
                             "instruments. The band keeps playing; use Stop to stop it. Can be put on a pad or "
                             "footswitch (Pad Mapping).");
     panicButton.onClick = [this]
     {
         zell::callSlot (owner.onAllNotesOff);
-        flashButton (panicButton, panicFace);
+        flashButton (panicButton, faces::panic);
     };
 
     for (auto* button : {&liveChordsButton, &freeRunButton, &stopButton, &panicButton})
@@ -231,7 +223,7 @@ void PerformPanel::buildCommands()
                 owner.getMomentaryButton());
 
     recordButton.setButtonText ("Record");
-    colourButton (recordButton, recordFirstFace, white);
+    colourButton (recordButton, faces::recordFirst, white);
     recordButton.setTooltip ("Record the live band + your right-hand lead to a new audio track. Click to start, click "
                              "again to stop - the take lands on a track. The SPACEBAR toggles it too (or map a "
                              "controller pad to \"Record take\").");
@@ -247,7 +239,7 @@ void PerformPanel::buildCommands()
     addAndMakeVisible (scope);
 
     introButton.setButtonText ("INTRO");
-    colourButton (introButton, introFace, black);
+    colourButton (introButton, faces::intro, black);
     introButton.setTooltip ("Free Run: the band starts with the song's intro (count-in) when you play your first "
                             "chord. Lights up while it's waiting. Can go on a pad or footswitch (Pad Mapping).");
     introButton.onClick = [this] { zell::callSlot (owner.onArmIntro); };
@@ -258,7 +250,7 @@ void PerformPanel::buildCommands()
     fillButton.onClick = [this] { zell::callSlot (owner.onLiveFill); };
 
     endingButton.setButtonText ("ENDING");
-    colourButton (endingButton, endingFace, black);
+    colourButton (endingButton, faces::ending, black);
     endingButton.setTooltip ("Play the song's ending (Song menu > Ending in the editor) once, then the band stops. "
                              "Can go on a pad or footswitch.");
     endingButton.onClick = [this] { zell::callSlot (owner.onLiveEnding); };
@@ -324,7 +316,7 @@ void PerformPanel::buildMutes()
                                                                       " off (lit = off) - leave room for a friend to "
                                                                       "play that part."));
         mute->setButtonText (name);
-        colourToggle (*mute, controlFill, muteLit, secondaryText, white);
+        colourToggle (*mute, controlFill, faces::muteLit, secondaryText, white);
         mute->onClick = [this, lane, mute]
         {
             if (auto* mirrored = owner.getMuteButtons()[lane])

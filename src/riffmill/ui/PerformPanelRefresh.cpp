@@ -8,12 +8,7 @@
 
 namespace
 {
-const juce::Colour songPlayingFace{0xff7ad090u};
-const juce::Colour songFace{0xff5aa06au};
-const juce::Colour recordingFace{0xffe04848u};
-const juce::Colour recordIdleFace{0xff8a3a3au};
-const juce::Colour introArmedFace{0xfff2c14eu};
-const juce::Colour introFace{0xff70b070u};
+namespace faces = riffmill::performFaces;
 
 const char* const partBlockTooltip = "Play this part - it loops while you play over it (Live Chords / Free Run). "
                                      "Blocks are sized by the part's length.";
@@ -63,16 +58,16 @@ void PerformPanel::refresh()
     }
 
     const auto armed = zell::askSlot (owner.isIntroArmed, false);
-    showState (introButton, armed ? "INTRO ARMED" : "INTRO", armed ? introArmedFace : introFace);
+    showState (introButton, armed ? "INTRO ARMED" : "INTRO", armed ? faces::introArmed : faces::intro);
 
     // The set-list row stays hidden until set lists come.
 
     const auto songPlaying = zell::askSlot (owner.isSongModePlaying, false);
     showState (songButton, songPlaying ? "SONG PLAYING  (tap to stop)" : "SONG  (play whole song, hands-free)",
-               songPlaying ? songPlayingFace : songFace);
+               songPlaying ? faces::songPlaying : faces::song);
 
     const auto recording = zell::askSlot (owner.isTakeRecording, false);
-    showState (recordButton, recording ? "STOP REC" : "Record", recording ? recordingFace : recordIdleFace);
+    showState (recordButton, recording ? "STOP REC" : "Record", recording ? faces::recording : faces::recordIdle);
 
     refreshPartBlocks (songPlaying);
     offerControls();
@@ -100,7 +95,7 @@ void PerformPanel::refreshPartBlocks (bool songPlaying)
     if (const auto playingRow = owner.getPreviewState().litRow; songPlaying && playingRow >= 0)
     {
         current = playingRow + 1;
-        highlight = juce::Colour (0xff7ad090u);
+        highlight = faces::songPlaying;
     }
 
     const auto joined = names.joinIntoString ("|");

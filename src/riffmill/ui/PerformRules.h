@@ -9,6 +9,14 @@
 
 namespace riffmill
 {
+/** The faces of the Perform screen's own buttons, beside the palette's. */
+namespace performFaces
+{
+inline const juce::Colour song{0xff5aa06au}, songPlaying{0xff7ad090u}, setList{0xff4f7fb0u}, stop{0xff5b6472u},
+    panic{0xffe0a030u}, recordFirst{0xffc0392bu}, recordIdle{0xff8a3a3au}, recording{0xffe04848u}, intro{0xff70b070u},
+    introArmed{0xfff2c14eu}, ending{0xffd0a060u}, sunLit{0xffffe600u}, muteLit{0xff6b3540u};
+} // namespace performFaces
+
 /** The colour class of a part block, from its name. */
 enum class PartKind
 {

@@ -158,37 +158,8 @@ TEST (JackPerformProgram, ThePerformScreenDrivesTheBandOverTheRiffmillPanel)
         { return shootWindow (screen, window, shots.getChildFile ("zellbox-perform-" + name + ".png")); });
 
     /** Clicks a box of the Perform screen and the row'th row of its pop-up list. */
-    const auto chooseInBox = [&] (juce::Rectangle<int> box, size_t row) -> ::testing::AssertionResult
-    {
-        const auto before = menuBar.programWindows();
-        juce::String list;
-
-        for (int attempt = 0; attempt < 3 && list.isEmpty(); ++attempt)
-        {
-            clickAt (box);
-            waitFor (
-                [&]
-                {
-                    for (const auto& id : menuBar.programWindows())
-                        if (!before.contains (id) && windowInfo (screen, id).height > 30)
-                            list = id;
-
-                    return list.isNotEmpty();
-                },
-                5000);
-        }
-
-        if (list.isEmpty())
-            return ::testing::AssertionFailure() << "no list opened";
-
-        const auto rows = menuBar.rowsOf (list, row + 1, "box-list");
-
-        if (rows.size() <= row)
-            return ::testing::AssertionFailure() << rows.size() << " rows in the list";
-
-        return menuBar.clickRow (list, rows[row]) ? ::testing::AssertionSuccess()
-                                                  : ::testing::AssertionFailure() << "the list stays open";
-    };
+    const auto chooseInBox = [&] (juce::Rectangle<int> box, size_t row)
+    { return menuBar.chooseIn (menuBar.openBy ([&] { clickAt (box); }), row, "box-list"); };
 
     BandTake take (screen.home.getChildFile ("perform.wav"), outputs, 48);
     ASSERT_TRUE (take.started);
