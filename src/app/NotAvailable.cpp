@@ -20,6 +20,26 @@ void offerButton (juce::Button& button, bool available)
     button.setTooltip (available ? properties[ownTooltipKey].toString() : juce::String (notAvailableYet));
 }
 
+void offerControl (juce::Component& control, bool available)
+{
+    auto* tooltip = dynamic_cast<juce::SettableTooltipClient*> (&control);
+    auto& properties = control.getProperties();
+
+    if (tooltip != nullptr && !properties.contains (ownTooltipKey))
+        properties.set (ownTooltipKey, tooltip->getTooltip());
+
+    control.setEnabled (available);
+
+    if (tooltip == nullptr)
+        return;
+
+    const auto own = properties[ownTooltipKey].toString();
+    const auto shown = available ? own : offeredItemText (own, false);
+
+    if (tooltip->getTooltip() != shown)
+        tooltip->setTooltip (shown);
+}
+
 void setOwnTooltip (juce::Button& button, const juce::String& tooltip)
 {
     auto& properties = button.getProperties();

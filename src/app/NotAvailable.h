@@ -11,6 +11,10 @@ inline constexpr const char* notAvailableYet = "Not available yet";
     yet". The button's own tooltip is kept and comes back once its feature is offered. Message thread. */
 void offerButton (juce::Button&, bool available);
 
+/** Enables any control that carries a tooltip when the feature behind it works; otherwise disables it and shows its
+    own tooltip followed by " (not available yet)". The own tooltip is kept as offerButton keeps it. Message thread. */
+void offerControl (juce::Component&, bool available);
+
 /** Changes the button's own tooltip; a button offered as not available keeps saying so. */
 void setOwnTooltip (juce::Button&, const juce::String& tooltip);
 

@@ -12,6 +12,7 @@
 #include "riffmill/model/Song.h"
 #include "riffmill/ui/BandMixWindow.h"
 #include "riffmill/ui/MasterFxWindow.h"
+#include "riffmill/ui/PerformPanel.h"
 #include "riffmill/ui/RiffmillWindow.h"
 #include "tracks/TransportBar.h"
 
@@ -111,6 +112,7 @@ void RiffmillBinder::openWindow()
     zell::callSlot (fillProjectHooks, panel);
     fillPanelSlots (panel);
     fillPadSlots (panel);
+    fillPerformSlots (panel);
     laneInstruments.fillPanelSlots (panel);
 
     // An instrument that failed for an earlier window is tried again.
@@ -253,6 +255,9 @@ void RiffmillBinder::closeWindow()
     // The project's song is taken from the panel while it stands.
     zell::callSlot (showSketchIn, nullptr);
     sketchLink = nullptr;
+
+    // The Perform screen lives on the closed window's panel.
+    performPanel = nullptr;
 
     // The pad window goes with the window that owns it; pads and chords stop being matched and named.
     padMappingPanel = nullptr;

@@ -12,6 +12,7 @@ class MasterFxWindow;
 class ChordInputListener;
 class PadMappingPanel;
 class PanelWindow;
+class PerformPanel;
 class RiffmillNativePanel;
 class RiffmillSketchPanel;
 class SongPreviewPlayer;
@@ -91,6 +92,14 @@ public:
     /** The lane instrument window of the open Riffmill window; it closes with that window. */
     LaneInstrumentBinder& getLaneInstruments() noexcept { return laneInstruments; }
 
+    /** The panel's Perform button and Perform > "Performance Panel...": the Perform screen, made once per Riffmill
+        window as the panel's topmost child, fitted to the panel at every opening, shown, refreshed, and the listener
+        listening; nothing without the Riffmill window. */
+    void openPerform();
+
+    /** The Perform screen while the Riffmill window has one. */
+    PerformPanel* getPerformPanel() noexcept { return performPanel.get(); }
+
 private:
     engine::Engine& engine;
     juce::DocumentWindow& mainWindow;
@@ -109,6 +118,8 @@ private:
     PadMappingPanel* padMappingPanel = nullptr; // owned by padMappingWindow
     std::unique_ptr<RiffmillSketchPanel> sketchLink; // the open panel as the main window sees its song
     bandlanes::FailedKeys failedLaneInstrumentKeys;
+    // A child of the open window's panel, so it goes before the window.
+    std::unique_ptr<PerformPanel> performPanel;
     // Last, so its window goes first and its sound is kept while the panel still stands.
     LaneInstrumentBinder laneInstruments{engine, chordInput, [this] { return getPanel(); },
                                          [this] { return riffmillWindow.get(); }};
@@ -118,6 +129,9 @@ private:
 
     /** The panel's save and send commands and its band hooks, which play through the band player. */
     void fillPanelSlots (RiffmillNativePanel&);
+
+    /** The panel's Perform hooks. */
+    void fillPerformSlots (RiffmillNativePanel&);
 
     /** The learned pads from the settings, the listener's pad callbacks and the panel's Pad Mapping hook. */
     void fillPadSlots (RiffmillNativePanel&);

@@ -57,21 +57,17 @@ public:
             screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim());
     }
 
-    /** Opens the menu of the word at that index: the program's new window taller than a tooltip, or empty when none
-        came. A click that came while the window manager still handed the focus over may be lost: it is made
-        again. */
-    juce::String open (size_t word)
+    /** Clicks until the program shows a new window taller than a tooltip (a menu or a box's list): its id, or empty
+        when none came. A click that came while the window manager still handed the focus over may be lost: it is
+        made again. */
+    juce::String openBy (const std::function<void()>& click)
     {
-        if (word >= words.size())
-            return {};
-
         const auto before = programWindows();
         juce::String menu;
 
         for (int attempt = 0; attempt < 3 && menu.isEmpty(); ++attempt)
         {
-            screen.x ({"xdotool", "mousemove", "--window", window, juce::String (words[word]), juce::String (wordY),
-                       "click", "1"});
+            click();
             waitFor (
                 [&]
                 {
@@ -85,6 +81,20 @@ public:
         }
 
         return menu;
+    }
+
+    /** Opens the menu of the word at that index (openBy); empty when none came. */
+    juce::String open (size_t word)
+    {
+        if (word >= words.size())
+            return {};
+
+        return openBy (
+            [&]
+            {
+                screen.x ({"xdotool", "mousemove", "--window", window, juce::String (words[word]), juce::String (wordY),
+                           "click", "1"});
+            });
     }
 
     /** The centres of the rows of an open menu, once it shows at least that many (fewer after the wait). */
@@ -154,21 +164,25 @@ public:
     /** Opens the menu of a word and clicks its row'th row of text (counted from 0, separators left out). */
     ::testing::AssertionResult choose (size_t word, size_t row, const juce::String& shotName)
     {
-        const auto menu = open (word);
+        return chooseIn (open (word), row, shotName);
+    }
 
+    /** Clicks the row'th row of text of a menu that was just opened (an empty id: none opened). */
+    ::testing::AssertionResult chooseIn (const juce::String& menu, size_t row, const juce::String& shotName)
+    {
         if (menu.isEmpty())
-            return ::testing::AssertionFailure() << "no menu under word " << (int)word;
+            return ::testing::AssertionFailure() << "no menu opened";
 
         const auto rows = rowsOf (menu, row + 1, shotName);
 
         if (rows.size() <= row)
         {
             screen.x ({"xdotool", "key", "Escape"});
-            return ::testing::AssertionFailure() << rows.size() << " rows in the menu under word " << (int)word;
+            return ::testing::AssertionFailure() << rows.size() << " rows in the menu";
         }
 
         if (!clickRow (menu, rows[row]))
-            return ::testing::AssertionFailure() << "the menu under word " << (int)word << " stays open";
+            return ::testing::AssertionFailure() << "the menu stays open";
 
         return ::testing::AssertionSuccess();
     }

@@ -152,6 +152,11 @@ public:
     std::function<void()> onLivePartChanged;
     std::function<void()> onOpenPadMapping;
     std::function<void()> onOpenPerform;
+    // The Perform screen's intro and capo: arm the intro for the next live chord, whether it is armed, and send the
+    // held live chord again in the new key.
+    std::function<void()> onArmIntro;
+    std::function<bool()> isIntroArmed;
+    std::function<void()> onCapoChanged;
     std::function<void (int channel, int level)> onLaneLevel;
     std::function<void (float)> onMasterGain;
     std::function<void()> onSketchJoinsProject;
