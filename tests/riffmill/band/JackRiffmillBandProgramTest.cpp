@@ -197,19 +197,10 @@ TEST (JackRiffmillBandProgram, ARigVstBassIsHeardAsItsInstrument)
     MenuBarOnScreen menus (screen, riffmill.program->window,
                            [&] (const juce::String& shown, const juce::String& name)
                            { return shootWindow (screen, shown, shots.getChildFile ("zellbox-sine-" + name + ".png")); });
-    const auto before = menus.programWindows();
-    riffmill.click (riffmill.layout.lanes[1].instrument);
-    juce::String menu;
-    waitFor (
-        [&]
-        {
-            for (const auto& id : menus.programWindows())
-                if (!before.contains (id) && windowInfo (screen, id).height > 30)
-                    menu = id;
-
-            return menu.isNotEmpty();
-        },
-        8000);
+    const auto& instrument = riffmill.layout.lanes[1].instrument;
+    const auto menu = openPopupMenuAt (screen, menus,
+                                       {riffmill.window.x + instrument.getCentreX(),
+                                        riffmill.window.y + RiffmillWindow::menuBarHeight + instrument.getCentreY()});
     ASSERT_TRUE (menu.isNotEmpty()) << "no lane menu";
     const auto rows = menus.rowsOf (menu, 3, "bass-lane-menu");
     ASSERT_GE (rows.size(), 3u);

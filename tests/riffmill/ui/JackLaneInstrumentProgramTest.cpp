@@ -17,30 +17,6 @@ using namespace programtest;
 
 namespace
 {
-/** The rows of an open popup menu, once it shows at least that many, and a click on one (MenuBarOnScreen's). */
-juce::String openLaneMenu (const DisplayWithWindowManager& screen, MenuBarOnScreen& menus, juce::Point<int> button)
-{
-    const auto before = menus.programWindows();
-    juce::String menu;
-
-    for (int attempt = 0; attempt < 3 && menu.isEmpty(); ++attempt)
-    {
-        screen.x ({"xdotool", "mousemove", juce::String (button.x), juce::String (button.y), "click", "1"});
-        waitFor (
-            [&]
-            {
-                for (const auto& id : menus.programWindows())
-                    if (!before.contains (id) && windowInfo (screen, id).height > 30)
-                        menu = id;
-
-                return menu.isNotEmpty();
-            },
-            5000);
-    }
-
-    return menu;
-}
-
 /** The lane's program and the first bytes of the instrument's own state, python's reading of pluginState: the base-64
     form of juce::MemoryBlock holds the VST3 host's state (an XML document after an eight-byte header), whose
     IComponent element holds the plugin's state in the same form. */
@@ -128,7 +104,7 @@ TEST (JackLaneInstrumentProgram, TheBassLanesInstrumentOpensPlaysAndKeepsItsSoun
     // band tools offer one), "Back to General MIDI" and the greyed note last.
     const auto chooseSecondRow = [&] (int lane, const juce::String& shotName)
     {
-        const auto menu = openLaneMenu (screen, menus,
+        const auto menu = openPopupMenuAt (screen, menus,
                                         riffmill.origin() + riffmill.layout.lanes[(size_t)lane].instrument.getCentre());
         ASSERT_TRUE (menu.isNotEmpty()) << "no menu for lane " << lane;
         const auto rows = menus.rowsOf (menu, 4, shotName);

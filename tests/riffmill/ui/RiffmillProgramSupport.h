@@ -73,6 +73,32 @@ inline size_t riffmillMenuRow (int menu, const juce::String& text, const juce::S
     return menuRowOf (model, menu, text, parent);
 }
 
+/** Clicks a screen point that opens a popup menu (up to three times, as a click can come before the window takes
+    it) and returns the new menu window once it shows, or an empty id. */
+inline juce::String openPopupMenuAt (const DisplayWithWindowManager& screen, MenuBarOnScreen& menus,
+                                     juce::Point<int> button)
+{
+    const auto before = menus.programWindows();
+    juce::String menu;
+
+    for (int attempt = 0; attempt < 3 && menu.isEmpty(); ++attempt)
+    {
+        screen.x ({"xdotool", "mousemove", juce::String (button.x), juce::String (button.y), "click", "1"});
+        waitFor (
+            [&]
+            {
+                for (const auto& id : menus.programWindows())
+                    if (!before.contains (id) && windowInfo (screen, id).height > 30)
+                        menu = id;
+
+                return menu.isNotEmpty();
+            },
+            5000);
+    }
+
+    return menu;
+}
+
 /** A screenshot of the whole display, written to the temporary folder under name and read back. */
 inline juce::Image screenshot (const DisplayWithWindowManager& screen, const juce::String& name)
 {
