@@ -38,18 +38,18 @@ struct TimelinePanelClipsTest : public cliptest::ClipFixture
 
     static void settle (int ms = 60) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-    engine::Clip* add (const ClipSpec& spec)
+    engine::Clip* add (const ClipSpec& wanted)
     {
-        auto& onTrack = *rows[spec.row];
+        auto& onTrack = *rows[wanted.row];
 
-        if (spec.midiChannel > 0)
+        if (wanted.midiChannel > 0)
         {
-            auto clip = onTrack.insertMIDIClip ({spec.start, spec.end});
-            clip->getSequence().setMidiChannel (spec.midiChannel, nullptr);
+            auto clip = onTrack.insertMIDIClip ({wanted.start, wanted.end});
+            clip->getSequence().setMidiChannel (wanted.midiChannel, nullptr);
             return clip.get();
         }
 
-        return onTrack.insertWaveClip ("", audioFile ("missing.wav").getFullPathName(), {{spec.start, spec.end}, 0.0})
+        return onTrack.insertWaveClip ("", audioFile ("missing.wav").getFullPathName(), {{wanted.start, wanted.end}, 0.0})
             .get();
     }
 
@@ -183,8 +183,8 @@ TEST_F (TimelinePanelClipsTest, DraggedClipsMoveAsAGroupInTimeAndBetweenRows)
 
         std::vector<engine::Clip::Ptr> clips;
 
-        for (const auto& spec : c.clips)
-            clips.push_back (add (spec));
+        for (const auto& wanted : c.clips)
+            clips.push_back (add (wanted));
 
         panel.rebuildComponents();
 

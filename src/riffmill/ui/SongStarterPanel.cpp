@@ -22,36 +22,36 @@ constexpr int margin = 14;
 
 riffmill::StarterSpec starterSpecFrom (const juce::StringArray& genreKeys, const StarterControls& controls)
 {
-    riffmill::StarterSpec spec;
-    spec.genre = genreKeys[juce::jmax (0, controls.styleIndex)];
-    spec.variation = juce::jmax (0, controls.feelIndex);
-    spec.key = sharpKeyNames()[juce::jmax (0, controls.keyIndex)];
-    spec.mode = controls.modeId == 2 ? "minor" : "major";
-    spec.bpm = (int)controls.tempo;
-    spec.beatsPerBar = controls.timeId == 2 || controls.timeId == 3 ? 3 : controls.timeId == 4 ? 6 : 4;
-    spec.compound = controls.timeId == 3 || controls.timeId == 4;
-    spec.form = controls.form;
-    spec.introBars = controls.introId == 1 ? 0 : controls.introId == 2 ? 2 : 4;
+    riffmill::StarterSpec starter;
+    starter.genre = genreKeys[juce::jmax (0, controls.styleIndex)];
+    starter.variation = juce::jmax (0, controls.feelIndex);
+    starter.key = sharpKeyNames()[juce::jmax (0, controls.keyIndex)];
+    starter.mode = controls.modeId == 2 ? "minor" : "major";
+    starter.bpm = (int)controls.tempo;
+    starter.beatsPerBar = controls.timeId == 2 || controls.timeId == 3 ? 3 : controls.timeId == 4 ? 6 : 4;
+    starter.compound = controls.timeId == 3 || controls.timeId == 4;
+    starter.form = controls.form;
+    starter.introBars = controls.introId == 1 ? 0 : controls.introId == 2 ? 2 : 4;
 
     switch (controls.endingId)
     {
     case 2:
-        spec.ending = "button";
+        starter.ending = "button";
         break;
     case 3:
-        spec.ending = "fade";
+        starter.ending = "fade";
         break;
     case 4:
-        spec.ending = "none";
+        starter.ending = "none";
         break;
     default:
-        spec.ending = "hold";
+        starter.ending = "hold";
         break;
     }
 
-    spec.progressionChoice = controls.picks;
-    spec.colourful = controls.colourful;
-    return spec;
+    starter.progressionChoice = controls.picks;
+    starter.colourful = controls.colourful;
+    return starter;
 }
 
 juce::String starterStyleText (const juce::String& genreKey)
@@ -62,12 +62,12 @@ juce::String starterStyleText (const juce::String& genreKey)
     return genreKey.substring (0, 1).toUpperCase() + genreKey.substring (1);
 }
 
-int starterTempo (const riffmill::StarterSpec& spec)
+int starterTempo (const riffmill::StarterSpec& starter)
 {
-    return juce::jlimit (40, 240, riffmill::suggestedTempo (spec.genre, spec.variation));
+    return juce::jlimit (40, 240, riffmill::suggestedTempo (starter.genre, starter.variation));
 }
 
-juce::String starterSummary (const riffmill::StarterSpec& spec, const riffmill::Song& song)
+juce::String starterSummary (const riffmill::StarterSpec& starter, const riffmill::Song& song)
 {
     double bars = 0.0;
 
@@ -75,10 +75,10 @@ juce::String starterSummary (const riffmill::StarterSpec& spec, const riffmill::
         bars += section.lengthInBars();
 
     // The held last chord rings on for two bars.
-    if (spec.ending == "hold")
+    if (starter.ending == "hold")
         bars += 2.0;
 
-    const auto seconds = spec.beatsPerBar * bars * 60.0 / juce::jmax (1, spec.bpm);
+    const auto seconds = starter.beatsPerBar * bars * 60.0 / juce::jmax (1, starter.bpm);
     const auto minutes = (int)(seconds / 60.0);
     // The default rounding mode takes a half to the even neighbour.
     const auto rest = (int)std::nearbyint (seconds - 60.0 * minutes);
@@ -356,9 +356,9 @@ void SongStarterPanel::applyStyleTempo()
 
 void SongStarterPanel::refresh()
 {
-    const auto spec = buildSpec();
-    const auto roles = riffmill::starterSectionNames (spec);
-    const auto song = riffmill::buildStarterSong (spec);
+    const auto starter = buildSpec();
+    const auto roles = riffmill::starterSectionNames (starter);
+    const auto song = riffmill::buildStarterSong (starter);
 
     rows.clear();
 
@@ -374,7 +374,7 @@ void SongStarterPanel::refresh()
 
         row->nameLabel.setText (starterRowName (role), juce::dontSendNotification);
 
-        const auto progressions = riffmill::progressionForSection (spec, spec.mode, role).size();
+        const auto progressions = riffmill::progressionForSection (starter, starter.mode, role).size();
         const auto info = starterRowInfo ((int)section->lengthInBars(), picks[role], progressions);
         row->infoLabel.setText (info.info, juce::dontSendNotification);
         row->infoLabel.setTooltip (info.tooltip);
@@ -412,8 +412,8 @@ void SongStarterPanel::layoutRows()
 
 void SongStarterPanel::refreshSummary()
 {
-    const auto spec = buildSpec();
-    const auto summary = starterSummary (spec, riffmill::buildStarterSong (spec));
+    const auto starter = buildSpec();
+    const auto summary = starterSummary (starter, riffmill::buildStarterSong (starter));
     summaryLabel.setText (summary, juce::dontSendNotification);
     // The line may be wider than its place at the program's label size.
     summaryLabel.setTooltip (summary);

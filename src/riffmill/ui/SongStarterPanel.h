@@ -34,11 +34,11 @@ riffmill::StarterSpec starterSpecFrom (const juce::StringArray& genreKeys, const
 juce::String starterStyleText (const juce::String& genreKey);
 
 /** The tempo the starter proposes for the request's genre and feel, inside the Tempo box's 40..240. */
-int starterTempo (const riffmill::StarterSpec& spec);
+int starterTempo (const riffmill::StarterSpec& starter);
 
 /** The summary line for a request and the song built from it: its length at the tempo (0 or less counts as 1),
     the seconds rounded half to even, two more bars for the "hold" ending. */
-juce::String starterSummary (const riffmill::StarterSpec& spec, const riffmill::Song& song);
+juce::String starterSummary (const riffmill::StarterSpec& starter, const riffmill::Song& song);
 
 /** A section's chords as the starter's row shows them: the chord names joined by two blanks, each shorter than
     0.95 bars (and longer than nothing) marked with "½". */
