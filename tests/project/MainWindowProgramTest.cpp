@@ -188,8 +188,14 @@ TEST (MainWindowProgram, PathsSentWhileTheRecoveryQuestionIsOpenOpenAfterEscape)
     juce::Thread::sleep (1200);
     EXPECT_TRUE (screen.mainWindow ("^Untitled  -  Zellbox [0-9.]+$").isNotEmpty());
 
-    screen.x ({"xdotool", "windowactivate", "--sync", question});
-    screen.x ({"xdotool", "key", "--window", question, "Escape"});
+    // On a loaded machine a key can reach the question before it takes keys: it is pressed again while it stays.
+    for (int press = 0; press < 3 && screen.mainWindow ("^Recover unsaved work$").isNotEmpty(); ++press)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", question});
+        screen.x ({"xdotool", "key", "--window", question, "Escape"});
+        waitFor ([&] { return screen.mainWindow ("^Recover unsaved work$").isEmpty(); }, 5000);
+    }
+
     EXPECT_TRUE (waitFor ([&] { return screen.mainWindow ("^other  -  Zellbox [0-9.]+$").isNotEmpty(); }, 10000))
         << firstLog.loadFileAsString();
     EXPECT_TRUE (screen.mainWindow ("^Recover unsaved work$").isEmpty());
