@@ -113,11 +113,21 @@ TEST (FeatureImportProgram, AFlacAndATaggedPartGoThroughTheChooser)
         return false;
     };
 
-    // Song > "Feature Tracks..." opens on track 1, the first of none with content.
-    screen.x ({"xdotool", "windowactivate", "--sync", shown.id});
+    // Song > "Feature Tracks..." opens on track 1, the first of none with content. Words read from a picture taken
+    // while the window was still being drawn can miss: then the menu bar is read again.
+    const auto featureTracksRow = riffmillMenuRow (2, "Feature Tracks...");
     MenuBarOnScreen menuBar (screen, shown.id, shoot);
-    ASSERT_TRUE (menuBar.findWords (4)) << "no Sketch, Edit, Song and Perform in " << shots.getFullPathName();
-    ASSERT_TRUE (menuBar.choose (2, riffmillMenuRow (2, "Feature Tracks..."), "song-menu"));
+    ::testing::AssertionResult chosen = ::testing::AssertionFailure() << "no Sketch, Edit, Song and Perform";
+
+    for (int attempt = 0; attempt < 2 && !chosen; ++attempt)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", shown.id});
+
+        if (menuBar.findWords (4))
+            chosen = menuBar.choose (2, featureTracksRow, "song-menu");
+    }
+
+    ASSERT_TRUE (chosen) << "in " << shots.getFullPathName();
     auto features = waitForWindow (screen, "^Feature Tracks$", 10000);
     ASSERT_TRUE (features.isNotEmpty()) << windowNames (screen);
     EXPECT_TRUE (waitFor ([&] { return windowInfo (screen, features).width >= 500; }, 5000));
