@@ -248,8 +248,14 @@ TEST (MainWindowProgram, TheFileMenuOpensTheExampleSongThroughTheUsersCopy)
     ASSERT_TRUE (
         waitFor ([&] { return (question = screen.mainWindow ("^Example song: Night Drive$")).isNotEmpty(); }, 10000))
         << log.loadFileAsString();
-    screen.x ({"xdotool", "windowactivate", "--sync", question});
-    screen.x ({"xdotool", "key", "--window", question, "Escape"});
-    EXPECT_TRUE (waitFor ([&] { return screen.mainWindow ("^Example song: Night Drive$").isEmpty(); }, 10000));
+    // As with the recovery question, a key that came before the question took keys is pressed again.
+    for (int press = 0; press < 3 && screen.mainWindow ("^Example song: Night Drive$").isNotEmpty(); ++press)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", question});
+        screen.x ({"xdotool", "key", "--window", question, "Escape"});
+        waitFor ([&] { return screen.mainWindow ("^Example song: Night Drive$").isEmpty(); }, 5000);
+    }
+
+    EXPECT_TRUE (screen.mainWindow ("^Example song: Night Drive$").isEmpty());
     EXPECT_TRUE (screen.mainWindow ("^Night Drive  -  Zellbox [0-9.]+$").isNotEmpty());
 }
