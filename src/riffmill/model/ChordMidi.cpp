@@ -510,11 +510,12 @@ MidiChordInfo readChordsFromMidi (const juce::MidiFile& midiFile, const juce::St
     return info;
 }
 
-juce::Result readMidiFile (const juce::File& file, juce::MidiFile& midiFile, bool createMatchingNoteOffs)
+juce::Result readMidiFile (const juce::File& file, juce::MidiFile& midiFile, bool createMatchingNoteOffs,
+                           juce::int64 maxBytes)
 {
     midiFile.clear();
     juce::MemoryBlock bytes;
-    auto result = zell::platform::readWholeFile (file, maxMidiFileBytes, bytes);
+    auto result = zell::platform::readWholeFile (file, maxBytes, bytes);
     juce::MemoryInputStream in (bytes, false);
 
     if (result.wasOk() && !midiFile.readFrom (in, createMatchingNoteOffs))

@@ -35,9 +35,10 @@ MidiChordInfo readChordsFromMidi (const juce::MidiFile& midiFile, const juce::St
 constexpr juce::int64 maxMidiFileBytes = 16 * 1024 * 1024;
 
 /** Reads a Standard MIDI File from disk (timestamps in ticks) through the whole-file reader: only a regular file
-    of at most maxMidiFileBytes, so a pipe or a device gives a message at once. The message is a sentence that
+    of at most maxBytes, so a pipe or a device gives a message at once. The message is a sentence that
     names the file and says why ("\"a.mid\" cannot be read: it is a pipe, not a regular file."). Any thread. */
-juce::Result readMidiFile (const juce::File& file, juce::MidiFile& midiFile, bool createMatchingNoteOffs);
+juce::Result readMidiFile (const juce::File& file, juce::MidiFile& midiFile, bool createMatchingNoteOffs,
+                           juce::int64 maxBytes = maxMidiFileBytes);
 
 /** readChordsFromMidi of a file on disk; an empty record when readMidiFile cannot read it. */
 MidiChordInfo readChordsFromMidiFile (const juce::File& file);

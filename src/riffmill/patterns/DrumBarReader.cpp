@@ -23,11 +23,15 @@ int firstBarSteps (const juce::MidiFile& midi)
             if (message.getTimeStamp() > 0.0)
                 break;
 
-            if (message.isTimeSignatureMetaEvent())
+            // JUCE's own reading checks neither the length nor the exponent it shifts by: a signature that is
+            // short or out of range is passed over.
+            if (message.isTimeSignatureMetaEvent() && message.getMetaEventLength() >= 2)
             {
-                int numerator = 4, denominator = 4;
-                message.getTimeSignatureInfo (numerator, denominator);
-                return sixteenthsPerBar (numerator, denominator);
+                const auto* data = message.getMetaEventData();
+                const int numerator = data[0], exponent = data[1];
+
+                if (numerator >= 1 && numerator <= 64 && exponent <= 6)
+                    return sixteenthsPerBar (numerator, 1 << exponent);
             }
         }
 
@@ -77,7 +81,7 @@ std::optional<MidiNoteSteps> readMidiNoteSteps (const juce::File& file, juce::St
 {
     juce::MidiFile midi;
 
-    if (const auto read = readMidiFile (file, midi, false); read.failed())
+    if (const auto read = readMidiFile (file, midi, false, maxDrumMidiFileBytes); read.failed())
     {
         if (unreadable != nullptr)
             *unreadable = read.getErrorMessage();

@@ -24,9 +24,12 @@ struct MidiNoteSteps
     int firstBarSteps = 16;      ///< sixteenths in the first bar, from the time signature at the file's start
 };
 
-/** Opens a Standard MIDI File and takes its note-ons as sixteenth steps, any step, before or past any bar. None when
-    the file cannot be read or uses SMPTE time. When the file could not be read at all (no regular file, too large,
-    no MIDI), unreadable, when given, receives a sentence that names it and says why. */
+/** The largest drum or fill MIDI file read: a bar of drums is a few hundred bytes. */
+constexpr juce::int64 maxDrumMidiFileBytes = 4 * 1024 * 1024;
+
+/** Opens a Standard MIDI File of at most maxDrumMidiFileBytes (a larger one is refused unread) and takes its
+    note-ons as sixteenth steps, any step, before or past any bar. None when the file cannot be read or uses SMPTE
+    time. When the file could not be read at all (no regular file, too large, no MIDI), unreadable, when given, receives a sentence that names it and says why. */
 std::optional<MidiNoteSteps> readMidiNoteSteps (const juce::File& file, juce::String* unreadable = nullptr);
 
 /** The first bar of a drum MIDI file, as sixteenth steps per drum. */

@@ -104,7 +104,9 @@ RiffmillNativePanel::RiffmillNativePanel()
 
 RiffmillNativePanel::~RiffmillNativePanel()
 {
-    // The tool windows go first: a play-at field losing its focus still hands its bars to the song.
+    // The tool windows go first: a play-at field losing its focus still hands its bars to the song; an editor still
+    // recording turns pad capture off through its hook.
+    editorWindows.closeAll();
     featureTrackWindow.reset();
     patternBlocksWindow.reset();
     session.saveSketch();

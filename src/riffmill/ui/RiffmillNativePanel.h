@@ -11,6 +11,7 @@
 #include "riffmill/model/UserPatterns.h"
 #include "riffmill/patterns/LibraryFiles.h"
 #include "riffmill/ui/ClickLabel.h"
+#include "riffmill/ui/PatternEditorWindows.h"
 #include "riffmill/ui/RiffmillNativePanelLibraryState.h"
 #include "riffmill/ui/RiffmillNativePanelPreviewState.h"
 #include "riffmill/ui/RiffmillNativePanelSongState.h"
@@ -28,6 +29,7 @@ class LyricsPromptWindow;
 class PasteChordsWindow;
 class ChartEditWindow;
 class MelodyMakerWindow;
+class DrumPatternEditorPanel;
 
 namespace riffmill
 {
@@ -440,6 +442,25 @@ public:
     /** Gives the open pattern editors the song's new meter. */
     std::function<void (int beatsPerBar, bool compound)> onPatternEditorMeter;
 
+    // The drum pattern editor's window: made on first use, deleted a turn after it is closed.
+
+    /** Opens the drum pattern editor, or brings it forward; either way on a blank pattern in the song's meter. */
+    void openDrumPatternEditor();
+    /** Stops pad capture and all playback, then deletes the drum editor's window on a later turn. */
+    void closeDrumEditorDeferred();
+    /** Gives the open pattern editors the song's meter (the drum editor itself, the others through
+        onPatternEditorMeter). */
+    void tellEditorsMeter();
+    /** A drum pattern as the band loop plays it: two bars at the song's tempo and meter
+        (riffmill::drumPatternToMidi). */
+    juce::MemoryBlock drumPatternToMidi (const std::vector<int>& kick, const std::vector<int>& snare,
+                                         const std::vector<int>& hat, const std::vector<int>& openHat,
+                                         const std::vector<int>& ride, const std::vector<int>& sideStick,
+                                         const std::vector<int>& rideBell,
+                                         const std::map<int, std::vector<int>>& percussion);
+    /** The drum editor's window while it is open, else nullptr. */
+    DrumPatternEditorWindow* getDrumEditorWindow() const noexcept;
+
     //==============================================================================
     // The band preview and its playhead.
 
@@ -817,6 +838,14 @@ private:
                            int beatsPerBar, bool compound, int numerator, int denominator, int laterChanges);
     /** The export chooser for bytes to write; a new one replaces an open one. */
     void chooseMidiFileFor (const juce::String& title, const juce::String& fileName, juce::MemoryBlock bytes);
+    /** The drum editor's hooks, and what its save and delete do to the library. */
+    void wireDrumEditor (DrumPatternEditorPanel& editor);
+    void saveDrumPattern (const juce::String& name, const std::vector<int>& kick, const std::vector<int>& snare,
+                          const std::vector<int>& hat, const std::vector<int>& openHat, const std::vector<int>& ride,
+                          const std::vector<int>& sideStick, const std::vector<int>& rideBell);
+    void deleteDrumPattern (const juce::String& name);
+    /** Writes the drum library, refills the Drums box, re-previews a sounding song and tells the editor. */
+    void afterDrumLibraryChange (const juce::String& name, const juce::String& doneText);
 
     // The records the panel's files share: the sketch, the song's editing state, the libraries and the preview.
     riffmill::PanelState state;
@@ -900,6 +929,7 @@ private:
     std::unique_ptr<FeatureTrackWindow> featureTrackWindow;
     std::unique_ptr<PatternBlocksWindow> patternBlocksWindow;
     std::unique_ptr<juce::FileChooser> exportChooser;
+    riffmill::PatternEditorWindows editorWindows;
 
     riffmill::LibraryFolder libraryFolder;
     std::unique_ptr<juce::FileChooser> importChooser;

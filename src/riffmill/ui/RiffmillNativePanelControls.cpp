@@ -312,7 +312,7 @@ void RiffmillNativePanel::wireHeader()
         auto& song = state.song;
         riffmill::applyMeterItem (song, meterBox.getSelectedId());
 
-        zell::callSlot (onPatternEditorMeter, song.beatsPerBar, song.compound);
+        tellEditorsMeter();
 
         for (auto* row : sectionRows)
             row->showMeter();

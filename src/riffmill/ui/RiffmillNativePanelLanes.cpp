@@ -184,7 +184,11 @@ void RiffmillNativePanel::chooseLanePattern (int lane)
         if (lanePatternRef (lane).isEmpty())
             refreshAutoLaneLabels();
 
-        zell::callSlot (openPatternEditor, id);
+        if (id == "__editdrums__")
+            openDrumPatternEditor();
+        else
+            zell::callSlot (openPatternEditor, id);
+
         return;
     }
 

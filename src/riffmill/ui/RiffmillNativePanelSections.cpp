@@ -426,6 +426,7 @@ bool RiffmillNativePanel::importDrumGroove (SectionRow& row, const juce::File& f
 
     const auto name = riffmill::addDrumGroove (libraryState.user, bar, file.getFileNameWithoutExtension());
     saveUserDrumPatterns();
+    refreshLanePatterns (5);
 
     row.section.lanePatterns.drums = name;
     row.updatePatternsButton();

@@ -1,0 +1,140 @@
+// zellbox-patterns: the drum pattern editor's file work from the command line.
+//   read-drum-bar FILE.mid   the first bar as the editor imports it: one line per row that has hits ("kick 0 8",
+//                            "perc 63 0 8" for a percussion note), then "hits H outside O"; a file that gives no bar
+//                            prints the editor's failure text and exits 1.
+//   preview drums PATTERN.json OUT.mid [--tempo BPM] [--meter N/D]
+//                            writes the two-bar loop the editor's Play sounds for a pattern (one element of
+//                            drum_patterns.json), at 120 BPM in 4/4 unless told, and prints "<ticks> ticks, <notes>
+//                            notes".
+
+#include "ToolMain.h"
+
+#include "riffmill/patterns/DrumBarReader.h"
+#include "riffmill/patterns/DrumPatternMidi.h"
+#include "riffmill/patterns/PatternLibraries.h"
+#include "riffmill/ui/DrumPatternEditorRules.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+constexpr const char* programName = "zellbox-patterns";
+
+std::vector<int> toSteps (const riffmill::StepList& list)
+{
+    return std::vector<int> (list.begin(), list.end());
+}
+
+void printRow (const char* name, const std::vector<int>& steps)
+{
+    if (steps.empty())
+        return;
+
+    juce::String line (name);
+
+    for (const auto s : steps)
+        line << " " << s;
+
+    std::printf ("%s\n", line.toRawUTF8());
+}
+
+int readDrumBar (const juce::File& file)
+{
+    std::vector<int> kick, snare, hat, openHat, ride, sideStick, rideBell;
+    std::map<int, std::vector<int>> percussion;
+    int hits = 0, outside = 0;
+
+    if (!riffmill::readDrumBarFromMidi (file, kick, snare, hat, openHat, ride, sideStick, rideBell, hits, outside,
+                                        &percussion))
+    {
+        std::printf ("%s\n", riffmill::unreadableDrumBarText);
+        return 1;
+    }
+
+    printRow ("kick", kick);
+    printRow ("snare", snare);
+    printRow ("hat", hat);
+    printRow ("openHat", openHat);
+    printRow ("ride", ride);
+    printRow ("sideStick", sideStick);
+    printRow ("rideBell", rideBell);
+
+    for (const auto& [note, steps] : percussion)
+        printRow (("perc " + juce::String (note)).toRawUTF8(), steps);
+
+    std::printf ("hits %d outside %d\n", hits, outside);
+    return 0;
+}
+
+int previewDrums (const juce::StringArray& args)
+{
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    const auto source = here.getChildFile (args[2]), target = here.getChildFile (args[3]);
+    double bpm = 120.0;
+    int beatsPerBar = 4;
+
+    for (int i = 4; i + 1 < args.size(); i += 2)
+    {
+        if (args[i] == "--tempo")
+            bpm = args[i + 1].getDoubleValue();
+        else if (args[i] == "--meter")
+        {
+            const auto numerator = args[i + 1].upToFirstOccurrenceOf ("/", false, false).getIntValue();
+            const auto denominator = args[i + 1].fromFirstOccurrenceOf ("/", false, false).getIntValue();
+            beatsPerBar = juce::jmax (1, (int)std::lround (riffmill::sixteenthsPerBar (numerator, denominator) / 4.0));
+        }
+        else
+            return benchsupport::complain (programName, "unknown option " + args[i]);
+    }
+
+    const auto parsed = juce::JSON::parse (source.loadFileAsString());
+
+    if (!parsed.isObject())
+        return benchsupport::complain (programName, "\"" + source.getFullPathName() + "\" holds no pattern.");
+
+    const auto pattern = riffmill::drumPatternFromVar (parsed);
+    std::map<int, std::vector<int>> percussion;
+
+    for (const auto& [note, steps] : pattern.perc)
+        percussion[note] = toSteps (steps);
+
+    const auto midi = riffmill::drumPatternToMidi (
+        toSteps (pattern.kick), toSteps (pattern.snare), toSteps (pattern.hat), toSteps (pattern.openHat),
+        toSteps (pattern.ride), toSteps (pattern.sideStick), toSteps (pattern.rideBell), percussion, bpm, beatsPerBar);
+
+    if (!target.replaceWithData (midi.getData(), midi.getSize()))
+        return benchsupport::complain (programName, "cannot write \"" + target.getFullPathName() + "\".");
+
+    juce::MemoryInputStream in (midi, false);
+    juce::MidiFile file;
+    file.readFrom (in);
+    int notes = 0;
+    double ticks = 0.0;
+
+    for (const auto* holder : *file.getTrack (0))
+    {
+        notes += holder->message.isNoteOn() ? 1 : 0;
+        ticks = juce::jmax (ticks, holder->message.getTimeStamp());
+    }
+
+    std::printf ("%d ticks, %d notes\n", (int)ticks, notes);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const auto args = benchsupport::argumentsFrom (argc, argv);
+
+    if (args.size() == 2 && args[0] == "read-drum-bar")
+        return readDrumBar (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
+
+    if (args.size() >= 4 && args[0] == "preview" && args[1] == "drums")
+        return previewDrums (args);
+
+    return benchsupport::complain (programName, "usage: zellbox-patterns read-drum-bar FILE.mid | preview drums "
+                                                "PATTERN.json OUT.mid [--tempo BPM] [--meter N/D]");
+}
