@@ -90,7 +90,7 @@ TEST (JackDrumPatternEditorProgram, ADrawnGrooveLoopsIsSavedAndBecomesTheSongsDr
     { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
     MenuBarOnScreen menus (screen, riffmillId, shoot);
 
-    // The Drums box's last item is "+ New / edit patterns...": Up from no choice lands on it.
+    // The Drums box's list is longer than the screen: wheeled to its end, its last row is "+ New / edit patterns...".
     const auto editorWindow = [&] { return screen.mainWindow ("^Drum Pattern$"); };
     const auto origin = juce::Point<int> (rig.window.x, rig.window.y + RiffmillWindow::menuBarHeight);
 
@@ -99,8 +99,13 @@ TEST (JackDrumPatternEditorProgram, ADrawnGrooveLoopsIsSavedAndBecomesTheSongsDr
         screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
         const auto list = openPopupMenuAt (screen, menus, origin + rig.layout.lanes[5].pattern.getCentre());
         ASSERT_TRUE (list.isNotEmpty()) << "the Drums box showed no list";
-        shoot (list, "zellbox-drum-editor-drums-box");
-        screen.x ({"xdotool", "key", "Up", "key", "Return"});
+        const auto box = windowInfo (screen, list);
+        screen.x ({"xdotool", "mousemove", juce::String (box.x + box.width / 2), juce::String (box.y + box.height / 2),
+                   "click", "--repeat", "60", "--delay", "15", "5"});
+        juce::Thread::sleep (400);
+        const auto rows = menus.rowsOf (list, 10, "zellbox-drum-editor-drums-box");
+        ASSERT_FALSE (rows.empty());
+        menus.clickRow (list, rows.back());
         waitFor ([&] { return editorWindow().isNotEmpty(); }, 10000);
     }
 
