@@ -5,9 +5,11 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -52,6 +54,20 @@ inline Ending waitForChild (pid_t child, int timeoutMs)
     ending.signal = ending.bySignal ? WTERMSIG (status) : 0;
     ending.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     return ending;
+}
+
+/** For a forked child that must fail to write into a folder: as root, whom a folder's mode stops not, it becomes a
+    user who owns nothing here; otherwise the folder is made read-only (the parent makes it writable again). False
+    when the switch failed. */
+inline bool loseWriteAccessTo (const juce::File& folder)
+{
+    if (::geteuid() == 0)
+    {
+        ::setgroups (0, nullptr);
+        return ::setgid (65534) == 0 && ::setuid (65534) == 0;
+    }
+
+    return ::chmod (folder.getFullPathName().toRawUTF8(), 0555) == 0;
 }
 
 /** Forks a child that runs body and then _exits with 0. The child writes no core file. */

@@ -285,17 +285,8 @@ TEST_F (SongMidiFixture, NamesGetMidAndAFailedWriteKeepsTheOldFile)
     const auto child = childtest::forkChild (
         [&]
         {
-            if (::geteuid() == 0)
-            {
-                ::setgroups (0, nullptr);
-
-                if (::setgid (65534) != 0 || ::setuid (65534) != 0)
-                    _exit (2);
-            }
-            else
-            {
-                ::chmod (locked.getFullPathName().toRawUTF8(), 0555);
-            }
+            if (!childtest::loseWriteAccessTo (locked))
+                _exit (2);
 
             _exit (zell::saveSongMidi (song.file, target) == "Couldn't write the MIDI file." ? 0 : 1);
         });

@@ -1,3 +1,4 @@
+#include "app/NotAvailable.h"
 #include "app/WindowFunctions.h"
 #include "platform/CallSlot.h"
 #include "riffmill/engine/PatternsByName.h"
@@ -49,6 +50,8 @@ void RiffmillNativePanel::openDrumPatternEditor()
     auto& editor = editorWindows.drum->getPanel();
     editor.startBlank();
     editor.setMeter (state.song.beatsPerBar, state.song.compound);
+    // Recording takes its hits from the pads' capture; without it Record would loop and catch nothing.
+    zell::offerButton (editor.getRecordButton(), onDrumPadCapture && takeRecordedHits);
     editorWindows.drum->setVisible (true);
     editorWindows.drum->toFront (true);
 }

@@ -276,17 +276,8 @@ TEST_F (LibraryTest, AFailedWriteLeavesTheOldFileAndNamesIt)
     const auto child = childtest::forkChild (
         [&]
         {
-            // As a user who owns nothing here when running as root, else in a folder made read-only.
-            if (::geteuid() == 0)
-            {
-                ::setgroups (0, nullptr);
-                if (::setgid (65534) != 0 || ::setuid (65534) != 0)
-                    _exit (2);
-            }
-            else
-            {
-                ::chmod (data.getFullPathName().toRawUTF8(), 0555);
-            }
+            if (!childtest::loseWriteAccessTo (data))
+                _exit (2);
 
             const auto results = writeAll ("Changed");
             const auto notices = folder.takeNotices();

@@ -94,6 +94,7 @@ TEST_F (DrumEditorTest, OpeningTwiceKeepsOneWindowOnABlankPatternInTheSongsMeter
     EXPECT_EQ (window->getWidth(), 720);
     EXPECT_EQ (window->getHeight(), 680);
     EXPECT_EQ (editor.getNameField().getText(), "My beat 3");
+    EXPECT_FALSE (editor.getRecordButton().isEnabled()) << "no pad capture to record from";
 
     editor.getMainGrid().cells[0][0] = 1;
     editor.getNameField().setText ("Scratch");
@@ -248,17 +249,8 @@ TEST_F (DrumEditorTest, ASaveThatCannotBeWrittenSaysSoAndLeavesTheFile)
     const auto child = childtest::forkChild (
         [&]
         {
-            // As a user who owns nothing here when running as root, else in a folder made read-only.
-            if (::geteuid() == 0)
-            {
-                ::setgroups (0, nullptr);
-                if (::setgid (65534) != 0 || ::setuid (65534) != 0)
-                    _exit (2);
-            }
-            else
-            {
-                ::chmod (data.getFullPathName().toRawUTF8(), 0555);
-            }
+            if (!childtest::loseWriteAccessTo (data))
+                _exit (2);
 
             editor.getNameField().setText ("Locked out", false);
             editor.savePattern();
@@ -303,10 +295,14 @@ TEST_F (DrumEditorTest, DropsTakeMidiFilesOneTurnLaterAndNoneOnceTheEditorHasGon
     EXPECT_FALSE (editor.isInterestedInFileDrag ({"/tmp/notes.txt"}));
     EXPECT_TRUE (editor.isInterestedInFileDrag ({"/tmp/notes.txt", "/tmp/BEAT.MID"}));
 
+    // While a MIDI file hovers, the panel is tinted and outlined in the accent.
+    const auto corner = [&] { return editor.createComponentSnapshot ({0, 0, 4, 4}).getPixelAt (0, 0); };
     editor.fileDragEnter ({"/tmp/BEAT.MID"}, 10, 10);
     EXPECT_TRUE (editor.isDragOver());
+    EXPECT_EQ (corner(), juce::Colour (0xff1abc9cu));
     editor.fileDragExit ({"/tmp/BEAT.MID"});
     EXPECT_FALSE (editor.isDragOver());
+    EXPECT_NE (corner(), juce::Colour (0xff1abc9cu));
 
     const juce::TemporaryFile folder;
     ASSERT_TRUE (folder.getFile().createDirectory());
@@ -350,6 +346,8 @@ TEST_F (DrumEditorTest, RecordingPlacesPadHitsOnTheNearestSixteenthOfTheLoop)
     auto& editor = open();
     double now = 50000.0;
     editor.clock = [&] { return now; };
+
+    EXPECT_TRUE (editor.getRecordButton().isEnabled());
 
     // Record while stopped starts the loop first.
     editor.toggleRecording();
