@@ -1,6 +1,7 @@
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/ui/DrumPatternEditorWindow.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
+#include "riffmill/ui/SectionRow.h"
 
 #include "app/ChildProcessSupport.h"
 #include "app/Toast.h"
@@ -405,4 +406,30 @@ TEST_F (DrumEditorTest, RecordingPlacesPadHitsOnTheNearestSixteenthOfTheLoop)
     for (int i = 0; i < 20 && panel->getDrumEditorWindow() != nullptr; ++i)
         settle (10);
     EXPECT_EQ (panel->getDrumEditorWindow(), nullptr);
+}
+
+// A drum file dropped on a section row becomes a groove the Drums box offers at once; a file too large is refused
+// unread with the reason.
+TEST_F (DrumEditorTest, ASectionRowDropAddsTheGrooveToTheDrumsBox)
+{
+    ASSERT_FALSE (panel->getSectionRows().isEmpty());
+    auto& row = *panel->getSectionRows()[0];
+    juce::StringArray alerts;
+    panel->showInfoAlert = [&] (const juce::String&, const juce::String& message) { alerts.add (message); };
+
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    ASSERT_TRUE (panel->importDrumGroove (row, writeDrums (folder.getFile().getChildFile ("Row beat.mid"), {{0, 36}})));
+    EXPECT_TRUE (panel->getLanePatternIds (5).contains (row.section.lanePatterns.drums))
+        << row.section.lanePatterns.drums;
+
+    const auto big = folder.getFile().getChildFile ("big.mid");
+    {
+        juce::FileOutputStream out (big);
+        out.write ("MThd", 4);
+        out.writeRepeatedByte (0, 5 * 1024 * 1024);
+    }
+    EXPECT_FALSE (panel->importDrumGroove (row, big));
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_TRUE (alerts[0].contains ("more than")) << alerts[0];
 }
