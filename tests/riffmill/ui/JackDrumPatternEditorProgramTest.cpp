@@ -10,7 +10,8 @@
 // The real program on the JACK server, a sketch at 120 BPM whose band plays only drums: the Drums box's
 // "+ New / edit patterns..." opens the "Drum Pattern" window, owned by the Riffmill window; kicks clicked on steps 0
 // and 8 loop a second apart when Play is pressed and fall silent after Stop; the groove, saved under a name, is in
-// drum_patterns.json and becomes the song's drums, which the panel's own Play sounds once the editor is closed.
+// drum_patterns.json and becomes the song's drums, which the panel's own Play sounds on every beat once the editor
+// is closed.
 
 using namespace programtest;
 
@@ -204,6 +205,22 @@ TEST (JackDrumPatternEditorProgram, ADrawnGrooveLoopsIsSavedAndBecomesTheSongsDr
     ASSERT_EQ (fields.size(), 3) << output;
     EXPECT_NEAR (fields[0].getDoubleValue(), songPlayed, 0.75) << "the drums sound: " << output;
     EXPECT_LT (fields[2].getDoubleValue(), -60.0) << output;
+    ASSERT_EQ (engine::test::runPython (
+                   onsetsScript,
+                   {songTake.file.getFullPathName(), juce::String (songPlayed - 0.5), juce::String (songStopped)},
+                   output),
+               0)
+        << output;
+    std::cout << "the song's onsets:\n" << output << std::endl;
+
+    // The saved groove sounds on every beat (kicks on 0 and 8, hat and conga on 4 and 12), a style's own groove
+    // otherwise; the band's feel moves a hit by a few milliseconds.
+    auto songOnsets = juce::StringArray::fromLines (output.trim());
+    songOnsets.remove (songOnsets.size() - 1);
+    ASSERT_GE (songOnsets.size(), 4) << output;
+
+    for (int i = 1; i < songOnsets.size(); ++i)
+        EXPECT_NEAR (songOnsets[i].getDoubleValue() - songOnsets[i - 1].getDoubleValue(), 0.5, 0.02) << output;
 
     const auto sketch = rig.dataFolder().getChildFile ("Sketches").getChildFile ("Drums only.json");
     const auto drums = [&] { return run ({"/usr/bin/python3", "-c", songDrums, sketch.getFullPathName()}); };
