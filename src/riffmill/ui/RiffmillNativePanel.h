@@ -258,8 +258,9 @@ public:
     /** Refills the variation box for the song's genre and selects the song's variation. */
     void refreshVariations();
 
-    /** Adds a section with one C major chord after the current part's row (or last), as one undo step. */
-    void addSection (const juce::String& name);
+    /** Adds a section of the chords (one C major chord when there are none) after the current part's row (or last),
+        as one undo step. */
+    void addSection (const juce::String& name, const juce::Array<riffmill::Chord>& chords = {});
 
     /** Makes a row for a section, after the current part's row or else last, and returns it. */
     SectionRow& addSectionRow (const riffmill::Section& section);
@@ -439,6 +440,10 @@ public:
     std::function<void()> openFillPatternEditor;
     /** Gives the open pattern editors the song's new meter. */
     std::function<void (int beatsPerBar, bool compound)> onPatternEditorMeter;
+
+    /** The Patterns menu's style and pattern exchange dialogs; each menu item is offered once its dialog is set. */
+    std::function<void()> promptForStyleName, promptDeleteStyle, promptExportStyle, promptImportStyle,
+        promptExportPatterns, promptImportPatterns;
 
     //==============================================================================
     // The band preview and its playhead.
@@ -674,6 +679,9 @@ public:
                               int beatsPerBar, bool compound, int numerator, int denominator, int laterChanges);
     /** Appends a song-structure template's sections ("verse-chorus", "vcvcb", "aaba") as one undo step. */
     void addSongStructure (const juce::String& formId);
+    /** Adds a section of a named progression ("I-V-vi-IV" ...) in the song's key and mode after the current part's
+        row (or last), as one undo step; a name the engine does not know gives one C major chord. */
+    void addProgression (const juce::String& presetId);
     /** Edit > Add Section: a section named "Section". */
     void cmdAddSection();
     /** The song options of the Song menu; none records an undo step. */
