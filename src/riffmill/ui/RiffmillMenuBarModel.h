@@ -2,11 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
+#include <vector>
+
 class RiffmillNativePanel;
 
-/** The Riffmill window's menu bar: Sketch, Edit, Song, Perform (Patterns and Help join the bar with their items).
-    Each menu is built anew when it opens, so its enabled and ticked states are read then; a choice acts on the
-    panel. Message thread only. */
+/** The Riffmill window's menu bar: Sketch, Edit, Song, Patterns, Perform and Help. Each menu is built anew when it
+    opens, so its enabled and ticked states are read then; a choice acts on the panel. An item whose command or hook
+    is not there yet is disabled, so no item of the bar does nothing. Message thread only. */
 class RiffmillMenuBarModel : public juce::MenuBarModel
 {
 public:
@@ -19,6 +22,12 @@ public:
 
     /** The sketch names under Sketch > Open when the Sketch menu was last built. */
     const juce::StringArray& getSketchNames() const noexcept { return sketchNames; }
+
+    /** The progressions under Edit > Templates > Add progression as (key, label) when the Edit menu was last built. */
+    const std::vector<std::pair<juce::String, juce::String>>& getProgressionChoices() const noexcept
+    {
+        return progressionChoices;
+    }
 
     /** The ids of the items and the Open list's first id. */
     enum SketchItem
@@ -46,6 +55,8 @@ public:
         pasteChords = 4,
         lyricsPrompt = 5,
         copyBiabChords = 6,
+        firstProgression = 100,
+        lastProgression = 199,
         firstSongStructure = 200
     };
 
@@ -73,6 +84,22 @@ public:
     /** Song > Intro (count-in): the styles by item id less firstIntro. */
     static const juce::StringArray& introStyles();
 
+    enum PatternsItem
+    {
+        drumPatterns = 1,
+        bassPatterns = 2,
+        guitarPatterns = 3,
+        pianoPatterns = 4,
+        melodyPhrases = 5,
+        drumFills = 6,
+        saveStyle = 10,
+        deleteStyle = 11,
+        exportStyle = 12,
+        importStyle = 13,
+        exportPatterns = 14,
+        importPatterns = 15
+    };
+
     enum PerformItem
     {
         padMapping = 1,
@@ -82,14 +109,38 @@ public:
         setList = 8
     };
 
+    /** Help: the guide's anchors, item id 1 on, and the item texts. */
+    static const juce::StringArray& helpAnchors();
+    static const juce::StringArray& helpTexts();
+
+    /** The bar's menus by index. */
+    enum MenuIndex
+    {
+        sketchMenuIndex = 0,
+        editMenuIndex = 1,
+        songMenuIndex = 2,
+        patternsMenuIndex = 3,
+        performMenuIndex = 4,
+        helpMenuIndex = 5
+    };
+
 private:
     juce::PopupMenu sketchMenu();
     juce::PopupMenu editMenu();
     juce::PopupMenu songMenu();
+    juce::PopupMenu patternsMenu();
     juce::PopupMenu performMenu();
+    juce::PopupMenu helpMenu();
+
+    void sketchItemSelected (int menuItemID);
+    void editItemSelected (int menuItemID);
+    void songItemSelected (int menuItemID);
+    void patternsItemSelected (int menuItemID);
+    void performItemSelected (int menuItemID);
 
     RiffmillNativePanel& panel;
     juce::StringArray sketchNames;
+    std::vector<std::pair<juce::String, juce::String>> progressionChoices;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiffmillMenuBarModel)
 };

@@ -260,8 +260,9 @@ public:
     /** Refills the variation box for the song's genre and selects the song's variation. */
     void refreshVariations();
 
-    /** Adds a section with one C major chord after the current part's row (or last), as one undo step. */
-    void addSection (const juce::String& name);
+    /** Adds a section of the chords (one C major chord when there are none) after the current part's row (or last),
+        as one undo step. */
+    void addSection (const juce::String& name, const juce::Array<riffmill::Chord>& chords = {});
 
     /** Makes a row for a section, after the current part's row or else last, and returns it. */
     SectionRow& addSectionRow (const riffmill::Section& section);
@@ -446,6 +447,11 @@ public:
 
     /** Opens the drum pattern editor, or brings it forward; either way on a blank pattern in the song's meter. */
     void openDrumPatternEditor();
+    /** Opens the editor a lane's edit item names ("__editdrums__" ...): the drum editor here, the others through
+        openPatternEditor while it is set. */
+    void openLaneEditor (const juce::String& editItemId);
+    /** True when openLaneEditor has an editor to open for this edit item. */
+    bool canOpenLaneEditor (const juce::String& editItemId) const;
     /** Stops pad capture and all playback, then deletes the drum editor's window on a later turn. */
     void closeDrumEditorDeferred();
     /** Gives the open pattern editors the song's meter (the drum editor itself, the others through
@@ -460,6 +466,9 @@ public:
                                          const std::map<int, std::vector<int>>& percussion);
     /** The drum editor's window while it is open, else nullptr. */
     DrumPatternEditorWindow* getDrumEditorWindow() const noexcept;
+    /** The Patterns menu's style and pattern exchange dialogs; each menu item is offered once its dialog is set. */
+    std::function<void()> promptForStyleName, promptDeleteStyle, promptExportStyle, promptImportStyle,
+        promptExportPatterns, promptImportPatterns;
 
     //==============================================================================
     // The band preview and its playhead.
@@ -695,6 +704,9 @@ public:
                               int beatsPerBar, bool compound, int numerator, int denominator, int laterChanges);
     /** Appends a song-structure template's sections ("verse-chorus", "vcvcb", "aaba") as one undo step. */
     void addSongStructure (const juce::String& formId);
+    /** Adds a section of a named progression ("I-V-vi-IV" ...) in the song's key and mode after the current part's
+        row (or last), as one undo step; a name the engine does not know gives one C major chord. */
+    void addProgression (const juce::String& presetId);
     /** Edit > Add Section: a section named "Section". */
     void cmdAddSection();
     /** The song options of the Song menu; none records an undo step. */

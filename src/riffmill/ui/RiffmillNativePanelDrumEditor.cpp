@@ -56,6 +56,19 @@ void RiffmillNativePanel::openDrumPatternEditor()
     editorWindows.drum->toFront (true);
 }
 
+void RiffmillNativePanel::openLaneEditor (const juce::String& editItemId)
+{
+    if (editItemId == "__editdrums__")
+        openDrumPatternEditor();
+    else
+        zell::callSlot (openPatternEditor, editItemId);
+}
+
+bool RiffmillNativePanel::canOpenLaneEditor (const juce::String& editItemId) const
+{
+    return editItemId == "__editdrums__" || static_cast<bool> (openPatternEditor);
+}
+
 void RiffmillNativePanel::closeDrumEditorDeferred()
 {
     zell::callSlot (onDrumPadCapture, false);

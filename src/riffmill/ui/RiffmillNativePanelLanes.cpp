@@ -184,11 +184,7 @@ void RiffmillNativePanel::chooseLanePattern (int lane)
         if (lanePatternRef (lane).isEmpty())
             refreshAutoLaneLabels();
 
-        if (id == "__editdrums__")
-            openDrumPatternEditor();
-        else
-            zell::callSlot (openPatternEditor, id);
-
+        openLaneEditor (id);
         return;
     }
 

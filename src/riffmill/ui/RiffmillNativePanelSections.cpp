@@ -266,13 +266,17 @@ juce::String RiffmillNativePanel::baseSectionName (const juce::String& name)
     return riffmill::baseSectionName (name);
 }
 
-void RiffmillNativePanel::addSection (const juce::String& name)
+void RiffmillNativePanel::addSection (const juce::String& name, const juce::Array<riffmill::Chord>& chords)
 {
     recordUndoStep();
 
     riffmill::Section section;
     section.id = uniqueSectionName (name);
-    section.chords.add (riffmill::Chord());
+    section.chords = chords;
+
+    if (section.chords.isEmpty())
+        section.chords.add (riffmill::Chord());
+
     addSectionRow (section);
 
     refreshPartChooser();

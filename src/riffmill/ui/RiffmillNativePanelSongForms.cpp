@@ -96,6 +96,11 @@ void RiffmillNativePanel::addSongStructure (const juce::String& formId)
     rePreviewIfPlaying();
 }
 
+void RiffmillNativePanel::addProgression (const juce::String& presetId)
+{
+    addSection ("Section", riffmill::presetProgression (presetId, state.song.key, state.song.mode));
+}
+
 void RiffmillNativePanel::cmdAddSection()
 {
     addSection ("Section");

@@ -94,7 +94,8 @@ bool RiffmillWindow::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    return false;
+    // After a menu or a dialog nothing in the panel may hold the focus; undo and redo reach it all the same.
+    return panel.keyPressed (key);
 }
 
 void RiffmillWindow::closeButtonPressed()

@@ -16,7 +16,8 @@ public:
     /** Stores the window state, then destroys the panel (which saves its sketch). */
     ~RiffmillWindow() override;
 
-    /** Ctrl+S and Ctrl+Shift+S (also with their hooks empty) and T alone; modifiers must match exactly. */
+    /** Ctrl+S and Ctrl+Shift+S (also with their hooks empty) and T alone, modifiers matching exactly; any other key
+        goes to the panel (Ctrl+Z and Ctrl+Y). */
     bool keyPressed (const juce::KeyPress& key) override;
 
     /** Calls onClose; the window does not close itself. */

@@ -242,7 +242,7 @@ TEST (JackPerformProgram, ThePerformScreenDrivesTheBandOverTheRiffmillPanel)
     EXPECT_TRUE (waitFor ([&] { return windowInfo (screen, shown.id).width == 1200; }, 5000));
     ASSERT_TRUE (menuBar.findWords (4));
     screen.x ({"xdotool", "windowactivate", "--sync", shown.id});
-    ASSERT_TRUE (menuBar.choose (3, 2, "perform-menu"));
+    ASSERT_TRUE (menuBar.choose (4, 2, "perform-menu"));
     const auto resized = performLayoutFor (windowInfo (screen, shown.id), song);
     EXPECT_TRUE (performShows (resized, "zellbox-perform-resized.png")) << program.logText();
 

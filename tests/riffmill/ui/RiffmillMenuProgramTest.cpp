@@ -35,9 +35,10 @@ TEST (RiffmillMenuProgram, SketchCommandsFromTheMenuBarKeepEverySong)
     const auto sketches = screen.home.getChildFile (".config/Zellbox/Sketches");
     const auto scratch = screen.home.getChildFile (".config/Zellbox/scratch_sketch.json");
     RiffmillMenuBar menus (screen, id, "zellbox-riffmill-menu");
-    ASSERT_TRUE (menus.findWords()) << "no Sketch, Edit, Song and Perform in " << menus.shots.getFullPathName();
+    ASSERT_TRUE (menus.findWords()) << "no Sketch, Edit, Song, Patterns, Perform and Help in "
+                                    << menus.shots.getFullPathName();
     auto& menuBar = menus.menuBar;
-    ASSERT_EQ (menuBar.words.size(), 4u);
+    ASSERT_EQ (menuBar.words.size(), 6u);
 
     const auto shoot = [&] (const juce::String& window, const juce::String& name) { return menus.shoot (window, name); };
     const auto choose = [&] (size_t menu, size_t row, const juce::String& shotName)

@@ -172,12 +172,13 @@ inline RiffmillOnScreen waitForRiffmillWindow (const DisplayWithWindowManager& s
     test can list what exists before the program's band player does). */
 struct RiffmillProgram
 {
-    /** furtherSteps run after the Riffmill window opened. */
-    explicit RiffmillProgram (const DisplayWithWindowManager& display, const juce::StringArray& furtherSteps = {})
+    /** furtherSteps run after the Riffmill window opened; environment holds further KEY=value pairs. */
+    explicit RiffmillProgram (const DisplayWithWindowManager& display, const juce::StringArray& furtherSteps = {},
+                              const juce::StringArray& environment = {})
         : screen (display)
         , program (screen, {}, log,
-                   {"ZELLBOX_TEST_STEPS=wait-for " + go.getFullPathName() + "\nriffmill\n" +
-                    furtherSteps.joinIntoString ("\n")})
+                   withSteps (environment, "wait-for " + go.getFullPathName() + "\nriffmill\n" +
+                                               furtherSteps.joinIntoString ("\n")))
     {
     }
 
@@ -199,9 +200,16 @@ struct RiffmillProgram
     juce::File go = screen.home.getChildFile ("go"), log = screen.home.getChildFile ("program.log");
     Program program;
     juce::String window;
+
+private:
+    static juce::StringArray withSteps (juce::StringArray environment, const juce::String& steps)
+    {
+        environment.add ("ZELLBOX_TEST_STEPS=" + steps);
+        return environment;
+    }
 };
 
-/** The Riffmill window's menu bar (Sketch, Edit, Song) of a running program, worked as MenuBarOnScreen works a menu
+/** The Riffmill window's menu bar (Sketch, Edit, Song, Patterns, Perform, Help) of a running program, worked as MenuBarOnScreen works a menu
     bar, with its pictures in a folder of the temporary directory. */
 struct RiffmillMenuBar
 {
@@ -223,8 +231,8 @@ struct RiffmillMenuBar
         return shootWindow (screen, shown, shots.getChildFile (name + ".png"));
     }
 
-    /** Waits for the four words on the bar. */
-    bool findWords() { return menuBar.findWords (4); }
+    /** Waits for the six words on the bar. */
+    bool findWords() { return menuBar.findWords (6); }
 
     /** Activates the Riffmill window, then clicks the row'th row of text of a menu (MenuBarOnScreen::choose). */
     ::testing::AssertionResult choose (size_t menu, size_t row, const juce::String& shotName)

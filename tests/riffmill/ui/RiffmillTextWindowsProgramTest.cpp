@@ -78,7 +78,8 @@ TEST (RiffmillTextWindowsProgram, PasteChordsChartAndLyricsFromTheMenuBar)
     const auto id = program.window;
     const auto scratch = screen.home.getChildFile (".config/Zellbox/scratch_sketch.json");
     RiffmillMenuBar menus (screen, id, "zellbox-riffmill-text-windows");
-    ASSERT_TRUE (menus.findWords()) << "no Sketch, Edit, Song and Perform in " << menus.shots.getFullPathName();
+    ASSERT_TRUE (menus.findWords()) << "no Sketch, Edit, Song, Patterns, Perform and Help in "
+                                    << menus.shots.getFullPathName();
 
     const auto shoot = [&] (const juce::String& window, const juce::String& name) { return menus.shoot (window, name); };
     const auto choose = [&] (size_t menu, size_t row, const juce::String& shotName)

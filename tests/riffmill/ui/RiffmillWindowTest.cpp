@@ -39,7 +39,8 @@ TEST_F (RiffmillWindowTest, OpensCentredAtItsDefaultSizeAndKeepsItsBounds)
         EXPECT_TRUE (window.isResizable());
         ASSERT_NE (window.getMenuBarComponent(), nullptr);
         EXPECT_EQ (window.getMenuBarComponent()->getBounds(), juce::Rectangle<int> (0, 0, 1120, 24));
-        EXPECT_EQ (window.getMenuBarModel().getMenuBarNames(), juce::StringArray ({"Sketch", "Edit", "Song", "Perform"}));
+        EXPECT_EQ (window.getMenuBarModel().getMenuBarNames(),
+                   juce::StringArray ({"Sketch", "Edit", "Song", "Patterns", "Perform", "Help"}));
         EXPECT_EQ (window.getBackgroundColour().getARGB(), 0xff15171cu);
         EXPECT_EQ (window.getContentComponent(), &window.getPanel());
         EXPECT_EQ (window.getWidth(), 1120);
@@ -155,6 +156,15 @@ TEST_F (RiffmillWindowTest, SaveKeysReachTheHooksWithExactModifiers)
             EXPECT_EQ (savesAs, hooked ? c.savesAs : 0);
         }
     }
+
+    // With nothing in the panel focused, as after a menu or a dialog, Ctrl+Z and Ctrl+Y still undo and redo.
+    const auto tempo = panel.getState().song.bpm;
+    panel.recordUndoStep();
+    panel.getState().song.bpm = tempo + 20;
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('Z', ctrl, 0)));
+    EXPECT_EQ (panel.currentSong().bpm, tempo);
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('Y', ctrl, 0)));
+    EXPECT_EQ (panel.currentSong().bpm, tempo + 20);
 }
 
 TEST_F (RiffmillWindowTest, TheCloseButtonOnlyCallsOnClose)
