@@ -14,6 +14,7 @@
 #include "project/MainWindowRules.h"
 #include "riffmill/model/Song.h"
 #include "riffmill/model/SongJson.h"
+#include "timeline/KeyChanges.h"
 
 #include "CollectingLogger.h"
 #include "../platform/X11TestDisplay.h"
@@ -59,6 +60,21 @@ struct AnsweringQuestions : public MainWindow::Questions
         notices.add (title + ": " + message);
     }
 
+    /** Answers the band send's questions in turn from buttonAnswers, then as Escape does. */
+    void askWithButtons (juce::Component*, const zell::ButtonQuestion& question,
+                         std::function<void (int)> onAnswer) override
+    {
+        buttonQuestions.push_back (question);
+        const auto answer = buttonAnswers.empty() ? question.escapeAnswer : buttonAnswers.front();
+
+        if (!buttonAnswers.empty())
+            buttonAnswers.erase (buttonAnswers.begin());
+
+        onAnswer (answer);
+    }
+
+    std::vector<zell::ButtonQuestion> buttonQuestions;
+    std::vector<int> buttonAnswers;
     int exampleAnswer = 0;
     juce::StringArray exampleQuestions, notices;
     bool turnOnAgain = false;
