@@ -66,6 +66,7 @@ const BandPlacement::Send& bandToSend()
     static const auto send = []
     {
         auto song = benchsupport::sixtyFourBarSong();
+        song.songLanePatterns.melody = "hook"; // the sixth lane
         song.features[0].audio = recording (1).getFullPathName();
         song.features[1].audio = recording (2).getFullPathName();
         song.features[1].startBar = 17;
