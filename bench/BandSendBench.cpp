@@ -6,6 +6,7 @@
 // --benchmark_repetitions and read the medians.
 
 #include "EditBenchProject.h"
+#include "MidoPeer.h"
 #include "SixtyFourBarSong.h"
 
 #include "project/BandPlacement.h"
@@ -155,26 +156,7 @@ void bandSendUndo (benchmark::State& state)
 void bandSendMidoPeer (benchmark::State& state)
 {
     BandPlacement::writeMidiFile (bandToSend().bed, midiFile());
-    const auto script = benchFolder().getChildFile ("read.py");
-    script.replaceWithText (R"(
-import sys, time, mido
-start = time.perf_counter()
-messages = sum(1 for track in mido.MidiFile(sys.argv[1]).tracks for m in track)
-print(time.perf_counter() - start)
-)");
-
-    for (auto _ : state)
-    {
-        juce::ChildProcess python;
-
-        if (!python.start (juce::StringArray{"/usr/bin/python3", script.getFullPathName(), midiFile().getFullPathName()}))
-        {
-            state.SkipWithError ("python3 did not start");
-            break;
-        }
-
-        state.SetIterationTime (python.readAllProcessOutput().trim().getDoubleValue());
-    }
+    benchsupport::timeMidoReading (state, midiFile());
 }
 
 void bandSendSoxPeer (benchmark::State& state)

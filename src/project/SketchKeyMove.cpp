@@ -3,9 +3,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/MidiClip.h"
 #include "engine/model/PitchSequence.h"
-#include "timeline/ClipGlue.h"
+#include "riffmill/ui/BandSendToProject.h"
 #include "timeline/KeyEstimate.h"
-#include "tracks/TrackIdentifiers.h"
 
 namespace
 {
@@ -14,30 +13,19 @@ int moveOtherMidiParts (engine::Edit& edit, int shift)
     auto* undo = &edit.getUndoManager();
     int moved = 0;
 
-    for (auto* track : edit.getAudioTracks())
+    for (auto* midi : otherMidiParts (edit))
     {
-        if (track->state.hasProperty (zell::IDs::zellRiffmillBand))
-            continue;
+        const auto notes = midi->getSequence().getNotes(); // a copy: the setter touches the list
 
-        for (auto* clip : track->getClips())
+        for (auto* note : notes)
         {
-            auto* midi = dynamic_cast<engine::MidiClip*> (clip);
+            const auto pitch = juce::jlimit (0, 127, note->getNoteNumber() + shift);
 
-            if (midi == nullptr || zell::isDrumClip (*midi))
+            if (pitch == note->getNoteNumber())
                 continue;
 
-            const auto notes = midi->getSequence().getNotes(); // a copy: the setter touches the list
-
-            for (auto* note : notes)
-            {
-                const auto pitch = juce::jlimit (0, 127, note->getNoteNumber() + shift);
-
-                if (pitch == note->getNoteNumber())
-                    continue;
-
-                note->setNoteNumber (pitch, undo);
-                ++moved;
-            }
+            note->setNoteNumber (pitch, undo);
+            ++moved;
         }
     }
 
