@@ -172,9 +172,9 @@ void bandSendSoxPeer (benchmark::State& state)
         {
             juce::ChildProcess sox;
 
-            if (!sox.start (juce::StringArray{"sox", recording (number).getFullPathName(),
-                                              copies.getChildFile ("Take " + juce::String (number) + ".wav")
-                                                  .getFullPathName()}) ||
+            if (!sox.start (juce::StringArray{
+                    "sox", recording (number).getFullPathName(),
+                    copies.getChildFile ("Take " + juce::String (number) + ".wav").getFullPathName()}) ||
                 !sox.waitForProcessToFinish (60000) || sox.getExitCode() != 0)
             {
                 state.SkipWithError ("sox did not copy the recordings");
@@ -189,5 +189,9 @@ void bandSendSoxPeer (benchmark::State& state)
 
 BENCHMARK (bandSendPlace)->Name ("BandSend")->Unit (benchmark::kMillisecond);
 BENCHMARK (bandSendUndo)->Name ("BandSendUndo")->Unit (benchmark::kMillisecond);
-BENCHMARK (bandSendMidoPeer)->Name ("BandSendMidoPeer")->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (bandSendMidoPeer)
+    ->Name ("BandSendMidoPeer")
+    ->UseManualTime()
+    ->Iterations (5)
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (bandSendSoxPeer)->Name ("BandSendSoxPeer")->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);

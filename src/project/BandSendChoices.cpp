@@ -156,9 +156,9 @@ juce::StringArray zell::findAddOnTopConflicts (const engine::Edit& edit,
 
         const auto first = barNumberAt (tempo, *earliest);
         const auto last = barNumberAt (tempo, juce::jmax (*latest - barEndAllowance, *earliest));
-        conflicts.add (partner->getName() + (first == last ? ", bar " + juce::String (first)
-                                                           : ", bars " + juce::String (first) + "-" +
-                                                                 juce::String (last)));
+        conflicts.add (partner->getName() + (first == last
+                                                 ? ", bar " + juce::String (first)
+                                                 : ", bars " + juce::String (first) + "-" + juce::String (last)));
     }
 
     return conflicts;
@@ -214,8 +214,9 @@ zell::SongKeyChoice zell::songKeyChoice (const SketchKeyCheck& check, bool whole
     if (wholeSong && !oneSection)
     {
         question.message = "Riffmill's song is in " + sketch + "; the key track said " + song + ", so it changes to " +
-                           sketch + ".\n\nMove your other MIDI parts into " + sketch + " too? They go " + move +
-                           ":\n" + parts + "\n\nDrum parts and audio are left alone. One Ctrl+Z undoes the Send and "
+                           sketch + ".\n\nMove your other MIDI parts into " + sketch + " too? They go " + move + ":\n" +
+                           parts +
+                           "\n\nDrum parts and audio are left alone. One Ctrl+Z undoes the Send and "
                            "this.";
         question.buttons = {{"Move them", 2}, {"Leave them", 1}};
         question.escapeAnswer = 1;

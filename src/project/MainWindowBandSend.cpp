@@ -37,8 +37,8 @@ void MainWindow::askHowToSendBand (riffmill::Bed bed)
 
                                    if (*mode == 2 && editNow != nullptr)
                                    {
-                                       const auto conflicts = zell::findAddOnTopConflicts (
-                                           *editNow, zell::findBandTracks (*editNow), bed);
+                                       const auto conflicts =
+                                           zell::findAddOnTopConflicts (*editNow, zell::findBandTracks (*editNow), bed);
 
                                        if (!conflicts.isEmpty())
                                        {

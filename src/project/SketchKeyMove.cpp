@@ -33,8 +33,8 @@ int moveOtherMidiParts (engine::Edit& edit, int shift)
 }
 } // namespace
 
-zell::SketchKeyMove zell::moveKeyTrackToSketch (engine::Edit& edit, const juce::String& sketchKeyName,
-                                                bool sketchMinor, int keyChoice)
+zell::SketchKeyMove zell::moveKeyTrackToSketch (engine::Edit& edit, const juce::String& sketchKeyName, bool sketchMinor,
+                                                int keyChoice)
 {
     SketchKeyMove result;
 

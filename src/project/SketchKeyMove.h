@@ -18,8 +18,7 @@ struct SketchKeyMove
 /** keyChoice 0 leaves the key track; 1 sets its first key to the sketch's and transposes the later ones by the
     shift when the modes match; 2 also moves every note of the other MIDI parts (outside the band, drums left out) by
     the shift, clamped to 0..127. */
-SketchKeyMove moveKeyTrackToSketch (engine::Edit&, const juce::String& sketchKeyName, bool sketchMinor,
-                                    int keyChoice);
+SketchKeyMove moveKeyTrackToSketch (engine::Edit&, const juce::String& sketchKeyName, bool sketchMinor, int keyChoice);
 
 /** "Key track: D -> E." or "Key track: D -> E, 3 MIDI notes moved with it." */
 juce::String sketchKeyMoveToast (const SketchKeyCheck&, int notesMoved);

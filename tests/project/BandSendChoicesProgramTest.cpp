@@ -93,8 +93,8 @@ bool answer (const DisplayWithWindowManager& screen, const juce::File& log, cons
         [&]
         {
             const auto box = windowInfo (screen, id);
-            screen.x ({"xdotool", "mousemove", juce::String (box.x + place.x), juce::String (box.y + place.y),
-                       "click", "1"});
+            screen.x (
+                {"xdotool", "mousemove", juce::String (box.x + place.x), juce::String (box.y + place.y), "click", "1"});
             return waitFor ([&] { return screen.mainWindow ("^" + title + "$") != id; }, 3000);
         },
         20000);
@@ -116,7 +116,8 @@ TEST (BandSendChoicesProgram, ReplaceItSwapsTheChangedBassAndTheSongKeyQuestionM
     // The questions' buttons are found by the program as they show; each send waits for the test's word.
     const auto go = [&screen] (int n) { return screen.home.getChildFile ("go" + juce::String (n)); };
     const auto log = screen.home.getChildFile ("program.log");
-    const juce::StringArray steps{"wait-for " + go (0).getFullPathName(),
+    const juce::StringArray steps{"watch-toasts",
+                                  "wait-for " + go (0).getFullPathName(),
                                   "riffmill",
                                   "wait-for " + go (1).getFullPathName(),
                                   "control Send to Zellbox|Add to it",
@@ -152,7 +153,8 @@ TEST (BandSendChoicesProgram, ReplaceItSwapsTheChangedBassAndTheSongKeyQuestionM
 
     // The Bass lane's pattern box: one of its patterns near the end of the list.
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    MenuBarOnScreen menus (screen, shown.id, [&] (const juce::String& window, const juce::String& name)
+    MenuBarOnScreen menus (screen, shown.id,
+                           [&] (const juce::String& window, const juce::String& name)
                            { return shootWindow (screen, window, shots.getChildFile (name + ".png")); });
     screen.x ({"xdotool", "windowactivate", "--sync", shown.id});
     const auto patterns = openPopupMenuAt (screen, menus, shown.origin() + shown.layout.lanes[1].pattern.getCentre());
@@ -165,8 +167,8 @@ TEST (BandSendChoicesProgram, ReplaceItSwapsTheChangedBassAndTheSongKeyQuestionM
     // The second send asks what to do with the earlier band: a picture of the question with its four buttons.
     ASSERT_TRUE (go (1).create());
     send();
-    ASSERT_TRUE (waitFor ([&] { return nthLogValue (log, "Control Send to Zellbox|Replace it: ", 0).isNotEmpty(); },
-                          60000))
+    ASSERT_TRUE (
+        waitFor ([&] { return nthLogValue (log, "Control Send to Zellbox|Replace it: ", 0).isNotEmpty(); }, 60000))
         << log.loadFileAsString();
 
     for (const auto* button : {"Add to it", "New tracks", "Cancel"})
@@ -188,12 +190,12 @@ TEST (BandSendChoicesProgram, ReplaceItSwapsTheChangedBassAndTheSongKeyQuestionM
 
     const auto bandMidi = screen.home.getChildFile ("band.mid");
     juce::String output;
-    ASSERT_EQ (engine::test::runProgram ({ZELLBOX_RENDER_SONG_PATH,
-                                          keptSketch (project, screen.home.getChildFile ("kept.json"))
-                                              .getFullPathName(),
-                                          bandMidi.getFullPathName()},
-                                         output),
-               0)
+    ASSERT_EQ (
+        engine::test::runProgram ({ZELLBOX_RENDER_SONG_PATH,
+                                   keptSketch (project, screen.home.getChildFile ("kept.json")).getFullPathName(),
+                                   bandMidi.getFullPathName()},
+                                  output),
+        0)
         << output;
     ASSERT_EQ (engine::test::runPython (bandsendtest::bandNotesAgree,
                                         {project.getFullPathName(), bandMidi.getFullPathName(), "0"}, output),
@@ -206,9 +208,8 @@ TEST (BandSendChoicesProgram, ReplaceItSwapsTheChangedBassAndTheSongKeyQuestionM
         EXPECT_TRUE (line.endsWith (" ok")) << output;
 
     const auto mix = screen.home.getChildFile ("mix.wav");
-    ASSERT_EQ (engine::test::runProgram ({ZELLBOX_EXPORT_MIX_PATH, project.getFullPathName(), mix.getFullPathName(),
-                                          "--bits", "16"},
-                                         output),
+    ASSERT_EQ (engine::test::runProgram (
+                   {ZELLBOX_EXPORT_MIX_PATH, project.getFullPathName(), mix.getFullPathName(), "--bits", "16"}, output),
                0)
         << output;
     ASSERT_EQ (engine::test::runPython (wavLevelScript, {mix.getFullPathName()}, output), 0) << output;
@@ -233,6 +234,8 @@ TEST (BandSendChoicesProgram, ReplaceItSwapsTheChangedBassAndTheSongKeyQuestionM
     ASSERT_TRUE (sent (3)) << log.loadFileAsString();
     ASSERT_TRUE (timelinetest::saveWithCtrlS (screen, mainId, project)) << log.loadFileAsString();
 
+    EXPECT_TRUE (log.loadFileAsString().contains ("Toast: Key track: C -> D, 3 MIDI notes moved with it."))
+        << log.loadFileAsString();
     const auto moved = linesOf (lanesAndParts, project);
     EXPECT_EQ (linesStarting (moved, "part"), juce::StringArray ("part My piano 62@0.000 66@0.000 69@0.000"))
         << moved.joinIntoString ("\n");
@@ -244,8 +247,8 @@ TEST (BandSendChoicesProgram, ReplaceItSwapsTheChangedBassAndTheSongKeyQuestionM
     for (const auto* mode : {"1", "2"})
     {
         const auto out = project.getSiblingFile ("mode" + juce::String (mode) + ".zellbox");
-        ASSERT_EQ (engine::test::runProgram ({ZELLBOX_SEND_BAND_PATH, sketch.getFullPathName(), project.getFullPathName(),
-                                              out.getFullPathName(), "--mode", mode},
+        ASSERT_EQ (engine::test::runProgram ({ZELLBOX_SEND_BAND_PATH, sketch.getFullPathName(),
+                                              project.getFullPathName(), out.getFullPathName(), "--mode", mode},
                                              output),
                    0)
             << output;

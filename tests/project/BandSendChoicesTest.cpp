@@ -85,14 +85,18 @@ TEST_F (BandSendChoicesTest, AnAddedPartOverEarlierMusicNamesTheTrackAndTheBarsT
 
     const Case cases[] = {
         {"bars 7 to 10 over bars 5 to 8", 12.0, {{"Bass (Acoustic Bass)", 0.0, 16.0}}, {"Bass (Fingered), bars 7-8"}},
-        {"a part ending on a bar line stops at that bar", 8.0, {{"Bass (Acoustic Bass)", 8.0, 12.0}},
+        {"a part ending on a bar line stops at that bar",
+         8.0,
+         {{"Bass (Acoustic Bass)", 8.0, 12.0}},
          {"Bass (Fingered), bar 7"}},
         {"one beat over the clip's end", 15.5, {{"Bass (Acoustic Bass)", 0.0, 4.0}}, {"Bass (Fingered), bar 8"}},
         {"0.05 s over is none", 0.0, {{"Bass (Acoustic Bass)", 31.9, 40.0}}, {}},
         {"0.06 s over counts", 0.0, {{"Bass (Acoustic Bass)", 31.88, 40.0}}, {"Bass (Fingered), bar 8"}},
         {"0.05 s of a short clip is none", 0.0, {{"Lead", 24.0, 32.0}}, {}},
         {"a part without a name or a partner counts nothing", 8.0, {{"", 0.0, 8.0}, {"Pad (Warm)", 0.0, 8.0}}, {}},
-        {"in the bed's track order", 0.0, {{"Drums", 0.0, 16.0}, {"Bass (Acoustic Bass)", 0.0, 40.0}},
+        {"in the bed's track order",
+         0.0,
+         {{"Drums", 0.0, 16.0}, {"Bass (Acoustic Bass)", 0.0, 40.0}},
          {"Drums, bars 1-2", "Bass (Fingered), bars 5-8"}},
     };
 
@@ -129,10 +133,10 @@ TEST_F (BandSendChoicesTest, TheKeyCheckLeadsToTheQuestionTheSendCallsFor)
         const char* what;
         zell::SketchKeyCheck check;
         bool wholeSong, oneSection;
-        int keyChoice;        // placed at once, when there is no question
-        const char* buttons;  // of the question, empty for none
+        int keyChoice;       // placed at once, when there is no question
+        const char* buttons; // of the question, empty for none
         int escape;
-        const char* message;  // the question's whole message
+        const char* message; // the question's whole message
     };
 
     const Case cases[] = {
@@ -144,10 +148,10 @@ TEST_F (BandSendChoicesTest, TheKeyCheckLeadsToTheQuestionTheSendCallsFor)
          "too? They go up 2 semitones:\nPiano\n\nDrum parts and audio are left alone. One Ctrl+Z undoes the Send "
          "and this."},
         {"one section asks about the key track", differing (2, true, 0), true, true, 0, "Key track only=1 Leave it=0",
-         0,
-         "Riffmill's song is in D; the key track says C.\n\nThis is one section - change the key track to D?"},
-        {"new tracks beside an earlier band offer the parts", differing (-1, true, 5, {"A", "B", "C", "D", "E", "F", "G"}),
-         false, false, 0, "Key and MIDI=2 Key track only=1 Leave it=0", 0,
+         0, "Riffmill's song is in D; the key track says C.\n\nThis is one section - change the key track to D?"},
+        {"new tracks beside an earlier band offer the parts",
+         differing (-1, true, 5, {"A", "B", "C", "D", "E", "F", "G"}), false, false, 0,
+         "Key and MIDI=2 Key track only=1 Leave it=0", 0,
          "Riffmill's song is in D; the key track says C.\n\nThe earlier band stays as it is - change the key track to "
          "D?\n\nYour other MIDI parts can move with it (down 1 semitone):\nA\nB\nC\nD\nE\nF\n...\n\nDrum parts and "
          "audio are left alone."},

@@ -14,14 +14,19 @@ using namespace bandsendtest;
 /** The main window with its placing step noted rather than done: "mode/key" per band placed. */
 struct NotingWindow : public MainWindow
 {
-    using MainWindow::MainWindow;
+    NotingWindow (engine::Engine& engineToUse, std::unique_ptr<Questions> asking, juce::StringArray& placedInto)
+        : MainWindow ("Zellbox 1.0.11", engineToUse, std::make_unique<projecttest::AnsweringDialogs>(),
+                      std::move (asking))
+        , placed (placedInto)
+    {
+    }
 
     void placeBandInProject (const riffmill::Bed&, int sendMode, int keyChoice) override
     {
         placed.add (juce::String (sendMode) + "/" + juce::String (keyChoice));
     }
 
-    juce::StringArray placed;
+    juce::StringArray& placed;
 };
 
 struct MainWindowBandSendTest : public ::testing::Test
@@ -32,8 +37,7 @@ struct MainWindowBandSendTest : public ::testing::Test
         x11test::ignoreXErrorsLikeTheApplication();
         auto asking = std::make_unique<mainwindowtest::AnsweringQuestions>();
         questions = asking.get();
-        window = std::make_unique<NotingWindow> ("Zellbox 1.0.11", engine,
-                                                 std::make_unique<projecttest::AnsweringDialogs>(), std::move (asking));
+        window = std::make_unique<NotingWindow> (engine, std::move (asking), placed);
         window->getDockingRoot().getTransportBar().onOpenRiffmill();
         settle();
     }
@@ -66,6 +70,7 @@ struct MainWindowBandSendTest : public ::testing::Test
     juce::ScopedJuceInitialiser_GUI gui;
     engine::Engine engine{nullptr, nullptr, std::make_unique<engine::test::HeadlessBehaviour>()};
     mainwindowtest::AnsweringQuestions* questions = nullptr;
+    juce::StringArray placed;
     std::unique_ptr<NotingWindow> window;
 };
 } // namespace
@@ -100,21 +105,57 @@ TEST_F (MainWindowBandSendTest, EachAnswerHandsOnTheSendModeAndKeyChoiceItStands
         {"new tracks", earlierBass, bassOverBar3, "C", false, {3}, "Send to Zellbox", "0/0"},
         {"cancel", earlierBass, bassOverBar3, "C", false, {}, "Send to Zellbox", ""},
         {"add to it where nothing plays", earlierBass, bassAfter, "C", false, {2}, "Send to Zellbox", "2/0"},
-        {"add on top", earlierBass, bassOverBar3, "C", false, {2, 2}, "Send to Zellbox, Add on top of what's there?",
+        {"add on top",
+         earlierBass,
+         bassOverBar3,
+         "C",
+         false,
+         {2, 2},
+         "Send to Zellbox, Add on top of what's there?",
          "2/0"},
-        {"rather replace it", earlierBass, bassOverBar3, "C", false, {2, 1},
-         "Send to Zellbox, Add on top of what's there?", "1/0"},
+        {"rather replace it",
+         earlierBass,
+         bassOverBar3,
+         "C",
+         false,
+         {2, 1},
+         "Send to Zellbox, Add on top of what's there?",
+         "1/0"},
         {"not on top", earlierBass, bassOverBar3, "C", false, {2}, "Send to Zellbox, Add on top of what's there?", ""},
         {"a whole song in D follows at once", keyOfC, bassAfter, "D", false, {}, "", "0/1"},
-        {"with a piano part it asks, and Escape leaves it", keyOfC | pianoPart, bassAfter, "D", false, {}, "Song key",
+        {"with a piano part it asks, and Escape leaves it",
+         keyOfC | pianoPart,
+         bassAfter,
+         "D",
+         false,
+         {},
+         "Song key",
          "0/1"},
         {"move them", keyOfC | pianoPart, bassAfter, "D", false, {2}, "Song key", "0/2"},
-        {"a replaced band in D asks about the piano", earlierBass | keyOfC | pianoPart, bassAfter, "D", false, {1, 2},
-         "Send to Zellbox, Song key", "1/2"},
-        {"one section added, Escape leaves the key", earlierBass | keyOfC, bassAfter, "D", true, {2},
-         "Send to Zellbox, Song key", "2/0"},
-        {"new tracks beside the band, key only", earlierBass | keyOfC | pianoPart, bassAfter, "D", false, {3, 1},
-         "Send to Zellbox, Song key", "0/1"},
+        {"a replaced band in D asks about the piano",
+         earlierBass | keyOfC | pianoPart,
+         bassAfter,
+         "D",
+         false,
+         {1, 2},
+         "Send to Zellbox, Song key",
+         "1/2"},
+        {"one section added, Escape leaves the key",
+         earlierBass | keyOfC,
+         bassAfter,
+         "D",
+         true,
+         {2},
+         "Send to Zellbox, Song key",
+         "2/0"},
+        {"new tracks beside the band, key only",
+         earlierBass | keyOfC | pianoPart,
+         bassAfter,
+         "D",
+         false,
+         {3, 1},
+         "Send to Zellbox, Song key",
+         "0/1"},
     };
 
     for (const auto& c : cases)
@@ -135,12 +176,12 @@ TEST_F (MainWindowBandSendTest, EachAnswerHandsOnTheSendModeAndKeyChoiceItStands
         auto bed = bedOf (c.parts, c.key);
         bed.oneSection = c.oneSection;
         questions->buttonAnswers = c.answers;
-        window->placed.clear();
+        placed.clear();
         questionsAsked();
 
         window->askHowToSendBand (bed);
         EXPECT_EQ (questionsAsked(), c.asked);
-        EXPECT_EQ (window->placed.joinIntoString (" "), c.placed);
+        EXPECT_EQ (placed.joinIntoString (" "), c.placed);
     }
 }
 
@@ -157,11 +198,33 @@ TEST_F (MainWindowBandSendTest, ThePanelsSendPostsACopyAndDropsABandOfNoTracks)
     panel->onSendBed (empty);
     settle();
     EXPECT_EQ (questionsAsked(), "");
-    EXPECT_TRUE (window->placed.isEmpty());
+    EXPECT_TRUE (placed.isEmpty());
 
     panel->onSendBed (bedOf ({{"Bass (Acoustic Bass)", 0.0, 4.0}}));
-    EXPECT_TRUE (window->placed.isEmpty()) << "not inside the panel's call";
+    EXPECT_TRUE (placed.isEmpty()) << "not inside the panel's call";
     settle();
     EXPECT_EQ (questionsAsked(), "Send to Zellbox");
-    EXPECT_EQ (window->placed.joinIntoString (" "), "1/0");
+    EXPECT_EQ (placed.joinIntoString (" "), "1/0");
+}
+
+// An answer given once the project is another, or the window gone: the send goes on into the project open then,
+// or does nothing.
+TEST_F (MainWindowBandSendTest, AnAnswerAfterTheProjectOrTheWindowWentFindsWhatIsThereThen)
+{
+    addMidiClip (addTrack (edit(), "Bass (Fingered)", "lane 1"), 0.0, 8.0, {40});
+    questions->holdButtonAnswers = true;
+    window->askHowToSendBand (bedOf ({{"Bass (Acoustic Bass)", 0.0, 16.0}}));
+    window->askHowToSendBand (bedOf ({{"Bass (Acoustic Bass)", 0.0, 16.0}}));
+    ASSERT_EQ (questions->heldButtonAnswers.size(), 2u);
+    const auto answers = questions->heldButtonAnswers;
+
+    // Add to it, in a new project with no band to play on top of: no warning.
+    window->getProjectManager().newProject();
+    answers[0](2);
+    EXPECT_EQ (questionsAsked(), "Send to Zellbox, Send to Zellbox");
+    EXPECT_EQ (placed.joinIntoString (" "), "2/0");
+
+    window.reset();
+    answers[1](1);
+    EXPECT_EQ (placed.joinIntoString (" "), "2/0");
 }

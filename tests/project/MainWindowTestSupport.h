@@ -60,11 +60,19 @@ struct AnsweringQuestions : public MainWindow::Questions
         notices.add (title + ": " + message);
     }
 
-    /** Answers the band send's questions in turn from buttonAnswers, then as Escape does. */
+    /** Answers the band send's questions in turn from buttonAnswers, then as Escape does; with holdButtonAnswers,
+        keeps the answers for the test to give. */
     void askWithButtons (juce::Component*, const zell::ButtonQuestion& question,
                          std::function<void (int)> onAnswer) override
     {
         buttonQuestions.push_back (question);
+
+        if (holdButtonAnswers)
+        {
+            heldButtonAnswers.push_back (std::move (onAnswer));
+            return;
+        }
+
         const auto answer = buttonAnswers.empty() ? question.escapeAnswer : buttonAnswers.front();
 
         if (!buttonAnswers.empty())
@@ -75,6 +83,8 @@ struct AnsweringQuestions : public MainWindow::Questions
 
     std::vector<zell::ButtonQuestion> buttonQuestions;
     std::vector<int> buttonAnswers;
+    bool holdButtonAnswers = false;
+    std::vector<std::function<void (int)>> heldButtonAnswers;
     int exampleAnswer = 0;
     juce::StringArray exampleQuestions, notices;
     bool turnOnAgain = false;
