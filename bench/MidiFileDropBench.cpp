@@ -5,6 +5,7 @@
 // --benchmark_repetitions and read the medians.
 
 #include "EditBenchProject.h"
+#include "MidoPeer.h"
 #include "SixtyFourBarSong.h"
 
 #include "riffmill/engine/SongRenderer.h"
@@ -55,28 +56,7 @@ void midiFileDrop (benchmark::State& state)
 
 void midiFileDropMidoPeer (benchmark::State& state)
 {
-    const auto script = juce::File::createTempFile (".py");
-    script.replaceWithText (R"(
-import sys, time, mido
-start = time.perf_counter()
-messages = sum(1 for track in mido.MidiFile(sys.argv[1]).tracks for m in track)
-print(time.perf_counter() - start)
-)");
-
-    for (auto _ : state)
-    {
-        juce::ChildProcess python;
-
-        if (!python.start (juce::StringArray{"/usr/bin/python3", script.getFullPathName(), bandFile().getFullPathName()}))
-        {
-            state.SkipWithError ("python3 did not start");
-            break;
-        }
-
-        state.SetIterationTime (python.readAllProcessOutput().trim().getDoubleValue());
-    }
-
-    script.deleteFile();
+    benchsupport::timeMidoReading (state, bandFile());
 }
 } // namespace
 

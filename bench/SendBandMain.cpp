@@ -1,9 +1,11 @@
-// zellbox-send-band SKETCH.json PROJECT.zellbox OUT.zellbox [--mode 0|1|2] [--at SECONDS]: renders a sketch's song
-// as the Riffmill panel does for "Send to Zellbox", places the band into the project as the main window does (with
-// the default band rig; mode 0 new tracks, 1 replace the earlier band, 2 add to it; at the given time, 0 by
-// default), saves the result as OUT, and prints a line per new track "<name><TAB><band key><TAB><clips>", then
-// "markers <n>" and "chords <n>". The feature recordings are copied into OUT's song folder. Clips the project held
-// keep their sources as written, so OUT is best placed in the project's own song folder.
+// zellbox-send-band SKETCH.json PROJECT.zellbox OUT.zellbox [--mode 0|1|2] [--key 0|1|2] [--at SECONDS]: renders a
+// sketch's song as the Riffmill panel does for "Send to Zellbox", places the band into the project as the main
+// window does (with the default band rig; mode 0 new tracks, 1 replace the earlier band, 2 add to it; key 0 leaves a
+// chosen song key alone, 1 moves the key track to the sketch's key, 2 moves the other MIDI parts with it; at the
+// given time, 0 by default), saves the result as OUT, and prints a line per new track "<name><TAB><band
+// key><TAB><clips>", then "markers <n>" and "chords <n>", then the key change's notice when the key track moved. The
+// feature recordings are copied into OUT's song folder. Clips the project held keep their sources as written, so OUT
+// is best placed in the project's own song folder.
 
 #include "app/EngineStartup.h"
 #include "engine/Engine.h"
@@ -58,16 +60,22 @@ std::optional<double> takeNumberOption (juce::StringArray& arguments, const juce
 int run (juce::StringArray arguments)
 {
     const auto mode = takeNumberOption (arguments, "--mode", 0.0);
+    const auto key = takeNumberOption (arguments, "--key", 0.0);
     const auto at = takeNumberOption (arguments, "--at", 0.0);
 
     if (!mode || (*mode != 0.0 && *mode != 1.0 && *mode != 2.0))
         return fail ("--mode takes 0 (new tracks), 1 (replace the earlier band) or 2 (add to it).");
 
+    if (!key || (*key != 0.0 && *key != 1.0 && *key != 2.0))
+        return fail ("--key takes 0 (leave the key track), 1 (move it to the sketch's key) or 2 (move the other "
+                     "MIDI parts too).");
+
     if (!at || *at < 0.0 || !std::isfinite (*at))
         return fail ("--at takes a time in seconds, 0 or more.");
 
     if (arguments.size() != 3)
-        return fail ("usage: zellbox-send-band SKETCH.json PROJECT.zellbox OUT.zellbox [--mode 0|1|2] [--at SECONDS]");
+        return fail ("usage: zellbox-send-band SKETCH.json PROJECT.zellbox OUT.zellbox [--mode 0|1|2] [--key 0|1|2] "
+                     "[--at SECONDS]");
 
     const auto sketch = fileFromArgument (arguments[0]);
     const auto project = fileFromArgument (arguments[1]);
@@ -82,6 +90,7 @@ int run (juce::StringArray arguments)
     send.bandMix = song.bandMix;
     send.sketchJson = riffmill::projectSketchJsonText (song, {}, {}, {}, sketch.getFileNameWithoutExtension());
     send.sendMode = (int)*mode;
+    send.keyChoice = (int)*key;
 
     if (send.bed.trackCount == 0)
         return fail ("the song renders no band (no unmuted section with chords, or every lane is off); "
@@ -122,6 +131,10 @@ int run (juce::StringArray arguments)
                      track->state[zell::IDs::zellRiffmillBand].toString().toRawUTF8(), track->getClips().size());
 
     std::printf ("markers %d\nchords %d\n", result.markers, result.chords);
+
+    if (result.keyMove.toast.isNotEmpty())
+        std::printf ("%s\n", result.keyMove.toast.toRawUTF8());
+
     edit.reset();
     engine->getPluginDeleter().deleteAllNow();
     return 0;

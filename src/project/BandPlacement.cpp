@@ -10,6 +10,7 @@
 #include "project/BandPlacementRules.h"
 #include "project/BandTracks.h"
 #include "project/MainWindowRules.h"
+#include "project/SketchKeyMove.h"
 #include "riffmill/ui/BandSendToProject.h"
 #include "timeline/AudioFileImport.h"
 #include "timeline/ChordTrackEdits.h"
@@ -273,6 +274,7 @@ BandPlacement::Result BandPlacement::place (engine::Edit& edit, const Send& send
     }
 
     setKeyNeverChosen (edit, send.bed);
+    result.keyMove = zell::moveKeyTrackToSketch (edit, send.bed.key, send.bed.minor, send.keyChoice);
     result.markers = placeSectionMarkers (edit, send.bed, timeBase);
     result.newTracks = tracksNotIn (edit, before);
     undo.beginNewTransaction();

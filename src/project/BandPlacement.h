@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/model/Edit.h"
+#include "project/SketchKeyMove.h"
 #include "riffmill/band/BandRig.h"
 #include "riffmill/model/Song.h"
 
@@ -9,8 +10,9 @@
 /** Turns a rendered Riffmill band into ordinary project material at a time, in one undo step named "Send to
     Zellbox": a track per band lane (the band's MIDI imported onto new tracks), the feature recordings as audio
     clips on "Feature " tracks copied into the song folder, every new track marked with its band key, the earlier
-    band replaced or added to, the sketch stored in the edit, the chords on the chord track, the key on a key track
-    never chosen, and a marker per section. Needs no window. Message thread. */
+    band replaced or added to, the sketch stored in the edit, the chords on the chord track, the band's key on a key
+    track never chosen (or on a chosen one when the user asked for it), and a marker per section. Needs no window.
+    Message thread. */
 class BandPlacement
 {
 public:
@@ -22,7 +24,7 @@ public:
         riffmill::BandMix bandMix;
         juce::String sketchJson;
         int sendMode = 0;  ///< 0 new tracks, 1 replace the earlier band, 2 add to it
-        int keyChoice = 0; ///< 0 leave the key track alone (the other choices are the key-change prompt's)
+        int keyChoice = 0; ///< 0 leave the key track alone, 1 follow the sketch's key, 2 move the MIDI parts too
     };
 
     /** What the placing made. */
@@ -33,6 +35,7 @@ public:
         int featureClips = 0, markers = 0, chords = 0;
         bool layoutChanged = false; ///< tracks were deleted or clips moved: views of the tracks are remade
         juce::String problem;       ///< why the band's MIDI could not be imported, else empty
+        zell::SketchKeyMove keyMove; ///< the key change chosen, and its notice
     };
 
     /** Where the band's MIDI file is written: "Riffmill.mid" in "Zellbox_Riffmill" of the temporary folder. */

@@ -16,6 +16,7 @@
 #include "riffmill/band/SongPreviewPlayer.h"
 #include "riffmill/engine/ConductorEvents.h"
 #include "riffmill/ui/FeatureAudioFiles.h"
+#include "timeline/KeyChanges.h"
 
 namespace
 {
@@ -67,6 +68,19 @@ public:
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message, "OK", nullptr);
     }
+
+    void askWithButtons (juce::Component* over, const zell::ButtonQuestion& question,
+                         std::function<void (int)> onAnswer) override
+    {
+        auto* box = new juce::AlertWindow (question.title, question.message, question.icon, over);
+
+        for (const auto& [text, answer] : question.buttons)
+            box->addButton (text, answer,
+                            answer == question.escapeAnswer ? juce::KeyPress (juce::KeyPress::escapeKey)
+                                                            : juce::KeyPress());
+
+        box->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onAnswer)), true);
+    }
 };
 
 constexpr int retryDelayMs = 500;
@@ -108,7 +122,7 @@ MainWindow::MainWindow (const juce::String& title, engine::Engine& engineToUse,
     riffmillBinder = std::make_unique<RiffmillBinder> (engine, *this, transportBar, chordInput,
                                                        [this] (bool asNewFile) { saveFromMenu (asNewFile); },
                                                        [this] (const riffmill::Bed& bed)
-                                                       { placeBandInProject (bed, 0, 0); });
+                                                       { askHowToSendBand (bed); });
 
     wireCallbacks();
     zell::startupLog ("  main window: callbacks wired");

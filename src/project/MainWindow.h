@@ -8,7 +8,7 @@
 //   It also hands each edit to the panels and takes it back (bindToEdit, releaseEdit). With the timeline's
 //   onClosePluginWindow and onOpenChannelStrip, the strip windows go into floatingWindows.
 // - RiffmillBinder: the transport bar's onOpenRiffmill; on opening, the Riffmill window's onClose and its panel's
-//   onSaveProject, onSaveProjectAs, onSendBed (into placeBandInProject), band hooks (onPlayBandMidi,
+//   onSaveProject, onSaveProjectAs, onSendBed (into askHowToSendBand), band hooks (onPlayBandMidi,
 //   onStopAllPlayback, isBandPlaying, onLaneMute, onLaneLevel, onSetBandLooping, onQueueBandMidi, onSwapSongMidi)
 //   and onBandRigChanged (the lane instruments). It owns the window and the band player, and its
 //   LaneInstrumentBinder fills the panel's onShowLaneVst. wireRiffmill
@@ -55,6 +55,11 @@ namespace riffmill
 struct Bed;
 } // namespace riffmill
 
+namespace zell
+{
+struct ButtonQuestion;
+} // namespace zell
+
 /** The application window and the glue between its parts: it owns the project manager, the recorder and, through
     the docking root, every panel, keeps them all bound to the one edit, shows the project's name and a star while
     it is unsaved, asks before unsaved work is lost and opens the files handed to the program from outside. The
@@ -88,6 +93,11 @@ public:
 
         /** An information box with one button that nothing waits for. */
         virtual void tellOf (const juce::String& title, const juce::String& message) = 0;
+
+        /** A question of the band send: onAnswer gets the answer of the button pressed, the escape answer for
+            Escape or closing. */
+        virtual void askWithButtons (juce::Component* over, const zell::ButtonQuestion&,
+                                     std::function<void (int)> onAnswer) = 0;
     };
 
     /** Null dialogs and questions get the real windows. */
@@ -204,11 +214,25 @@ public:
         the timeline's selected tracks. */
     void handOverTrackSelection (engine::AudioTrack* current, const juce::Array<engine::AudioTrack*>& selected);
 
+    /** The band the Riffmill panel sent: the first goes onto new tracks; when the project holds the band of an
+        earlier send, the user chooses to replace it, add to it (warned when the part would play on top of music
+        already there) or put it on new tracks. */
+    void askHowToSendBand (riffmill::Bed);
+
+    /** The warning before adding on top of the conflicts ("<track>, bars A-B"): Replace it sends with mode 1, Add
+        on top with mode 2, Cancel sends nothing. */
+    void confirmAddOnTop (riffmill::Bed, const juce::StringArray& conflicts);
+
+    /** Sends the band with the send mode once the key is settled: when the sketch's key differs from the song key
+        chosen, the key track follows it or the user is asked whether it does and whether the other MIDI parts go
+        along. The band lands whatever the answer. */
+    void sendBandToProject (riffmill::Bed, int sendMode);
+
     /** Places a band the Riffmill panel sent into the project at the playhead, as one undo step: its lanes on tracks
         of their own, its feature recordings, chords, key and section markers (see BandPlacement). sendMode 0 puts
-        it on new tracks, 1 replaces the earlier band, 2 adds to it; keyChoice 0 leaves a chosen key alone. Nothing
-        without a Riffmill window. */
-    void placeBandInProject (const riffmill::Bed&, int sendMode, int keyChoice);
+        it on new tracks, 1 replaces the earlier band, 2 adds to it; keyChoice 0 leaves a chosen key alone, 1 sets
+        it to the band's, 2 moves the other MIDI parts with it. Nothing without a Riffmill window. */
+    virtual void placeBandInProject (const riffmill::Bed&, int sendMode, int keyChoice);
 
     /** Opens the floating "Master" meter (or brings it forward) or closes it; remembered as "masterMeterOpen". */
     void showMasterMeter (bool show);

@@ -63,6 +63,14 @@ void MainWindow::placeBandInProject (const riffmill::Bed& bed, int sendMode, int
 
         timeline.repaint();
 
+        if (result.keyMove.toast.isNotEmpty())
+        {
+            zell::Toast::showOnHost (result.keyMove.toast, 2200);
+
+            if (result.keyMove.notesMoved > 0)
+                timeline.refreshAfterKeyMove (result.keyMove.notesMoved);
+        }
+
         auto& mixer = dockingRoot->getMixerPanel();
         mixer.setEdit (edit);
         mixer.rebuildStrips();

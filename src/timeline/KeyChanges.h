@@ -57,11 +57,13 @@ PickedKey pickedKeyOf (int pickerId);
 /** The information alert after a key change is picked while the song key is still unset. */
 juce::String songKeyNotSetMessage();
 
-/** A question with its buttons: (text, answer), the answer 0 also taking Escape. */
+/** A question with its buttons: (text, answer), the escape answer's button also taking Escape. */
 struct ButtonQuestion
 {
     juce::String title, message;
     std::vector<std::pair<juce::String, int>> buttons;
+    int escapeAnswer = 0;
+    juce::MessageBoxIconType icon = juce::MessageBoxIconType::QuestionIcon;
 };
 
 /** The answers of the key-change question. */

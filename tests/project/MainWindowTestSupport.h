@@ -14,6 +14,7 @@
 #include "project/MainWindowRules.h"
 #include "riffmill/model/Song.h"
 #include "riffmill/model/SongJson.h"
+#include "timeline/KeyChanges.h"
 
 #include "CollectingLogger.h"
 #include "../platform/X11TestDisplay.h"
@@ -59,6 +60,31 @@ struct AnsweringQuestions : public MainWindow::Questions
         notices.add (title + ": " + message);
     }
 
+    /** Answers the band send's questions in turn from buttonAnswers, then as Escape does; with holdButtonAnswers,
+        keeps the answers for the test to give. */
+    void askWithButtons (juce::Component*, const zell::ButtonQuestion& question,
+                         std::function<void (int)> onAnswer) override
+    {
+        buttonQuestions.push_back (question);
+
+        if (holdButtonAnswers)
+        {
+            heldButtonAnswers.push_back (std::move (onAnswer));
+            return;
+        }
+
+        const auto answer = buttonAnswers.empty() ? question.escapeAnswer : buttonAnswers.front();
+
+        if (!buttonAnswers.empty())
+            buttonAnswers.erase (buttonAnswers.begin());
+
+        onAnswer (answer);
+    }
+
+    std::vector<zell::ButtonQuestion> buttonQuestions;
+    std::vector<int> buttonAnswers;
+    bool holdButtonAnswers = false;
+    std::vector<std::function<void (int)>> heldButtonAnswers;
     int exampleAnswer = 0;
     juce::StringArray exampleQuestions, notices;
     bool turnOnAgain = false;

@@ -1,4 +1,7 @@
 #include "engine/EngineTestSupport.h"
+#include "project/BandSendTestSupport.h"
+
+#include "engine/model/EditFileOperations.h"
 #include "riffmill/model/SongJson.h"
 
 #include <gtest/gtest.h>
@@ -26,36 +29,6 @@ riffmill::Section sectionOf (const juce::String& name, const juce::StringArray& 
 
     return section;
 }
-
-/** Each band track of the saved project against the MIDI track of its name in the band's file: the same notes
-    (pitch and beat, the project's four bars later at 120 BPM). Prints a line per track, "<name> <notes> ok". */
-const char* const notesAgree = R"(
-import sys, mido, xml.etree.ElementTree as ET
-project, midi, offset = sys.argv[1], sys.argv[2], float(sys.argv[3])
-song = mido.MidiFile(midi)
-expected = {}
-for track in song.tracks:
-    name, tick, notes = None, 0, []
-    for message in track:
-        tick += message.time
-        if message.type == 'track_name' and name is None:
-            name = message.name.strip()
-        if message.type == 'note_on' and message.velocity > 0:
-            notes.append((message.note, round(tick / song.ticks_per_beat + offset, 3)))
-    if name and notes:
-        expected[name] = sorted(notes)
-for track in ET.parse(project).getroot().iter('TRACK'):
-    key = track.get('zellRiffmillBand')
-    if key is None or key.startswith('Feature'):
-        continue
-    found = []
-    for clip in track.iter('MIDICLIP'):
-        start = float(clip.get('start')) * 2.0
-        for note in clip.iter('NOTE'):
-            found.append((int(note.get('p')), round(start + float(note.get('b')), 3)))
-    name = track.get('name')
-    print(name, len(found), 'ok' if sorted(found) == expected.get(name) else 'differs')
-)";
 
 struct SendBandProgram : public ::testing::Test
 {
@@ -112,7 +85,7 @@ TEST_F (SendBandProgram, TheBandLandsFourBarsLaterWithItsNotesMarkersAndChords)
     const auto midi = folder.getChildFile ("band.mid");
     ASSERT_EQ (runProgram ({ZELLBOX_RENDER_SONG_PATH, sketch.getFullPathName(), midi.getFullPathName()}, output), 0)
         << output;
-    ASSERT_EQ (engine::test::runPython (notesAgree, {out.getFullPathName(), midi.getFullPathName(), "16"}, output), 0)
+    ASSERT_EQ (engine::test::runPython (bandsendtest::bandNotesAgree, {out.getFullPathName(), midi.getFullPathName(), "16"}, output), 0)
         << output;
     const auto tracks = juce::StringArray::fromLines (output.trim());
     EXPECT_EQ (tracks.size(), lines.size() - 2) << output;
@@ -218,5 +191,77 @@ for track in ET.parse(sys.argv[1]).getroot().iter('TRACK'):
                            output),
                1);
     EXPECT_TRUE (output.contains ("not a song sketch")) << output;
+}
+// The song's key chosen as C with a change to B at bar 5, a piano part at the top of the range, a channel-10 part and
+// a "Drum kit" part; the sketch in D moves the key track, and with key choice 2 the piano, and says so.
+TEST_F (SendBandProgram, TheKeyChoiceMovesTheKeyTrackAndTheOtherMidiPartsAndPrintsTheNotice)
+{
+    {
+        engine::Engine engine{nullptr, nullptr, std::make_unique<engine::test::HeadlessBehaviour>()};
+        engine::Edit::Options options{engine, engine::Edit::createEmptyEditState ("0.1.0"), {}};
+        auto edit = engine::Edit::createEdit (options);
+        bandsendtest::chooseSongKey (*edit, 60);
+        edit->pitchSequence.insertPitch (16.0, 71, (int)engine::ScaleType::major, true);
+        bandsendtest::addMidiClip (bandsendtest::addTrack (*edit, "Piano"), 0.0, 2.0, {126});
+        bandsendtest::addMidiClip (bandsendtest::addTrack (*edit, "Percussion"), 0.0, 2.0, {60}, 10);
+        bandsendtest::addMidiClip (bandsendtest::addTrack (*edit, "Drum kit"), 0.0, 2.0, {50});
+        ASSERT_TRUE (engine::EditFileOperations::saveEdit (*edit, project).wasOk());
+        edit.reset();
+        engine.getPluginDeleter().deleteAllNow();
+    }
+
+    riffmill::Song song;
+    song.bpm = 120;
+    song.key = "D";
+    song.sections = {sectionOf ("Verse", {"D", "A"})};
+    const auto inD = folder.getChildFile ("InD.json");
+    ASSERT_TRUE (inD.replaceWithText (juce::JSON::toString (riffmill::songToVar (song))));
+
+    const auto moved = project.getSiblingFile ("Moved.zellbox"), keyOnly = project.getSiblingFile ("KeyOnly.zellbox");
+    juce::String output;
+    ASSERT_EQ (runProgram ({ZELLBOX_SEND_BAND_PATH, inD.getFullPathName(), project.getFullPathName(),
+                            moved.getFullPathName(), "--key", "2"},
+                           output),
+               0)
+        << output;
+    EXPECT_EQ (juce::StringArray::fromLines (output.trim()).strings.getLast(),
+               "Key track: C -> D, 1 MIDI notes moved with it.")
+        << output;
+    ASSERT_EQ (runProgram ({ZELLBOX_SEND_BAND_PATH, inD.getFullPathName(), project.getFullPathName(),
+                            keyOnly.getFullPathName(), "--key", "1"},
+                           output),
+               0)
+        << output;
+    EXPECT_EQ (juce::StringArray::fromLines (output.trim()).strings.getLast(), "Key track: C -> D.") << output;
+
+    const char* const keysAndNotes = R"(
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+print('keys', ' '.join(p.get('pitch') for p in root.iter('PITCH')))
+for track in root.iter('TRACK'):
+    if track.get('zellRiffmillBand') is None:
+        print(track.get('name'), ' '.join(n.get('p') for n in track.iter('NOTE')))
+)";
+    ASSERT_EQ (engine::test::runPython (keysAndNotes, {moved.getFullPathName()}, output), 0) << output;
+    EXPECT_EQ (output.trim(), "keys 62 61\nPiano 127\nPercussion 60\nDrum kit 50") << output;
+    ASSERT_EQ (engine::test::runPython (keysAndNotes, {keyOnly.getFullPathName()}, output), 0) << output;
+    EXPECT_EQ (output.trim(), "keys 62 61\nPiano 126\nPercussion 60\nDrum kit 50") << output;
+
+    // The band plays as rendered, not moved.
+    const auto midi = folder.getChildFile ("band.mid");
+    ASSERT_EQ (runProgram ({ZELLBOX_RENDER_SONG_PATH, inD.getFullPathName(), midi.getFullPathName()}, output), 0)
+        << output;
+    ASSERT_EQ (engine::test::runPython (bandsendtest::bandNotesAgree, {moved.getFullPathName(), midi.getFullPathName(), "0"}, output), 0)
+        << output;
+    EXPECT_FALSE (output.trim().isEmpty());
+
+    for (const auto& track : juce::StringArray::fromLines (output.trim()))
+        EXPECT_TRUE (track.endsWith (" ok")) << output;
+
+    EXPECT_EQ (runProgram ({ZELLBOX_SEND_BAND_PATH, inD.getFullPathName(), project.getFullPathName(),
+                            moved.getFullPathName(), "--key", "3"},
+                           output),
+               1);
+    EXPECT_TRUE (output.startsWith ("zellbox-send-band: --key takes 0")) << output;
 }
 #endif

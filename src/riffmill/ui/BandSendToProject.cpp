@@ -103,25 +103,29 @@ void applyBandMixToTrack (engine::Edit& edit, engine::AudioTrack& track, const r
         }
 }
 
-void collectOtherMidiParts (const engine::Edit& edit, zell::SketchKeyCheck& check)
+juce::Array<engine::MidiClip*> otherMidiParts (const engine::Edit& edit)
 {
+    juce::Array<engine::MidiClip*> parts;
+
     for (auto* track : edit.getAudioTracks())
     {
         if (track->state.hasProperty (zell::IDs::zellRiffmillBand))
             continue;
 
         for (auto* clip : track->getClips())
-        {
-            auto* midi = dynamic_cast<engine::MidiClip*> (clip);
-
-            if (midi == nullptr || zell::isDrumClip (*midi))
-                continue;
-
-            if (const auto notes = midi->getSequence().getNotes().size(); notes > 0)
-            {
-                check.otherNoteCount += notes;
-                check.otherPartNames.addIfNotAlreadyThere (track->getName());
-            }
-        }
+            if (auto* midi = dynamic_cast<engine::MidiClip*> (clip); midi != nullptr && !zell::isDrumClip (*midi))
+                parts.add (midi);
     }
+
+    return parts;
+}
+
+void collectOtherMidiParts (const engine::Edit& edit, zell::SketchKeyCheck& check)
+{
+    for (auto* midi : otherMidiParts (edit))
+        if (const auto notes = midi->getSequence().getNotes().size(); notes > 0)
+        {
+            check.otherNoteCount += notes;
+            check.otherPartNames.addIfNotAlreadyThere (midi->getClipTrack()->getName());
+        }
 }

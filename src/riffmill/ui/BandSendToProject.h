@@ -15,6 +15,9 @@
 void applyBandMixToTrack (engine::Edit&, engine::AudioTrack&, const riffmill::LaneMix&, int reverbType,
                           int reverbSize);
 
-/** Adds the project's other MIDI parts to the check: every MIDI clip with notes, except on band tracks, on
-    channel 10 or on a track whose name holds "drum" (any letter case). */
+/** The project's other MIDI parts: every MIDI clip except on band tracks, on channel 10 or on a track whose name
+    holds "drum" (any letter case), in track order. */
+juce::Array<engine::MidiClip*> otherMidiParts (const engine::Edit&);
+
+/** Adds the project's other MIDI parts that hold notes to the check. */
 void collectOtherMidiParts (const engine::Edit&, zell::SketchKeyCheck&);
