@@ -142,6 +142,13 @@ struct BrowserPanelTest : public mixertest::RackFixture
         return texts;
     }
 
+    /** Types into the search box; its change handler runs from the message loop. */
+    void search (const juce::String& text)
+    {
+        panel->searchBox.setText (text, true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+
     void scan()
     {
         panel->scanPluginsInPath (juce::FileSearchPath (plugins.getFullPathName()));
@@ -253,13 +260,13 @@ TEST_F (BrowserPanelTest, TheViewsFilterAndTheSearchFindsTheMaker)
     {
         SCOPED_TRACE (juce::String (c.view) + " " + c.search);
         panel->pluginViewBox.setSelectedId (c.view, juce::sendNotificationSync);
-        panel->searchBox.setText (c.search, true);
+        search (c.search);
         EXPECT_EQ (panel->getNumRows(), c.rows);
     }
 
     // A failed row is drawn by its file name; "FAILED" beside it.
     panel->pluginViewBox.setSelectedId (zell::browser::failedToScan, juce::sendNotificationSync);
-    panel->searchBox.setText ({}, true);
+    search ({});
     EXPECT_EQ (panel->getFailedRows()[0], "/opt/Broken Pack/Crash.vst3");
 }
 
@@ -358,7 +365,7 @@ TEST_F (BrowserPanelTest, TheFilesTabSearchesAndTheTabSwitchClearsIt)
     juce::File asked;
     panel->onFileDoubleClicked = [&] (const juce::File& f) { asked = f; };
 
-    panel->searchBox.setText ("DRUM", true);
+    search ("DRUM");
     EXPECT_EQ (panel->getSearchResults().size(), 2);
     EXPECT_TRUE (panel->getResultsList().isVisible());
     EXPECT_FALSE (panel->getFileTree()->isVisible());
@@ -374,10 +381,10 @@ TEST_F (BrowserPanelTest, TheFilesTabSearchesAndTheTabSwitchClearsIt)
     EXPECT_EQ (panel->getResultsList().getModel()->getDragSourceDescription (first),
                juce::var (asked.getFullPathName()));
 
-    panel->searchBox.setText ("   ", true);
+    search ("   ");
     EXPECT_TRUE (panel->getFileTree()->isVisible());
 
-    panel->searchBox.setText ("kick", true);
+    search ("kick");
     panel->showTab (1);
     EXPECT_TRUE (panel->searchBox.getText().isEmpty());
     EXPECT_FALSE (panel->getFileTree()->isVisible());
