@@ -223,7 +223,19 @@ TEST_F (BrowserProgram, PluginsAreScannedAndInsertedAndFilesLandOnTheTimeline)
     juce::String gainWindow;
     ASSERT_TRUE (waitFor ([&] { return (gainWindow = findWindow ("ZellTestGain")).isNotEmpty(); }, 20000))
         << "no ZellTestGain window (is \"No track selected\" up?)\n" << log.loadFileAsString();
-    EXPECT_TRUE (shoot ("gain-window"));
+    // Shot once the window's preset bar has drawn its ground along the left edge.
+    EXPECT_TRUE (waitFor (
+        [&]
+        {
+            const auto box = windowInfo (screen, gainWindow);
+            const auto image = shootWindow (screen, "root",
+                                            juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                .getChildFile ("zellbox-browser-gain-window.png"));
+            return image.isValid() &&
+                   cliptest::distance (image.getPixelAt (box.x + 1, box.y + 15), juce::Colour (0xff2b2f38)) <= 6;
+        },
+        15000))
+        << "the gain's window never drew: zellbox-browser-gain-window.png";
     screen.x ({"xdotool", "windowclose", gainWindow});
     waitFor ([&] { return findWindow ("ZellTestGain").isEmpty(); }, 10000);
 
