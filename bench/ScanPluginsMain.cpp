@@ -23,20 +23,27 @@ int complain (const juce::String& message)
     return 1;
 }
 
-juce::File programBesideTool()
+/** The Zellbox program beside this tool, which every scan starts as its scan child; a message for what is missing
+    (the folder or the program) otherwise. */
+juce::String findScanChild (const juce::File& folder, juce::File& program)
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Zellbox");
+    if (!folder.isDirectory())
+        return "there is no folder \"" + folder.getFullPathName() + "\".";
+
+    program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Zellbox");
+
+    if (!program.existsAsFile())
+        return "the Zellbox program is not beside this tool (" + program.getFullPathName() + ").";
+
+    return {};
 }
 
 int scanAsBrowser (const juce::File& folder, int limitMs)
 {
-    if (!folder.isDirectory())
-        return complain ("there is no folder \"" + folder.getFullPathName() + "\".");
+    juce::File program;
 
-    const auto program = programBesideTool();
-
-    if (!program.existsAsFile())
-        return complain ("the Zellbox program is not beside this tool (" + program.getFullPathName() + ").");
+    if (const auto missing = findScanChild (folder, program); missing.isNotEmpty())
+        return complain (missing);
 
     juce::KnownPluginList list;
     list.setCustomScanner (std::make_unique<zell::ZellPluginScanner> (limitMs, program));
@@ -58,13 +65,10 @@ int scanAsBrowser (const juce::File& folder, int limitMs)
 
 int scan (const juce::File& folder, const juce::File& out, int limitMs)
 {
-    if (!folder.isDirectory())
-        return complain ("there is no folder \"" + folder.getFullPathName() + "\".");
+    juce::File program;
 
-    const auto program = programBesideTool();
-
-    if (!program.existsAsFile())
-        return complain ("the Zellbox program is not beside this tool (" + program.getFullPathName() + ").");
+    if (const auto missing = findScanChild (folder, program); missing.isNotEmpty())
+        return complain (missing);
 
     juce::KnownPluginList list;
     list.setCustomScanner (std::make_unique<zell::ZellPluginScanner> (limitMs, program));

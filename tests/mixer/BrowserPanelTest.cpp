@@ -132,16 +132,6 @@ struct BrowserPanelTest : public mixertest::RackFixture
         return names;
     }
 
-    juce::StringArray toastTexts() const
-    {
-        juce::StringArray texts;
-
-        for (auto* toast : zell::Toast::liveToasts())
-            texts.add (toast->getText());
-
-        return texts;
-    }
-
     /** Types into the search box; its change handler runs from the message loop. */
     void search (const juce::String& text)
     {
@@ -170,8 +160,8 @@ TEST_F (BrowserPanelTest, AScanListsTheGoodPluginsKeepsTheFailedOnesAndRetriesTh
 
     EXPECT_EQ (knownNames().joinIntoString (","), "ZellTestGain,ZellTestSine");
     EXPECT_EQ (failedNames().joinIntoString (","), "ZellTestCrash,ZellTestHang");
-    EXPECT_TRUE (toastTexts().contains ("Plugin scan complete - 2 plugins, 2 failed (use Retry failed)"))
-        << toastTexts().joinIntoString ("\n");
+    EXPECT_TRUE (toasts().contains ("Plugin scan complete - 2 plugins, 2 failed (use Retry failed)"))
+        << toasts().joinIntoString ("\n");
     EXPECT_EQ (panel->pluginStatusLabel.getText(), "2 plugins  -  2 failed (Retry failed)");
     EXPECT_EQ (panel->retryFailedButton.getButtonText(), "Retry failed (2)");
 
@@ -230,7 +220,7 @@ TEST_F (BrowserPanelTest, ACancelledScanLeavesNoChildAndThePluginOnNoList)
 
     EXPECT_EQ (countChildren(), 0);
     EXPECT_TRUE (failedNames().isEmpty());
-    EXPECT_TRUE (toastTexts().contains ("Plugin scan complete - 0 plugins")) << toastTexts().joinIntoString ("\n");
+    EXPECT_TRUE (toasts().contains ("Plugin scan complete - 0 plugins")) << toasts().joinIntoString ("\n");
     EXPECT_TRUE (panel->pluginList.isVisible());
 
     // The next scan examines it again (and, hanging past the limit, it fails this time).
@@ -337,7 +327,7 @@ TEST_F (BrowserPanelTest, ADoubleClickInsertsOnTheSelectedTrackAndOpensTheWindow
     doubleClick ("Zell Band-in-a-Box Test");
     EXPECT_EQ (track.pluginList.size(), before);
     EXPECT_EQ (panel->pluginWindows.size(), windowsBefore);
-    EXPECT_TRUE (toastTexts().contains (zell::mixer::oneCopyAlreadyHereText ("Zell Band-in-a-Box Test")));
+    EXPECT_TRUE (toasts().contains (zell::mixer::oneCopyAlreadyHereText ("Zell Band-in-a-Box Test")));
 
     // A full track takes nothing and opens no window.
     while (track.pluginList.canInsertPlugin())
@@ -347,7 +337,7 @@ TEST_F (BrowserPanelTest, ADoubleClickInsertsOnTheSelectedTrackAndOpensTheWindow
     doubleClick ("ZellTestGain");
     EXPECT_EQ (track.pluginList.size(), full);
     EXPECT_EQ (panel->pluginWindows.size(), windowsBefore);
-    EXPECT_TRUE (toastTexts().contains (zell::mixer::trackFullText()));
+    EXPECT_TRUE (toasts().contains (zell::mixer::trackFullText()));
 
     // A track that left the edit is no target.
     panel->closeAllPluginWindows();
