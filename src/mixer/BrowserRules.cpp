@@ -3,6 +3,10 @@
 #include "engine/model/AudioTrack.h"
 #include "mixer/MixerRackRules.h"
 
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+
 namespace zell::browser
 {
 bool isBrowsableFile (const juce::File& file)
@@ -18,6 +22,65 @@ juce::File chooseBrowsedFolder (const juce::String& stored, const juce::File& mu
     return music.isDirectory() ? music : home;
 }
 
+namespace
+{
+/** The browsable extensions in lower case, with their dots. */
+const juce::StringArray& extensionsWithDots()
+{
+    static const auto list = []
+    {
+        auto parts = juce::StringArray::fromTokens (browsableExtensions, ";", "");
+
+        for (auto& part : parts)
+            part = "." + part;
+
+        return parts;
+    }();
+    return list;
+}
+
+bool hasBrowsableExtension (const std::filesystem::path& name)
+{
+    return extensionsWithDots().contains (juce::String (juce::CharPointer_UTF8 (name.extension().c_str())),
+                                          true);
+}
+
+/** Walks one folder and those below it in the file system's order. Only the file type that the folder listing
+    gives is read for most entries, so a keystroke costs little more than listing the tree. Each folder is entered
+    once (by device and inode), so a link back up the tree cannot make the walk endless. */
+void walk (const std::filesystem::path& folder, const juce::String& wanted, int limit, juce::Array<juce::File>& results,
+           std::set<std::pair<dev_t, ino_t>>& entered)
+{
+    struct stat info{};
+
+    if (::stat (folder.c_str(), &info) != 0 || !entered.insert ({info.st_dev, info.st_ino}).second)
+        return;
+
+    std::error_code error;
+
+    for (std::filesystem::directory_iterator it (folder, error), end; !error && it != end; it.increment (error))
+    {
+        if (results.size() >= limit)
+            return;
+
+        const auto& entry = *it;
+        std::error_code typeError;
+
+        if (entry.is_directory (typeError))
+        {
+            walk (entry.path(), wanted, limit, results, entered);
+            continue;
+        }
+
+        const auto name = entry.path().filename();
+
+        if (hasBrowsableExtension (name) && juce::String (juce::CharPointer_UTF8 (name.c_str())).containsIgnoreCase (wanted) &&
+            entry.is_regular_file (typeError))
+            results.add (juce::File (juce::CharPointer_UTF8 (entry.path().c_str())));
+    }
+}
+} // namespace
+
 juce::Array<juce::File> searchFiles (const juce::File& root, const juce::String& query, int limit)
 {
     juce::Array<juce::File> results;
@@ -26,19 +89,8 @@ juce::Array<juce::File> searchFiles (const juce::File& root, const juce::String&
     if (wanted.isEmpty() || !root.isDirectory())
         return results;
 
-    // A link back up the tree would make the walk endless: each folder is entered once.
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles,
-                                                             juce::File::FollowSymlinks::noCycles))
-    {
-        if (results.size() >= limit)
-            break;
-
-        const auto& file = entry.getFile();
-
-        if (isBrowsableFile (file) && file.getFileName().containsIgnoreCase (wanted))
-            results.add (file);
-    }
-
+    std::set<std::pair<dev_t, ino_t>> entered;
+    walk (std::filesystem::path (root.getFullPathName().toStdString()), wanted, limit, results, entered);
     return results;
 }
 

@@ -24,8 +24,8 @@ juce::File chooseBrowsedFolder (const juce::String& stored, const juce::File& mu
 inline constexpr int maxSearchResults = 1000;
 
 /** The browsable files below root whose names hold the query (letter case ignored), in the file system's order,
-    at most limit of them. A symbolic link to a folder is followed once, so a link cycle ends the walk. Empty for a
-    query of blanks or a root that is not a folder. */
+    at most limit of them. Links are followed, but each folder is entered once, so a link cycle ends the walk.
+    Empty for a query of blanks or a root that is not a folder. */
 juce::Array<juce::File> searchFiles (const juce::File& root, const juce::String& query,
                                      int limit = maxSearchResults);
 
