@@ -23,30 +23,29 @@ int complain (const juce::String& message)
     return 1;
 }
 
-/** The Zellbox program beside this tool, which every scan starts as its scan child; a message for what is missing
-    (the folder or the program) otherwise. */
-juce::String findScanChild (const juce::File& folder, juce::File& program)
+/** Gives the list the program's scanner, which starts the Zellbox program beside this tool as the scan child of
+    each plugin; a message for what is missing (the folder or the program) otherwise. */
+juce::String useScanChild (const juce::File& folder, int limitMs, juce::KnownPluginList& list)
 {
     if (!folder.isDirectory())
         return "there is no folder \"" + folder.getFullPathName() + "\".";
 
-    program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Zellbox");
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Zellbox");
 
     if (!program.existsAsFile())
         return "the Zellbox program is not beside this tool (" + program.getFullPathName() + ").";
 
+    list.setCustomScanner (std::make_unique<zell::ZellPluginScanner> (limitMs, program));
     return {};
 }
 
 int scanAsBrowser (const juce::File& folder, int limitMs)
 {
-    juce::File program;
+    juce::KnownPluginList list;
 
-    if (const auto missing = findScanChild (folder, program); missing.isNotEmpty())
+    if (const auto missing = useScanChild (folder, limitMs, list); missing.isNotEmpty())
         return complain (missing);
 
-    juce::KnownPluginList list;
-    list.setCustomScanner (std::make_unique<zell::ZellPluginScanner> (limitMs, program));
     juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::VST3PluginFormat());
 
@@ -65,13 +64,11 @@ int scanAsBrowser (const juce::File& folder, int limitMs)
 
 int scan (const juce::File& folder, const juce::File& out, int limitMs)
 {
-    juce::File program;
+    juce::KnownPluginList list;
 
-    if (const auto missing = findScanChild (folder, program); missing.isNotEmpty())
+    if (const auto missing = useScanChild (folder, limitMs, list); missing.isNotEmpty())
         return complain (missing);
 
-    juce::KnownPluginList list;
-    list.setCustomScanner (std::make_unique<zell::ZellPluginScanner> (limitMs, program));
     juce::VST3PluginFormat format;
     juce::TemporaryFile pedal (".xml");
     juce::PluginDirectoryScanner scanner (list, format, juce::FileSearchPath (folder.getFullPathName()), true,
