@@ -56,9 +56,9 @@ int scanAsBrowser (const juce::File& folder, int limitMs)
         return complain ("cannot write the plugin lists into \"" +
                          zell::pluginscan::knownPluginsFile().getParentDirectory().getFullPathName() + "\".");
 
-    std::printf ("%s\n", zell::browser::scanCompleteText (list.getNumTypes(),
-                                                          zell::pluginScanState().getFailed().size())
-                             .toRawUTF8());
+    std::printf (
+        "%s\n",
+        zell::browser::scanCompleteText (list.getNumTypes(), zell::pluginScanState().getFailed().size()).toRawUTF8());
     return 0;
 }
 
@@ -114,10 +114,9 @@ int main (int argc, char* argv[])
     juce::MessageManager::getInstance();
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto limitMs = withLimit ? juce::String (argv[4]).getIntValue() : 60000;
-    const auto result =
-        asBrowser ? scanAsBrowser (cwd.getChildFile (juce::CharPointer_UTF8 (argv[2])), limitMs)
-                  : scan (cwd.getChildFile (juce::CharPointer_UTF8 (argv[1])),
-                          cwd.getChildFile (juce::CharPointer_UTF8 (argv[2])), limitMs);
+    const auto result = asBrowser ? scanAsBrowser (cwd.getChildFile (juce::CharPointer_UTF8 (argv[2])), limitMs)
+                                  : scan (cwd.getChildFile (juce::CharPointer_UTF8 (argv[1])),
+                                          cwd.getChildFile (juce::CharPointer_UTF8 (argv[2])), limitMs);
 
     juce::DeletedAtShutdown::deleteAll();
     juce::MessageManager::deleteInstance();

@@ -39,8 +39,7 @@ BrowserPanel::BrowserPanel (engine::Engine& engineToUse)
     directoryList = std::make_unique<juce::DirectoryContentsList> (&filter, browserThread);
     const auto& folders = zell::platform::UserFolders::system();
     setBrowsedFolder (zell::browser::chooseBrowsedFolder (
-        zell::settings::getString ("browserRoot", folders.music().getFullPathName()), folders.music(),
-        folders.home()));
+        zell::settings::getString ("browserRoot", folders.music().getFullPathName()), folders.music(), folders.home()));
 
     fileTree = std::make_unique<juce::FileTreeComponent> (*directoryList);
     fileTree->setColour (juce::TreeView::backgroundColourId, background);
@@ -88,8 +87,7 @@ BrowserPanel::BrowserPanel (engine::Engine& engineToUse)
     clearListButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff5a2a2a));
     retryFailedButton.onClick = [this] { retryFailedScan(); };
     retryFailedButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff3b414d));
-    retryFailedButton.setTooltip (
-        "Re-scan the plugins that crashed or timed out last time (each in its own process).");
+    retryFailedButton.setTooltip ("Re-scan the plugins that crashed or timed out last time (each in its own process).");
     cancelScanButton.onClick = [this] { cancelScan(); };
     cancelScanButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff5a2a2a));
 
@@ -365,8 +363,7 @@ int BrowserPanel::FileResultsModel::getNumRows()
     return panel.searchResults.size();
 }
 
-void BrowserPanel::FileResultsModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height,
-                                                       bool selected)
+void BrowserPanel::FileResultsModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
     g.fillAll (selected ? accent : background);
 

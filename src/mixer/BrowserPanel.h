@@ -130,14 +130,20 @@ public:
 private:
     struct AudioSearchFilter : public juce::FileFilter
     {
-        AudioSearchFilter() : juce::FileFilter ("Audio files") {}
+        AudioSearchFilter()
+            : juce::FileFilter ("Audio files")
+        {
+        }
         bool isFileSuitable (const juce::File&) const override;
         bool isDirectorySuitable (const juce::File&) const override { return true; }
     };
 
     struct FileResultsModel : public juce::ListBoxModel
     {
-        explicit FileResultsModel (BrowserPanel& owner) : panel (owner) {}
+        explicit FileResultsModel (BrowserPanel& owner)
+            : panel (owner)
+        {
+        }
         int getNumRows() override;
         void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
         void listBoxItemClicked (int row, const juce::MouseEvent&) override;

@@ -64,8 +64,7 @@ void BrowserPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int 
     const auto index = filteredRows[row];
     const auto type = juce::isPositiveAndBelow (index, types.size()) ? types[index] : juce::PluginDescription();
     g.setColour (selected ? juce::Colours::white : juce::Colour (0xffeceef2));
-    g.drawText (type.isInstrument ? "Inst" : "FX", width - 44, 0, 40, height, juce::Justification::centredRight,
-                true);
+    g.drawText (type.isInstrument ? "Inst" : "FX", width - 44, 0, 40, height, juce::Justification::centredRight, true);
     g.drawText (type.name + " (" + type.manufacturerName + ")", 4, 0, width - 52, height,
                 juce::Justification::centredLeft, true);
 }

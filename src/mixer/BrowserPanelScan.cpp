@@ -152,9 +152,8 @@ void BrowserPanel::showPluginControls()
     const auto plugins = currentTab == 1;
     const auto scanning = scanRunning.load();
 
-    for (auto* control : std::initializer_list<juce::Component*>{&pluginViewBox, &scanSystemButton,
-                                                                 &scanFolderButton, &clearListButton,
-                                                                 &pluginStatusLabel})
+    for (auto* control : std::initializer_list<juce::Component*>{&pluginViewBox, &scanSystemButton, &scanFolderButton,
+                                                                 &clearListButton, &pluginStatusLabel})
         control->setVisible (plugins);
 
     for (auto* control :
@@ -215,8 +214,7 @@ void BrowserPanel::updatePluginStatus()
     pluginStatusLabel.setText (
         zell::browser::pluginStatusText (engine.getPluginManager().knownPluginList.getNumTypes(), failed),
         juce::dontSendNotification);
-    pluginStatusLabel.setColour (juce::Label::textColourId,
-                                 juce::Colour (failed > 0 ? 0xffe0a848 : 0xffeceef2));
+    pluginStatusLabel.setColour (juce::Label::textColourId, juce::Colour (failed > 0 ? 0xffe0a848 : 0xffeceef2));
 }
 
 void BrowserPanel::updateRetryButton()

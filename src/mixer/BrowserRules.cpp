@@ -41,8 +41,7 @@ const juce::StringArray& extensionsWithDots()
 
 bool hasBrowsableExtension (const std::filesystem::path& name)
 {
-    return extensionsWithDots().contains (juce::String (juce::CharPointer_UTF8 (name.extension().c_str())),
-                                          true);
+    return extensionsWithDots().contains (juce::String (juce::CharPointer_UTF8 (name.extension().c_str())), true);
 }
 
 /** Walks one folder and those below it in the file system's order. Only the file type that the folder listing
@@ -51,7 +50,9 @@ bool hasBrowsableExtension (const std::filesystem::path& name)
 void walk (const std::filesystem::path& folder, const juce::String& wanted, int limit, juce::Array<juce::File>& results,
            std::set<std::pair<dev_t, ino_t>>& entered)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
 
     if (::stat (folder.c_str(), &info) != 0 || !entered.insert ({info.st_dev, info.st_ino}).second)
         return;
@@ -74,7 +75,8 @@ void walk (const std::filesystem::path& folder, const juce::String& wanted, int 
 
         const auto name = entry.path().filename();
 
-        if (hasBrowsableExtension (name) && juce::String (juce::CharPointer_UTF8 (name.c_str())).containsIgnoreCase (wanted) &&
+        if (hasBrowsableExtension (name) &&
+            juce::String (juce::CharPointer_UTF8 (name.c_str())).containsIgnoreCase (wanted) &&
             entry.is_regular_file (typeError))
             results.add (juce::File (juce::CharPointer_UTF8 (entry.path().c_str())));
     }

@@ -26,8 +26,7 @@ inline constexpr int maxSearchResults = 1000;
 /** The browsable files below root whose names hold the query (letter case ignored), in the file system's order,
     at most limit of them. Links are followed, but each folder is entered once, so a link cycle ends the walk.
     Empty for a query of blanks or a root that is not a folder. */
-juce::Array<juce::File> searchFiles (const juce::File& root, const juce::String& query,
-                                     int limit = maxSearchResults);
+juce::Array<juce::File> searchFiles (const juce::File& root, const juce::String& query, int limit = maxSearchResults);
 
 /** The plugin list's views, as the view selector's ids. */
 enum PluginView

@@ -85,8 +85,7 @@ juce::StringArray prepareRetry (juce::KnownPluginList& list)
     return files;
 }
 
-void runRetryScan (juce::KnownPluginList& list, juce::AudioPluginFormatManager& formats,
-                   const juce::StringArray& files)
+void runRetryScan (juce::KnownPluginList& list, juce::AudioPluginFormatManager& formats, const juce::StringArray& files)
 {
     auto& state = pluginScanState();
     state.done = 0;

@@ -28,8 +28,8 @@ int countChildren()
     for (const auto& entry :
          juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
-        const auto after = entry.getFile().getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false,
-                                                                                                          false);
+        const auto after =
+            entry.getFile().getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false);
 
         if (juce::StringArray::fromTokens (after.trim(), " ", "")[1].getIntValue() == getpid())
             ++children;
@@ -166,9 +166,8 @@ TEST_F (BrowserPanelTest, AScanListsTheGoodPluginsKeepsTheFailedOnesAndRetriesTh
     EXPECT_EQ (panel->retryFailedButton.getButtonText(), "Retry failed (2)");
 
     juce::String names;
-    ASSERT_EQ (engine::test::runPython (readKnownPlugins, {zell::pluginscan::knownPluginsFile().getFullPathName()},
-                                      names),
-               0)
+    ASSERT_EQ (
+        engine::test::runPython (readKnownPlugins, {zell::pluginscan::knownPluginsFile().getFullPathName()}, names), 0)
         << names;
     EXPECT_EQ (names.trim(), "ZellTestGain,ZellTestSine");
 
@@ -280,11 +279,10 @@ TEST_F (BrowserPanelTest, ADoubleClickInsertsOnTheSelectedTrackAndOpensTheWindow
     };
     const auto doubleClick = [&] (const juce::String& name)
     {
-        panel->listBoxItemDoubleClicked (rowOf (name), juce::MouseEvent (
-                                                           juce::Desktop::getInstance().getMainMouseSource(), {}, {},
-                                                           0.0f, 0.0f, 0.0f, 0.0f, 0.0f, panel.get(), panel.get(),
-                                                           juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(),
-                                                           2, false));
+        panel->listBoxItemDoubleClicked (
+            rowOf (name), juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                            0.0f, 0.0f, panel.get(), panel.get(), juce::Time::getCurrentTime(), {},
+                                            juce::Time::getCurrentTime(), 2, false));
     };
 
     // No track: the message box, nothing else.
@@ -361,10 +359,20 @@ TEST_F (BrowserPanelTest, TheFilesTabSearchesAndTheTabSwitchClearsIt)
     EXPECT_FALSE (panel->getFileTree()->isVisible());
 
     panel->getResultsList().getModel()->listBoxItemDoubleClicked (0, {juce::Desktop::getInstance().getMainMouseSource(),
-                                                                       {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                                       panel.get(), panel.get(),
-                                                                       juce::Time::getCurrentTime(), {},
-                                                                       juce::Time::getCurrentTime(), 2, false});
+                                                                      {},
+                                                                      {},
+                                                                      0.0f,
+                                                                      0.0f,
+                                                                      0.0f,
+                                                                      0.0f,
+                                                                      0.0f,
+                                                                      panel.get(),
+                                                                      panel.get(),
+                                                                      juce::Time::getCurrentTime(),
+                                                                      {},
+                                                                      juce::Time::getCurrentTime(),
+                                                                      2,
+                                                                      false});
     EXPECT_EQ (asked, panel->getSearchResults()[0]);
     juce::SparseSet<int> first;
     first.addRange ({0, 1});
@@ -396,10 +404,10 @@ TEST_F (BrowserPanelTest, TheScanToolRunsTheBrowsersScanIntoTheDataFolder)
     const auto run = [&] (const juce::String& folder, juce::String& output)
     {
         juce::ChildProcess tool;
-        EXPECT_TRUE (tool.start (juce::StringArray{"env", "XDG_CONFIG_HOME=" + config.getFullPathName(),
-                                                   ZELLBOX_SCAN_PLUGINS_PATH, "--browser", folder, "--limit-ms",
-                                                   "4000"},
-                                 juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        EXPECT_TRUE (
+            tool.start (juce::StringArray{"env", "XDG_CONFIG_HOME=" + config.getFullPathName(),
+                                          ZELLBOX_SCAN_PLUGINS_PATH, "--browser", folder, "--limit-ms", "4000"},
+                        juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
         output = tool.readAllProcessOutput().trim();
         EXPECT_TRUE (tool.waitForProcessToFinish (60000));
         return (int)tool.getExitCode();
@@ -411,9 +419,9 @@ TEST_F (BrowserPanelTest, TheScanToolRunsTheBrowsersScanIntoTheDataFolder)
 
     const auto data = config.getChildFile ("Zellbox");
     juce::String names;
-    ASSERT_EQ (engine::test::runPython (readKnownPlugins, {data.getChildFile ("known_plugins.xml").getFullPathName()},
-                                        names),
-               0)
+    ASSERT_EQ (
+        engine::test::runPython (readKnownPlugins, {data.getChildFile ("known_plugins.xml").getFullPathName()}, names),
+        0)
         << names;
     EXPECT_EQ (names.trim(), "ZellTestGain,ZellTestSine");
     const auto failed = juce::StringArray::fromLines (data.getChildFile ("PluginScanFailed.txt").loadFileAsString());

@@ -27,8 +27,8 @@ juce::Rectangle<int> placeOf (const juce::String& list, const juce::String& text
     for (const auto& entry : juce::StringArray::fromTokens (list, "|", ""))
         if (entry.trim().upToLastOccurrenceOf (" @ ", false, false) == text)
         {
-            const auto numbers = juce::StringArray::fromTokens (entry.fromLastOccurrenceOf (" @ ", false, false),
-                                                                " ,", "");
+            const auto numbers =
+                juce::StringArray::fromTokens (entry.fromLastOccurrenceOf (" @ ", false, false), " ,", "");
             juce::Array<int> values;
 
             for (const auto& n : numbers)
@@ -45,9 +45,9 @@ juce::Rectangle<int> placeOf (const juce::String& list, const juce::String& text
 juce::Rectangle<int> parseRect (const juce::String& text)
 {
     const auto n = juce::StringArray::fromTokens (text.trim(), " ,", "");
-    return n.size() >= 4 ? juce::Rectangle<int> (n[0].getIntValue(), n[1].getIntValue(), n[2].getIntValue(),
-                                                 n[3].getIntValue())
-                         : juce::Rectangle<int>();
+    return n.size() >= 4
+               ? juce::Rectangle<int> (n[0].getIntValue(), n[1].getIntValue(), n[2].getIntValue(), n[3].getIntValue())
+               : juce::Rectangle<int>();
 }
 
 struct BrowserProgram : public cliptest::ClipFixture
@@ -84,10 +84,11 @@ struct BrowserProgram : public cliptest::ClipFixture
 
         const auto data = screen.home.getChildFile (".config/Zellbox");
         ASSERT_TRUE (data.createDirectory());
-        ASSERT_TRUE (data.getChildFile ("Zellbox.settings")
-                         .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                           "  <VALUE name=\"showMixer\" val=\"0\"/>\n  <VALUE name=\"browserRoot\" val=\"" +
-                                           sounds.getFullPathName() + "\"/>\n</PROPERTIES>\n"));
+        ASSERT_TRUE (
+            data.getChildFile ("Zellbox.settings")
+                .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                  "  <VALUE name=\"showMixer\" val=\"0\"/>\n  <VALUE name=\"browserRoot\" val=\"" +
+                                  sounds.getFullPathName() + "\"/>\n</PROPERTIES>\n"));
         project = screen.home.getChildFile ("songs").getChildFile ("browse.zellbox");
         ASSERT_TRUE (project.getParentDirectory().createDirectory());
         track->setName ("A");
@@ -184,11 +185,12 @@ TEST_F (BrowserProgram, PluginsAreScannedAndInsertedAndFilesLandOnTheTimeline)
     ASSERT_TRUE (report.has_value() && !placeOf (report->buttons, "Scan System").isEmpty()) << report->buttons;
     click (placeOf (report->buttons, "Scan System").getCentre());
 
-    ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Toast: Plugin scan complete - 2 plugins"); },
-                          60000))
+    ASSERT_TRUE (
+        waitFor ([&] { return log.loadFileAsString().contains ("Toast: Plugin scan complete - 2 plugins"); }, 60000))
         << log.loadFileAsString();
-    report = reportWhen ([] (const Report& r)
-                         { return !placeOf (r.rows, "ZellTestGain").isEmpty() && !placeOf (r.rows, "ZellTestSine").isEmpty(); });
+    report = reportWhen (
+        [] (const Report& r)
+        { return !placeOf (r.rows, "ZellTestGain").isEmpty() && !placeOf (r.rows, "ZellTestSine").isEmpty(); });
     ASSERT_TRUE (report.has_value() && !placeOf (report->rows, "ZellTestGain").isEmpty()) << report->rows;
     EXPECT_FALSE (placeOf (report->rows, "ZellTestSine").isEmpty()) << report->rows;
     EXPECT_TRUE (shoot ("scanned"));
@@ -207,9 +209,9 @@ TEST_F (BrowserProgram, PluginsAreScannedAndInsertedAndFilesLandOnTheTimeline)
             const juce::Point<int> p (x, y);
             bool taken = false;
 
-            for (const auto& area : {layout.grip, layout.meter, layout.takes, layout.mono, layout.name, layout.mute,
-                                     layout.solo, layout.arm, layout.effects, layout.volume, layout.monitor,
-                                     layout.input, layout.pan})
+            for (const auto& area :
+                 {layout.grip, layout.meter, layout.takes, layout.mono, layout.name, layout.mute, layout.solo,
+                  layout.arm, layout.effects, layout.volume, layout.monitor, layout.input, layout.pan})
                 taken = taken || area.expanded (3).contains (p);
 
             if (!taken)
@@ -222,7 +224,8 @@ TEST_F (BrowserProgram, PluginsAreScannedAndInsertedAndFilesLandOnTheTimeline)
     click (placeOf (report->rows, "ZellTestGain").getCentre(), 2);
     juce::String gainWindow;
     ASSERT_TRUE (waitFor ([&] { return (gainWindow = findWindow ("ZellTestGain")).isNotEmpty(); }, 20000))
-        << "no ZellTestGain window (is \"No track selected\" up?)\n" << log.loadFileAsString();
+        << "no ZellTestGain window (is \"No track selected\" up?)\n"
+        << log.loadFileAsString();
     // Shot once the window's preset bar has drawn its ground along the left edge.
     EXPECT_TRUE (waitFor (
         [&]
@@ -249,8 +252,8 @@ TEST_F (BrowserProgram, PluginsAreScannedAndInsertedAndFilesLandOnTheTimeline)
     const auto view = juce::StringArray::fromTokens (report->timelineView, " ", "");
     ASSERT_EQ (view.size(), 4) << report->timelineView;
     const auto pixelsPerSecond = view[0].getDoubleValue(), scrollX = view[1].getDoubleValue();
-    const auto dropLocal = juce::Point<int> (header.getRight() + (int)(2.0 * pixelsPerSecond - scrollX),
-                                             header.getCentreY());
+    const auto dropLocal =
+        juce::Point<int> (header.getRight() + (int)(2.0 * pixelsPerSecond - scrollX), header.getCentreY());
     const auto dropTime = (dropLocal.x - header.getRight() + scrollX) / pixelsPerSecond;
 
     click (toneA);
@@ -270,11 +273,13 @@ TEST_F (BrowserProgram, PluginsAreScannedAndInsertedAndFilesLandOnTheTimeline)
     report = reportWhen ([] (const Report& r) { return r.timelineRows.isNotEmpty(); });
     const auto copies = project.getSiblingFile ("ImportedAudio");
     ASSERT_TRUE (waitFor ([&] { return copies.getChildFile ("tone a.wav").existsAsFile(); }, 20000))
-        << "the drag imported nothing\n" << log.loadFileAsString();
+        << "the drag imported nothing\n"
+        << log.loadFileAsString();
 
     click (toneB, 2);
     ASSERT_TRUE (waitFor ([&] { return copies.getChildFile ("tone b.wav").existsAsFile(); }, 20000))
-        << "the double-click imported nothing\n" << log.loadFileAsString();
+        << "the double-click imported nothing\n"
+        << log.loadFileAsString();
     juce::Thread::sleep (500);
     EXPECT_TRUE (shoot ("files-imported"));
 
@@ -297,8 +302,9 @@ for track in edit.iter('TRACK'):
     EXPECT_TRUE (lines[0].startsWith ("A|ZellTestGain|")) << output;
     EXPECT_TRUE (output.contains ("tone b")) << output;
     ASSERT_TRUE (output.contains ("tone a")) << output;
-    const auto dropped =
-        output.fromFirstOccurrenceOf ("tone a", false, false).fromFirstOccurrenceOf ("@", false, false).getDoubleValue();
+    const auto dropped = output.fromFirstOccurrenceOf ("tone a", false, false)
+                             .fromFirstOccurrenceOf ("@", false, false)
+                             .getDoubleValue();
     // The timeline snaps a drop to its grid: at most a beat (120 BPM) from where the pointer let go.
     EXPECT_NEAR (dropped, dropTime, 0.5) << output;
 }

@@ -94,7 +94,8 @@ TEST_F (BrowserRules, TheBrowsedFolderFallsBackToMusicThenHome)
 
 TEST (BrowserPluginRows, ViewsAndSearchKeepListOrder)
 {
-    const juce::Array<juce::PluginDescription> types{plugin ("Verb", "Acme", false), plugin ("Keys", "Zellbox Tests", true),
+    const juce::Array<juce::PluginDescription> types{plugin ("Verb", "Acme", false),
+                                                     plugin ("Keys", "Zellbox Tests", true),
                                                      plugin ("Gain", "Zellbox Tests", false)};
     struct Case
     {
@@ -103,8 +104,9 @@ TEST (BrowserPluginRows, ViewsAndSearchKeepListOrder)
         juce::Array<int> rows;
     };
 
-    for (const auto& c : {Case{1, "", {0, 1, 2}}, Case{2, "", {1}}, Case{3, "", {0, 2}}, Case{1, "TESTS", {1, 2}},
-                          Case{3, " tests ", {2}}, Case{1, "   ", {0, 1, 2}}, Case{2, "verb", {}}, Case{0, "", {0, 1, 2}}})
+    for (const auto& c :
+         {Case{1, "", {0, 1, 2}}, Case{2, "", {1}}, Case{3, "", {0, 2}}, Case{1, "TESTS", {1, 2}},
+          Case{3, " tests ", {2}}, Case{1, "   ", {0, 1, 2}}, Case{2, "verb", {}}, Case{0, "", {0, 1, 2}}})
     {
         SCOPED_TRACE (juce::String (c.view) + " '" + c.search + "'");
         EXPECT_EQ (zell::browser::filterPluginRows (types, c.view, c.search), c.rows);
