@@ -200,12 +200,20 @@ void add (const FailedPlugin& entry)
 
 void remove (const juce::String& file)
 {
+    forget (file);
+    save();
+}
+
+void forget (const juce::String& file)
+{
     pluginScanState().removeFailed (file);
-    {
-        const juce::ScopedLock sl (reasonsLock);
-        reasons().erase (file);
-    }
-    write (listFile(), current());
+    const juce::ScopedLock sl (reasonsLock);
+    reasons().erase (file);
+}
+
+bool save()
+{
+    return write (listFile(), current());
 }
 
 bool bundleHoldingCode (uintptr_t address, char* out, size_t capacity) noexcept

@@ -61,6 +61,13 @@ juce::String reasonFor (const juce::String& file);
 void add (const FailedPlugin&);
 void remove (const juce::String& file);
 
+/** Takes a plugin off the list and forgets its reason, without saving (a scan empties the list, then saves). */
+void forget (const juce::String& file);
+
+/** [message] Writes the list with its reasons to the data folder's list file, or deletes that file when the list
+    is empty. */
+bool save();
+
 /** The VST3 bundle that holds the code at an address (the path up to and including ".vst3"), written into out;
     false when the code is in no bundle. Allocates nothing: a signal handler may call it. */
 bool bundleHoldingCode (uintptr_t address, char* out, size_t capacity) noexcept;

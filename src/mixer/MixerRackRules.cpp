@@ -19,6 +19,11 @@ juce::String trackFullText()
     return "This track is full - remove an effect from it first.";
 }
 
+juce::String oneCopyAlreadyHereText (const juce::String& pluginName)
+{
+    return pluginName + " is already in this project, so here it is. One copy can make all your tracks.";
+}
+
 bool isOutsideTheRack (const engine::Plugin& plugin)
 {
     return dynamic_cast<const engine::AuxSendPlugin*> (&plugin) != nullptr ||

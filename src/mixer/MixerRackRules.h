@@ -16,6 +16,9 @@ namespace zell::mixer
 /** The toast shown when a track has no room for what was asked. */
 juce::String trackFullText();
 
+/** The toast shown, with the running copy's window, when a second one-copy plugin is asked for. */
+juce::String oneCopyAlreadyHereText (const juce::String& pluginName);
+
 /** Whether a plugin is of a kind the rack never shows as an insert: a send (it gets a send slot), a volume and
     pan (a fader or a strip's input), a meter, a return, a patch bay or the mono switch. */
 bool isOutsideTheRack (const engine::Plugin&);

@@ -177,9 +177,7 @@ void MixerPanel::ChannelStrip::addExternalPlugin (const juce::PluginDescription&
 
     if (auto* running = zell::findOtherBandInABox (track->edit, description))
     {
-        zell::Toast::showOnHost (description.name + " is already in this project, so here it is. One copy can make "
-                                                    "all your tracks.",
-                                 2200);
+        zell::Toast::showOnHost (zell::mixer::oneCopyAlreadyHereText (description.name), 2200);
         zell::callSlot (onOpenPlugin, *running);
         return;
     }

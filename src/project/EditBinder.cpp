@@ -109,6 +109,8 @@ void EditBinder::fillSlots()
 
     timeline.onClosePluginWindow = [this] (engine::Plugin& plugin)
     { dockingRoot.getBrowserPanel().closePluginWindow (plugin); };
+    dockingRoot.getBrowserPanel().onFileDoubleClicked = [this] (const juce::File& file)
+    { dockingRoot.getTimeline().importFile (file); };
 
     // Strip windows show plugins of the open edit, so they close with it (release). The timeline and the mixer
     // share one window per track.
@@ -189,6 +191,7 @@ void EditBinder::release()
     }
 
     dockingRoot.getBrowserPanel().closeAllPluginWindows();
+    dockingRoot.getBrowserPanel().selectedTrack = nullptr;
     floatingWindows.clear();
     dockingRoot.closeDockedPianoRoll();
     dockingRoot.getKeyboardPanel().setTargetTrack (nullptr);
@@ -218,6 +221,7 @@ void EditBinder::handOverTrackSelection (engine::AudioTrack* current, const juce
 {
     recorder.setSelectedTrack (current);
     dockingRoot.getKeyboardPanel().setTargetTrack (current);
+    dockingRoot.getBrowserPanel().selectedTrack = current;
     dockingRoot.getMixerPanel().setSelectedTracks (selected);
 }
 

@@ -453,6 +453,14 @@ Outcome runStep (MainWindow& window, const Step& step)
         return {};
     }
 
+    if (step.verb == "browser")
+    {
+        auto& browser = window.getDockingRoot().getBrowserPanel();
+        juce::Logger::writeToLog ("Browser buttons: " + browser.describeButtons());
+        juce::Logger::writeToLog ("Browser rows: " + browser.describeRows());
+        return {};
+    }
+
     if (step.verb == "focus")
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();

@@ -64,6 +64,9 @@ namespace zell
                                    <its text, for a text field> | active", with "inactive" when that window does
                                    not have the system's keyboard focus; without a focused component the window
                                    is "none" and "active" says that one of the program's windows has it
+      browser                      logs the browser's showing buttons ("Browser buttons: <text> @ x y w h | ...")
+                                   and the rows of its shown list ("Browser rows: <text> @ x y w h | ..."), placed
+                                   in the window; either may be empty
     Never set in normal use. Message thread. */
 struct TestSteps
 {
