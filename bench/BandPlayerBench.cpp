@@ -1,7 +1,8 @@
 // The band player's offline cost: the dense six-lane band of the SoundFont benchmark (64 bars, 128 s at 120 BPM)
 // played through SongPreviewPlayer on the Null device run by hand (48 kHz, 256-frame blocks asked for in one run), its
 // seven sources one after another (argument 0, as live) or in stretches side by side on the render pool (argument
-// 1; argument 2 likewise with every lane strip, the bass ducking, the band reverb and the master chain on), in the
+// 1, the pad's notes spread over several synthesisers; argument 2 likewise with every lane strip, the bass ducking,
+// the band reverb and the master chain on; argument 3 as 1 with the pad kept on one synthesiser), in the
 // same run as FluidSynth's own renderer (`fluidsynth -F`) on the same MIDI file and font at the same rate
 // and gain. Counters: both wall times (ours_s, fluidsynth_s), both CPU times (ours_cpu_s, fluidsynth_cpu_s: its user
 // and system time as a child), fluidsynth's wall time over ours (speedup) and our CPU over its (cpu_ratio). A second
@@ -77,6 +78,7 @@ void bandPlayerAgainstFluidSynth (benchmark::State& state)
     {
         SongPreviewPlayer player (e);
         player.setOfflineParallel (state.range (0) >= 1);
+        player.setPadSynths (state.range (0) == 3 ? 1 : 0);
 
         if (!player.ensureStarted())
         {
@@ -162,5 +164,12 @@ void bandPlayerSynthMemory (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (bandPlayerAgainstFluidSynth)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (3);
+BENCHMARK (bandPlayerAgainstFluidSynth)
+    ->Arg (0)
+    ->Arg (1)
+    ->Arg (2)
+    ->Arg (3)
+    ->Unit (benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations (3);
 BENCHMARK (bandPlayerSynthMemory)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/OwnPlugin.h"
+#include "plugins/SoundFontSpread.h"
 #include "plugins/SoundFontSynth.h"
 
 namespace zell
@@ -97,10 +98,10 @@ public:
 
     /** Of the notes an offline render spread, how many had their first block corrected, and how many needed it
         but could not have it (for tests; read after the render). */
-    int getSpreadNotesCorrected() const noexcept { return notesCorrected; }
-    int getSpreadNotesNotCorrected() const noexcept { return notesNotCorrected; }
+    int getSpreadNotesCorrected() const noexcept { return spread != nullptr ? spread->getNotesCorrected() : 0; }
+    int getSpreadNotesNotCorrected() const noexcept { return spread != nullptr ? spread->getNotesNotCorrected() : 0; }
 
-    static constexpr int maxRenderSynths = 16, autoRenderSynths = 6;
+    static constexpr int maxRenderSynths = SoundFontSpread::maxSynths, autoRenderSynths = SoundFontSpread::autoSynths;
 
     /** The synthesisers an offline render spreads over, for what setSynthsForOfflineRender was given. */
     static int synthsForOfflineRender (int wanted) noexcept;
@@ -120,9 +121,6 @@ public:
 private:
     static constexpr int renderChunk = 1024;
 
-    // A stretch shorter than one of FluidSynth's own blocks is not worth handing to the pool.
-    static constexpr int minParallelSamples = 64;
-
     juce::CachedValue<juce::String> soundFontFile;
     juce::String loadedPath;
     std::unique_ptr<SoundFontSynth> synth;
@@ -139,64 +137,12 @@ private:
     std::vector<float> renderLeft, renderRight;
     bool wasPlaying = false;
 
-    // An offline render's spread (see setSynthsForOfflineRender): the helpers beside synth, made on the render
-    // thread by the first block that renders and kept until the plugin is deinitialised or its synthesiser is
-    // replaced; which synthesiser plays each key of each channel (a held or sustained key stays with one, so its
-    // note-off and a repeated note find the voice they end); the MIDI not yet acted on, and how far the block has
-    // been rendered.
-    struct SpreadEvent
-    {
-        int at = 0;
-        juce::int8 target = -1; // a synthesiser, or -1 for every one
-        juce::uint8 data[3]{};
-        juce::uint8 size = 0;
-        bool restartsNote = false;
-    };
-
-    struct SpreadOutput
-    {
-        std::vector<float> left, right;
-    };
-
+    // An offline render's spread (see setSynthsForOfflineRender): made on the render thread by the first block that
+    // renders and kept until the plugin is deinitialised or its synthesiser is replaced.
     std::atomic<int> synthsForRender{0};
-    std::vector<std::unique_ptr<SoundFontSynth>> helpers;
-    std::vector<SpreadOutput> spreadOutputs;
-    std::vector<SpreadEvent> spreadEvents;
-    std::array<std::array<juce::int8, 128>, 16> keyOwner{};
+    std::unique_ptr<SoundFontSpread> spread;
     bool spreadFailed = false;
-    int spreadDone = 0;
 
-    // The voice slots one synthesiser playing every note would have (which spread synthesiser's slot holds each
-    // one's voice, or -1, and what each last held) and, for each spread synthesiser's slot, the one it stands for.
-    // Empty when some synthesiser's slots are not followed.
-    std::vector<juce::int8> oneSynthOwner;
-    std::vector<SoundFontSynth::SlotKey> oneSynthKeys;
-    std::vector<std::vector<int>> standsFor;
-    std::vector<int> slotScratch;
-    std::array<bool, 16> pedalDown{};
-
-    // Where a note's voices start in slots that last held other gains than one synthesiser's would have, its first
-    // block sounds otherwise (see SoundFontSynth::SlotKey): the corrector, a synthesiser whose channels hear what
-    // every spread one hears, renders that block both ways, and the difference is added to the output. The
-    // corrections not yet handed out, from the block's first sample on, and how many notes were corrected and how
-    // many could not be.
-    std::unique_ptr<SoundFontSynth> corrector;
-    std::vector<float> correctionLeft, correctionRight;
-    int notesCorrected = 0, notesNotCorrected = 0;
-    bool correctsFirstBlocks() const noexcept { return corrector != nullptr && !oneSynthOwner.empty(); }
-    void correctFirstBlock (int target, const SpreadEvent&, const SoundFontSynth::SlotKey* spreadKeys,
-                            const SoundFontSynth::SlotKey* oneKeys, int numVoices) noexcept;
-
-    // A preset with an exclusive class cuts notes within one synthesiser, and one with differently panned voices
-    // shows which notes shared one (see SoundFontSynth::presetNeedsOneSynth), so a channel playing one keeps its
-    // notes on one: what each channel plays, and what a synthesiser kept for asking found for each bank and
-    // program (-1 not yet asked).
-    std::unique_ptr<SoundFontSynth> probe;
-    std::vector<juce::int8> presetNeedsOne;
-    std::array<int, 16> channelBank{}, channelProgram{};
-    std::array<juce::int8, 16> channelOwner{};
-
-    bool channelKeepsToOneSynth (int channel) noexcept;
     double lastBlockEnd = -1.0;
     std::array<std::array<bool, 128>, 16> heldNotes{};
 
@@ -211,28 +157,20 @@ private:
 
     void handleMidi (const juce::uint8* data, int size) noexcept;
 
-    /** Every synthesiser the block plays: synth, then the helpers. */
+    /** Every synthesiser the block plays: synth, then the spread's. */
     template <typename Fn>
     void forEachSynth (Fn&& fn) noexcept
     {
         fn (*synth);
 
-        for (auto& h : helpers)
-            fn (*h);
-
-        if (corrector != nullptr)
-            fn (*corrector);
+        if (spread != nullptr)
+            spread->forEachHelper (fn);
     }
 
     /** [render] Makes the helpers for an offline render; false when there are none to be had. */
     bool prepareSpread (int count);
     void dropSpread();
     void renderSpread (juce::AudioBuffer<float>&, int start, int numSamples, const engine::MidiMessageArray*) noexcept;
-    void renderSpreadTo (int offset) noexcept;
-    void followEndedVoices() noexcept;
-    int chooseSynthForNote (int channel, int key) noexcept;
-    void startSpreadNote (const SpreadEvent&) noexcept;
-    static void applySpreadEvent (SoundFontSynth&, const SpreadEvent&) noexcept;
     void renderInto (juce::AudioBuffer<float>&, int start, int numSamples) noexcept;
     void renderDirect (juce::AudioBuffer<float>&, int start, int numSamples, const engine::MidiMessageArray*) noexcept;
 
@@ -245,7 +183,7 @@ private:
     std::vector<float> aheadLeft, aheadRight;
     juce::int64 inputAt = 0, renderedTo = 0;
     void renderAhead (juce::AudioBuffer<float>&, int start, int numSamples, const engine::MidiMessageArray*,
-                      bool spread) noexcept;
+                      bool spreading) noexcept;
     void followTransport (const engine::PluginRenderContext&) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundFontPlugin)

@@ -37,7 +37,9 @@ struct FluidSynth
     decltype (&::fluid_synth_cc) fluid_synth_cc = nullptr;
     decltype (&::fluid_synth_get_active_voice_count) fluid_synth_get_active_voice_count = nullptr;
     decltype (&::fluid_synth_get_cc) fluid_synth_get_cc = nullptr;
+    decltype (&::fluid_synth_get_pitch_bend) fluid_synth_get_pitch_bend = nullptr;
     decltype (&::fluid_synth_get_polyphony) fluid_synth_get_polyphony = nullptr;
+    decltype (&::fluid_synth_get_program) fluid_synth_get_program = nullptr;
     decltype (&::fluid_synth_get_sfont_by_id) fluid_synth_get_sfont_by_id = nullptr;
     decltype (&::fluid_synth_get_voicelist) fluid_synth_get_voicelist = nullptr;
     decltype (&::fluid_synth_noteoff) fluid_synth_noteoff = nullptr;
@@ -104,7 +106,9 @@ const FluidSynth& fluid()
                            take (functions.fluid_synth_cc, "fluid_synth_cc") &&
                            take (functions.fluid_synth_get_active_voice_count, "fluid_synth_get_active_voice_count") &&
                            take (functions.fluid_synth_get_cc, "fluid_synth_get_cc") &&
+                           take (functions.fluid_synth_get_pitch_bend, "fluid_synth_get_pitch_bend") &&
                            take (functions.fluid_synth_get_polyphony, "fluid_synth_get_polyphony") &&
+                           take (functions.fluid_synth_get_program, "fluid_synth_get_program") &&
                            take (functions.fluid_synth_get_sfont_by_id, "fluid_synth_get_sfont_by_id") &&
                            take (functions.fluid_synth_get_voicelist, "fluid_synth_get_voicelist") &&
                            take (functions.fluid_synth_noteoff, "fluid_synth_noteoff") &&
@@ -350,6 +354,54 @@ void SoundFontSynth::selectMelodicProgram (int channel, int program) noexcept
 {
     fluid().fluid_synth_bank_select (synth, channel, 0);
     fluid().fluid_synth_program_change (synth, channel, program);
+}
+
+SoundFontSynth::Program SoundFontSynth::getProgram (int channel) const noexcept
+{
+    int fontId = 0, bank = 0, program = 0;
+
+    if (fluid().fluid_synth_get_program (synth, channel, &fontId, &bank, &program) != FLUID_OK)
+        return {};
+
+    return {bank, program};
+}
+
+int SoundFontSynth::getController (int channel, int number) const noexcept
+{
+    int value = 0;
+    return fluid().fluid_synth_get_cc (synth, channel, number, &value) == FLUID_OK ? value : 0;
+}
+
+void SoundFontSynth::copyChannelsFrom (const SoundFontSynth& other) noexcept
+{
+    const auto& f = fluid();
+
+    for (int channel = 0; channel < 16; ++channel)
+    {
+        // Bank selects wait for the next program change, data entry acts on the parameter chosen, and 120 to 127
+        // are commands rather than settings.
+        for (int number = 0; number < 120; ++number)
+        {
+            if (number == 0 || number == 32 || number == 6 || number == 38 || (number >= 96 && number <= 101))
+                continue;
+
+            if (const auto value = other.getController (channel, number); value != getController (channel, number))
+                f.fluid_synth_cc (synth, channel, number, value);
+        }
+
+        if (const auto program = other.getProgram (channel); !(program == getProgram (channel)))
+        {
+            // The drum channel keeps to the percussion bank.
+            if (channel != drumChannel)
+                f.fluid_synth_bank_select (synth, channel, program.bank);
+
+            f.fluid_synth_program_change (synth, channel, program.program);
+        }
+
+        int bend = 8192;
+        f.fluid_synth_get_pitch_bend (other.synth, channel, &bend);
+        f.fluid_synth_pitch_bend (synth, channel, bend);
+    }
 }
 
 void SoundFontSynth::releaseNotes (int channel) noexcept

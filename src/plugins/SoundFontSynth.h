@@ -73,6 +73,19 @@ public:
     /** [audio] Selects a melodic program from bank 0, whatever bank the channel had. */
     void selectMelodicProgram (int channel, int program) noexcept;
 
+    struct Program
+    {
+        int bank = 0, program = 0;
+        bool operator== (const Program&) const noexcept = default;
+    };
+
+    /** [audio] The bank and program a channel plays, and a controller's value (0..127). */
+    Program getProgram (int channel) const noexcept;
+    int getController (int channel, int number) const noexcept;
+
+    /** [render] Sets every channel's program, controllers and pitch wheel to another synthesiser's. */
+    void copyChannelsFrom (const SoundFontSynth&) noexcept;
+
     /** [audio] Releases the voices of a channel, or of every channel for -1; the sustain pedal still holds. */
     void releaseNotes (int channel) noexcept;
 

@@ -6,8 +6,69 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace engine
 {
+
+namespace
+{
+// As the format's decoder scales: the sample at the top of an int, then by 1 / 0x7fffffff.
+constexpr float pcmScale = 1.0f / (float)0x7fffffff;
+
+float at24 (const juce::uint8* b) noexcept
+{
+    juce::uint32 word;
+    std::memcpy (&word, b, 4); // little-endian: the sample's three bytes and one to be shifted out
+    return (float)(juce::int32) (word << 8) * pcmScale;
+}
+
+#if defined(__x86_64__)
+/** Four frames at a time, each sample put at the top of an int by one byte shuffle: the same floats as at24, in a
+    quarter of the time. Reads four bytes past the last frame. */
+__attribute__ ((target ("ssse3"))) int decodeStereo24Vector (const juce::uint8* bytes, float* left, float* right,
+                                                             int numFrames) noexcept
+{
+    const auto toTop = _mm_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const auto scale = _mm_set1_ps (pcmScale);
+    int i = 0;
+
+    for (; i + 4 <= numFrames; i += 4)
+    {
+        const auto* b = bytes + i * 6;
+        const auto first = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (b)), toTop);
+        const auto second = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + 12)), toTop);
+        const auto a = _mm_mul_ps (_mm_cvtepi32_ps (first), scale);  // L0 R0 L1 R1
+        const auto c = _mm_mul_ps (_mm_cvtepi32_ps (second), scale); // L2 R2 L3 R3
+        _mm_storeu_ps (left + i, _mm_shuffle_ps (a, c, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (right + i, _mm_shuffle_ps (a, c, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+
+    return i;
+}
+#endif
+
+void decodeStereo24 (const juce::uint8* bytes, float* left, float* right, int numFrames) noexcept
+{
+    int i = 0;
+
+#if defined(__x86_64__)
+    static const bool hasShuffle = __builtin_cpu_supports ("ssse3");
+
+    if (hasShuffle)
+        i = decodeStereo24Vector (bytes, left, right, numFrames);
+#endif
+
+    for (; i < numFrames; ++i)
+    {
+        const auto* b = bytes + i * 6;
+        left[i] = at24 (b);
+        right[i] = at24 (b + 3);
+    }
+}
+} // namespace
 
 SharedAudioFile::SharedAudioFile (AudioFileManager& m, const juce::File& f)
     : manager (m)
@@ -181,15 +242,6 @@ bool SharedAudioFile::readPcm (float* const* dest, int numDestChannels, juce::in
     pcmBytes.resize ((size_t)(framesPerRead * frameBytes + 4));
     const auto* bytes = reinterpret_cast<const juce::uint8*> (pcmBytes.data());
 
-    // As the format's decoder scales: the sample at the top of an int, then by 1 / 0x7fffffff.
-    constexpr float scale = 1.0f / (float)0x7fffffff;
-    const auto at24 = [] (const juce::uint8* b) noexcept
-    {
-        juce::uint32 word;
-        std::memcpy (&word, b, 4); // little-endian: the sample's three bytes and one to be shifted out
-        return (float)(juce::int32) (word << 8) * scale;
-    };
-
     for (auto frame = first; frame < last;)
     {
         const auto n = (int)std::min<juce::int64> (framesPerRead, last - frame);
@@ -215,14 +267,7 @@ bool SharedAudioFile::readPcm (float* const* dest, int numDestChannels, juce::in
         if (pcm.bitsPerSample == 24 && numChannels == 2)
         {
             // Both channels in one pass over the bytes.
-            auto* right = dest[1] + (frame - start);
-
-            for (int i = 0; i < n; ++i)
-            {
-                const auto* b = bytes + i * 6;
-                left[i] = at24 (b);
-                right[i] = at24 (b + 3);
-            }
+            decodeStereo24 (bytes, left, dest[1] + (frame - start), n);
         }
         else
         {
@@ -238,13 +283,19 @@ bool SharedAudioFile::readPcm (float* const* dest, int numDestChannels, juce::in
                     {
                         const auto* b = bytes + i * frameBytes + ch * 2;
                         const auto v = (juce::int32) (((juce::uint32)b[0] << 16) | ((juce::uint32)b[1] << 24));
-                        out[i] = (float)v * scale;
+                        out[i] = (float)v * pcmScale;
                     }
             }
         }
 
         frame += n;
     }
+
+    // Readers go on through a file, so the kernel is asked to bring in the next run as this one is used.
+    if (last < pcm.numFrames)
+        ::posix_fadvise (fd, (off_t)(pcm.dataStart + last * frameBytes),
+                         (off_t)(std::min<juce::int64> (last - first, pcm.numFrames - last) * frameBytes),
+                         POSIX_FADV_WILLNEED);
 
     ::close (fd);
     return true;

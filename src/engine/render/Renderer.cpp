@@ -453,7 +453,17 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
     for (int filled = 0; filled < stepLength;)
     {
         const auto numSamples = std::min (blockSize, stepLength - filled);
-        graph->renderNext (blockBuffer, numSamples);
+
+        if (numChannels == 2)
+        {
+            // Straight into the step: the block need not be copied again.
+            juce::AudioBuffer<float> block (stepBuffer.getArrayOfWritePointers(), 2, filled, numSamples);
+            graph->renderNext (block, numSamples);
+        }
+        else
+        {
+            graph->renderNext (blockBuffer, numSamples);
+        }
 
         if (graph->wasEditDeleted())
         {
@@ -467,11 +477,6 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
             auto* mono = stepBuffer.getWritePointer (0, filled);
             juce::FloatVectorOperations::copyWithMultiply (mono, left, 0.5f, numSamples);
             juce::FloatVectorOperations::addWithMultiply (mono, right, 0.5f, numSamples);
-        }
-        else
-        {
-            stepBuffer.copyFrom (0, filled, left, numSamples);
-            stepBuffer.copyFrom (1, filled, right, numSamples);
         }
 
         filled += numSamples;

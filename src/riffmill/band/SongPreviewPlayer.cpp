@@ -131,6 +131,7 @@ bool SongPreviewPlayer::ensureStarted()
 
         bandFont = font;
         synths = std::move (set);
+        ++synthGeneration;
     }
 
     if (!registered)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/SoundFontCache.h"
+#include "plugins/SoundFontSpread.h"
 #include "plugins/SoundFontSynth.h"
 #include "riffmill/band/BandEvent.h"
 #include "riffmill/band/BandMidiReader.h"
@@ -191,6 +192,18 @@ public:
     /** Whether blocks run by hand on the Null device render their sources side by side (the default) or one after
         another, as live; the sound is the same. */
     void setOfflineParallel (bool shouldRenderInParallel) noexcept { offlineParallel.store (shouldRenderInParallel); }
+
+    /** Where blocks run by hand render side by side, how many synthesisers the pad lane's notes spread over (see
+        zell::SoundFontSpread): 0 (the default) as zell::SoundFontSpread::countFor chooses, 1 to keep the pad on one
+        (sound sample for sample that of live playing). Spread, the pad sums to one synthesiser's within a
+        fraction of the 24-bit step. */
+    void setPadSynths (int count) noexcept { padSynths.store (count); }
+
+    /** How many synthesisers the pad's notes were spread over in the last block run by hand (1 for none), and how
+        many of its notes had their first block corrected since the spread was made (for tests; read while no block
+        runs). */
+    int getPadSynthsInUse() const noexcept { return padSpreading ? padSpread->getNumSynths() : 1; }
+    int getPadNotesCorrected() const noexcept { return padSpread != nullptr ? padSpread->getNotesCorrected() : 0; }
 
     /** [any thread] Live, whether the trial since the device last started has ended, and whether it chose the
         render pool. */
@@ -541,7 +554,20 @@ private:
     std::array<bool, maxStretchBlocks> stretchPlaying{}, stretchFeatures{};
     std::array<std::vector<float>, 2> stretchFeatureMix;
     bool deferring = false;
-    int deferBlock = 0, stretchBlockSize = 0, stretchBlocks = 0, stretchServed = 0;
+    int deferBlock = 0, stretchBlockSize = 0, stretchBlocks = 0, stretchServed = 0, stretchRun = 0;
+
+    // The pad lane's spread, run by hand only: chosen at each callback's start, made (there: no audio thread waits)
+    // for the pad synthesiser it spreads, and kept while that stays. Its commands go to the spread, which renders in
+    // place of the pad synthesiser.
+    std::atomic<int> padSynths{0};
+    std::unique_ptr<zell::SoundFontSpread> padSpread;
+    zell::SoundFontSpread::HeldNotes padHeld{};
+    juce::uint32 synthGeneration = 0, padSpreadGeneration = 0, padSpreadFailedGeneration = 0;
+    bool padSpreading = false;
+
+    void choosePadSpread() noexcept;
+    void spreadOp (const SourceCommand&, int at) noexcept;
+    void renderPadSpread (float* left, float* right, int n) noexcept;
 
     void synthOp (zell::SoundFontSynth&, SourceOp, int channel, int a = 0, int b = 0) noexcept;
     static void applyOp (zell::SoundFontSynth&, const SourceCommand&) noexcept;

@@ -67,6 +67,8 @@ void SongPreviewPlayer::audioDeviceIOCallbackWithContext (const float* const*, i
         if (juce::SpinLock::ScopedTryLockType sl (mailbox.lock); sl.isLocked())
             takeMailbox();
 
+        choosePadSpread();
+
         if (const auto blocks = stretchLength (numSamples); blocks > 1)
         {
             renderStretch (numSamples, blocks);
@@ -167,6 +169,8 @@ void SongPreviewPlayer::takeMailbox() noexcept
         // The old set goes back into the slot; the message thread frees it.
         std::swap (synths, m.synths);
         m.synthsPending = false;
+        padSpreading = false; // its first synthesiser has just gone back
+        ++synthGeneration;
         resetSynths();
         startDrumsAndLead();
     }

@@ -255,7 +255,13 @@ void SongPreviewPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
         {
             selectStartPrograms (*set);
             synths = std::move (set);
+            ++synthGeneration;
         }
+
+    // The pad's spread is made again, run by hand, for the synthesiser and the setup it then finds.
+    padSpread.reset();
+    padSpreading = false;
+    padSpreadFailedGeneration = 0;
 
     {
         const juce::SpinLock::ScopedLockType sl (mailbox.lock);
@@ -298,7 +304,9 @@ void SongPreviewPlayer::renderSource (int source, int n, int offset) noexcept
     if (slot != laneSlotSeen[(size_t)lane])
     {
         // The lane changed hands: its copy's voices must not ring on under the instrument.
-        if (copy != nullptr)
+        if (lane == 0 && padSpreading)
+            spreadOp ({0, opRelease, -1, 0, 0}, 0);
+        else if (copy != nullptr)
             copy->releaseNotes (-1);
 
         laneSlotSeen[(size_t)lane] = slot;
@@ -308,7 +316,11 @@ void SongPreviewPlayer::renderSource (int source, int n, int offset) noexcept
     {
         if (copy != nullptr)
         {
-            copy->render (left, right, n);
+            if (lane == 0 && padSpreading)
+                renderPadSpread (left, right, n);
+            else
+                copy->render (left, right, n);
+
             treatLane (lane, left, right, n, false);
         }
         else

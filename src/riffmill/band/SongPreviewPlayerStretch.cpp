@@ -59,15 +59,24 @@ void SongPreviewPlayer::applyOp (zell::SoundFontSynth& s, const SourceCommand& c
 
     switch (c.op)
     {
-    case opNoteOn: return s.noteOn (channel, a, b);
-    case opNoteOff: return s.noteOff (channel, a);
-    case opController: return s.controller (channel, a, b);
-    case opProgram: return s.programChange (channel, a);
-    case opMelodicProgram: return s.selectMelodicProgram (channel, a);
-    case opRelease: return s.releaseNotes (channel);
-    case opSoundsOff: return s.soundsOff (channel);
-    case opReset: return s.systemReset();
-    case opKick: return;
+    case opNoteOn:
+        return s.noteOn (channel, a, b);
+    case opNoteOff:
+        return s.noteOff (channel, a);
+    case opController:
+        return s.controller (channel, a, b);
+    case opProgram:
+        return s.programChange (channel, a);
+    case opMelodicProgram:
+        return s.selectMelodicProgram (channel, a);
+    case opRelease:
+        return s.releaseNotes (channel);
+    case opSoundsOff:
+        return s.soundsOff (channel);
+    case opReset:
+        return s.systemReset();
+    case opKick:
+        return;
     }
 }
 
@@ -78,7 +87,11 @@ void SongPreviewPlayer::synthOp (zell::SoundFontSynth& s, SourceOp op, int chann
 
     if (source < 0)
     {
-        applyOp (s, command);
+        if (padSpreading && &s == synths->lanes[0].get())
+            spreadOp (command, 0);
+        else
+            applyOp (s, command);
+
         return;
     }
 
@@ -102,6 +115,27 @@ void SongPreviewPlayer::catchUp (int source, int uptoBlock) noexcept
     auto& list = deferred[(size_t)source];
     const auto count = deferredCount[(size_t)source];
     int next = 0;
+
+    if (source == 1 && padSpreading)
+    {
+        // The spread takes each command at its block's first frame and renders the whole stretch at its end.
+        for (; next < count; ++next)
+            spreadOp (list[(size_t)next], list[(size_t)next].block * stretchBlockSize);
+
+        deferredCount[(size_t)source] = 0;
+
+        if (uptoBlock < stretchRun)
+            return;
+
+        auto* left = work[2].data();
+        auto* right = work[3].data();
+        renderPadSpread (left, right, uptoBlock * stretchBlockSize);
+
+        for (int block = 0; block < uptoBlock; ++block)
+            treatLane (0, left + block * stretchBlockSize, right + block * stretchBlockSize, stretchBlockSize, false);
+
+        return;
+    }
 
     for (;; ++renderedBlocks[(size_t)source])
     {
@@ -129,6 +163,14 @@ void SongPreviewPlayer::renderStretch (int n, int blocks) noexcept
     constexpr int numSources = 1 + numLanes;
     stretchBlockSize = n;
     stretchBlocks = 0;
+    stretchRun = blocks;
+
+    // Stretches run without lane instruments: a pad just handed back from one is let go before the stretch.
+    if (padSpreading && laneSlotSeen[0] != nullptr)
+    {
+        spreadOp ({0, opRelease, -1, 0, 0}, 0);
+        laneSlotSeen[0] = nullptr;
+    }
     deferredCount.fill (0);
     renderedBlocks.fill (0);
     deferring = true;
@@ -168,4 +210,96 @@ void SongPreviewPlayer::renderStretch (int n, int blocks) noexcept
                                                   stretchFeatureMix[(size_t)ch].data() + block * n, n);
 
     stretchBlocks = blocks;
+}
+
+//======================================================================================================================
+void SongPreviewPlayer::choosePadSpread() noexcept
+{
+    auto* null = nullDevice.load();
+    auto* pad = synths != nullptr ? synths->lanes[0].get() : nullptr;
+
+    // Run by hand only; above 96 kHz its first blocks could not be corrected, so the pad keeps to one there.
+    const auto count = pad == nullptr || null == nullptr || !null->isManualMode() || !offlineParallel.load() ||
+                               pad->getUpsamplingFactor() != 1 || padSpreadFailedGeneration == synthGeneration + 1
+                           ? 1
+                           : zell::SoundFontSpread::countFor (padSynths.load());
+
+    if (count < 2)
+    {
+        // Its helpers have not played along meanwhile, so a spread taken up again is made afresh.
+        if (padSpreading)
+            padSpread->drop();
+
+        padSpreading = false;
+        return;
+    }
+
+    if (padSpread != nullptr && padSpread->isPrepared() && padSpreadGeneration == synthGeneration &&
+        padSpread->getNumSynths() == count)
+    {
+        padSpreading = true;
+        return;
+    }
+
+    // Run by hand, no audio thread waits while the helpers are made.
+    if (padSpread == nullptr)
+        padSpread = std::make_unique<zell::SoundFontSpread>();
+
+    padHeld = {};
+    padSpreading = padSpread->prepare (*pad, padHeld, count, juce::jmax (workCapacity, (int)stretchFrames), sampleRate);
+    padSpreadGeneration = synthGeneration;
+
+    if (!padSpreading)
+        padSpreadFailedGeneration = synthGeneration + 1;
+}
+
+void SongPreviewPlayer::spreadOp (const SourceCommand& c, int at) noexcept
+{
+    auto& spread = *padSpread;
+
+    const auto send = [&] (int channel, int status, int a, int b)
+    {
+        const juce::uint8 data[3]{(juce::uint8) (status | channel), (juce::uint8)a, (juce::uint8)b};
+        spread.add (at, data, 3);
+    };
+
+    switch (c.op)
+    {
+    case opNoteOn:
+        return send (c.channel, 0x90, c.a, c.b);
+    case opNoteOff:
+        return send (c.channel, 0x80, c.a, 0);
+    case opController:
+        return send (c.channel, 0xb0, c.a, c.b);
+    case opProgram:
+        return send (c.channel, 0xc0, c.a, 0);
+    case opMelodicProgram:
+        send (c.channel, 0xb0, 0, 0); // bank 0
+        return send (c.channel, 0xc0, c.a, 0);
+    case opRelease:
+        for (int channel = 0; channel < 16; ++channel)
+            if (c.channel < 0 || c.channel == channel)
+                send (channel, 0xb0, 123, 0);
+        return;
+    case opSoundsOff:
+        return spread.addSoundsOff (at, c.channel);
+    case opReset:
+        return spread.addReset (at);
+    case opKick:
+        return;
+    }
+}
+
+void SongPreviewPlayer::renderPadSpread (float* left, float* right, int n) noexcept
+{
+    padSpread->render (n);
+    const auto& outputs = padSpread->getOutputs();
+    std::copy_n (outputs.front().left.data(), n, left);
+    std::copy_n (outputs.front().right.data(), n, right);
+
+    for (size_t i = 1; i < outputs.size(); ++i)
+    {
+        juce::FloatVectorOperations::add (left, outputs[i].left.data(), n);
+        juce::FloatVectorOperations::add (right, outputs[i].right.data(), n);
+    }
 }

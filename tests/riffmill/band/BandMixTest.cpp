@@ -721,6 +721,7 @@ TEST_F (BandMixTest, StripsDuckingAndReverbSoundTheSameRenderedAheadOnThePoolAsB
     {
         auto& p = makePlayer();
         p.setOfflineParallel (ahead == 1);
+        p.setPadSynths (1); // sample for sample
         p.applyBandMix (mix);
         p.masterFx.setDelayOn (true);
         p.masterFx.setEqOn (true);

@@ -281,6 +281,7 @@ TEST_F (BandSoundSourcesTest, SourcesRenderedSideBySideSoundAsOneThreadRendersTh
     {
         auto& p = makePlayer();
         p.setOfflineParallel (take > 0);
+        p.setPadSynths (1); // sample for sample: the pad's spread is compared below
         p.playLoop (band, 2.0);
         auto keep = [&] (const juce::AudioBuffer<float>& last)
         {
@@ -315,6 +316,64 @@ TEST_F (BandSoundSourcesTest, SourcesRenderedSideBySideSoundAsOneThreadRendersTh
     EXPECT_GT (*std::max_element (takes[0].begin(), takes[0].end()), 0.05f);
     EXPECT_TRUE (takes[0] == takes[1]);
     EXPECT_TRUE (takes[0] == takes[2]);
+}
+
+TEST_F (BandSoundSourcesTest, ThePadSpreadOverSeveralSynthesisersSoundsAsOneSynthesiser)
+{
+    // Block by block on one thread, then the pool in runs of blocks (stretches, and the blocks between them one
+    // by one) with the pad's notes spread; a stop and a restart between, so releases and a replay take part too.
+    const auto band = sixLaneBand (8);
+    const auto numBlocks = blockOf (8.0);
+    std::vector<float> takes[2];
+    int synthsUsed = 0, corrected = 0;
+
+    for (int take = 0; take < 2; ++take)
+    {
+        auto& p = makePlayer();
+        p.setOfflineParallel (take == 1);
+        p.setPadSynths (take == 1 ? 4 : 1);
+        p.playLoop (band, 2.0);
+        auto keep = [&] (const juce::AudioBuffer<float>& last)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                takes[take].insert (takes[take].end(), last.getReadPointer (ch), last.getReadPointer (ch) + blockSize);
+        };
+
+        const int stopAt = blockOf (5.0), restartAt = blockOf (5.5);
+
+        for (int b = 0; b < numBlocks;)
+        {
+            if (b == stopAt)
+                p.stopBand();
+            else if (b == restartAt)
+                p.playLoop (band, 2.0);
+
+            // Runs of 21 blocks (a stretch of 16, then 5 one by one), cut short at the stop and the restart.
+            const auto next = b < stopAt ? stopAt : b < restartAt ? restartAt : numBlocks;
+            const auto n = take == 0 ? 1 : std::min (21, next - b);
+            ASSERT_EQ (device->processBlocks (n, keep), n);
+            b += n;
+        }
+
+        if (take == 1)
+        {
+            synthsUsed = p.getPadSynthsInUse();
+            corrected = p.getPadNotesCorrected();
+        }
+
+        player.reset();
+    }
+
+    ASSERT_EQ (takes[0].size(), takes[1].size());
+    ASSERT_GT (*std::max_element (takes[0].begin(), takes[0].end()), 0.05f);
+    EXPECT_EQ (synthsUsed, 4);
+    EXPECT_GT (corrected, 0); // the pad's voices are panned apart
+    float worst = 0.0f;
+
+    for (size_t i = 0; i < takes[0].size(); ++i)
+        worst = std::max (worst, std::abs (takes[0][i] - takes[1][i]));
+
+    EXPECT_LT (juce::Decibels::gainToDecibels (worst, -200.0f), -90.0f);
 }
 
 } // namespace band::test
