@@ -113,6 +113,70 @@ void stretchPiece (const juce::AudioBuffer<float>& in, int inFrames, double rate
 
     collect();
 }
+/** Where the pieces start in the source and in the copy, each a frame pair, ending with the source's end. The copy
+    starts at warp time 0: source before it is never heard, and warp time before the source is silence.
+
+    A piece starts a little before its marker, since a marker put on a hit may lie just after the hit's start and a
+    hit's start at the end of a piece would be smeared back into it, early. Each piece is stretched evenly, so where
+    it starts in the copy is worked back from the end to put its marker, that little way into it, on its frame. */
+std::vector<std::pair<juce::int64, juce::int64>> piecesOf (const std::vector<WarpMarker>& markers, double rate,
+                                                           juce::int64 length)
+{
+    const auto toWarpFrame = [&] (juce::int64 sourceFrame)
+    { return sourceToWarp (markers, (double)sourceFrame / rate) * rate; };
+    const auto lead = (juce::int64)std::llround (cutLeadSeconds * rate);
+    const auto inStart = (juce::int64)std::llround (juce::jmax (0.0, warpToSource (markers, 0.0)) * rate);
+
+    std::vector<juce::int64> cuts{inStart};
+    std::vector<double> markedOut{0.0}; // the copy's frame of the marker lead frames into each piece
+
+    for (const auto& m : markers)
+    {
+        const auto marker = (juce::int64)std::llround (m.sourceTime * rate);
+
+        if (marker - lead > cuts.back() + lead && marker < length)
+        {
+            cuts.push_back (marker - lead);
+            markedOut.push_back (m.warpTime * rate);
+        }
+    }
+
+    cuts.push_back (length);
+    std::vector<double> outs (cuts.size());
+    outs.back() = toWarpFrame (length);
+    outs.front() = juce::jmax (0.0, toWarpFrame (inStart));
+
+    for (auto k = cuts.size() - 2; k >= 1; --k)
+    {
+        const auto pieceLength = (double)(cuts[k + 1] - cuts[k]);
+        outs[k] = (markedOut[k] * pieceLength - (double)lead * outs[k + 1]) / (pieceLength - (double)lead);
+    }
+
+    std::vector<std::pair<juce::int64, juce::int64>> knots;
+
+    for (size_t k = 0; k < cuts.size(); ++k)
+        knots.push_back ({cuts[k], (juce::int64)std::llround (outs[k])});
+
+    // A map whose pieces would fold back (a marker squeezed right up to the next) is cut where the map puts each cut.
+    for (size_t k = 1; k < knots.size(); ++k)
+        if (knots[k].second <= knots[k - 1].second)
+        {
+            for (size_t j = 1; j < knots.size(); ++j)
+                knots[j].second = (juce::int64)std::llround (toWarpFrame (knots[j].first));
+
+            break;
+        }
+
+    // What still folds back, or lies before the copy's start, is left out.
+    std::vector<std::pair<juce::int64, juce::int64>> rising{knots.front()};
+
+    for (size_t k = 1; k < knots.size(); ++k)
+        if (knots[k].first > rising.back().first && knots[k].second > rising.back().second)
+            rising.push_back (knots[k]);
+
+    return rising;
+}
+
 } // namespace
 
 juce::Result WarpedSourceRender::render (juce::AudioFormatReader& source, const std::vector<WarpMarker>& markers,
@@ -124,30 +188,7 @@ juce::Result WarpedSourceRender::render (juce::AudioFormatReader& source, const 
     if (markers.size() < 2 || !(rate > 0.0) || source.lengthInSamples <= 0 || source.numChannels == 0)
         return cannotRead;
 
-    // The copy starts at warp time 0: source before it is never heard, and warp time before the source is silence.
-    const auto toWarpFrame = [&] (juce::int64 sourceFrame)
-    { return (juce::int64)std::llround (sourceToWarp (markers, (double)sourceFrame / rate) * rate); };
-    const auto inStart = (juce::int64)std::llround (juce::jmax (0.0, warpToSource (markers, 0.0)) * rate);
-
-    // The pieces between markers, each stretched on its own, so every marker lands on its frame. A piece starts a
-    // little before its marker: a marker put on a hit may lie just after the hit's start, and a hit's start at the end
-    // of a piece would be smeared back into it, early.
-    std::vector<std::pair<juce::int64, juce::int64>> knots{{inStart, juce::jmax<juce::int64> (0, toWarpFrame (inStart))}};
-    const auto lead = (juce::int64)std::llround (cutLeadSeconds * rate);
-
-    for (const auto& m : markers)
-    {
-        const auto in = (juce::int64)std::llround (m.sourceTime * rate) - lead;
-        const auto out = toWarpFrame (in);
-
-        if (in > knots.back().first && out > knots.back().second && in < source.lengthInSamples)
-            knots.push_back ({in, out});
-    }
-
-    const auto end = std::make_pair (source.lengthInSamples, toWarpFrame (source.lengthInSamples));
-
-    if (end.first > knots.back().first && end.second > knots.back().second)
-        knots.push_back (end);
+    const auto knots = piecesOf (markers, rate, source.lengthInSamples);
 
     if (knots.size() < 2)
         return juce::Result::fail ("The warp markers leave nothing of the clip's audio to hear.");
