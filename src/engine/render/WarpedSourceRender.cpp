@@ -16,27 +16,20 @@ namespace
 {
 constexpr int framesPerBlock = 16384; // of silence written at a time
 
-/** Source seconds to warp seconds; beyond the outer markers the source plays at its own speed, as WaveClipNode does. */
-double sourceToWarp (const std::vector<WarpMarker>& m, double s) noexcept
+/** Warp seconds to source seconds (fromWarp) or back; beyond the outer markers the source plays at its own speed, as
+    WaveClipNode plays it. */
+double mapWithEnds (const std::vector<WarpMarker>& m, double t, bool fromWarp) noexcept
 {
-    if (s <= m.front().sourceTime)
-        return m.front().warpTime + (s - m.front().sourceTime);
+    const auto from = [fromWarp] (const WarpMarker& k) { return fromWarp ? k.warpTime : k.sourceTime; };
+    const auto to = [fromWarp] (const WarpMarker& k) { return fromWarp ? k.sourceTime : k.warpTime; };
 
-    if (s >= m.back().sourceTime)
-        return m.back().warpTime + (s - m.back().sourceTime);
+    if (t <= from (m.front()))
+        return to (m.front()) + (t - from (m.front()));
 
-    return WarpTimeManager::mapThroughMarkers (m.data(), (int)m.size(), s, false);
-}
+    if (t >= from (m.back()))
+        return to (m.back()) + (t - from (m.back()));
 
-double warpToSource (const std::vector<WarpMarker>& m, double w) noexcept
-{
-    if (w <= m.front().warpTime)
-        return m.front().sourceTime + (w - m.front().warpTime);
-
-    if (w >= m.back().warpTime)
-        return m.back().sourceTime + (w - m.back().warpTime);
-
-    return WarpTimeManager::mapThroughMarkers (m.data(), (int)m.size(), w, true);
+    return WarpTimeManager::mapThroughMarkers (m.data(), (int)m.size(), t, fromWarp);
 }
 
 constexpr int joinFadeFrames = 32; // a butt join between two pieces clicks; this short a fade does not blunt a hit
@@ -123,9 +116,9 @@ std::vector<std::pair<juce::int64, juce::int64>> piecesOf (const std::vector<War
                                                            juce::int64 length)
 {
     const auto toWarpFrame = [&] (juce::int64 sourceFrame)
-    { return sourceToWarp (markers, (double)sourceFrame / rate) * rate; };
+    { return mapWithEnds (markers, (double)sourceFrame / rate, false) * rate; };
     const auto lead = (juce::int64)std::llround (cutLeadSeconds * rate);
-    const auto inStart = (juce::int64)std::llround (juce::jmax (0.0, warpToSource (markers, 0.0)) * rate);
+    const auto inStart = (juce::int64)std::llround (juce::jmax (0.0, mapWithEnds (markers, 0.0, true)) * rate);
 
     std::vector<juce::int64> cuts{inStart};
     std::vector<double> markedOut{0.0}; // the copy's frame of the marker lead frames into each piece
