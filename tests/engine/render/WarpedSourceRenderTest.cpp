@@ -68,7 +68,7 @@ struct WarpedSourceRenderTest : public test::EngineFixture
 // Each marked click lands on its warp time, whatever the stretch of the pieces either side; before the first
 // marker and after the last the source plays at its own speed, warp time before the source is silence and source
 // before warp time 0 is left out.
-TEST_F (WarpedSourceRenderTest, EveryMarkedBurstLandsOnItsWarpTime)
+TEST_F (WarpedSourceRenderTest, EveryMarkedClickLandsOnItsWarpTime)
 {
     const auto folder = getTempFolder ("warped-source");
     const auto source = writeClicks (folder.getChildFile ("clicks.wav"), 4.0, {0.5, 1.5, 2.5, 3.5});
