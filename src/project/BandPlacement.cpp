@@ -229,7 +229,11 @@ BandPlacement::Result BandPlacement::place (engine::Edit& edit, const Send& send
     auto& undo = edit.getUndoManager();
     undo.beginNewTransaction ("Send to Zellbox");
 
-    const auto import = zell::importMidiFileOntoNewTracks (edit, midiFile, time, lastTopLevelAudioTrack (edit));
+    zell::MidiImportRequest request;
+    request.timeSeconds = time;
+    request.preceding = lastTopLevelAudioTrack (edit);
+    request.mayBeChordFile = false; // the band's chords and sections are placed from the send below
+    const auto import = zell::importMidiFile (edit, midiFile, request);
     result.problem = import.problem;
     result.importedParts = import.newTracks.size();
 

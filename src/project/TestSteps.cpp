@@ -29,6 +29,22 @@ struct Outcome
 
 constexpr int pollMs = 100, maxPolls = 600;
 
+/** The first component of a type in the tree under parent, depth first. */
+template <typename Type>
+Type* findChildOfType (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+
+        if (auto* deeper = findChildOfType<Type> (*child))
+            return deeper;
+    }
+
+    return nullptr;
+}
+
 /** Plays a MIDI file's messages in real time into the listener from a thread of its own, as a MIDI port does: each
     stamped with the time it arrives. */
 class MidiFilePlayer : public juce::Thread
@@ -477,6 +493,35 @@ Outcome runStep (MainWindow& window, const Step& step)
                                   (focused != nullptr ? focused->getName() : juce::String()) + " | " +
                                   (field != nullptr ? field->getText() : juce::String()) + " | " +
                                   (active ? "active" : "inactive"));
+        return {};
+    }
+
+    if (step.verb == "chooser")
+    {
+        juce::FileBrowserComponent* browser = nullptr;
+
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0 && browser == nullptr;)
+            if (auto* top = juce::Desktop::getInstance().getComponent (i); top != nullptr && top->isShowing())
+                browser = findChildOfType<juce::FileBrowserComponent> (*top);
+
+        if (browser == nullptr)
+        {
+            juce::Logger::writeToLog ("Chooser: none");
+            return {};
+        }
+
+        juce::StringArray files;
+
+        if (auto* list = dynamic_cast<juce::FileListComponent*> (browser->getDisplayComponent()))
+            for (int row = 0; row < list->directoryContentsList.getNumFiles(); ++row)
+                files.add (list->directoryContentsList.getFile (row).getFileName() + " " +
+                           list->localAreaToGlobal (list->getRowPosition (row, true)).toString());
+
+        auto* path = findChildOfType<juce::ComboBox> (*browser);
+        juce::Logger::writeToLog ("Chooser: " + browser->getTopLevelComponent()->getName() + " | path " +
+                                  (path != nullptr ? path->getScreenBounds().toString() : juce::String ("none")) +
+                                  " | folder " + browser->getRoot().getFullPathName() + " | files " +
+                                  files.joinIntoString (", "));
         return {};
     }
 

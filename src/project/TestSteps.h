@@ -60,6 +60,9 @@ namespace zell
       panels                       logs the docked piano roll's bounds in the window ("Docked piano roll: x y w
                                    h", or "none"), the number of floating rolls ("Piano roll windows: <n>") and
                                    where the docked keyboard's middle C is ("Keyboard middle C: x y w h", or "none")
+      chooser                      logs the showing file chooser, on screen: "Chooser: <window> | path x y w h |
+                                   folder <path> | files <name> x y w h, ..." (its path box, the folder it shows
+                                   and each file's row), or "Chooser: none"
       focus                        logs where typed keys would go: "Keyboard focus: <window> | <component> |
                                    <its text, for a text field> | active", with "inactive" when that window does
                                    not have the system's keyboard focus; without a focused component the window

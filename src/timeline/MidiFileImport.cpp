@@ -3,7 +3,6 @@
 #include "engine/midi/MidiFileImport.h"
 #include "engine/model/ChordTrack.h"
 #include "engine/model/MidiClip.h"
-#include "engine/model/MidiControllerEvent.h"
 #include "engine/plugins/PluginCache.h"
 #include "plugins/SoundFontPlugin.h"
 #include "platform/WholeFileReader.h"
@@ -13,13 +12,6 @@
 
 namespace
 {
-/** The events of one MIDI track on one channel. */
-struct Part
-{
-    int channel = 1;
-    juce::MidiMessageSequence events;
-};
-
 /** The first text of a meta event type (FF 03 track name, FF 04 instrument) of a track, trimmed. */
 juce::String firstMetaText (const juce::MidiMessageSequence& track, int type)
 {
@@ -38,139 +30,7 @@ bool hasSoundingNote (const juce::MidiMessageSequence& track)
 
     return false;
 }
-
-/** The parts of the file in track order and, within a track, channel order. */
-std::vector<Part> partsOf (const juce::MidiFile& file)
-{
-    std::vector<Part> parts;
-
-    for (int t = 0; t < file.getNumTracks(); ++t)
-    {
-        Part byChannel[16];
-
-        for (const auto* event : *file.getTrack (t))
-            if (const auto channel = event->message.getChannel(); channel >= 1 && channel <= 16)
-                byChannel[channel - 1].events.addEvent (event->message);
-
-        for (int c = 0; c < 16; ++c)
-            if (byChannel[c].events.getNumEvents() > 0)
-            {
-                byChannel[c].channel = c + 1;
-                byChannel[c].events.updateMatchedPairs();
-                parts.push_back (std::move (byChannel[c]));
-            }
-    }
-
-    return parts;
-}
-
-/** The last event's beat of the file, the length of what it plays. */
-double lengthInBeats (const juce::MidiFile& file, double ticksPerBeat)
-{
-    double last = 0.0;
-
-    for (int t = 0; t < file.getNumTracks(); ++t)
-        last = juce::jmax (last, file.getTrack (t)->getEndTime());
-
-    return last / ticksPerBeat;
-}
-
-void addPart (engine::MidiList& sequence, const Part& part, double ticksPerBeat, juce::UndoManager* undo)
-{
-    for (int i = 0; i < part.events.getNumEvents(); ++i)
-    {
-        const auto* event = part.events.getEventPointer (i);
-        const auto& message = event->message;
-        const auto beat = message.getTimeStamp() / ticksPerBeat;
-
-        if (message.isNoteOn (false))
-        {
-            const auto end = event->noteOffObject != nullptr ? event->noteOffObject->message.getTimeStamp() / ticksPerBeat
-                                                             : beat + 0.25;
-            sequence.addNote (message.getNoteNumber(), beat, juce::jmax (1.0e-3, end - beat), message.getVelocity(), 0,
-                              undo);
-        }
-        else if (const auto kept = engine::MidiControllerEvent::fromMessage (message))
-        {
-            sequence.addControllerEvent (beat, kept->type, kept->value, undo, kept->noteNumber);
-        }
-    }
-}
 } // namespace
-
-zell::MidiImport zell::importMidiFileOntoNewTracks (engine::Edit& edit, const juce::File& source, double timeSeconds,
-                                                     engine::Track* preceding)
-{
-    MidiImport result;
-    juce::MidiFile file;
-
-    if (const auto read = riffmill::readMidiFile (source, file, true); read.failed())
-    {
-        result.problem = read.getErrorMessage();
-        return result;
-    }
-
-    if (file.getTimeFormat() <= 0)
-    {
-        result.problem = "\"" + source.getFileName() + "\" counts its time in frames, which the import does not read.";
-        return result;
-    }
-
-    const auto ticksPerBeat = (double)file.getTimeFormat();
-    const auto parts = partsOf (file);
-    juce::StringArray trackNames, instrumentNames;
-
-    for (int t = 0; t < file.getNumTracks(); ++t)
-        if (hasSoundingNote (*file.getTrack (t)))
-        {
-            trackNames.add (firstMetaText (*file.getTrack (t), 3));
-            instrumentNames.add (firstMetaText (*file.getTrack (t), 4));
-        }
-
-    auto& tempo = edit.tempoSequence;
-    const auto startBeat = tempo.toBeats (juce::jmax (0.0, timeSeconds));
-    auto length = lengthInBeats (file, ticksPerBeat);
-
-    if (length <= 0.0)
-        length = 16.0;
-
-    const engine::TimeRange range{tempo.toTime (startBeat), tempo.toTime (startBeat + length)};
-    const auto fileName = source.getFileNameWithoutExtension();
-    auto* undo = &edit.getUndoManager();
-
-    for (size_t index = 0; index < parts.size(); ++index)
-    {
-        const auto& part = parts[index];
-        auto track = edit.insertNewAudioTrack ({nullptr, preceding});
-
-        if (track == nullptr)
-            continue;
-
-        preceding = track.get();
-        const auto partName = trackNames[(int)index];
-        track->setName (partName.isNotEmpty() ? partName
-                        : parts.size() == 1   ? fileName
-                                              : fileName + " " + juce::String ((int)index + 1));
-
-        auto clip = track->insertMIDIClip (range);
-
-        if (clip != nullptr)
-        {
-            addPart (clip->getSequence(), part, ticksPerBeat, undo);
-            const auto drums = part.channel == 10 || partName.containsIgnoreCase ("drum");
-            clip->getSequence().setMidiChannel (drums ? 10 : 1, undo);
-            const auto instrument = instrumentNames[(int)index];
-            clip->setName (instrument.isNotEmpty() ? instrument : fileName);
-        }
-
-        if (auto instrument = edit.getPluginCache().createNewPlugin (SoundFontPlugin::xmlTypeName, {}))
-            track->pluginList.insertPlugin (instrument, 0);
-
-        result.newTracks.add (track.get());
-    }
-
-    return result;
-}
 
 bool zell::MissingSoundFontWarning::isDue (int newTracks, const juce::File& defaultFontFile)
 {
@@ -220,17 +80,28 @@ zell::TimelineMidiImport zell::importMidiFile (engine::Edit& edit, const juce::F
     result.preceding = request.preceding;
     juce::MemoryBlock bytes;
 
-    if (zell::platform::readWholeFile (source, riffmill::maxMidiFileBytes, bytes).failed())
+    if (const auto read = zell::platform::readWholeFile (source, riffmill::maxMidiFileBytes, bytes); read.failed())
+    {
+        result.problem = read.getErrorMessage();
         return result;
+    }
 
     juce::MemoryInputStream stream (bytes, false);
     auto parts = engine::MidiFileImport::readSeparateTracks (stream);
 
     if (!parts)
+    {
+        result.problem = "\"" + source.getFileName() +
+                         "\" is no MIDI file that can be imported (it is damaged, or counts its time in frames).";
         return result;
+    }
 
     result.read = true;
-    const auto info = riffmill::readChordsFromMidiFile (source);
+    auto info = riffmill::readChordsFromMidiFile (source);
+
+    if (!request.mayBeChordFile)
+        info = {};
+
     const auto chordFile = info.isChordFile && !info.chords.isEmpty();
 
     // A chord-marker file's notes are its count-in and the chords' own notes: not music to import.

@@ -10,19 +10,6 @@
     transaction. */
 namespace zell
 {
-/** What an import made: its new tracks in order, or why nothing was made. */
-struct MidiImport
-{
-    juce::Array<engine::AudioTrack*> newTracks;
-    juce::String problem; ///< empty when the file was read
-};
-
-/** Imports the file at the time, each new track after the one before it (the first after `preceding`, or where the
-    engine puts a track inserted after none). A melodic part plays on channel 1, a drum part (channel 10, or a track
-    name holding "drum") on channel 10. The file's tempo and meter are left out: the project's stay. */
-MidiImport importMidiFileOntoNewTracks (engine::Edit&, const juce::File&, double timeSeconds,
-                                        engine::Track* preceding = nullptr);
-
 /** What the timeline asks of a MIDI import. */
 struct MidiImportRequest
 {
@@ -30,6 +17,7 @@ struct MidiImportRequest
     engine::Track* preceding = nullptr;   ///< new tracks go after it, each after the one before
     engine::AudioTrack* rowTrack = nullptr; ///< the row under a drop: a file of one part goes onto it
     bool applyTempo = false;              ///< the file's tempo and meter go into the song at once
+    bool mayBeChordFile = true;           ///< false for the band's own file: its markers are never a chord sheet
 };
 
 /** What a timeline import made and found, for the panel to place and offer. */
@@ -44,6 +32,7 @@ struct TimelineMidiImport
     juce::var chords;                   ///< objects "name", "beat", "beats" to place; void when they stay out
     MidiTempoMap tempoMap;              ///< the file's map, kept for the offer unless it was applied
     bool read = false;                  ///< false when the engine's reader could not read the file
+    juce::String problem;               ///< why nothing was read, naming the file; empty when it was
 };
 
 /** Imports a MIDI file as the timeline's drop does, through the engine's reader: each part that carries events on

@@ -85,7 +85,7 @@ void TimelinePanel::itemDropped (const SourceDetails& details)
 //==============================================================================
 void TimelinePanel::filesDropped (const juce::StringArray& files, int x, int y)
 {
-    fileDropHighlighted = false;
+    setFileDropHighlighted (false);
 
     if (edit == nullptr)
     {

@@ -208,6 +208,39 @@ TEST_F (BandPlacementTest, ASecondSendReplacesOrAddsToTheLanesItSends)
     EXPECT_EQ (markers(), "1 Verse@16.00*, 2 Chorus@18.00*");
 }
 
+// The band's own file is never read as a chord sheet, even when it starts with a count-in marker and names its
+// chords in markers as a chord-marker file does: its lanes land, and the chords and sections are the send's.
+TEST_F (BandPlacementTest, ABandFileWithChordMarkersIsNotTakenForAChordFile)
+{
+    auto send = bandOf ({"Bass (Acoustic Bass)", "Drums"});
+    juce::MemoryInputStream in (send.bed.midiData, false);
+    juce::MidiFile midi;
+    ASSERT_TRUE (midi.readFrom (in));
+    juce::MidiMessageSequence conductor (*midi.getTrack (0));
+    conductor.addEvent (juce::MidiMessage::textMetaEvent (6, "Count-In"), 0);
+    conductor.addEvent (juce::MidiMessage::textMetaEvent (6, "F"), 1920);
+    conductor.addEvent (juce::MidiMessage::textMetaEvent (6, "G7"), 2880);
+    conductor.sort();
+    juce::MidiFile marked;
+    marked.setTicksPerQuarterNote (480);
+    marked.addTrack (conductor);
+
+    for (int t = 1; t < midi.getNumTracks(); ++t)
+        marked.addTrack (*midi.getTrack (t));
+
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (marked.writeTo (out, 1));
+    send.bed.midiData = out.getMemoryBlock();
+
+    const auto result = place (send);
+    ASSERT_TRUE (result.problem.isEmpty()) << result.problem;
+    EXPECT_EQ (result.importedParts, 2);
+    EXPECT_EQ (tracks(), "Bass (Acoustic Bass): lane 1 | 8.00\nDrums: lane 5 | 8.00");
+    ASSERT_NE (edit->getChordTrack(), nullptr);
+    EXPECT_EQ (edit->getChordTrack()->getClips().size(), 2);
+    EXPECT_EQ (markers(), "1 Verse@8.00*, 2 Chorus@10.00*");
+}
+
 TEST_F (BandPlacementTest, AReferenceThatIsNoAudioFileByItsFullPathMakesNoTrack)
 {
     const auto text = root.getChildFile ("notes.txt");

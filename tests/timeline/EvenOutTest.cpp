@@ -225,9 +225,9 @@ print(' '.join('%.6f' % (round(s * rate) / rate) for s in times))
 
 // Even out from taps to sound: taps along a drifting click track, with jitter, an extra tap and a missing one,
 // make a usable plan whose markers lie on the clicks (within half a 5 ms frame); applied as one undo step, the
-// rendered clip's clicks come evenly at the steady tempo with the first on a bar line (nearly all within 5 ms, as
-// aubio hears them; the real-time stretcher smears a few clicks by up to about 8 ms); one undo restores the song,
-// and a clip near the song's start goes to the next bar line rather than before 0.
+// rendered clip's clicks come evenly at the steady tempo with the first on a bar line (each within 5 ms, as aubio
+// hears them); one undo restores the song, and a clip near the song's start goes to the next bar line rather than
+// before 0.
 TEST_F (EvenOutTest, TapsAlongADriftingRecordingMakeItPlayEvenlyOnTheBarGrid)
 {
     const auto source = folder.getChildFile ("drifting.wav");
@@ -337,18 +337,10 @@ TEST_F (EvenOutTest, TapsAlongADriftingRecordingMakeItPlayEvenlyOnTheBarGrid)
             const auto onsets = aubioOnsets (rendered);
             ASSERT_EQ (onsets.size(), 128u);
             const auto beat = 60.0 / plan.steadyBpm;
-            double worst = 0.0;
-            int withinFive = 0;
 
             for (int k = 0; k < 128; ++k)
-            {
-                const auto off = std::abs (onsets[(size_t)k] - delay - (firstClick + k * beat));
-                worst = std::max (worst, off);
-                withinFive += off < 0.005 ? 1 : 0;
-            }
-
-            EXPECT_LT (worst, 0.009) << "delay " << delay;
-            EXPECT_GE (withinFive, 115) << "of 128 within 5 ms";
+                EXPECT_NEAR (onsets[(size_t)k] - delay, firstClick + k * beat, 0.005)
+                    << "click " << k << " (aubio's delay " << delay << " s)";
         }
 
         clip.removeFromParent();

@@ -1,12 +1,17 @@
+#include "../app/MenuClicks.h"
+#include "../app/MenuPictures.h"
 #include "../app/ProgramOnDisplay.h"
+#include "../project/ProgramWindowSupport.h"
 #include "TimelineProgramSupport.h"
 #include "../tracks/ClipComponentTestSupport.h"
 
 #include "engine/model/EditFileOperations.h"
+#include "tracks/TrackHeaderMenu.h"
 
 // The real program opened on an empty project with a MIDI file beside it on its command line, then handed a WAV by
 // a second start: the parts come in on tracks of their own with the SoundFont instrument, the song takes the file's
-// tempo, the WAV is copied into the song's "ImportedAudio" and put on a new track, and Ctrl+S keeps it all.
+// tempo, the WAV is copied into the song's "ImportedAudio" and put on a new track; the take's header menu inserts
+// another WAV chosen in the chooser at the playhead; and Ctrl+S keeps it all.
 namespace
 {
 using namespace programtest;
@@ -71,7 +76,7 @@ f.save(sys.argv[1])
     juce::StringArray steps;
 
     for (int n = 0; n < reportsAtMost; ++n)
-        steps.addArray ({"wait-for " + marker (n).getFullPathName(), "timeline"});
+        steps.addArray ({"wait-for " + marker (n).getFullPathName(), "timeline", "focus", "chooser"});
 
     Program program (screen, {project.getFullPathName(), song.getFullPathName()}, log,
                      {"ZELLBOX_TEST_STEPS=" + steps.joinIntoString ("\n")});
@@ -81,8 +86,9 @@ f.save(sys.argv[1])
         << log.loadFileAsString();
     waitFor ([&] { return windowInfo (screen, id).maximised; }, 5000);
 
+    // Each report logs the rows, the keyboard focus and the chooser; the value of key in the newest one is checked.
     int reports = 0;
-    const auto rowsWhen = [&] (const std::function<bool (const juce::String&)>& check)
+    const auto reportWhen = [&] (const juce::String& key, const std::function<bool (const juce::String&)>& check)
     {
         for (const auto end = juce::Time::getMillisecondCounter() + 30000; reports < reportsAtMost;)
         {
@@ -91,20 +97,22 @@ f.save(sys.argv[1])
 
             if (!waitFor ([&] { return log.loadFileAsString().contains ("Test step done: wait-for " +
                                                                          marker (n).getFullPathName()) &&
-                                       lastValue (log, "Timeline clips: ").isNotEmpty(); },
+                                       logValues (log, "Chooser: ").size() > n; },
                           20000))
                 return juce::String();
 
-            const auto rows = lastValue (log, "Timeline rows: ");
+            const auto value = lastValue (log, key);
 
-            if (check (rows) || juce::Time::getMillisecondCounter() > end)
-                return rows;
+            if (check (value) || juce::Time::getMillisecondCounter() > end)
+                return value;
 
             juce::Thread::sleep (200);
         }
 
         return juce::String();
     };
+    const auto rowsWhen = [&] (const std::function<bool (const juce::String&)>& check)
+    { return reportWhen ("Timeline rows: ", check); };
 
     const auto parts = rowsWhen ([] (const juce::String& rows) { return rows.contains ("Drums"); });
     EXPECT_TRUE (parts.contains ("Piano") && parts.contains ("Drums")) << log.loadFileAsString();
@@ -119,6 +127,103 @@ f.save(sys.argv[1])
     EXPECT_TRUE (waitFor ([&] { return copy.existsAsFile(); }, 20000)) << "no copy in ImportedAudio";
     const auto withTake = rowsWhen ([] (const juce::String& rows) { return rows.contains ("Track 3"); });
     EXPECT_TRUE (withTake.contains ("Track 3")) << log.loadFileAsString();
+
+    // The take's header menu: "Insert audio file at the playhead..." found among the menu's rows in its picture.
+    const auto insert = outside.getChildFile ("Insert").getChildFile ("insert.wav");
+    ASSERT_TRUE (insert.getParentDirectory().createDirectory());
+    ASSERT_EQ (engine::test::runProgram ({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", insert.getFullPathName(),
+                                          "synth", "1", "sine", "550", "vol", "0.3"},
+                                         output),
+               0)
+        << output;
+
+    size_t insertRow = 0;
+    {
+        auto spare = edit.insertNewAudioTrack ({});
+
+        for (const auto& entry : zell::buildTrackHeaderMenu (*spare, {}))
+            if (entry.id == zell::headerInsertFileId)
+                break;
+            else if (entry.kind != zell::HeaderMenuEntry::Kind::separator)
+                ++insertRow;
+
+        edit.deleteTrack (spare.get());
+    }
+
+    const auto window = windowInfo (screen, id);
+    const auto timeline = juce::Rectangle<int>::fromString (lastValue (log, "Timeline bounds: "));
+    juce::Point<int> header;
+
+    for (auto row : juce::StringArray::fromTokens (lastValue (log, "Timeline rows: "), "|", {}))
+        if ((row = row.trim()).startsWith ("Track 3 "))
+            header = juce::Rectangle<int>::fromString (row.fromFirstOccurrenceOf ("Track 3 ", false, false))
+                         .getTopLeft() +
+                     timeline.getTopLeft() + juce::Point<int> (window.x + 70, window.y + 12);
+
+    ASSERT_NE (header, juce::Point<int>()) << lastValue (log, "Timeline rows: ");
+    juce::String menu;
+
+    for (int attempt = 0; attempt < 3 && menu.isEmpty(); ++attempt)
+    {
+        screen.x ({"xdotool", "mousemove", juce::String (header.x), juce::String (header.y), "click", "3"});
+        menu = waitForWindow (screen, "^menu$", 5000);
+    }
+
+    ASSERT_TRUE (menu.isNotEmpty()) << "no header menu";
+    std::vector<int> rows;
+    const auto menuShot = screen.home.getChildFile ("header-menu.png");
+    waitFor ([&] { return (rows = menuRowsIn (shootWindow (screen, menu, menuShot))).size() > insertRow + 4; }, 10000);
+    ASSERT_GT (rows.size(), insertRow) << "rows in the menu's picture";
+    const auto menuBox = windowInfo (screen, menu);
+    restAndClick (screen, {menuBox.x + 40, menuBox.y + rows[insertRow]});
+
+    // The chooser takes several files, so its file name box takes no typing: its path box takes the folder, once it
+    // has the keys, and the file is double-clicked in the list.
+    const auto chooserShows = [] (const juce::String& c) { return c.startsWith ("Insert audio on \"Track 3\""); };
+    auto chooser = reportWhen ("Chooser: ", chooserShows);
+    ASSERT_TRUE (chooserShows (chooser)) << chooser << log.loadFileAsString();
+    const auto folderShown = [&insert] (const juce::String& c)
+    { return c.contains ("| folder " + insert.getParentDirectory().getFullPathName() + " |"); };
+
+    // "window | component | text | active": a text field of the chooser with the keys.
+    const auto typesHere = [] (const juce::String& f)
+    {
+        const auto parts = juce::StringArray::fromTokens (f, "|", {});
+        return parts.size() == 4 && parts[0].startsWith ("Insert audio on") && parts[2].trim().isNotEmpty() &&
+               parts[3].trim() == "active";
+    };
+
+    for (int attempt = 0; attempt < 3 && !folderShown (chooser); ++attempt)
+    {
+        const auto pathBox = juce::Rectangle<int>::fromString (
+            chooser.fromFirstOccurrenceOf ("| path ", false, false).upToFirstOccurrenceOf (" |", false, false));
+        screen.x ({"xdotool", "mousemove", juce::String (pathBox.getCentreX()), juce::String (pathBox.getCentreY()),
+                   "click", "1"});
+
+        if (!typesHere (reportWhen ("Keyboard focus: ", typesHere)))
+            continue;
+
+        screen.x ({"xdotool", "key", "ctrl+a"});
+        screen.x ({"xdotool", "type", "--delay", "20", insert.getParentDirectory().getFullPathName()});
+        reportWhen ("Keyboard focus: ", [&insert] (const juce::String& f)
+                    { return f.contains ("| " + insert.getParentDirectory().getFullPathName() + " |"); });
+        screen.x ({"xdotool", "key", "Return"});
+        chooser = reportWhen ("Chooser: ", [&] (const juce::String& c)
+                              { return folderShown (c) && c.contains ("insert.wav "); });
+    }
+
+    ASSERT_TRUE (folderShown (chooser) && chooser.contains ("insert.wav ")) << chooser;
+    const auto fileRow = juce::Rectangle<int>::fromString (chooser.fromFirstOccurrenceOf ("insert.wav ", false, false)
+                                                               .upToFirstOccurrenceOf (",", false, false));
+    screen.x ({"xdotool", "mousemove", juce::String (fileRow.getX() + 40), juce::String (fileRow.getCentreY()),
+               "click", "--repeat", "2", "--delay", "80", "1"});
+
+    const auto inserted = project.getSiblingFile ("ImportedAudio").getChildFile ("insert.wav");
+    EXPECT_EQ (reportWhen ("Chooser: ", [] (const juce::String& c) { return c == "none"; }), "none")
+        << "the chooser stays";
+    EXPECT_TRUE (waitFor ([&] { return inserted.existsAsFile(); }, 20000)) << "no copy of the inserted file";
+    reportWhen ("Timeline clips: ", [] (const juce::String& clips)
+                { return juce::StringArray::fromTokens (clips, "|", {}).size() >= 4; });
 
     const auto picture = screen.home.getChildFile ("zellbox-file-drops.png");
     EXPECT_TRUE (shootWindow (screen, id, picture).isValid());
@@ -139,6 +244,6 @@ print('\n'.join(out))
                0)
         << output;
     EXPECT_EQ (output.trim(), "tempo 96.0\nPiano soundFont MIDICLIP:Acoustic Grand:False\n"
-                              "Drums soundFont MIDICLIP:song:False\nTrack 3 volume AUDIOCLIP:take:True")
+                              "Drums soundFont MIDICLIP:song:False\nTrack 3 volume AUDIOCLIP:take:True,AUDIOCLIP:insert:True")
         << output;
 }

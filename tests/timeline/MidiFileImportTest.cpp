@@ -1,6 +1,7 @@
 #include "../engine/EngineTestSupport.h"
 
 #include "app/EngineBehaviours.h"
+#include "engine/midi/MidiFileImport.h"
 #include "engine/model/MidiControllerEvent.h"
 #include "plugins/OwnPluginTypes.h"
 #include "engine/model/EditFileOperations.h"
@@ -94,7 +95,9 @@ TEST_F (MidiFileImportTest, ATypeOneFileMakesATrackPerPartNamedAsInTheFile)
     const auto file = write ("Band.mid", midi);
 
     // At 2 s, beat 4 at 120 BPM; the file plays 2.5 beats (the piano's last note ends at tick 1200).
-    const auto import = zell::importMidiFileOntoNewTracks (*edit, file, 2.0);
+    zell::MidiImportRequest request;
+    request.timeSeconds = 2.0;
+    const auto import = zell::importMidiFile (*edit, file, request);
     ASSERT_TRUE (import.problem.isEmpty()) << import.problem;
     ASSERT_EQ (import.newTracks.size(), 2);
     EXPECT_EQ (describe (*import.newTracks[0]),
@@ -118,7 +121,7 @@ TEST_F (MidiFileImportTest, AFormatZeroFileOfThreeChannelsNamesTheLaterPartsAfte
     midi.setTicksPerQuarterNote (96);
     midi.addTrack (all);
 
-    const auto import = zell::importMidiFileOntoNewTracks (*edit, write ("Song.mid", midi), 0.0);
+    const auto import = zell::importMidiFile (*edit, write ("Song.mid", midi), {});
     ASSERT_EQ (import.newTracks.size(), 3);
     EXPECT_EQ (import.newTracks[0]->getName(), "Keys");
     EXPECT_EQ (import.newTracks[1]->getName(), "Song 2");
@@ -131,7 +134,8 @@ TEST_F (MidiFileImportTest, AFileThatIsNoMidiFileMakesNothingAndSaysWhy)
 {
     const auto file = folder.getChildFile ("Broken.mid");
     file.replaceWithText ("MThd but not really");
-    const auto import = zell::importMidiFileOntoNewTracks (*edit, file, 0.0);
+    const auto import = zell::importMidiFile (*edit, file, {});
+    EXPECT_FALSE (import.read);
     EXPECT_TRUE (import.newTracks.isEmpty());
     EXPECT_TRUE (import.problem.contains ("Broken.mid")) << import.problem;
     EXPECT_TRUE (edit->getAudioTracks().isEmpty());
@@ -305,8 +309,9 @@ TEST_F (TimelineMidiImportTest, AnAppliedTempoMapLandsFromTheImportPositionOn)
     EXPECT_NEAR (made.newTracks[0]->getClips()[0]->getEndBeat(), 39.5, 1e-9); // its last note's end
 }
 
-// Hostile files import what the engine's reader takes of them, or nothing: a tempo event cut short, and a note a
-// quarter of a billion ticks in, whose clip stops at the edit's 48 hours.
+// Hostile files import what the engine's reader takes of them, or nothing: a tempo event cut short, a note a
+// quarter of a billion ticks in, whose clip stops at the edit's 48 hours, and two million notes in one part, of which
+// the part keeps the reader's first million.
 TEST_F (TimelineMidiImportTest, HostileFilesImportWhatTheReaderTakesOrNothing)
 {
     const auto fileOf = [this] (const juce::String& name, std::initializer_list<int> trackBytes)
@@ -342,6 +347,35 @@ TEST_F (TimelineMidiImportTest, HostileFilesImportWhatTheReaderTakesOrNothing)
 
         EXPECT_LE (made.newTracks.size(), 1);
     }
+
+    // Two million notes a tick apart in 12 MB (running status, a note-on of velocity 0 for each end).
+    juce::MemoryOutputStream notes;
+    notes.writeByte (0);
+    notes.writeByte ((char)0x90);
+
+    for (int n = 0; n < 2000000; ++n)
+    {
+        const char note[] = {60, 90, 1, 60, 0, 0}; // on, a tick, off, no time
+        notes.write (note, sizeof (note));
+    }
+
+    const juce::uint8 tail[] = {0xff, 0x2f, 0x00};
+    notes.write (tail, sizeof (tail));
+    juce::MemoryOutputStream dense;
+    const juce::uint8 header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 'M', 'T', 'r', 'k'};
+    dense.write (header, sizeof (header));
+    dense.writeIntBigEndian ((int)notes.getDataSize());
+    dense << notes.getMemoryBlock();
+    const auto many = folder.getChildFile ("many.mid");
+    ASSERT_TRUE (many.replaceWithData (dense.getData(), dense.getDataSize()));
+
+    zell::MidiImportRequest request;
+    request.preceding = first.get();
+    const auto made = zell::importMidiFile (*edit, many, request);
+    ASSERT_EQ (made.newTracks.size(), 1);
+    auto* clip = dynamic_cast<engine::MidiClip*> (made.newTracks[0]->getClips().getFirst());
+    ASSERT_NE (clip, nullptr);
+    EXPECT_EQ (clip->getSequence().getNotes().size(), engine::MidiFileImport::maxEventsPerPart);
 }
 
 // A drum part dropped in sounds: rendered through the SoundFont instrument (TimGM6mb), aubio hears a hit at each

@@ -163,6 +163,54 @@ TEST_F (TimelineDropsTest, AudioDropsLandOnTheRowOrNewTracksAsOneUndoStep)
 
 // The header's insert places the files one after another on its track in one step; an instrument's track and a
 // file that is no audio are refused with a word.
+// The outline a drag over the panel draws goes away when the drag leaves or is dropped, from the desktop or from the
+// program's own browser, and also when the panel has no song to drop into.
+TEST_F (TimelineDropsTest, TheDropOutlineGoesWhenADragLeavesOrDrops)
+{
+    const auto song = wav ("outline.wav");
+    const juce::StringArray files{song.getFullPathName()};
+    const juce::DragAndDropTarget::SourceDetails item{song.getFullPathName(), nullptr, {300, 10}};
+    const auto edgePixel = [this]
+    {
+        const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), false);
+        return image.getPixelAt (image.getWidth() - 1, image.getHeight() / 2);
+    };
+    const auto plain = edgePixel();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> enter, end;
+    };
+
+    const Case cases[] = {
+        {"a file drag that leaves", [&] { panel.fileDragEnter (files, 300, 10); },
+         [&] { panel.fileDragExit (files); }},
+        {"a file drop", [&] { panel.fileDragEnter (files, 300, 10); }, [&] { panel.filesDropped (files, 300, 10); }},
+        {"an item drag that leaves or ends elsewhere", [&] { panel.itemDragEnter (item); },
+         [&] { panel.itemDragExit (item); }},
+        {"an item drop", [&] { panel.itemDragEnter (item); }, [&] { panel.itemDropped (item); }},
+        {"a drop without a song", [&] { panel.fileDragEnter (files, 300, 10); },
+         [&]
+         {
+             panel.setEdit (nullptr);
+             panel.filesDropped (files, 300, 10);
+             panel.setEdit (&edit);
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.enter();
+        EXPECT_NE (edgePixel(), plain) << "outlined while dragged over";
+        c.end();
+        EXPECT_EQ (edgePixel(), plain);
+    }
+
+    EXPECT_EQ (layout(), "Track 1: outline@0.00 | Track 2: outline@0.00") << "the two drops with a song landed";
+}
+
 TEST_F (TimelineDropsTest, InsertedAudioFollowsOnAndRefusalsSaySo)
 {
     auto& gtr = addTrack ("Gtr");

@@ -4,6 +4,7 @@
 #include "engine/RenderThreadPool.h"
 #include "engine/audio/AudioFileManager.h"
 #include "engine/audio/ClipStreamReader.h"
+#include "engine/audio/PlayedWarpMarkers.h"
 #include "engine/model/ChordClip.h"
 #include "engine/model/ChordTrack.h"
 #include "engine/model/Edit.h"
@@ -13,6 +14,7 @@
 #include "engine/playback/AutomationRecordManager.h"
 #include "engine/playback/GraphRouting.h"
 #include "engine/playback/TrackFreezer.h"
+#include "engine/render/WarpedSourceRender.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -188,6 +190,17 @@ std::unique_ptr<WaveClipNode> makeWaveNode (Edit& edit, WaveAudioClip& clip, con
 
     if (clip.getIsReversed() && reader->getInfo().sampleRate > 0.0)
         mirrorForReverse (clip, (double)reader->getInfo().lengthInSamples / reader->getInfo().sampleRate, d);
+
+    // A render can wait for the finer stretch: the source is warped ahead, every marker on its frame, and played
+    // straight (live playback keeps the real-time stretcher).
+    if (options.isRendering && d.stretchMode != TimeStretcher::disabled)
+        if (const auto played = playedWarpMarkers (d.warpMarkers); !played.empty())
+            if (const auto warped = WarpedSourceRender::makeForRender (edit, file, played); warped != juce::File())
+                if (auto warpedReader = findOrMakeReader (edit, clip.itemID, warped, options); warpedReader->isValid())
+                {
+                    reader = std::move (warpedReader);
+                    d.warpMarkers.clear();
+                }
 
     return std::make_unique<WaveClipNode> (d, std::move (reader), options.sampleRate, options.blockSize);
 }

@@ -1,6 +1,7 @@
 #include "engine/playback/PlaybackGraph.h"
 
 #include "engine/audio/ClipStreamReader.h"
+#include "engine/audio/PlayedWarpMarkers.h"
 #include "engine/model/TempoMap.h"
 
 #include <cstring>
@@ -189,20 +190,7 @@ WaveClipNode::WaveClipNode (const Description& d, std::shared_ptr<ClipStreamRead
     if (desc.autoTempo && (desc.tempoMap == nullptr || !(desc.sourceBeatsPerSecond > 0.0)))
         desc.autoTempo = false;
 
-    // A map read from a file may fold back; only markers past the previous kept one on both axes play.
-    {
-        std::vector<WarpMarker> rising;
-
-        for (const auto& m : desc.warpMarkers)
-            if (std::isfinite (m.sourceTime) && std::isfinite (m.warpTime) &&
-                (rising.empty() || (m.warpTime > rising.back().warpTime && m.sourceTime > rising.back().sourceTime)))
-                rising.push_back (m);
-
-        // Markers that move nothing leave the clip to play as it would without them.
-        const bool moves = std::any_of (rising.begin(), rising.end(),
-                                        [] (const WarpMarker& m) { return m.sourceTime != m.warpTime; });
-        desc.warpMarkers = rising.size() >= 2 && moves ? std::move (rising) : std::vector<WarpMarker>{};
-    }
+    desc.warpMarkers = playedWarpMarkers (desc.warpMarkers);
 
     if (!std::isfinite (desc.semitones))
         desc.semitones = 0.0f;
