@@ -72,5 +72,8 @@ private:
     // The window's close button posts the close; a binder gone meanwhile is never touched.
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
+    /** Shows a menu at the mouse; its result reaches take only while this binder lives. */
+    void showAtMouse (juce::PopupMenu, std::function<void (int result)> take);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaneInstrumentBinder)
 };

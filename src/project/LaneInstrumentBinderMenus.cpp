@@ -5,19 +5,24 @@
 #include "project/LaneSoundMenus.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 
+void LaneInstrumentBinder::showAtMouse (juce::PopupMenu menu, std::function<void (int)> take)
+{
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+                        [alive = std::weak_ptr<bool> (alive), take = std::move (take)] (int result)
+                        {
+                            if (const auto stillAlive = alive.lock(); stillAlive != nullptr && *stillAlive)
+                                take (result);
+                        });
+}
+
 void LaneInstrumentBinder::chooseLaneInstrument (int lane)
 {
     if (!juce::isPositiveAndBelow (lane, BandRig::numLanes))
         return;
 
     const auto instruments = lanemenus::knownPlugins (engine.getPluginManager().knownPluginList, true);
-    lanemenus::instrumentMenu (instruments)
-        .showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [this, alive = std::weak_ptr<bool> (alive), lane, instruments] (int result)
-                        {
-                            if (const auto stillAlive = alive.lock(); stillAlive != nullptr && *stillAlive)
-                                applyLaneInstrumentChoice (lane, instruments, result);
-                        });
+    showAtMouse (lanemenus::instrumentMenu (instruments),
+                 [this, lane, instruments] (int result) { applyLaneInstrumentChoice (lane, instruments, result); });
 }
 
 void LaneInstrumentBinder::applyLaneInstrumentChoice (int lane, const juce::Array<juce::PluginDescription>& instruments,
@@ -42,13 +47,8 @@ void LaneInstrumentBinder::editLaneEffects (int lane)
         return;
 
     const auto effects = lanemenus::knownPlugins (engine.getPluginManager().knownPluginList, false);
-    lanemenus::effectsMenu (panel->getLibraryState().bandRig.lanes[lane], effects)
-        .showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [this, alive = std::weak_ptr<bool> (alive), lane, effects] (int result)
-                        {
-                            if (const auto stillAlive = alive.lock(); stillAlive != nullptr && *stillAlive)
-                                applyLaneEffectsChoice (lane, effects, result);
-                        });
+    showAtMouse (lanemenus::effectsMenu (panel->getLibraryState().bandRig.lanes[lane], effects),
+                 [this, lane, effects] (int result) { applyLaneEffectsChoice (lane, effects, result); });
 }
 
 void LaneInstrumentBinder::applyLaneEffectsChoice (int lane, const juce::Array<juce::PluginDescription>& effects,

@@ -53,7 +53,7 @@ void MainWindow::placeBandInProject (const riffmill::Bed& bed, int sendMode, int
 
         if (!soundProblems.isEmpty())
         {
-            juce::Logger::writeToLog ("Send to Zellbox: " + soundProblems.joinIntoString (" "));
+            juce::Logger::writeToLog ("Send to Zellbox, lane sounds: " + soundProblems.joinIntoString (" "));
             zell::Toast::showOnHost (soundProblems.joinIntoString (" "), 6000);
         }
 

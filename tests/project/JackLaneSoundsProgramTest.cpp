@@ -4,8 +4,9 @@
 #include "ProgramStartSupport.h"
 
 #include "engine/model/Edit.h"
-#include "project/LaneSoundMenus.h"
 #include "riffmill/band/BandRig.h"
+
+#include <iostream>
 
 // The real program on the JACK server, with a known-plugin list that zellbox-scan-plugins wrote over the test
 // plugins and a Bass lane that once played ZellTestSine at program 2 (level 0.125) and went back to General MIDI:
@@ -59,22 +60,26 @@ TEST (JackLaneSoundsProgram, TheBassLanesInstrumentAndEffectsPlayInTheBandAndGoO
     const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
     const auto known = data.getChildFile ("known_plugins.xml");
     ASSERT_TRUE (data.createDirectory());
+    // The instrument menu lists the instruments as the program's known list holds them, as read here.
     juce::String said;
-    juce::KnownPluginList list;
+    juce::PluginDescription sine;
+    int sineRow = -1, instrumentRows = 0;
 
     for (const auto& d : scanTestPlugins (known, said))
-        list.addType (d);
+        if (d.isInstrument)
+        {
+            if (d.name == "ZellTestSine")
+            {
+                sine = d;
+                sineRow = instrumentRows;
+            }
 
-    const auto instruments = lanemenus::knownPlugins (list, true);
-    int sineRow = -1;
-
-    for (int i = 0; i < instruments.size(); ++i)
-        if (instruments[i].name == "ZellTestSine")
-            sineRow = i;
+            ++instrumentRows;
+        }
 
     ASSERT_GE (sineRow, 0) << "ZellTestSine was not scanned: " << said;
     BandRig rig;
-    rig.lanes[1].pluginId = instruments[sineRow].createIdentifierString();
+    rig.lanes[1].pluginId = sine.createIdentifierString();
     rig.lanes[1].pluginName = "ZellTestSine";
     rig.lanes[1].pluginProgram = 2;
     const auto rigFile = data.getChildFile ("band_rig.json");
@@ -119,12 +124,13 @@ TEST (JackLaneSoundsProgram, TheBassLanesInstrumentAndEffectsPlayInTheBandAndGoO
     };
 
     // "General MIDI", "VST instrument...", "Effects..." and the note; then the instruments in list order.
-    chooseFromLaneMenu (4, 1, (size_t)instruments.size(), (size_t)sineRow, "instrument-menu");
+    chooseFromLaneMenu (4, 1, (size_t)instrumentRows, (size_t)sineRow, "instrument-menu");
     if (::testing::Test::HasFatalFailure())
         return;
 
     const auto laneWindow = [&] { return screen.mainWindow ("^ZellTestSine - Bass lane$"); };
-    ASSERT_TRUE (waitFor ([&] { return laneWindow().isNotEmpty(); }, 20000)) << windowNames (screen);
+    ASSERT_TRUE (waitFor ([&] { return laneWindow().isNotEmpty(); }, 20000))
+        << windowNames (screen) << "\n" << program.log.loadFileAsString();
     juce::Thread::sleep (500);
     EXPECT_TRUE (shootWindow (screen, "root", shots.getChildFile ("zellbox-lane-sounds-instrument-window.png")).isValid());
     EXPECT_EQ (bassLaneOf (rigFile), "VSTi ZellTestSine 2 ") << "the same instrument lost its program";
@@ -155,6 +161,7 @@ TEST (JackLaneSoundsProgram, TheBassLanesInstrumentAndEffectsPlayInTheBandAndGoO
     const auto bar = analysedBand ({"sine", take.file.getFullPathName(), juce::String (played + 0.5, 3),
                                     juce::String (played + 2.5, 3)});
     ASSERT_EQ (bar.size(), 5) << bar.joinIntoString (" ") << "\n" << program.log.loadFileAsString();
+    std::cout << "band's first bar (Hz, cents off, share near, partials, peak): " << bar.joinIntoString (" ") << std::endl;
     const auto pitchClass = pitchClassOf (bar[0].getDoubleValue());
     EXPECT_TRUE (pitchClass == 0 || pitchClass == 4 || pitchClass == 7) << "not C, E or G: " << bar.joinIntoString (" ");
     EXPECT_LT (std::abs (bar[1].getDoubleValue()), 5.0) << bar.joinIntoString (" ");
@@ -166,7 +173,7 @@ TEST (JackLaneSoundsProgram, TheBassLanesInstrumentAndEffectsPlayInTheBandAndGoO
     click (shown.layout.send);
     ASSERT_TRUE (waitFor ([&] { return logValue (program.log, "Send to Zellbox: ").isNotEmpty(); }, 30000))
         << program.log.loadFileAsString();
-    const auto mainId = screen.mainWindow ("^lanes  -  Zellbox");
+    const auto mainId = screen.mainWindow ("lanes  -  Zellbox");
     ASSERT_TRUE (mainId.isNotEmpty()) << windowNames (screen);
     screen.x ({"xdotool", "windowmove", "--sync", shown.id, "820", "780"});
     juce::Thread::sleep (800);
@@ -176,6 +183,7 @@ TEST (JackLaneSoundsProgram, TheBassLanesInstrumentAndEffectsPlayInTheBandAndGoO
     ASSERT_EQ (engine::test::runPython (bassTrackPlugins, {project.getFullPathName(), rigFile.getFullPathName()}, plugins),
                0)
         << plugins;
+    std::cout << "Bass track in the saved project: " << plugins.trim() << std::endl;
     const auto fields = juce::StringArray::fromTokens (plugins.trim(), " ", {});
     ASSERT_EQ (fields.size(), 4) << plugins;
     EXPECT_TRUE (fields[0].startsWith ("vst,")) << plugins;
@@ -198,6 +206,7 @@ TEST (JackLaneSoundsProgram, TheBassLanesInstrumentAndEffectsPlayInTheBandAndGoO
         << converted;
     const auto offline = analysedBand ({"sine", sixteen.getFullPathName(), "0.2", "2.4"});
     ASSERT_EQ (offline.size(), 5) << offline.joinIntoString (" ") << "\n" << renderSaid;
+    std::cout << "rendered bass: " << offline.joinIntoString (" ") << std::endl;
     const auto renderedClass = pitchClassOf (offline[0].getDoubleValue());
     EXPECT_TRUE (renderedClass == 0 || renderedClass == 4 || renderedClass == 7) << offline.joinIntoString (" ");
     EXPECT_LT (offline[3].getDoubleValue(), 0.01) << offline.joinIntoString (" ");
