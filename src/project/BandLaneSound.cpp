@@ -11,8 +11,7 @@ namespace
 {
 engine::Plugin::Ptr makeInstrument (engine::Edit& edit, const BandLane& lane)
 {
-    const auto description =
-        edit.engine.getPluginManager().knownPluginList.getTypeForIdentifierString (lane.pluginId);
+    const auto description = edit.engine.getPluginManager().knownPluginList.getTypeForIdentifierString (lane.pluginId);
 
     if (description == nullptr)
         return zell::makePluginForId (edit, lane.pluginId);
@@ -37,8 +36,8 @@ engine::Plugin::Ptr makeInstrument (engine::Edit& edit, const BandLane& lane)
 
 juce::String couldNotMake (const juce::String& name, const engine::AudioTrack& track, const juce::String& outcome)
 {
-    return name + " couldn't be loaded for the track \"" + track.getName() + "\" (is it still installed and scanned?), " +
-           outcome;
+    return name + " couldn't be loaded for the track \"" + track.getName() +
+           "\" (is it still installed and scanned?), " + outcome;
 }
 } // namespace
 
@@ -49,8 +48,7 @@ engine::Plugin::Ptr zell::makePluginForId (engine::Edit& edit, const juce::Strin
 
     auto& cache = edit.getPluginCache();
 
-    if (const auto description =
-            edit.engine.getPluginManager().knownPluginList.getTypeForIdentifierString (identifier))
+    if (const auto description = edit.engine.getPluginManager().knownPluginList.getTypeForIdentifierString (identifier))
         return cache.createNewPlugin (engine::ExternalPlugin::xmlTypeName, *description);
 
     return cache.createNewPlugin (identifier, {});

@@ -31,9 +31,11 @@ struct BuiltInEffect
     const char* pluginId;
 };
 
-inline constexpr BuiltInEffect builtInEffects[] = {
-    {1, "Reverb", "reverb"}, {2, "Compressor", "compressor"}, {3, "Delay", "delay"}, {4, "EQ", "4bandEq"},
-    {5, "Chorus", "chorus"}};
+inline constexpr BuiltInEffect builtInEffects[] = {{1, "Reverb", "reverb"},
+                                                   {2, "Compressor", "compressor"},
+                                                   {3, "Delay", "delay"},
+                                                   {4, "EQ", "4bandEq"},
+                                                   {5, "Chorus", "chorus"}};
 
 // Ids of the effects menu; i is a slot's place in the chain from 0, j a VST3 effect's place in the list.
 inline constexpr int clearAllId = 9, firstVstEffectId = 1000, removeId = 2000, moveUpId = 3000, moveDownId = 4000;

@@ -46,8 +46,8 @@ void MainWindow::placeBandInProject (const riffmill::Bed& bed, int sendMode, int
         // Each new lane track takes its lane's instrument and effects; what could not be made is told at the end.
         BandPlacement placement;
         juce::StringArray soundProblems;
-        placement.onLaneTrack = [edit, &soundProblems] (engine::AudioTrack& track, int lane,
-                                                        const BandPlacement::Send& sent)
+        placement.onLaneTrack =
+            [edit, &soundProblems] (engine::AudioTrack& track, int lane, const BandPlacement::Send& sent)
         { soundProblems.addArray (zell::applyBandLaneToTrack (*edit, track, sent.rig.lanes[lane])); };
         const auto result = placement.place (*edit, send, edit->getTransport().getPosition(), songFolder, midiFile);
 

@@ -63,8 +63,8 @@ struct BandLaneSoundTest : public zell::test::OwnPluginFixture
         engine::ExternalPlugin::finishLoadingPlugins (edit);
         const auto raw = writeRaw (renderOffline (edit, {0.0, 2.0}), name);
         juce::String output;
-        EXPECT_EQ (engine::test::runPython (notesScript, {raw.getFullPathName(), "44100", "0.1:0.9", "1.1:1.9"}, output),
-                   0)
+        EXPECT_EQ (
+            engine::test::runPython (notesScript, {raw.getFullPathName(), "44100", "0.1:0.9", "1.1:1.9"}, output), 0)
             << output;
         return juce::StringArray::fromTokens (output.trim(), " ", {});
     }
@@ -92,8 +92,8 @@ TEST_F (BandLaneSoundTest, TheLanesInstrumentGoesFirstWithItsSoundAndItsEffectsL
     lane.pluginState = saved.toBase64Encoding();
     lane.pluginProgram = 2;
     lane.fx.add (BandFxSlot::fromVar (juce::JSON::parse (R"({"pluginId": "reverb", "name": "Reverb"})")));
-    lane.fx.add (BandFxSlot::fromVar (juce::JSON::parse (R"({"pluginId": ")" + gain.createIdentifierString() +
-                                                         R"(", "name": "ZellTestGain"})")));
+    lane.fx.add (BandFxSlot::fromVar (
+        juce::JSON::parse (R"({"pluginId": ")" + gain.createIdentifierString() + R"(", "name": "ZellTestGain"})")));
 
     auto& edit = createEdit();
     auto& track = importedTrack (edit);

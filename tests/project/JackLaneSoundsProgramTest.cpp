@@ -101,14 +101,15 @@ TEST (JackLaneSoundsProgram, TheBassLanesInstrumentAndEffectsPlayInTheBandAndGoO
     ASSERT_TRUE (shown.id.isNotEmpty());
 
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    MenuBarOnScreen menus (screen, shown.id,
-                           [&] (const juce::String& window, const juce::String& name)
-                           { return shootWindow (screen, window, shots.getChildFile ("zellbox-lane-sounds-" + name + ".png")); });
+    MenuBarOnScreen menus (
+        screen, shown.id,
+        [&] (const juce::String& window, const juce::String& name)
+        { return shootWindow (screen, window, shots.getChildFile ("zellbox-lane-sounds-" + name + ".png")); });
     const auto bassButton = shown.origin() + shown.layout.lanes[1].instrument.getCentre();
 
     // Clicks a row of the Bass lane's menu, and a row of the menu that opens from it.
-    const auto chooseFromLaneMenu = [&] (size_t laneRows, size_t laneRow, size_t nextRows, size_t nextRow,
-                                         const juce::String& shotName)
+    const auto chooseFromLaneMenu =
+        [&] (size_t laneRows, size_t laneRow, size_t nextRows, size_t nextRow, const juce::String& shotName)
     {
         const auto menu = openPopupMenuAt (screen, menus, bassButton);
         ASSERT_TRUE (menu.isNotEmpty()) << "no lane menu";
@@ -129,10 +130,11 @@ TEST (JackLaneSoundsProgram, TheBassLanesInstrumentAndEffectsPlayInTheBandAndGoO
         return;
 
     const auto laneWindow = [&] { return screen.mainWindow ("^ZellTestSine - Bass lane$"); };
-    ASSERT_TRUE (waitFor ([&] { return laneWindow().isNotEmpty(); }, 20000))
-        << windowNames (screen) << "\n" << program.log.loadFileAsString();
+    ASSERT_TRUE (waitFor ([&] { return laneWindow().isNotEmpty(); }, 20000)) << windowNames (screen) << "\n"
+                                                                             << program.log.loadFileAsString();
     juce::Thread::sleep (500);
-    EXPECT_TRUE (shootWindow (screen, "root", shots.getChildFile ("zellbox-lane-sounds-instrument-window.png")).isValid());
+    EXPECT_TRUE (
+        shootWindow (screen, "root", shots.getChildFile ("zellbox-lane-sounds-instrument-window.png")).isValid());
     EXPECT_EQ (bassLaneOf (rigFile), "VSTi ZellTestSine 2 ") << "the same instrument lost its program";
     screen.x ({"xdotool", "windowactivate", "--sync", laneWindow(), "key", "alt+F4"});
     ASSERT_TRUE (waitFor ([&] { return laneWindow().isEmpty(); }, 10000)) << "the lane window stayed";
@@ -143,7 +145,8 @@ TEST (JackLaneSoundsProgram, TheBassLanesInstrumentAndEffectsPlayInTheBandAndGoO
     if (::testing::Test::HasFatalFailure())
         return;
 
-    ASSERT_TRUE (waitFor ([&] { return bassLaneOf (rigFile).endsWith (" reverb:Reverb"); }, 10000)) << bassLaneOf (rigFile);
+    ASSERT_TRUE (waitFor ([&] { return bassLaneOf (rigFile).endsWith (" reverb:Reverb"); }, 10000))
+        << bassLaneOf (rigFile);
 
     // Play: the first chord's bar (C, 2.67 s at 90 BPM) from half a second after Play.
     BandTake take (screen.home.getChildFile ("lane-sounds.wav"), outputs, 6);
@@ -158,12 +161,14 @@ TEST (JackLaneSoundsProgram, TheBassLanesInstrumentAndEffectsPlayInTheBandAndGoO
     const auto played = take.since();
     take.recorder.waitForProcessToFinish (30000);
     click (shown.layout.stop);
-    const auto bar = analysedBand ({"sine", take.file.getFullPathName(), juce::String (played + 0.5, 3),
-                                    juce::String (played + 2.5, 3)});
+    const auto bar = analysedBand (
+        {"sine", take.file.getFullPathName(), juce::String (played + 0.5, 3), juce::String (played + 2.5, 3)});
     ASSERT_EQ (bar.size(), 5) << bar.joinIntoString (" ") << "\n" << program.log.loadFileAsString();
-    std::cout << "band's first bar (Hz, cents off, share near, partials, peak): " << bar.joinIntoString (" ") << std::endl;
+    std::cout << "band's first bar (Hz, cents off, share near, partials, peak): " << bar.joinIntoString (" ")
+              << std::endl;
     const auto pitchClass = pitchClassOf (bar[0].getDoubleValue());
-    EXPECT_TRUE (pitchClass == 0 || pitchClass == 4 || pitchClass == 7) << "not C, E or G: " << bar.joinIntoString (" ");
+    EXPECT_TRUE (pitchClass == 0 || pitchClass == 4 || pitchClass == 7)
+        << "not C, E or G: " << bar.joinIntoString (" ");
     EXPECT_LT (std::abs (bar[1].getDoubleValue()), 5.0) << bar.joinIntoString (" ");
     EXPECT_LT (bar[3].getDoubleValue(), 0.01) << "partials, as a SoundFont bass has: " << bar.joinIntoString (" ");
     // Program 2's level under the band's master gain of 0.75.
@@ -180,8 +185,8 @@ TEST (JackLaneSoundsProgram, TheBassLanesInstrumentAndEffectsPlayInTheBandAndGoO
     EXPECT_TRUE (shootWindow (screen, "root", shots.getChildFile ("zellbox-lane-sounds-sent.png")).isValid());
     ASSERT_TRUE (timelinetest::saveWithCtrlS (screen, mainId, project)) << program.log.loadFileAsString();
     juce::String plugins;
-    ASSERT_EQ (engine::test::runPython (bassTrackPlugins, {project.getFullPathName(), rigFile.getFullPathName()}, plugins),
-               0)
+    ASSERT_EQ (
+        engine::test::runPython (bassTrackPlugins, {project.getFullPathName(), rigFile.getFullPathName()}, plugins), 0)
         << plugins;
     std::cout << "Bass track in the saved project: " << plugins.trim() << std::endl;
     const auto fields = juce::StringArray::fromTokens (plugins.trim(), " ", {});
@@ -194,10 +199,11 @@ TEST (JackLaneSoundsProgram, TheBassLanesInstrumentAndEffectsPlayInTheBandAndGoO
     EXPECT_EQ (fields[3], "rig-state");
 
     // The saved project rendered in a process of its own sounds the bass as sines.
-    const auto rendered = screen.home.getChildFile ("rendered.wav"), sixteen = screen.home.getChildFile ("rendered16.wav");
-    const auto renderSaid = engine::test::runTool (
-        {ZELLBOX_RENDER_EDIT_PATH, "--known-plugins", known.getFullPathName(), project.getFullPathName(),
-         rendered.getFullPathName()});
+    const auto rendered = screen.home.getChildFile ("rendered.wav"),
+               sixteen = screen.home.getChildFile ("rendered16.wav");
+    const auto renderSaid =
+        engine::test::runTool ({ZELLBOX_RENDER_EDIT_PATH, "--known-plugins", known.getFullPathName(),
+                                project.getFullPathName(), rendered.getFullPathName()});
     ASSERT_TRUE (rendered.existsAsFile()) << renderSaid;
     juce::String converted;
     ASSERT_EQ (engine::test::runProgram ({"sox", rendered.getFullPathName(), "-b", "16", sixteen.getFullPathName()},

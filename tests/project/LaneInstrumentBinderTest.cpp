@@ -244,7 +244,8 @@ TEST_F (LaneInstrumentBinderTest, EffectsChoicesAreSavedWithTheRig)
     binder.applyLaneEffectsChoice (2, effects, 4);
     binder.applyLaneEffectsChoice (2, effects, 1000);
     EXPECT_EQ (rigLaneWithPython (rig, 2), "GM  -1 empty 4bandEq:EQ," + effects[0].createIdentifierString() + ":Echo");
-    EXPECT_TRUE (panel->getInstrumentButtons()[2]->getButtonText().endsWith (juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f"))))
+    EXPECT_TRUE (panel->getInstrumentButtons()[2]->getButtonText().endsWith (
+        juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f"))))
         << panel->getInstrumentButtons()[2]->getButtonText();
 
     ASSERT_TRUE (rig.deleteFile());

@@ -92,8 +92,9 @@ TEST (LaneSoundMenus, TheInstrumentMenuListsTheInstrumentsOrSaysThereAreNone)
 {
     EXPECT_EQ (linesOf (lanemenus::instrumentMenu ({})).joinIntoString (","),
                "-1 No VST instruments found - scan plugins first (off)");
-    EXPECT_EQ (linesOf (lanemenus::instrumentMenu ({plugin ("Sine", true), plugin ("Band", true)})).joinIntoString (","),
-               "1 Sine,2 Band");
+    EXPECT_EQ (
+        linesOf (lanemenus::instrumentMenu ({plugin ("Sine", true), plugin ("Band", true)})).joinIntoString (","),
+        "1 Sine,2 Band");
 }
 
 // The same instrument keeps the lane's sound, another starts from its defaults; a result outside the list (a
@@ -145,17 +146,26 @@ TEST (LaneSoundMenus, TheEffectsMenuShowsTheChainAndWhatCanBeAdded)
 
     const Case cases[] = {
         {"no effects", {}, {}, builtIns},
-        {"one effect", laneWith ({"EQ"}), {},
+        {"one effect",
+         laneWith ({"EQ"}),
+         {},
          "[Effects on this lane (in order)],1. EQ > 2000 Remove,9 Clear all effects,-," + builtIns},
-        {"three effects", laneWith ({"A", "B", "C"}), {},
+        {"three effects",
+         laneWith ({"A", "B", "C"}),
+         {},
          "[Effects on this lane (in order)],1. A > 2000 Remove | 4000 Move down,"
          "2. B > 2001 Remove | 3001 Move up | 4001 Move down,3. C > 2002 Remove | 3002 Move up,9 Clear all effects,-," +
              builtIns},
-        {"an empty name shows the identifier", unnamed, {},
-         "[Effects on this lane (in order)],1. Reverb > 2000 Remove | 4000 Move down,2. delay > 2001 Remove | 3001 Move "
+        {"an empty name shows the identifier",
+         unnamed,
+         {},
+         "[Effects on this lane (in order)],1. Reverb > 2000 Remove | 4000 Move down,2. delay > 2001 Remove | 3001 "
+         "Move "
          "up,9 Clear all effects,-," +
              builtIns},
-        {"VST3 effects known", {}, {plugin ("Gain", false), plugin ("Echo", false)},
+        {"VST3 effects known",
+         {},
+         {plugin ("Gain", false), plugin ("Echo", false)},
          builtIns + ",-,[Add VST effect],1000 Gain,1001 Echo"},
     };
 

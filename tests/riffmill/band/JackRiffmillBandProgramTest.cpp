@@ -9,7 +9,6 @@
 
 using namespace programtest;
 
-
 // The band plays; File > New silences it within 2 s, while Riffmill still asks about the sketch it shows: the band
 // stops with the project it played for.
 TEST (JackRiffmillBandProgram, NewStopsTheBand)
@@ -133,17 +132,19 @@ TEST (JackRiffmillBandProgram, ARigVstBassIsHeardAsItsInstrument)
         const auto played = take.since();
         take.recorder.waitForProcessToFinish (30000);
         riffmill.click (riffmill.layout.stop);
-        shootWindow (screen, "root",
-                     juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-" + name + ".png"));
-        return analysedBand ({"sine", take.file.getFullPathName(), juce::String (played + 0.5, 3),
-                          juce::String (played + 2.5, 3)});
+        shootWindow (
+            screen, "root",
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-" + name + ".png"));
+        return analysedBand (
+            {"sine", take.file.getFullPathName(), juce::String (played + 0.5, 3), juce::String (played + 2.5, 3)});
     };
 
     const auto bar = playFirstBar ("sine-bass");
     ASSERT_EQ (bar.size(), 5) << bar.joinIntoString (" ") << "\n" << riffmill.log.loadFileAsString();
     // The strongest note is one of the C major chord's, in tune, with no partials above it.
     const auto pitchClass = pitchClassOf (bar[0].getDoubleValue());
-    EXPECT_TRUE (pitchClass == 0 || pitchClass == 4 || pitchClass == 7) << "not C, E or G: " << bar.joinIntoString (" ");
+    EXPECT_TRUE (pitchClass == 0 || pitchClass == 4 || pitchClass == 7)
+        << "not C, E or G: " << bar.joinIntoString (" ");
     EXPECT_LT (std::abs (bar[1].getDoubleValue()), 5.0) << bar.joinIntoString (" ");
     EXPECT_GT (bar[2].getDoubleValue(), 0.5) << bar.joinIntoString (" ");
     EXPECT_LT (bar[3].getDoubleValue(), 0.01) << "partials, as a SoundFont bass has: " << bar.joinIntoString (" ");
