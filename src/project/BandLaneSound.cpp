@@ -39,6 +39,10 @@ juce::String couldNotMake (const juce::String& name, const engine::AudioTrack& t
     return name + " couldn't be loaded for the track \"" + track.getName() +
            "\" (is it still installed and scanned?), " + outcome;
 }
+juce::String fullTrackMessage (const engine::AudioTrack& track, const juce::String& name)
+{
+    return "The track \"" + track.getName() + "\" is full, so it plays without " + name + ".";
+}
 } // namespace
 
 engine::Plugin::Ptr zell::makePluginForId (engine::Edit& edit, const juce::String& identifier)
@@ -72,7 +76,9 @@ juce::StringArray zell::applyBandLaneToTrack (engine::Edit& edit, engine::AudioT
                 if (plugin->isSynth())
                     plugin->deleteFromParent();
 
-            list->insertPlugin (instrument, 0);
+            // Room was made unless the track had no instrument.
+            if (list->insertPlugin (instrument, 0) == nullptr)
+                problems.add (fullTrackMessage (track, name));
         }
         else
         {
@@ -90,7 +96,7 @@ juce::StringArray zell::applyBandLaneToTrack (engine::Edit& edit, engine::AudioT
         if (auto effect = makePluginForId (edit, slot.pluginId))
         {
             if (list->insertPlugin (effect, -1) == nullptr)
-                problems.add ("The track \"" + track.getName() + "\" is full, so it plays without " + name + ".");
+                problems.add (fullTrackMessage (track, name));
         }
         else
         {

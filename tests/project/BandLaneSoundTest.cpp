@@ -169,3 +169,26 @@ TEST_F (BandLaneSoundTest, APluginIsMadeFromTheKnownListOrAsABuiltInType)
         EXPECT_EQ (plugin != nullptr ? plugin->getPluginType() : juce::String(), c.type);
     }
 }
+
+// A track without room says so rather than dropping the lane's sound without a word.
+TEST_F (BandLaneSoundTest, AFullTrackNamesWhatItCouldNotTake)
+{
+    const auto sine = engine::test::addKnownTestPlugin (engine, "ZellTestSine");
+    auto& edit = createEdit();
+    auto track = addTrack (edit);
+    track->setName ("Pad (Strings)");
+
+    while (track->pluginList.canInsertPlugin())
+        track->pluginList.insertPlugin (edit.getPluginCache().createNewPlugin ("reverb", {}), -1);
+
+    BandLane lane;
+    lane.kind = BandLane::vstInstrumentKind;
+    lane.pluginId = sine.createIdentifierString();
+    lane.pluginName = sine.name;
+    lane.fx.add (BandFxSlot::fromVar (juce::JSON::parse (R"({"pluginId": "delay", "name": "Delay"})")));
+    const auto before = typesOf (*track);
+    const auto problems = zell::applyBandLaneToTrack (edit, *track, lane);
+    EXPECT_EQ (typesOf (*track), before);
+    EXPECT_EQ (problems.joinIntoString ("\n"), "The track \"Pad (Strings)\" is full, so it plays without ZellTestSine.\n"
+                                               "The track \"Pad (Strings)\" is full, so it plays without Delay.");
+}
