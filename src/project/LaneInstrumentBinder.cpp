@@ -28,6 +28,8 @@ LaneInstrumentBinder::~LaneInstrumentBinder()
 void LaneInstrumentBinder::fillPanelSlots (RiffmillNativePanel& panel)
 {
     panel.onShowLaneVst = [this] (int lane) { openLaneInstrument (lane); };
+    panel.onChooseLaneVst = [this] (int lane) { chooseLaneInstrument (lane); };
+    panel.onEditLaneEffects = [this] (int lane) { editLaneEffects (lane); };
 }
 
 void LaneInstrumentBinder::openLaneInstrument (int lane)

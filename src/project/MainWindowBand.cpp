@@ -5,6 +5,7 @@
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
 #include "plugins/SoundFontCache.h"
+#include "project/BandLaneSound.h"
 #include "project/BandPlacement.h"
 #include "project/ProjectFolders.h"
 #include "riffmill/model/Song.h"
@@ -42,8 +43,19 @@ void MainWindow::placeBandInProject (const riffmill::Bed& bed, int sendMode, int
         const auto projectFile = projectManager.getProjectFile();
         const auto songFolder =
             projectFile != juce::File() ? projectFile.getParentDirectory() : zell::defaultRecordingsFolder();
-        const auto result =
-            BandPlacement().place (*edit, send, edit->getTransport().getPosition(), songFolder, midiFile);
+        // Each new lane track takes its lane's instrument and effects; what could not be made is told at the end.
+        BandPlacement placement;
+        juce::StringArray soundProblems;
+        placement.onLaneTrack =
+            [edit, &soundProblems] (engine::AudioTrack& track, int lane, const BandPlacement::Send& sent)
+        { soundProblems.addArray (zell::applyBandLaneToTrack (*edit, track, sent.rig.lanes[lane])); };
+        const auto result = placement.place (*edit, send, edit->getTransport().getPosition(), songFolder, midiFile);
+
+        if (!soundProblems.isEmpty())
+        {
+            juce::Logger::writeToLog ("Send to Zellbox, lane sounds: " + soundProblems.joinIntoString (" "));
+            zell::Toast::showOnHost (soundProblems.joinIntoString (" "), 6000);
+        }
 
         if (result.problem.isNotEmpty())
         {

@@ -6,6 +6,7 @@
 #include "app/Toast.h"
 #include "engine/PluginManager.h"
 #include "project/LaneInstrumentBinder.h"
+#include "project/LaneSoundMenus.h"
 #include "riffmill/band/ChordInputListener.h"
 #include "riffmill/band/LaneInstrumentState.h"
 #include "riffmill/ui/LaneInstrumentWindow.h"
@@ -180,4 +181,76 @@ TEST_F (LaneInstrumentBinderTest, TheCloseButtonClosesItsOwnWindowOnly)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     ASSERT_NE (binder.getWindow(), nullptr);
     EXPECT_EQ (binder.getWindow()->laneIndex, 2);
+}
+
+namespace
+{
+/** python's json reading of a band_rig.json lane: kind, pluginName, pluginProgram, whether pluginState is empty and
+    the fx slots as pluginId:name. */
+juce::String rigLaneWithPython (const juce::File& rig, int lane)
+{
+    juce::String output;
+    engine::test::runPython (R"(
+import sys, json
+lane = json.load(open(sys.argv[1]))['lanes'][int(sys.argv[2])]
+print(lane['kind'], lane['pluginName'], lane['pluginProgram'], 'empty' if lane['pluginState'] == '' else 'state',
+      ','.join(s['pluginId'] + ':' + s['name'] for s in lane['fx']), end='')
+)",
+                             {rig.getFullPathName(), juce::String (lane)}, output);
+    return output;
+}
+} // namespace
+
+// "VST instrument...": the chosen instrument becomes the lane's and its window opens; the same one again keeps the
+// sound chosen there, another starts from its defaults; a dismissed menu changes nothing.
+TEST_F (LaneInstrumentBinderTest, AChosenInstrumentBecomesTheLanesAndOpens)
+{
+    ASSERT_TRUE (panel->onChooseLaneVst);
+    const juce::Array<juce::PluginDescription> instruments{tester, other};
+    const auto rig = host.dataFolder().getChildFile ("band_rig.json");
+
+    binder.applyLaneInstrumentChoice (1, instruments, 1);
+    EXPECT_EQ (lane (1).pluginId, tester.createIdentifierString());
+    EXPECT_EQ (rigLaneWithPython (rig, 1), "VSTi Tester -1 empty ");
+    ASSERT_NE (binder.getWindow(), nullptr);
+    EXPECT_EQ (binder.getWindow()->getName(), "Tester - Bass lane");
+
+    openInstrument().setCurrentProgram (1);
+    binder.closeLaneInstrumentWindow();
+    EXPECT_EQ (rigLaneWithPython (rig, 1), "VSTi Tester 1 state ");
+
+    binder.applyLaneInstrumentChoice (1, instruments, 1);
+    EXPECT_EQ (rigLaneWithPython (rig, 1), "VSTi Tester 1 state ") << "the same instrument lost its sound";
+    EXPECT_EQ (openInstrument().getCurrentProgram(), 1);
+
+    binder.applyLaneInstrumentChoice (1, instruments, 2);
+    EXPECT_EQ (rigLaneWithPython (rig, 1), "VSTi Other -1 empty ");
+    EXPECT_EQ (binder.getWindow()->getName(), "Other - Bass lane");
+
+    ASSERT_TRUE (rig.deleteFile());
+    binder.applyLaneInstrumentChoice (1, instruments, 0);
+    binder.applyLaneInstrumentChoice (1, instruments, 3);
+    EXPECT_FALSE (rig.exists());
+    EXPECT_EQ (lane (1).pluginName, "Other");
+}
+
+// "Effects...": every positive result saves the rig and marks the lane's button; a dismissed menu saves nothing.
+TEST_F (LaneInstrumentBinderTest, EffectsChoicesAreSavedWithTheRig)
+{
+    ASSERT_TRUE (panel->onEditLaneEffects);
+    const auto rig = host.dataFolder().getChildFile ("band_rig.json");
+    const juce::Array<juce::PluginDescription> effects{TestFormat::describe ("Echo", "none")};
+
+    binder.applyLaneEffectsChoice (2, effects, 4);
+    binder.applyLaneEffectsChoice (2, effects, 1000);
+    EXPECT_EQ (rigLaneWithPython (rig, 2), "GM  -1 empty 4bandEq:EQ," + effects[0].createIdentifierString() + ":Echo");
+    EXPECT_TRUE (panel->getInstrumentButtons()[2]->getButtonText().endsWith (
+        juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f"))))
+        << panel->getInstrumentButtons()[2]->getButtonText();
+
+    ASSERT_TRUE (rig.deleteFile());
+    binder.applyLaneEffectsChoice (2, effects, 0);
+    EXPECT_FALSE (rig.exists());
+    binder.applyLaneEffectsChoice (2, effects, 9);
+    EXPECT_EQ (rigLaneWithPython (rig, 2), "GM  -1 empty ");
 }

@@ -9,48 +9,6 @@
 
 using namespace programtest;
 
-namespace
-{
-/** numpy on jack_rec's 16-bit WAV. "quiet FILE FROM" prints the loudest 10 ms window from FROM seconds on, and
-    the loudest before it, in dBFS. "sine FILE FROM TO" prints, for the span, the strongest frequency, how far it
-    is from the nearest equal-tempered note in cents, the share of the energy within 3 % of it and of its octave
-    multiples (a sine's partials are none), and the peak. */
-const char* const analyse = R"(
-import sys, wave
-import numpy as np
-w = wave.open(sys.argv[2], 'rb')
-rate, channels = w.getframerate(), w.getnchannels()
-a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, channels)[:, 0] / 32768.0
-if sys.argv[1] == 'quiet':
-    size = rate // 100
-    n = len(a) // size
-    peak = np.abs(a[:n * size]).reshape(n, size).max(axis=1)
-    cut = int(float(sys.argv[3]) * 100)
-    db = lambda v: 20 * np.log10(max(v, 1e-9))
-    print('%.1f %.1f' % (db(peak[cut:].max() if cut < n else 0), db(peak[:cut].max() if cut > 0 else 0)))
-else:
-    seg = a[int(float(sys.argv[3]) * rate):int(float(sys.argv[4]) * rate)]
-    spectrum = np.abs(np.fft.rfft(seg * np.hanning(len(seg)))) ** 2
-    freqs = np.fft.rfftfreq(len(seg), 1.0 / rate)
-    f = freqs[np.argmax(spectrum[1:]) + 1]
-    cents = 1200 * np.log2(f / 440.0)
-    off = cents - 100 * np.round(cents / 100)
-    near = np.abs(freqs - f) < 0.03 * f
-    partials = np.zeros(len(freqs), dtype=bool)
-    for k in range(2, 8):
-        partials |= np.abs(freqs - k * f) < 0.03 * f
-    print('%.2f %.1f %.4f %.4f' % (f, off, spectrum[near].sum() / spectrum.sum(), spectrum[partials].sum() / spectrum.sum()), end=' ')
-    print('%.4f' % np.abs(seg).max())
-)";
-
-juce::StringArray analysed (const juce::StringArray& arguments)
-{
-    juce::String output;
-    engine::test::runPython (analyse, arguments, output);
-    return juce::StringArray::fromTokens (output.trim(), " ", {});
-}
-} // namespace
-
 // The band plays; File > New silences it within 2 s, while Riffmill still asks about the sketch it shows: the band
 // stops with the project it played for.
 TEST (JackRiffmillBandProgram, NewStopsTheBand)
@@ -111,7 +69,7 @@ TEST (JackRiffmillBandProgram, NewStopsTheBand)
 
     take.recorder.waitForProcessToFinish (30000);
     EXPECT_TRUE (waitForWindow (screen, "^Unsaved sketch$", 10000).isNotEmpty()) << windowNames (screen);
-    const auto levels = analysed ({"quiet", take.file.getFullPathName(), juce::String (chosen + 2.0, 3)});
+    const auto levels = analysedBand ({"quiet", take.file.getFullPathName(), juce::String (chosen + 2.0, 3)});
     ASSERT_EQ (levels.size(), 2) << levels.joinIntoString (" ") << "\n" << program.log.loadFileAsString();
     EXPECT_GT (levels[1].getDoubleValue(), -30.0) << "the band did not play before New";
     EXPECT_LT (levels[0].getDoubleValue(), -60.0) << "the band still sounds 2 s after New: " << levels[0];
@@ -174,25 +132,27 @@ TEST (JackRiffmillBandProgram, ARigVstBassIsHeardAsItsInstrument)
         const auto played = take.since();
         take.recorder.waitForProcessToFinish (30000);
         riffmill.click (riffmill.layout.stop);
-        shootWindow (screen, "root",
-                     juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-" + name + ".png"));
-        return analysed ({"sine", take.file.getFullPathName(), juce::String (played + 0.5, 3),
-                          juce::String (played + 2.5, 3)});
+        shootWindow (
+            screen, "root",
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zellbox-" + name + ".png"));
+        return analysedBand (
+            {"sine", take.file.getFullPathName(), juce::String (played + 0.5, 3), juce::String (played + 2.5, 3)});
     };
 
     const auto bar = playFirstBar ("sine-bass");
     ASSERT_EQ (bar.size(), 5) << bar.joinIntoString (" ") << "\n" << riffmill.log.loadFileAsString();
     // The strongest note is one of the C major chord's, in tune, with no partials above it.
-    const auto semitones = 12.0 * std::log2 (bar[0].getDoubleValue() / 261.6256);
-    const auto pitchClass = (int)std::lround (std::fmod (std::fmod (semitones, 12.0) + 12.0, 12.0)) % 12;
-    EXPECT_TRUE (pitchClass == 0 || pitchClass == 4 || pitchClass == 7) << "not C, E or G: " << bar.joinIntoString (" ");
+    const auto pitchClass = pitchClassOf (bar[0].getDoubleValue());
+    EXPECT_TRUE (pitchClass == 0 || pitchClass == 4 || pitchClass == 7)
+        << "not C, E or G: " << bar.joinIntoString (" ");
     EXPECT_LT (std::abs (bar[1].getDoubleValue()), 5.0) << bar.joinIntoString (" ");
     EXPECT_GT (bar[2].getDoubleValue(), 0.5) << bar.joinIntoString (" ");
     EXPECT_LT (bar[3].getDoubleValue(), 0.01) << "partials, as a SoundFont bass has: " << bar.joinIntoString (" ");
     // Program 2 plays at 0.125 (programs 0 and 1 at 0.25 and 0.5), under the band's master gain of 0.75.
     EXPECT_NEAR (bar[4].getDoubleValue(), 0.125 * 0.75, 0.125 * 0.75 * 0.1) << bar.joinIntoString (" ");
 
-    // The Bass lane's menu: "Back to General MIDI" is the row above the greyed note on what a send applies.
+    // The Bass lane's menu: "Back to General MIDI" is the row above "Effects..." and the greyed note on what a send
+    // applies.
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory);
     MenuBarOnScreen menus (screen, riffmill.program->window,
                            [&] (const juce::String& shown, const juce::String& name)
@@ -202,9 +162,9 @@ TEST (JackRiffmillBandProgram, ARigVstBassIsHeardAsItsInstrument)
                                        {riffmill.window.x + instrument.getCentreX(),
                                         riffmill.window.y + RiffmillWindow::menuBarHeight + instrument.getCentreY()});
     ASSERT_TRUE (menu.isNotEmpty()) << "no lane menu";
-    const auto rows = menus.rowsOf (menu, 3, "bass-lane-menu");
-    ASSERT_GE (rows.size(), 3u);
-    ASSERT_TRUE (menus.clickRow (menu, rows[rows.size() - 2]));
+    const auto rows = menus.rowsOf (menu, 4, "bass-lane-menu");
+    ASSERT_GE (rows.size(), 4u);
+    ASSERT_TRUE (menus.clickRow (menu, rows[rows.size() - 3]));
 
     // The next Play has the SoundFont's bass back, partials and all.
     const auto gm = playFirstBar ("general-midi-bass");

@@ -47,22 +47,12 @@ TEST (JackLaneInstrumentProgram, TheBassLanesInstrumentOpensPlaysAndKeepsItsSoun
     const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
     ASSERT_TRUE (data.createDirectory());
     const auto known = data.getChildFile ("known_plugins.xml");
-    {
-        juce::ChildProcess scan;
-        ASSERT_TRUE (scan.start (juce::StringArray{ZELLBOX_SCAN_PLUGINS_PATH, ZELLBOX_TEST_VST3_FOLDER,
-                                                   known.getFullPathName(), "--limit-ms", "3000"}));
-        const auto said = scan.readAllProcessOutput();
-        ASSERT_TRUE (scan.waitForProcessToFinish (60000)) << said;
-        ASSERT_TRUE (said.contains ("plugin\tZellTestSine\tinstrument")) << said;
-    }
-
-    juce::KnownPluginList list;
-    const auto xml = juce::XmlDocument::parse (known);
-    ASSERT_NE (xml, nullptr);
-    list.recreateFromXml (*xml);
+    juce::String said;
+    const auto scanned = scanTestPlugins (known, said);
+    ASSERT_TRUE (said.contains ("plugin\tZellTestSine\tinstrument")) << said;
     juce::String sineId;
 
-    for (const auto& d : list.getTypes())
+    for (const auto& d : scanned)
         if (d.name == "ZellTestSine")
             sineId = d.createIdentifierString();
 

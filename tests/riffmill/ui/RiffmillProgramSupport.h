@@ -99,6 +99,32 @@ inline juce::String openPopupMenuAt (const DisplayWithWindowManager& screen, Men
     return menu;
 }
 
+/** The plugins zellbox-scan-plugins finds among the test plugins (3 s each), as it writes them into the known-plugin
+    file and they read back from it; what the scanner said goes into output. */
+inline juce::Array<juce::PluginDescription> scanTestPlugins (const juce::File& known, juce::String& output)
+{
+    juce::ChildProcess scan;
+
+    if (!scan.start (juce::StringArray{ZELLBOX_SCAN_PLUGINS_PATH, ZELLBOX_TEST_VST3_FOLDER, known.getFullPathName(),
+                                       "--limit-ms", "3000"}))
+    {
+        output = "zellbox-scan-plugins did not start";
+        return {};
+    }
+
+    output = scan.readAllProcessOutput();
+
+    if (!scan.waitForProcessToFinish (60000))
+        output << "\n(still scanning after 60 s)";
+
+    juce::KnownPluginList list;
+
+    if (const auto xml = juce::parseXML (known))
+        list.recreateFromXml (*xml);
+
+    return list.getTypes();
+}
+
 /** A screenshot of the whole display, written to the temporary folder under name and read back. */
 inline juce::Image screenshot (const DisplayWithWindowManager& screen, const juce::String& name)
 {
@@ -172,11 +198,12 @@ inline RiffmillOnScreen waitForRiffmillWindow (const DisplayWithWindowManager& s
     test can list what exists before the program's band player does). */
 struct RiffmillProgram
 {
-    /** furtherSteps run after the Riffmill window opened; environment holds further KEY=value pairs. */
+    /** furtherSteps run after the Riffmill window opened; environment holds further KEY=value pairs; arguments go
+        on the program's command line. */
     explicit RiffmillProgram (const DisplayWithWindowManager& display, const juce::StringArray& furtherSteps = {},
-                              const juce::StringArray& environment = {})
+                              const juce::StringArray& environment = {}, const juce::StringArray& arguments = {})
         : screen (display)
-        , program (screen, {}, log,
+        , program (screen, arguments, log,
                    withSteps (environment, "wait-for " + go.getFullPathName() + "\nriffmill\n" +
                                                furtherSteps.joinIntoString ("\n")))
     {
