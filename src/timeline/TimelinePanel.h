@@ -379,6 +379,26 @@ public:
         under the pasted clips gives way and the pasted clips become the selection. Opens no transaction. */
     void pasteClipsAt (double seconds);
 
+    /** Pastes the clipboard onto new tracks after the last row, one per row it was copied from, each clip at the
+        time it was copied from; the pasted clips become the selection. One step "Paste to new track". */
+    void pasteToNewTrack();
+
+    /** Copies the selected clips and pastes them count times end to end after themselves, on their own rows, as
+        one step "Duplicate multiple"; the last copy is selected. */
+    void duplicateMultiple (int count);
+
+    /** Copies a track with its effects and clips to a new track "<name> copy" below it, as one step "Duplicate
+        track". */
+    void duplicateTrack (engine::AudioTrack*);
+
+    /** Sends the part of a take inside the time region (all of it without one) to the comp track as a clip "Comp",
+        and clears the region. Opens no transaction: the edit's idle undo boundary makes it one step. */
+    void compTake (engine::AudioClipBase&);
+
+    /** The first row named exactly "Comp", made at the top when there is none; null without an edit or when the
+        edit makes no more tracks. */
+    engine::AudioTrack* getCompTrack();
+
     const zell::ClipClipboard& getClipClipboard() const noexcept { return clipClipboard; }
 
     /** The other audio of the clips' tracks gives way to them (zell::makeRoomForMovedClips); the components of
@@ -406,6 +426,7 @@ private:
     void clipMoved (ClipComponent&, int x, int y);
     void clipTrimmed (ClipComponent&, int x, bool atStart);
     void pasteClipboard (double seconds, int topRow);
+    void showPastedClips (const juce::ReferenceCountedArray<engine::Clip>&);
 
 public:
     //==============================================================================
