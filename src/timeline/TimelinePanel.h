@@ -401,6 +401,12 @@ public:
 
     const zell::ClipClipboard& getClipClipboard() const noexcept { return clipClipboard; }
 
+    /** The clip menu's Undo and Redo: one step of the edit's undo manager, then the rows rebuilt. */
+    void undoFromClipMenu (bool redo);
+
+    /** The clip menu's Delete: the time region when there is one, else the selected clips. */
+    void deleteFromClipMenu();
+
     /** The other audio of the clips' tracks gives way to them (zell::makeRoomForMovedClips); the components of
         clips that went are dropped. True when any clip was trimmed, split or removed. */
     bool makeRoomForMovedClips (const juce::Array<engine::Clip*>&);
@@ -661,6 +667,7 @@ private:
         component whose menu is answering. */
     void runAfterMenu (std::function<void (TimelinePanel&)>);
     void wireClipEditCommands (ClipComponent&);
+    void wireClipCallbacks (ClipComponent&); // TimelinePanelClipCallbacks.cpp
     void finishBounce (const zell::BounceResult&);
     void buildTrackRow (engine::AudioTrack&);
 
@@ -994,6 +1001,9 @@ void applyTrackHeightRequest (engine::Track&, int requested);
 
 /** Whether the clip lies on an audio track of the edit, nested tracks included. */
 bool isClipOnAudioTrack (const engine::Edit&, const engine::Clip&);
+
+/** The fills the clip menu offers by name (after "Random"): the names given, without "none" and empty ones. */
+juce::StringArray drumFillNames (const juce::StringArray& offered);
 
 /** The song's tracks for the editing commands: every audio track, nested ones included, in track order, except FX
     channels, group buses and hidden tracks (takes). Rows are the top-level ones among them. */

@@ -199,6 +199,7 @@ void TimelinePanel::wireClip (ClipComponent& component)
     wireClipDrags (component);
     wireSplitAtSelectionEdges (component);
     wireClipEditCommands (component);
+    wireClipCallbacks (component);
 
     if (component.getAudioClip() != nullptr)
         component.onDoubleClick = [this, &component] (double) { postTrackFocusZoom (component.getClip()); };
