@@ -571,6 +571,14 @@ public:
     /** Removes a chord as one "Delete chord" step. */
     void deleteChord (engine::ChordClip&);
 
+    /** Removes the selected chords (the edit's idle undo boundary makes it one step). */
+    void deleteSelectedChords();
+
+    /** The chord clipboard's copy and paste at the playhead come with the chord track's tools; until then each says
+        it is not available yet. */
+    void copySelectedChords();
+    void pasteChordsAtPlayhead();
+
     /** The song export's chooser, kept until the next export replaces it. */
     juce::FileChooser* getSongMidiChooser() const noexcept { return songMidiChooser.get(); }
 

@@ -1,6 +1,7 @@
 #include "../tracks/ClipComponentTestSupport.h"
 
 #include "engine/model/AudioClipBase.h"
+#include "engine/model/ChordTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/MidiClip.h"
 #include "engine/playback/TransportControl.h"
@@ -9,7 +10,7 @@
 #include "tracks/PianoRollContent.h"
 
 // The clip callbacks the timeline fills with logic of its own: each reaches its command on its clip, through the
-// clip menu's answer (the rows may be rebuilt once the menu has gone).
+// clip menu's answer (the rows may be rebuilt once the menu has gone). And the editing keys the panel takes itself.
 namespace
 {
 struct TimelineClipCallbacksTest : public cliptest::ClipFixture
@@ -227,4 +228,44 @@ TEST_F (TimelineClipCallbacksTest, FollowTempoDrumFillsAndSelectedNotes)
     EXPECT_TRUE (componentOf (midi.get())->isNoteSelected (&second));
     EXPECT_FALSE (componentOf (lone.get())->isNoteSelected (&elsewhere)) << "its clip's roll is not open";
     EXPECT_EQ (componentOf (clip)->isNoteSelected, nullptr) << "only MIDI clips draw notes";
+}
+
+// Delete removes the selected chords and leaves the selected clip; with no chord selected but a region it deletes the
+// region, not the clip. Shift+Up transposes the selected MIDI clip, Ctrl+V pastes the clips at the playhead.
+TEST_F (TimelineClipCallbacksTest, EditingKeysReachTheirCommands)
+{
+    using K = juce::KeyPress;
+    edit.ensureChordTrack();
+    panel.addChordNamed (0.0, "C");
+    auto* chordTrack = edit.getChordTrack();
+    ASSERT_NE (chordTrack, nullptr);
+    ASSERT_EQ (chordTrack->getClips().size(), 1);
+    auto* clip = audio (*track, 0.0, 10.0);
+    select ({clip});
+    panel.setChordSelection ({chordTrack->getClips()[0]});
+
+    EXPECT_TRUE (panel.keyPressed (K (K::deleteKey)));
+    settle();
+    EXPECT_EQ (chordTrack->getClips().size(), 0);
+    EXPECT_EQ (layout(), "0-10 | ");
+
+    select ({track->getClips()[0]});
+    panel.setTimeRegion (2.0, 4.0);
+    EXPECT_TRUE (panel.keyPressed (K (K::backspaceKey)));
+    settle();
+    EXPECT_EQ (layout(), "0-2,4-10 | ");
+
+    auto midi = other->insertMIDIClip ({12.0, 14.0});
+    auto* note = midi->getSequence().addNote (60, 0.0, 1.0, 100, 0, nullptr);
+    select ({midi.get()});
+    EXPECT_TRUE (panel.keyPressed (K (K::upKey, juce::ModifierKeys::shiftModifier, 0)));
+    settle();
+    EXPECT_EQ (note->getNoteNumber(), 61);
+
+    EXPECT_TRUE (panel.keyPressed (K ('c', juce::ModifierKeys::ctrlModifier, 0)));
+    edit.getTransport().setPosition (20.0);
+    EXPECT_TRUE (panel.keyPressed (K ('v', juce::ModifierKeys::ctrlModifier, 0)));
+    settle();
+    EXPECT_EQ (layout(), "0-2,4-10 | 12-14,20-22");
+    EXPECT_FALSE (panel.keyPressed (K ('s', juce::ModifierKeys::ctrlModifier, 0))) << "Ctrl+S is the window's";
 }
