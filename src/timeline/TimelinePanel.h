@@ -379,7 +379,33 @@ public:
         under the pasted clips gives way and the pasted clips become the selection. Opens no transaction. */
     void pasteClipsAt (double seconds);
 
+    /** Pastes the clipboard onto new tracks after the last row, one per row it was copied from, each clip at the
+        time it was copied from; the pasted clips become the selection. One step "Paste to new track". */
+    void pasteToNewTrack();
+
+    /** Copies the selected clips and pastes them count times end to end after themselves, on their own rows, as
+        one step "Duplicate multiple"; the last copy is selected. */
+    void duplicateMultiple (int count);
+
+    /** Copies a track with its effects and clips to a new track "<name> copy" below it, as one step "Duplicate
+        track". */
+    void duplicateTrack (engine::AudioTrack*);
+
+    /** Sends the part of a take inside the time region (all of it without one) to the comp track as a clip "Comp",
+        and clears the region. Opens no transaction: the edit's idle undo boundary makes it one step. */
+    void compTake (engine::AudioClipBase&);
+
+    /** The first row named exactly "Comp", made at the top when there is none; null without an edit or when the
+        edit makes no more tracks. */
+    engine::AudioTrack* getCompTrack();
+
     const zell::ClipClipboard& getClipClipboard() const noexcept { return clipClipboard; }
+
+    /** The clip menu's Undo and Redo: one step of the edit's undo manager, then the rows rebuilt. */
+    void undoFromClipMenu (bool redo);
+
+    /** The clip menu's Delete: the time region when there is one, else the selected clips. */
+    void deleteFromClipMenu();
 
     /** The other audio of the clips' tracks gives way to them (zell::makeRoomForMovedClips); the components of
         clips that went are dropped. True when any clip was trimmed, split or removed. */
@@ -406,6 +432,7 @@ private:
     void clipMoved (ClipComponent&, int x, int y);
     void clipTrimmed (ClipComponent&, int x, bool atStart);
     void pasteClipboard (double seconds, int topRow);
+    void showPastedClips (const juce::ReferenceCountedArray<engine::Clip>&);
 
 public:
     //==============================================================================
@@ -544,6 +571,14 @@ public:
     /** Removes a chord as one "Delete chord" step. */
     void deleteChord (engine::ChordClip&);
 
+    /** Removes the selected chords (the edit's idle undo boundary makes it one step). */
+    void deleteSelectedChords();
+
+    /** The chord clipboard's copy and paste at the playhead come with the chord track's tools; until then each says
+        it is not available yet. */
+    void copySelectedChords();
+    void pasteChordsAtPlayhead();
+
     /** The song export's chooser, kept until the next export replaces it. */
     juce::FileChooser* getSongMidiChooser() const noexcept { return songMidiChooser.get(); }
 
@@ -640,6 +675,7 @@ private:
         component whose menu is answering. */
     void runAfterMenu (std::function<void (TimelinePanel&)>);
     void wireClipEditCommands (ClipComponent&);
+    void wireClipCallbacks (ClipComponent&); // TimelinePanelClipCallbacks.cpp
     void finishBounce (const zell::BounceResult&);
     void buildTrackRow (engine::AudioTrack&);
 
@@ -973,6 +1009,9 @@ void applyTrackHeightRequest (engine::Track&, int requested);
 
 /** Whether the clip lies on an audio track of the edit, nested tracks included. */
 bool isClipOnAudioTrack (const engine::Edit&, const engine::Clip&);
+
+/** The fills the clip menu offers by name (after "Random"): the names given, without "none" and empty ones. */
+juce::StringArray drumFillNames (const juce::StringArray& offered);
 
 /** The song's tracks for the editing commands: every audio track, nested ones included, in track order, except FX
     channels, group buses and hidden tracks (takes). Rows are the top-level ones among them. */

@@ -133,12 +133,7 @@ void TimelinePanel::duplicateSelectedClips()
         return;
 
     // On the clips' own rows: where the current track is does not move a copy that repeats the block.
-    auto topRow = clipClipboard.front().row;
-
-    for (const auto& entry : clipClipboard)
-        topRow = juce::jmin (topRow, entry.row);
-
-    pasteClipboard (zell::clipboardEnd (clipClipboard), topRow);
+    pasteClipboard (zell::clipboardEnd (clipClipboard), zell::clipboardTopRow (clipClipboard));
 }
 
 void TimelinePanel::pasteClipsAt (double seconds)
@@ -165,6 +160,11 @@ void TimelinePanel::pasteClipboard (double seconds, int topRow)
         placed.add (clip);
 
     makeRoomForMovedClips (placed);
+    showPastedClips (pasted);
+}
+
+void TimelinePanel::showPastedClips (const juce::ReferenceCountedArray<engine::Clip>& pasted)
+{
     rebuildComponents();
 
     for (auto* clip : pasted)
@@ -172,4 +172,67 @@ void TimelinePanel::pasteClipboard (double seconds, int topRow)
 
     showClipSelection();
     repaint();
+}
+
+void TimelinePanel::pasteToNewTrack()
+{
+    if (edit == nullptr || clipClipboard.empty())
+        return;
+
+    const auto rows = rowTracks();
+
+    if (rows.isEmpty())
+        return;
+
+    edit->getUndoManager().beginNewTransaction ("Paste to new track");
+    showPastedClips (zell::pasteOntoNewTracks (clipClipboard, rows));
+}
+
+void TimelinePanel::duplicateMultiple (int count)
+{
+    if (edit == nullptr || count <= 0 || getSelectedClips().isEmpty())
+        return;
+
+    copySelectedClips();
+    const auto first = zell::clipboardStart (clipClipboard);
+    const auto span = zell::clipboardEnd (clipClipboard) - first;
+
+    if (clipClipboard.empty() || span <= 0.0)
+        return;
+
+    // On the clips' own rows, as Duplicate: the copies repeat the block in a row whatever the current track is.
+    const auto topRow = zell::clipboardTopRow (clipClipboard);
+    edit->getUndoManager().beginNewTransaction ("Duplicate multiple");
+
+    for (int i = 1; i <= count; ++i)
+        pasteClipboard (first + i * span, topRow);
+}
+
+void TimelinePanel::duplicateTrack (engine::AudioTrack* track)
+{
+    if (edit == nullptr || track == nullptr)
+        return;
+
+    edit->getUndoManager().beginNewTransaction ("Duplicate track");
+
+    if (zell::duplicateTrack (*track) != nullptr)
+    {
+        rebuildComponents();
+        repaint();
+    }
+}
+
+void TimelinePanel::compTake (engine::AudioClipBase& take)
+{
+    if (edit == nullptr || zell::sendToCompTrack (take, selectedRange(), rowTracks()) == nullptr)
+        return;
+
+    clearTimeRegion();
+    refreshAsync();
+    repaint();
+}
+
+engine::AudioTrack* TimelinePanel::getCompTrack()
+{
+    return edit != nullptr ? zell::findOrMakeCompTrack (*edit, rowTracks()) : nullptr;
 }

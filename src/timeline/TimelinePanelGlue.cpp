@@ -2,6 +2,7 @@
 
 #include "engine/model/ClipTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/WaveAudioClip.h"
 #include "timeline/ClipGlue.h"
 
 namespace
@@ -177,4 +178,15 @@ void TimelinePanel::wireClipEditCommands (ClipComponent& component)
     component.onBounceSelected = [this] { runAfterMenu ([] (TimelinePanel& panel) { panel.bounceSelectedClips(); }); };
     component.onTranspose = [this] (int semitones, bool wholeSong)
     { runAfterMenu ([semitones, wholeSong] (TimelinePanel& panel) { panel.transposeMidi (semitones, wholeSong); }); };
+    component.onPasteToNewTrack = [this] { runAfterMenu ([] (TimelinePanel& panel) { panel.pasteToNewTrack(); }); };
+    component.onDuplicateMultiple = [this] (int copies)
+    { runAfterMenu ([copies] (TimelinePanel& panel) { panel.duplicateMultiple (copies); }); };
+
+    if (dynamic_cast<engine::WaveAudioClip*> (&component.getClip()) != nullptr)
+        component.onSendRegionToComp = onClip (
+            [] (TimelinePanel& panel, ClipComponent& c)
+            {
+                if (auto* take = c.getAudioClip())
+                    panel.compTake (*take);
+            });
 }

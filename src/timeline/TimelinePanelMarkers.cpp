@@ -4,7 +4,9 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/MarkerManager.h"
+#include "engine/playback/TransportControl.h"
 #include "timeline/TimeRangeOps.h"
+#include "timeline/TimelineKeys.h"
 
 namespace
 {
@@ -128,16 +130,60 @@ void TimelinePanel::wireSplitAtSelectionEdges (ClipComponent& component)
 //==============================================================================
 bool TimelinePanel::keyPressed (const juce::KeyPress& key)
 {
-    const auto code = key.getKeyCode();
+    using Command = zell::TimelineKeyCommand;
+    const auto command =
+        zell::timelineKeyCommand (key, {!getSelectedChordClips().isEmpty(), timeRegionExists, true});
 
-    if (code == 'M' || code == 'm')
+    switch (command)
     {
+    case Command::none:
+        // Every other key reaches the main window's shortcuts.
+        return false;
+    case Command::deleteChords:
+        deleteSelectedChords();
+        break;
+    case Command::deleteRegion:
+        deleteRegion();
+        break;
+    case Command::deleteClips:
+        deleteSelectedClips();
+        break;
+    case Command::split:
+        splitSelectedClips();
+        break;
+    case Command::glue:
+        glueSelectedClips();
+        break;
+    case Command::addMarker:
         addMarkerAtPlayhead();
-        return true;
+        break;
+    case Command::previousMarker:
+    case Command::nextMarker:
+        jumpToMarker (command == Command::nextMarker);
+        break;
+    case Command::copyClips:
+        copySelectedClips();
+        break;
+    case Command::copyChords:
+        copySelectedChords();
+        break;
+    case Command::pasteClips:
+        if (edit != nullptr)
+            pasteClipsAt (edit->getTransport().getPosition());
+        break;
+    case Command::pasteChords:
+        pasteChordsAtPlayhead();
+        break;
+    case Command::duplicate:
+        duplicateSelectedClips();
+        break;
+    case Command::transposeUp:
+    case Command::transposeDown:
+        transposeMidi (command == Command::transposeUp ? 1 : -1, false);
+        break;
     }
 
-    // Every other key reaches the main window's shortcuts.
-    return false;
+    return true;
 }
 
 bool TimelinePanel::pressOnRulerOrRows (const juce::MouseEvent& event)

@@ -1,5 +1,6 @@
 #include "timeline/TimelinePanel.h"
 
+#include "app/NotAvailable.h"
 #include "app/WindowFunctions.h"
 #include "engine/model/ChordTrack.h"
 #include "engine/model/Edit.h"
@@ -156,4 +157,37 @@ void TimelinePanel::deleteChord (engine::ChordClip& clip)
     clip.removeFromParent();
     refreshAsync();
     repaint();
+}
+
+void TimelinePanel::deleteSelectedChords()
+{
+    const auto chords = getSelectedChordClips();
+
+    if (edit == nullptr || edit->getChordTrack() == nullptr || chords.isEmpty())
+        return;
+
+    // No transaction of its own: the edit's idle undo boundary makes it one step.
+    juce::ReferenceCountedArray<engine::Clip> held;
+
+    for (auto* chord : chords)
+        held.add (chord);
+
+    setChordSelection ({});
+
+    for (auto* chord : held)
+        chord->removeFromParent();
+
+    refreshAsync();
+    repaint();
+    zell::callSlot (onTracksChanged);
+}
+
+void TimelinePanel::copySelectedChords()
+{
+    zell::sayNotAvailableYet ("Copying chords");
+}
+
+void TimelinePanel::pasteChordsAtPlayhead()
+{
+    zell::sayNotAvailableYet ("Pasting chords");
 }

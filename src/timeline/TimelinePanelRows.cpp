@@ -171,6 +171,12 @@ void TimelinePanel::wireTrackHeader (TrackHeaderComponent& header, engine::Audio
                                   panel.bounceTrack (*found);
                           });
     };
+    header.onDuplicateTrack = [this] (engine::AudioTrack* toCopy)
+    {
+        if (toCopy != nullptr)
+            runAfterMenu ([id = toCopy->itemID] (TimelinePanel& panel)
+                          { panel.duplicateTrack (dynamic_cast<engine::AudioTrack*> (panel.edit->findTrackForID (id))); });
+    };
     header.onInputClicked = [this] (TrackHeaderComponent* clicked) { showInputMenu (clicked); };
     header.onReorderDrag = [this] (int y) { showTrackDropAt (y); };
     header.onReorderDrop = [this, &track] (int y)
@@ -193,6 +199,7 @@ void TimelinePanel::wireClip (ClipComponent& component)
     wireClipDrags (component);
     wireSplitAtSelectionEdges (component);
     wireClipEditCommands (component);
+    wireClipCallbacks (component);
 
     if (component.getAudioClip() != nullptr)
         component.onDoubleClick = [this, &component] (double) { postTrackFocusZoom (component.getClip()); };

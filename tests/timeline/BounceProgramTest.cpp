@@ -2,6 +2,7 @@
 #include "../engine/EngineTestSupport.h"
 #include "../project/ProgramStartSupport.h"
 #include "BounceTestSupport.h"
+#include "TimelineProgramSupport.h"
 
 #include "app/EngineStartup.h"
 #include "engine/model/AudioTrack.h"
@@ -20,6 +21,7 @@
 namespace
 {
 using namespace programtest;
+using timelinetest::placesOf;
 
 /** Drums: a sox-made 440 Hz sine at -12 dBFS through a compressor, long enough that the bounce's window stays a
     while; Vox: the two halves of a split recording; Keys: a MIDI clip of two notes. */
@@ -57,28 +59,6 @@ juce::File makeSong (const juce::File& song)
     edit.reset();
     engine->getPluginDeleter().deleteAllNow();
     return song;
-}
-
-/** "<name> x y w h | ..." as name to rectangle; names may hold spaces. */
-std::map<juce::String, juce::Rectangle<int>> placesOf (const juce::String& text)
-{
-    std::map<juce::String, juce::Rectangle<int>> places;
-
-    for (auto entry : juce::StringArray::fromTokens (text, "|", {}))
-    {
-        const auto words = juce::StringArray::fromTokens (entry.trim(), " ", {});
-
-        if (words.size() < 5)
-            continue;
-
-        juce::StringArray name (words);
-        name.removeRange (words.size() - 4, 4);
-        places[name.joinIntoString (" ")] = {
-            words[words.size() - 4].getIntValue(), words[words.size() - 3].getIntValue(),
-            words[words.size() - 2].getIntValue(), words[words.size() - 1].getIntValue()};
-    }
-
-    return places;
 }
 } // namespace
 

@@ -19,6 +19,21 @@ inline juce::String soxi (const juce::String& option, const juce::File& file)
                                                                                             : "soxi: " + output;
 }
 
+/** Python that defines read(path): a 24-bit WAV file's samples as a (frames, channels) numpy array, and its rate;
+    scripts that measure renders start with it. */
+inline juce::String pythonWavReader()
+{
+    return R"(
+import sys, numpy as np, wave
+def read(path):
+    w = wave.open(path)
+    raw = np.frombuffer(w.readframes(w.getnframes()), dtype=np.uint8).reshape(-1, 3)
+    v = (raw[:, 0].astype(np.int32) | (raw[:, 1].astype(np.int32) << 8) | (raw[:, 2].astype(np.int32) << 16))
+    v = np.where(v >= 1 << 23, v - (1 << 24), v) / float(1 << 23)
+    return v.reshape(-1, w.getnchannels()), w.getframerate()
+)";
+}
+
 /** A sox-made sine: stereo at the rate, seconds long, at -12 dBFS, with a second frequency on the right when asked. */
 inline juce::File makeSine (const juce::File& file, double rate, double seconds, double hz, double rightHz = 0.0)
 {

@@ -258,3 +258,25 @@ TEST_F (TimelinePaintFixture, TimeRegionAndRubberBandOnTheDisplay)
     window.clearContentComponent();
     file.deleteFile();
 }
+
+// A rebuild of the rows while a rubber band is out (a clip removed under it) leaves nothing stale: the band goes on
+// over the clips that remain, and the clip selected before it began is gone from the selection with its clip.
+TEST_F (TimelinePaintFixture, ARebuildDuringARubberBandKeepsOnlyClipsThatRemain)
+{
+    auto first = track->insertMIDIClip ({0.5, 1.5});
+    auto second = track->insertMIDIClip ({3.0, 4.0});
+    panel.rebuildComponents();
+    panel.selectClip (*panel.getClipComponents()[0], {});
+    panel.beginClipMarquee();
+    panel.setClipMarquee ({header + 280, 40, 40, 60});
+    ASSERT_EQ (panel.getSelectedClips(), (juce::Array<engine::Clip*>{first.get(), second.get()}));
+
+    first->removeFromParent();
+    panel.rebuildComponents();
+    panel.setClipMarquee ({header + 280, 40, 50, 60});
+    EXPECT_EQ (panel.getSelectedClips(), (juce::Array<engine::Clip*>{second.get()}));
+    ASSERT_EQ (panel.getClipComponents().size(), 1);
+    EXPECT_TRUE (panel.getClipComponents()[0]->isSelected());
+    panel.endClipMarquee();
+    EXPECT_EQ (panel.getSelectedClips(), (juce::Array<engine::Clip*>{second.get()}));
+}

@@ -2,13 +2,16 @@
 
 #include "engine/model/AudioClipBase.h"
 #include "engine/model/Edit.h"
+#include "engine/model/EditFileOperations.h"
 #include "engine/model/MidiClip.h"
 #include "engine/model/PitchSequence.h"
 #include "engine/model/WaveAudioClip.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/plugins/PluginCache.h"
 #include "timeline/ClipGlue.h"
 #include "timeline/TimelinePanel.h"
 #include "tracks/AudioRecorder.h"
+#include "tracks/TakeTracks.h"
 
 // The Edit menu's clip commands on the timeline: split, delete, delete region with and without closing the gap,
 // copy, duplicate and paste, and glue over several tracks, each one undo step.
@@ -69,28 +72,39 @@ struct TimelinePanelClipboardTest : public cliptest::ClipFixture
                     panel.selectClip (*component, i == 0 ? Mods() : Mods (Mods::ctrlModifier));
     }
 
+    static juce::String seconds (double t)
+    {
+        return juce::String (t, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    }
+
+    /** A track's clips by start, "a" audio and "m" MIDI: "a2-4,m5-6"; with offsets, an audio clip's source offset
+        follows "@" when it is not 0. */
+    static juce::String clipsOf (const engine::AudioTrack& t, bool offsets)
+    {
+        auto clips = t.getClips();
+        std::sort (clips.begin(), clips.end(),
+                   [] (auto* a, auto* b) {
+                       return a->getStart() < b->getStart() ||
+                              (a->getStart() == b->getStart() && a->getEnd() < b->getEnd());
+                   });
+        juce::StringArray found;
+
+        for (auto* clip : clips)
+        {
+            const auto isMidi = dynamic_cast<engine::MidiClip*> (clip) != nullptr;
+            found.add ((isMidi ? "m" : "a") + seconds (clip->getStart()) + "-" + seconds (clip->getEnd()) +
+                       (offsets && !isMidi && clip->getOffset() != 0.0 ? "@" + seconds (clip->getOffset()) : ""));
+        }
+
+        return found.joinIntoString (",");
+    }
+
     /** Each track's clips by start, "a" audio and "m" MIDI: "0:a2-4 | 1: | ..."; tracks without rows after "||",
         in brackets. */
     juce::String layout() const
     {
         juce::StringArray parts;
-        const auto describe = [] (const engine::AudioTrack& t)
-        {
-            auto clips = t.getClips();
-            std::sort (clips.begin(), clips.end(),
-                       [] (auto* a, auto* b) {
-                           return a->getStart() < b->getStart() ||
-                                  (a->getStart() == b->getStart() && a->getEnd() < b->getEnd());
-                       });
-            juce::StringArray found;
-
-            for (auto* clip : clips)
-                found.add ((dynamic_cast<engine::MidiClip*> (clip) != nullptr ? "m" : "a") +
-                           juce::String (clip->getStart(), 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") +
-                           "-" + juce::String (clip->getEnd(), 2).trimCharactersAtEnd ("0").trimCharactersAtEnd ("."));
-
-            return found.joinIntoString (",");
-        };
+        const auto describe = [] (const engine::AudioTrack& t) { return clipsOf (t, false); };
 
         for (int r = 0; r < rows.size(); ++r)
             parts.add (juce::String (r) + ":" + describe (*rows[r]));
@@ -321,4 +335,214 @@ TEST_F (TimelinePanelClipboardTest, GlueOverTwoTracksIsOneStep)
     EXPECT_EQ (edit.getUndoManager().getUndoDescription(), zell::glueTitle);
     ASSERT_TRUE (edit.getUndoManager().undo());
     EXPECT_EQ (layout(), before);
+}
+
+namespace
+{
+/** Every audio track in edit order: "name[plugin types]:clips", clips as clipsOf with offsets. */
+juce::String tracksOf (const engine::Edit& edit)
+{
+    juce::StringArray parts;
+
+    for (auto* track : edit.getAudioTracks())
+    {
+        juce::StringArray types;
+
+        for (auto* plugin : track->pluginList.getPlugins())
+            types.add (plugin->getPluginType());
+
+        parts.add (track->getName() + "[" + types.joinIntoString (",") + "]:" +
+                   TimelinePanelClipboardTest::clipsOf (*track, true));
+    }
+
+    return parts.joinIntoString (" | ");
+}
+
+/** Whether any two clips or plugins of the edit share an item id. */
+bool sharesAnId (const engine::Edit& edit)
+{
+    juce::Array<engine::EditItemID> ids;
+
+    for (auto* track : edit.getAudioTracks())
+    {
+        for (auto* clip : track->getClips())
+            ids.add (clip->itemID);
+
+        for (auto* plugin : track->pluginList.getPlugins())
+            ids.add (plugin->itemID);
+    }
+
+    for (int i = 0; i < ids.size(); ++i)
+        if (ids.indexOf (ids[i]) != i)
+            return true;
+
+    return false;
+}
+
+/** The project as it would be saved, without the time and user of the last change. */
+juce::String savedText (engine::Edit& edit)
+{
+    edit.flushState();
+
+    for (const auto* property : {"lastSignificantChange", "modifiedBy"})
+        edit.state.removeProperty (property, nullptr);
+
+    return engine::EditFileOperations::createEditText (edit);
+}
+} // namespace
+
+// The copies: "Paste to new track", "Duplicate multiple", the header's "Duplicate track" and a take sent to the
+// "Comp" track, on rows A-D above an FX channel, a group bus and a hidden take. Each is one step (comp's through the
+// idle undo boundary), one undo gives back the saved project byte for byte, and no copy shares an id.
+TEST_F (TimelinePanelClipboardTest, CopiesOfClipsAndTracksAreOneStepEach)
+{
+    using Self = TimelinePanelClipboardTest;
+    auto& cache = edit.getPluginCache();
+    const juce::StringArray names{"A", "B", "C", "D", "fx", "bus", "hidden"};
+
+    for (int i = 0; i < names.size(); ++i)
+        (i < 4 ? rows[i] : others[i - 4])->setName (names[i]);
+
+    rows[1]->pluginList.insertPlugin (cache.createNewPlugin ("reverb", {}), 0);
+    rows[2]->pluginList.insertPlugin (cache.createNewPlugin ("4osc", {}), 0);
+    rows[2]->pluginList.insertPlugin (cache.createNewPlugin ("reverb", {}), 1);
+    rows[3]->pluginList.insertPlugin (cache.createNewPlugin ("delay", {}), 0);
+
+    const juce::String below = " | fx[volume,level]: | bus[volume,level]: | hidden[volume,level]:";
+    const auto rowsWith = [] (const juce::String& a, const juce::String& b, const juce::String& c,
+                              const juce::String& d)
+    {
+        return "A[volume,level]:" + a + " | B[reverb,volume,level]:" + b + " | C[4osc,reverb,volume,level]:" + c +
+               " | D[delay,volume,level]:" + d;
+    };
+    engine::Clip* take = nullptr;
+    const auto addTake = [&take] (Self& t)
+    {
+        zell::markAsTakeOf (*t.rows[1], *t.rows[0]);
+        take = t.rows[1]->insertWaveClip ("take", t.wav.getFullPathName(), {{12.0, 20.0}, 1.0}).get();
+    };
+    const auto sendTake = [&take] (Self& t) { t.panel.compTake (*dynamic_cast<engine::AudioClipBase*> (take)); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (Self&)> setup, command;
+        juce::String tracks;
+        const char* step; // empty: the idle boundary's step, which has no name
+        int selected = 0; // clips selected after the command
+    };
+
+    const Case cases[] = {
+        {"paste to new track from rows 1 and 3: two copies after the last row, source effects first",
+         [] (Self& t)
+         {
+             t.select ({t.midi (*t.rows[3], 4.0, 6.0), t.audio (*t.rows[1], 2.0, 3.0)});
+             t.panel.copySelectedClips();
+             t.panel.selectTrack (t.rows[0].get(), {});
+         },
+         [] (Self& t) { t.panel.pasteToNewTrack(); },
+         rowsWith ("", "a2-3@2", "", "m4-6") + " | B copy[reverb,volume,level]:a2-3@2 | D copy[delay,volume,level]:m4-6" +
+             below,
+         "Paste to new track", 2},
+        {"four copies of clips at 2-6 s land at 6, 10, 14 and 18 s on their own rows",
+         [] (Self& t)
+         {
+             t.select ({t.audio (*t.rows[0], 2.0, 4.0), t.midi (*t.rows[1], 4.0, 6.0)});
+             t.panel.selectTrack (t.rows[3].get(), {}); // the current track moves nothing
+         },
+         [] (Self& t) { t.panel.duplicateMultiple (4); },
+         rowsWith ("a2-4@2,a6-8@2,a10-12@2,a14-16@2,a18-20@2", "m4-6,m8-10,m12-14,m16-18,m20-22", "", "") + below,
+         "Duplicate multiple", 2},
+        {"a duplicated track: instrument, reverb, then its own volume and meter; its clips at their times",
+         [] (Self& t)
+         {
+             t.midi (*t.rows[2], 1.0, 3.0);
+             t.audio (*t.rows[2], 5.0, 9.0);
+         },
+         [] (Self& t) { t.panel.duplicateTrack (t.rows[2].get()); },
+         "A[volume,level]: | B[reverb,volume,level]: | C[4osc,reverb,volume,level]:m1-3,a5-9@5 | "
+         "C copy[4osc,reverb,volume,level]:m1-3,a5-9@5 | D[delay,volume,level]:" +
+             below,
+         "Duplicate track"},
+        {"comp of a region 10-14 s over a take at 12-20 s with offset 1 s: 12-14 s with offset 1 s, Comp made first",
+         [&] (Self& t)
+         {
+             addTake (t);
+             t.panel.setTimeRegion (14.0, 10.0);
+         },
+         sendTake, "Comp[volume,level]:a12-14@1 | " + rowsWith ("", "a12-20@1", "", "") + below, ""},
+        {"without a region the whole take; a track named comp does not count",
+         [&] (Self& t)
+         {
+             addTake (t);
+             t.rows[2]->setName ("comp");
+         },
+         sendTake,
+         "Comp[volume,level]:a12-20@1 | " + rowsWith ("", "a12-20@1", "", "").replace (" | C[", " | comp[") + below,
+         ""},
+        {"onto the Comp track there, the clips under the new one giving way",
+         [&] (Self& t)
+         {
+             addTake (t);
+             t.rows[3]->setName ("Comp");
+             t.audio (*t.rows[3], 10.0, 20.0);
+             t.panel.setTimeRegion (12.0, 14.0);
+         },
+         sendTake,
+         rowsWith ("", "a12-20@1", "", "a10-12@10,a12-14@1,a14-20@14").replace (" | D[", " | Comp[") + below, ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        for (auto& row : rows)
+            for (auto* clip : row->getClips())
+                clip->removeFromParent();
+
+        for (auto* selected : juce::Array<engine::AudioTrack*> (panel.getSelectedTracks()))
+            panel.selectTrack (selected, Mods (Mods::ctrlModifier));
+
+        for (int i = 0; i < 4; ++i)
+            rows[i]->setName (names[i]);
+
+        rows[1]->state.removeProperty ("zellTakeOf", nullptr);
+        panel.clearTimeRegion();
+        panel.rebuildComponents();
+        c.setup (*this);
+        settle (600); // past the idle boundary: the command's changes are a step of their own
+        const auto before = savedText (edit);
+
+        c.command (*this);
+        EXPECT_EQ (tracksOf (edit), c.tracks);
+        EXPECT_FALSE (sharesAnId (edit));
+        EXPECT_EQ (panel.getSelection().getClipIDs().size(), c.selected);
+        settle (600);
+        EXPECT_EQ (edit.getUndoManager().getUndoDescription(), c.step);
+
+        ASSERT_TRUE (edit.getUndoManager().undo());
+        settle();
+        EXPECT_EQ (savedText (edit), before) << "one undo gives the project back as it was saved";
+
+        // Tracks the command made are gone again; the rows' own stay for the next case.
+        for (auto* track : edit.getAudioTracks())
+            EXPECT_TRUE (rows.contains (track) || others.contains (track)) << track->getName();
+    }
+}
+
+// Sending a take that has no time left in the region, or whose file is gone, changes nothing and makes no track.
+TEST_F (TimelinePanelClipboardTest, ATakeWithNothingToSendMakesNoCompTrack)
+{
+    auto* take = dynamic_cast<engine::AudioClipBase*> (audio (*rows[1], 12.0, 20.0));
+    const auto before = tracksOf (edit);
+
+    panel.setTimeRegion (2.0, 12.0);
+    panel.compTake (*take);
+    EXPECT_EQ (tracksOf (edit), before);
+    EXPECT_TRUE (panel.hasTimeRegion()) << "the region stays for another try";
+
+    take->setSource (folder.getChildFile ("gone.wav").getFullPathName());
+    panel.clearTimeRegion();
+    panel.compTake (*take);
+    EXPECT_EQ (tracksOf (edit), before);
 }

@@ -2,6 +2,8 @@
 
 #include "../app/ProgramOnDisplay.h"
 
+#include <map>
+
 // What the timeline's real-program tests share: a home whose settings keep the mixer hidden, so the timeline has
 // the window's height, and a save through the window's Ctrl+S.
 namespace timelinetest
@@ -46,6 +48,29 @@ inline juce::String nthValue (const juce::File& log, const juce::String& key, in
     return {};
 }
 
+/** The places of a report line, "<name> x y w h | ...", by name (the first of a name); names may hold spaces. */
+inline std::map<juce::String, juce::Rectangle<int>> placesOf (const juce::String& text)
+{
+    std::map<juce::String, juce::Rectangle<int>> places;
+
+    for (auto entry : juce::StringArray::fromTokens (text, "|", {}))
+    {
+        const auto words = juce::StringArray::fromTokens (entry.trim(), " ", {});
+
+        if (words.size() < 5)
+            continue;
+
+        juce::StringArray name (words);
+        name.removeRange (words.size() - 4, 4);
+        places.emplace (name.joinIntoString (" "),
+                        juce::Rectangle<int> (words[words.size() - 4].getIntValue(), words[words.size() - 3].getIntValue(),
+                                              words[words.size() - 2].getIntValue(),
+                                              words[words.size() - 1].getIntValue()));
+    }
+
+    return places;
+}
+
 /** Replaces the display's openbox with one without mouse bindings, so that Alt with a drag reaches the program
     instead of moving its window; the new one runs in manager. False when it did not take over. */
 inline bool useOpenboxWithoutMouseBindings (const programtest::DisplayWithWindowManager& screen,
@@ -66,7 +91,7 @@ inline bool useOpenboxWithoutMouseBindings (const programtest::DisplayWithWindow
                         0))
         return false;
 
-    if (!programtest::waitFor ([&] { return !screen.wm.isRunning(); }, 10000))
+    if (!programtest::waitFor ([&] { return !screen.wm.isRunning(); }, 30000))
         return false;
 
     juce::Thread::sleep (500);

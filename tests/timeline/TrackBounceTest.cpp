@@ -86,18 +86,11 @@ TEST_F (TrackBounceTest, DrumsBouncedTwiceSoundsAsTheTrackAlone)
 
     // The bounce's level and pitch against the whole edit at 48 kHz: the sine's settled middle, so the render rate
     // and the compressor's attack do not count.
-    const auto script = R"(
-import sys, numpy as np, wave
-def read(path):
-    w = wave.open(path)
-    raw = np.frombuffer(w.readframes(w.getnframes()), dtype=np.uint8).reshape(-1, 3)
-    v = (raw[:, 0].astype(np.int32) | (raw[:, 1].astype(np.int32) << 8) | (raw[:, 2].astype(np.int32) << 16))
-    v = np.where(v >= 1 << 23, v - (1 << 24), v) / float(1 << 23)
-    return v.reshape(-1, w.getnchannels())[:, 0], w.getframerate()
+    const auto script = pythonWavReader() + R"(
 b, rb = read(sys.argv[1])
 a, ra = read(sys.argv[2])
-b = b[int(1.0 * rb):int(2.5 * rb)]
-a = a[int(1.5 * ra):int(3.0 * ra)]
+b = b[int(1.0 * rb):int(2.5 * rb), 0]
+a = a[int(1.5 * ra):int(3.0 * ra), 0]
 rms = lambda x: 20 * np.log10(np.sqrt(np.mean(x * x)))
 spectrum = np.abs(np.fft.rfft(b * np.hanning(len(b))))
 print(rms(b) - rms(a), np.argmax(spectrum) * rb / len(b))
@@ -162,16 +155,9 @@ TEST_F (TrackBounceTest, FileNamesAndRefusals)
              EXPECT_EQ (t.recordings.findChildFiles (juce::File::findFiles, false, "*stereo render*").size(), 0);
              juce::String out;
              ASSERT_EQ (engine::test::runPython (
-                            R"(
-import sys, numpy as np, wave
-def read(path):
-    w = wave.open(path)
-    raw = np.frombuffer(w.readframes(w.getnframes()), dtype=np.uint8).reshape(-1, 3)
-    v = (raw[:, 0].astype(np.int32) | (raw[:, 1].astype(np.int32) << 8) | (raw[:, 2].astype(np.int32) << 16))
-    v = np.where(v >= 1 << 23, v - (1 << 24), v) / float(1 << 23)
-    return v.reshape(-1, w.getnchannels())
-m = read(sys.argv[1])[:, 0]
-s = read(sys.argv[2]).mean(axis=1)
+                            pythonWavReader() + R"(
+m = read(sys.argv[1])[0][:, 0]
+s = read(sys.argv[2])[0].mean(axis=1)
 print(len(m) == len(s), np.max(np.abs(m - s)), np.sqrt(np.mean(m * m)))
 )",
                             {r.file.getFullPathName(), t.folder.getChildFile ("stereo.wav").getFullPathName()}, out),

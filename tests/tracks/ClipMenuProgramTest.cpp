@@ -179,8 +179,8 @@ TEST (ClipMenuProgram, ARightClickOpensTheMenuAndNormaliseSetsTheGain)
     ASSERT_TRUE (shootsText (screen, menu, "clip-menu"));
     shoot ("root", "clip-menu");
 
-    // The Gain submenu is the eighth row (after Undo, Redo, the split and the glue rows and the bounce), found in the
-    // menu's picture; its first item is Normalise.
+    // The Gain submenu is the ninth row (after Undo, Redo, the split and the glue rows, the bounce and the send to the
+    // Comp track), found in the menu's picture; its first item is Normalise.
     const auto pointAt = [&] (const juce::String& window, int y)
     {
         const auto box = windowInfo (screen, window);
@@ -191,9 +191,9 @@ TEST (ClipMenuProgram, ARightClickOpensTheMenuAndNormaliseSetsTheGain)
     };
 
     const auto rows = menuRowsIn (shoot (menu, "clip-menu-rows"));
-    ASSERT_GT (rows.size(), 7u);
+    ASSERT_GT (rows.size(), 8u);
     const auto before = programWindows();
-    pointAt (menu, rows[7]);
+    pointAt (menu, rows[8]);
     juce::String gain;
     ASSERT_TRUE (waitFor (
         [&]

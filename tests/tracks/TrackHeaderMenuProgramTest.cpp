@@ -122,8 +122,8 @@ TEST (TrackHeaderMenuProgram, TheMenuPicksAKitSumsToMonoRoutesToABusAndDeletes)
 
     ASSERT_EQ (headers.count ("Drums"), 1u) << logValue (log, "Timeline rows: ", 0);
 
-    // Enabled entries only take the keys: Delete, Freeze, Bounce, Insert audio track below, Insert audio file at the
-    // playhead, Mono, Automate volume,
+    // Enabled entries only take the keys: Delete, Freeze, Bounce, Duplicate, Insert audio track below, Insert audio
+    // file at the playhead, Mono, Automate volume,
     // Automate pan, Automation mode, (Follow project tempo), (Drum kit), Colour, Audio output.
     const auto menuOn = [&] (const juce::String& track, const juce::StringArray& keys)
     {
@@ -138,7 +138,7 @@ TEST (TrackHeaderMenuProgram, TheMenuPicksAKitSumsToMonoRoutesToABusAndDeletes)
     };
 
     // The drum track's kits (screenshot with the submenu open), TR 808 the fifth.
-    menuOn ("Drums", {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Right"});
+    menuOn ("Drums", {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Right"});
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("zellbox-header-drum-kits.png"); // kept for a look after the run
     screen.x ({"import", "-window", "root", shot.getFullPathName()});
@@ -146,9 +146,9 @@ TEST (TrackHeaderMenuProgram, TheMenuPicksAKitSumsToMonoRoutesToABusAndDeletes)
     screen.x ({"xdotool", "key", "--delay", "150", "Down", "Down", "Down", "Down", "Return"});
     juce::Thread::sleep (500);
 
-    menuOn ("Keys", {"Down", "Down", "Down", "Down", "Down", "Down", "Return"});
+    menuOn ("Keys", {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
     menuOn ("Guitar", {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
-                       "Right", "Return"});
+                       "Down", "Right", "Return"});
     menuOn ("Spare", {"Down", "Return"});
 
     screen.x ({"xdotool", "key", "--window", id, "ctrl+s"});
