@@ -38,11 +38,11 @@ juce::String openPadMappingFromTheMenu (const DisplayWithWindowManager& screen, 
     screen.x ({"xdotool", "windowactivate", "--sync", riffmill});
     MenuBarOnScreen menuBar (screen, riffmill, shoot);
 
-    if (!menuBar.findWords (4) || menuBar.words.size() < 4)
+    if (!menuBar.findWords (5) || menuBar.words.size() < 5)
         return {};
 
-    // Perform's fifth row, separators left out.
-    EXPECT_TRUE (menuBar.choose (3, 4, "perform-menu"));
+    static const auto row = riffmillMenuRow (4, "Pad Mapping (MIDI-learn)...");
+    EXPECT_TRUE (menuBar.choose (4, row, "perform-menu"));
     const auto window = [&screen] { return screen.mainWindow ("^Pad Mapping$"); };
     waitFor ([&] { return window().isNotEmpty(); }, 10000);
     return window();

@@ -8,6 +8,7 @@
 
 #include "../model/ModelTestHost.h"
 
+#include "app/NotAvailable.h"
 #include "riffmill/ui/RiffmillMenuBarModel.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/RiffmillPanelLayout.h"
@@ -29,7 +30,8 @@ inline juce::File writeScratchSketch (const juce::File& home, const riffmill::So
 }
 
 /** The row (counted from 0, separators left out) of an item or submenu of a menu as the menu bar builds it; with
-    parent given, of an item of that submenu instead. */
+    parent given, of an item of that submenu instead. The item is found by its text with or without the mark of a
+    command not available yet. */
 inline size_t menuRowOf (RiffmillMenuBarModel& model, int menu, const juce::String& text,
                          const juce::String& parent = {})
 {
@@ -50,7 +52,8 @@ inline size_t menuRowOf (RiffmillMenuBarModel& model, int menu, const juce::Stri
             if (rows.getItem().isSeparator)
                 continue;
 
-            if (rows.getItem().text == text)
+            // An item whose command the bare panel lacks carries the "not available" mark the program's won't.
+            if (rows.getItem().text == text || rows.getItem().text == zell::offeredItemText (text, false))
                 return row;
 
             ++row;
