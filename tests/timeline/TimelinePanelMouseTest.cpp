@@ -235,4 +235,18 @@ TEST_F (MouseFixture, CtrlWithTheWheelZoomsOrResizesTheRows)
     const auto scroll = panel.getScrollX();
     wheel (x, 100, juce::ModifierKeys::shiftModifier, -0.1f);
     EXPECT_GT (panel.getScrollX(), scroll);
+
+    // Over a clip too: the clip hands the wheel on to the panel.
+    track->insertMIDIClip ({5.0, 7.0});
+    panel.rebuildComponents();
+    ASSERT_EQ (panel.getClipComponents().size(), 1);
+    auto& clip = *panel.getClipComponents()[0];
+    const juce::Point<float> inClip{20.0f, 20.0f};
+    const auto now = juce::Time::getCurrentTime();
+    juce::MouseWheelDetails details{};
+    details.deltaY = 0.2f;
+    clip.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), inClip, ctrl, 1.0f,
+                                           0.0f, 0.0f, 0.0f, 0.0f, &clip, &clip, now, inClip, now, 1, false),
+                         details);
+    EXPECT_DOUBLE_EQ (panel.getPixelsPerSecond(), 96.0 * 1.2);
 }
