@@ -245,6 +245,11 @@ Outcome runStep (MainWindow& window, const Step& step)
         auto& transport = edit->getTransport();
         juce::Logger::writeToLog ("Transport: " + juce::String (transport.isPlaying() ? "playing " : "stopped ") +
                                   juce::String (transport.getPosition(), 3));
+        const auto loop = transport.getLoopRange();
+        juce::Logger::writeToLog (
+            "Transport loop: " + juce::String (loop.start, 3) + " " + juce::String (loop.end, 3) + " " +
+            (transport.isLooping() ? "on" : "off") + ", button " +
+            (window.getDockingRoot().getTransportBar().loopButton.getToggleState() ? "on" : "off"));
         return {};
     }
 

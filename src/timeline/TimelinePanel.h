@@ -11,6 +11,7 @@
 #include "timeline/TimelineClipGestures.h"
 #include "timeline/TimelineGeometry.h"
 #include "timeline/TimelineOverlays.h"
+#include "timeline/TimelineRulerGesture.h"
 #include "timeline/TrackBounce.h"
 #include "timeline/TrackInputMenu.h"
 #include "tracks/ClipComponent.h"
@@ -246,8 +247,23 @@ public:
     static zell::HeaderMenu addTrackMenu();
     void chooseFromAddTrackMenu (int id);
 
-    /** A right press in the header column below the ruler band opens the add-track menu. */
+    /** The panel's mouse (TimelinePanelMouse.cpp): a right press in the header column below the ruler band opens
+        the add-track menu; the ruler places the playhead and makes, moves and clears the loop; a press in the rows
+        places the playhead and starts the rubber band. */
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+
+    /** A double-click on a row makes a 16-beat MIDI clip there and opens its piano roll. */
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    /** The wheel scrolls; with Ctrl it zooms about the mouse, or over the header column resizes every row. */
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    /** The loop range on the ruler, or none when there is none. */
+    std::optional<zell::LoopRangeMarks> getLoopRangeMarks() const;
+
+    /** Empties the loop range, turns looping off and tells onLoopRangeCleared. */
+    void clearLoopRange();
 
     //==============================================================================
     // The commands of the track headers (TimelinePanelTracks.cpp). Those that need the edit do nothing without one.
@@ -945,6 +961,18 @@ private:
 
     /** The presses of the ruler and rows that are not the header column's; true when one was taken. */
     bool pressOnRulerOrRows (const juce::MouseEvent&);
+    bool pressOnRuler (const juce::MouseEvent&);
+    bool pressOnRows (const juce::MouseEvent&);
+
+    zell::TimelineRulerGesture rulerGesture;
+    juce::Point<int> lassoAnchor;
+
+    /** A marker pressed on the ruler: a click goes to it, a drag of more than 3 pixels moves it. */
+    struct HeldMarker
+    {
+        engine::MarkerClip* marker = nullptr;
+        bool moved = false;
+    } heldMarker;
     void wireSplitAtSelectionEdges (ClipComponent&);
     void repaintAnalysisBoxWhilePending();
     void paintLoopPasses (juce::Graphics&, const juce::Array<juce::File>& passFiles, double recordStart,

@@ -234,6 +234,9 @@ void TimelinePanel::autoScrollTick (bool buttonHeld)
     const auto edgeX = direction < 0 ? view.headerWidth : getWidth() - 12;
     const auto edgeTime = juce::jmax (0.0, getGeometry().xToTime (edgeX));
 
-    if (trimmed == nullptr && selection.getClipIDs().isEmpty())
+    // A loop being swept or dragged follows the edge; else the playhead does while nothing is selected.
+    if (const auto loop = rulerGesture.loopAtEdge (edgeTime, [this] (double t) { return snapToGrid (t); }))
+        edit->getTransport().setLoopRange ({loop->getStart(), loop->getEnd()});
+    else if (trimmed == nullptr && selection.getClipIDs().isEmpty())
         edit->getTransport().setPosition (edgeTime);
 }

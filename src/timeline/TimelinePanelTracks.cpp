@@ -125,26 +125,6 @@ void TimelinePanel::chooseFromAddTrackMenu (int id)
         showAddTracksDialog();
 }
 
-void TimelinePanel::mouseDown (const juce::MouseEvent& event)
-{
-    constexpr int rulerBandHeight = 32;
-
-    if (pressOnRulerOrRows (event))
-        return;
-
-    if (event.mods.isPopupMenu() && event.x < view.headerWidth && event.y >= rulerBandHeight)
-    {
-        juce::Component::SafePointer<TimelinePanel> safeThis (this);
-        zell::toPopupMenu (addTrackMenu())
-            .showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                            [safeThis] (int id)
-                            {
-                                if (safeThis != nullptr)
-                                    safeThis->chooseFromAddTrackMenu (id);
-                            });
-    }
-}
-
 void TimelinePanel::addClickTrack()
 {
     if (edit == nullptr)

@@ -104,9 +104,10 @@ TEST_F (TimelineMarkersProgramFixture, MarkerAtThePlayheadRenamedAndSplitAtTheRe
         return image;
     };
 
-    // A click on the empty area under the row gives the timeline the keys; M adds marker 8 at the playhead.
+    // A click on the empty area under the row gives the timeline the keys and puts the playhead there (where it
+    // was saved); M adds marker 8 at the playhead.
     screen.x ({"xdotool", "windowactivate", "--sync", id});
-    at (xOf (12.0), panel.getY() + 300);
+    at (xOf (9.0), panel.getY() + 300);
     screen.x ({"xdotool", "click", "1"});
     juce::Thread::sleep (300);
     key ("m");
