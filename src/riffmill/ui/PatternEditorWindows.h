@@ -2,15 +2,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class DrumPatternEditorWindow;
+class FillPatternEditorWindow;
 
 namespace riffmill
 {
 /** The Riffmill panel's pattern editor windows, one slot per kind (drum, fill, guitar, bass, melody, piano), each
-    empty while that editor is closed. Only the drum editor is built so far; the other slots stay empty until their
-    editors are. Message thread only. */
+    empty while that editor is closed. The drum and fill editors are built so far; the other slots stay empty until
+    their editors are. Message thread only. */
 struct PatternEditorWindows
 {
     PatternEditorWindows();
@@ -21,8 +23,13 @@ struct PatternEditorWindows
     void closeAll();
 
     std::unique_ptr<DrumPatternEditorWindow> drum;
-    std::unique_ptr<juce::DocumentWindow> fill, guitar, bass, melody, piano;
+    std::unique_ptr<FillPatternEditorWindow> fill;
+    std::unique_ptr<juce::DocumentWindow> guitar, bass, melody, piano;
 
     JUCE_DECLARE_NON_COPYABLE (PatternEditorWindows)
 };
+
+/** Once an editor window is on screen, makes sure it takes files dragged from the file manager; the first MIDI
+    file of a drop goes to import (never after the window has gone). Message thread. */
+void installEditorFileDrops (juce::DocumentWindow& window, std::function<void (const juce::File&)> import);
 } // namespace riffmill
