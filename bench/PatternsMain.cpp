@@ -32,10 +32,7 @@ namespace
 {
 constexpr const char* programName = "zellbox-patterns";
 
-std::vector<int> toSteps (const riffmill::StepList& list)
-{
-    return std::vector<int> (list.begin(), list.end());
-}
+using riffmill::stepsOf;
 
 void printRow (const char* name, const std::vector<int>& steps)
 {
@@ -130,11 +127,11 @@ int previewDrums (const juce::StringArray& args)
     std::map<int, std::vector<int>> percussion;
 
     for (const auto& [note, steps] : pattern.perc)
-        percussion[note] = toSteps (steps);
+        percussion[note] = stepsOf (steps);
 
     const auto midi = riffmill::drumPatternToMidi (
-        toSteps (pattern.kick), toSteps (pattern.snare), toSteps (pattern.hat), toSteps (pattern.openHat),
-        toSteps (pattern.ride), toSteps (pattern.sideStick), toSteps (pattern.rideBell), percussion, bpm, beatsPerBar);
+        stepsOf (pattern.kick), stepsOf (pattern.snare), stepsOf (pattern.hat), stepsOf (pattern.openHat),
+        stepsOf (pattern.ride), stepsOf (pattern.sideStick), stepsOf (pattern.rideBell), percussion, bpm, beatsPerBar);
 
     return writePreview (midi, target);
 }
@@ -176,7 +173,7 @@ int readFillBar (const juce::File& file)
     const char* names[] = {"snare", "tomHi", "tomMid", "tomLo", "crash"};
 
     for (size_t row = 0; row < fill->rows.size(); ++row)
-        printRow (names[row], toSteps (fill->rows[row]));
+        printRow (names[row], stepsOf (fill->rows[row]));
 
     std::printf ("bar %d of %d\n%s\n", fill->bar + 1, fill->bars,
                  riffmill::fillImportStatus (*fill, file.getFileName()).toRawUTF8());

@@ -6,6 +6,7 @@
 #include "platform/CallSlot.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/ui/DrumPatternEditorRules.h"
+#include "riffmill/ui/PatternEditorWindows.h"
 #include "riffmill/ui/FillPatternEditorRules.h"
 
 namespace
@@ -21,15 +22,7 @@ constexpr const char* lengthTooltip =
 
 constexpr int wholeFillId = 1;
 
-bool isMidiFileName (const juce::String& path)
-{
-    return path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi");
-}
-
-std::vector<int> toSteps (const riffmill::StepList& list)
-{
-    return std::vector<int> (list.begin(), list.end());
-}
+using riffmill::stepsOf;
 } // namespace
 
 FillPatternEditorPanel::FillPatternEditorPanel()
@@ -259,7 +252,7 @@ void FillPatternEditorPanel::startPreview()
     if (onPreview)
     {
         const auto rows = gridRows();
-        onPreview (toSteps (rows[0]), toSteps (rows[1]), toSteps (rows[2]), toSteps (rows[3]), toSteps (rows[4]), {},
+        onPreview (stepsOf (rows[0]), stepsOf (rows[1]), stepsOf (rows[2]), stepsOf (rows[3]), stepsOf (rows[4]), {},
                    {});
     }
 
@@ -299,7 +292,7 @@ void FillPatternEditorPanel::saveFill()
     }
 
     if (onSave)
-        onSave (name, toSteps (rows[0]), toSteps (rows[1]), toSteps (rows[2]), toSteps (rows[3]), toSteps (rows[4]),
+        onSave (name, stepsOf (rows[0]), stepsOf (rows[1]), stepsOf (rows[2]), stepsOf (rows[3]), stepsOf (rows[4]),
                 {}, {});
 }
 
@@ -363,7 +356,7 @@ void FillPatternEditorPanel::importMidi (const juce::File& file)
     std::array<Steps, riffmill::fillRowCount> rows;
 
     for (size_t row = 0; row < rows.size(); ++row)
-        rows[row] = toSteps (read->rows[row]);
+        rows[row] = stepsOf (read->rows[row]);
 
     putRows (rows);
     takeWholeFill();
@@ -380,11 +373,7 @@ void FillPatternEditorPanel::importMidi (const juce::File& file)
 //==============================================================================
 bool FillPatternEditorPanel::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    for (const auto& path : files)
-        if (isMidiFileName (path))
-            return true;
-
-    return false;
+    return riffmill::anyMidiFile (files);
 }
 
 void FillPatternEditorPanel::fileDragEnter (const juce::StringArray&, int, int)
@@ -404,12 +393,8 @@ void FillPatternEditorPanel::filesDropped (const juce::StringArray& files, int, 
     dragOver = false;
     repaint();
 
-    for (const auto& path : files)
-        if (juce::File (path).hasFileExtension ("mid;midi"))
-        {
-            importMidiLater (juce::File (path));
-            return;
-        }
+    if (const auto file = riffmill::firstMidiFile (files); file != juce::File())
+        importMidiLater (file);
 }
 
 void FillPatternEditorPanel::paintOverChildren (juce::Graphics& g)
@@ -417,9 +402,7 @@ void FillPatternEditorPanel::paintOverChildren (juce::Graphics& g)
     if (!dragOver)
         return;
 
-    g.fillAll (accent.withAlpha ((juce::uint8)46));
-    g.setColour (accent);
-    g.drawRect (getLocalBounds(), 2);
+    riffmill::paintFileDragOver (g, getLocalBounds());
 }
 
 void FillPatternEditorPanel::resized()

@@ -23,6 +23,33 @@ void PatternEditorWindows::closeAll()
     piano.reset();
 }
 
+bool anyMidiFile (const juce::StringArray& paths)
+{
+    for (const auto& path : paths)
+        if (path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi"))
+            return true;
+
+    return false;
+}
+
+juce::File firstMidiFile (const juce::StringArray& paths)
+{
+    for (const auto& path : paths)
+        if (const juce::File file (path); file.hasFileExtension ("mid;midi"))
+            return file;
+
+    return {};
+}
+
+void paintFileDragOver (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const juce::Colour accent (0xff1abc9cu);
+    g.setColour (accent.withAlpha ((juce::uint8)46));
+    g.fillRect (area);
+    g.setColour (accent);
+    g.drawRect (area, 2);
+}
+
 void installEditorFileDrops (juce::DocumentWindow& window, std::function<void (const juce::File&)> import)
 {
     // The peer exists once the window is on screen; a window closed before this runs is left alone.
@@ -37,16 +64,12 @@ void installEditorFileDrops (juce::DocumentWindow& window, std::function<void (c
                     peer->getNativeHandle(),
                     [safe, import] (const juce::StringArray& files, juce::Point<int>, bool isDragOver)
                     {
-                        for (const auto& path : files)
-                            if (const juce::File file (path); file.hasFileExtension ("mid;midi"))
-                            {
-                                if (!isDragOver && safe != nullptr)
-                                    import (file);
+                        const auto file = firstMidiFile (files);
 
-                                return true;
-                            }
+                        if (file != juce::File() && !isDragOver && safe != nullptr)
+                            import (file);
 
-                        return false;
+                        return file != juce::File();
                     });
         });
 }

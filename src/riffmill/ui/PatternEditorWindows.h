@@ -29,6 +29,15 @@ struct PatternEditorWindows
     JUCE_DECLARE_NON_COPYABLE (PatternEditorWindows)
 };
 
+/** Whether any dragged path names a MIDI file (".mid" or ".midi", letter case ignored). */
+bool anyMidiFile (const juce::StringArray& paths);
+
+/** The first dragged path with a "mid" or "midi" extension (letter case ignored), or no file. */
+juce::File firstMidiFile (const juce::StringArray& paths);
+
+/** The editors' look while files hover over them: the accent at 18 % over the area and a 2-pixel outline. */
+void paintFileDragOver (juce::Graphics& g, juce::Rectangle<int> area);
+
 /** Once an editor window is on screen, makes sure it takes files dragged from the file manager; the first MIDI
     file of a drop goes to import (never after the window has gone). Message thread. */
 void installEditorFileDrops (juce::DocumentWindow& window, std::function<void (const juce::File&)> import);

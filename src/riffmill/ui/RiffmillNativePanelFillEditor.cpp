@@ -10,16 +10,7 @@
 namespace
 {
 using Steps = std::vector<int>;
-
-riffmill::StepList toStepList (const Steps& steps)
-{
-    riffmill::StepList list;
-
-    for (const auto s : steps)
-        list.add (s);
-
-    return list;
-}
+using riffmill::stepListOf;
 } // namespace
 
 FillPatternEditorWindow* RiffmillNativePanel::getFillEditorWindow() const noexcept
@@ -65,7 +56,7 @@ void RiffmillNativePanel::previewFillPattern (const Steps& snare, const Steps& t
                                               const Steps& tomLo, const Steps& crash)
 {
     stopPreview (riffmill::fillPatternToMidi (
-        {toStepList (snare), toStepList (tomHi), toStepList (tomMid), toStepList (tomLo), toStepList (crash)},
+        {stepListOf (snare), stepListOf (tomHi), stepListOf (tomMid), stepListOf (tomLo), stepListOf (crash)},
         (double)state.song.bpm));
 }
 
@@ -103,8 +94,8 @@ void RiffmillNativePanel::wireFillEditor (FillPatternEditorPanel& editor)
     editor.onSave = [this] (const juce::String& name, const Steps& snare, const Steps& tomHi, const Steps& tomMid,
                             const Steps& tomLo, const Steps& crash, const Steps& sideStick, const Steps& crashBell)
     {
-        storeUserFillPattern (name, toStepList (snare), toStepList (tomHi), toStepList (tomMid), toStepList (tomLo),
-                              toStepList (crash), toStepList (sideStick), toStepList (crashBell));
+        storeUserFillPattern (name, stepListOf (snare), stepListOf (tomHi), stepListOf (tomMid), stepListOf (tomLo),
+                              stepListOf (crash), stepListOf (sideStick), stepListOf (crashBell));
     };
     editor.onDelete = [this] (const juce::String& name) { deleteUserFillPattern (name); };
     editor.onClose = [this] { closeFillEditorDeferred(); };
@@ -126,7 +117,7 @@ void RiffmillNativePanel::wireFillEditor (FillPatternEditorPanel& editor)
         Steps* outputs[] = {&snare, &tomHi, &tomMid, &tomLo, &crash, &sideStick, &crashBell};
 
         for (size_t i = 0; i < 7; ++i)
-            *outputs[i] = Steps (lists[i].begin(), lists[i].end());
+            *outputs[i] = riffmill::stepsOf (lists[i]);
 
         return found;
     };
