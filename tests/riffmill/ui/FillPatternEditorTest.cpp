@@ -10,6 +10,7 @@
 #include "riffmill/ui/RiffmillNativePanel.h"
 
 #include "../model/ModelTestHost.h"
+#include "../patterns/DrumTestFiles.h"
 #include "../patterns/EngineLibraries.h"
 
 #include <gtest/gtest.h>
@@ -62,30 +63,6 @@ write('kick.mid', [(0, s, 36) for s in range(0, 16, 4)])
 write('big.mid', [(0, 0, 38)], text=5 * 1024 * 1024)
 )";
 
-/** A one-track file at 480 ticks a quarter starting with the raw FF 58 event given, then a snare at step 13 (which a
-    3/4 bar would move to step 5 of the grid). */
-void writeWithTimeSignature (const juce::File& file, std::initializer_list<juce::uint8> meta)
-{
-    juce::MemoryOutputStream track;
-    track.writeByte (0);
-
-    for (const auto b : meta)
-        track.writeByte ((char)b);
-
-    for (const auto b : {0x8c, 0x18, 0x99, 38, 100, 0x1e, 0x89, 38, 0, 0x00, 0xff, 0x2f, 0x00})
-        track.writeByte ((char)b);
-
-    juce::MemoryOutputStream out;
-    out.write ("MThd", 4);
-    out.writeIntBigEndian (6);
-    out.writeShortBigEndian (0);
-    out.writeShortBigEndian (1);
-    out.writeShortBigEndian (480);
-    out.write ("MTrk", 4);
-    out.writeIntBigEndian ((int)track.getDataSize());
-    out.write (track.getData(), track.getDataSize());
-    ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
-}
 
 Steps range (int from, int to)
 {
@@ -321,8 +298,8 @@ TEST_F (FillEditorTest, ImportsTheBarOfFillFromFilesAnOutsideWriterMade)
     juce::String output;
     ASSERT_EQ (engine::test::runPython (writeFixtures, {folder.getFile().getFullPathName()}, output), 0) << output;
     const auto fixture = [&] (const char* name) { return folder.getFile().getChildFile (name); };
-    writeWithTimeSignature (fixture ("short-signature.mid"), {0xff, 0x58, 0x01, 0x03});
-    writeWithTimeSignature (fixture ("exponent-40.mid"), {0xff, 0x58, 0x04, 0x03, 0x28, 0x18, 0x08});
+    drumtest::writeWithTimeSignature (fixture ("short-signature.mid"), {0xff, 0x58, 0x01, 0x03}, 38);
+    drumtest::writeWithTimeSignature (fixture ("exponent-40.mid"), {0xff, 0x58, 0x04, 0x03, 0x28, 0x18, 0x08}, 38);
     ASSERT_GT (fixture ("big.mid").getSize(), 5 * 1024 * 1024);
 
     constexpr const char* wholeBar = " - a whole bar of fill; pick a shorter Length to keep just the end. Review and Save.";
@@ -455,7 +432,7 @@ TEST_F (FillEditorTest, DropsTakeTheFirstMidiFileAndLogEachLineWithItsDate)
     const juce::TemporaryFile folder;
     ASSERT_TRUE (folder.getFile().createDirectory());
     const auto beat = folder.getFile().getChildFile ("beat.MIDI");
-    writeWithTimeSignature (beat, {0xff, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08});
+    drumtest::writeWithTimeSignature (beat, {0xff, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08}, 38);
     const auto notes = folder.getFile().getChildFile ("notes.txt");
     ASSERT_TRUE (notes.replaceWithText ("hello"));
 
