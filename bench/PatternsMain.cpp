@@ -1,4 +1,4 @@
-// zellbox-patterns: the drum pattern editor's file work from the command line.
+// zellbox-patterns: the drum pattern and fill editors' file work from the command line.
 //   read-drum-bar FILE.mid   the first bar as the editor imports it: one line per row that has hits ("kick 0 8",
 //                            "perc 63 0 8" for a percussion note), then "hits H outside O"; a file that gives no bar
 //                            prints the editor's failure text and exits 1.
@@ -6,13 +6,22 @@
 //                            writes the two-bar loop the editor's Play sounds for a pattern (one element of
 //                            drum_patterns.json), at 120 BPM in 4/4 unless told, and prints "<ticks> ticks, <notes>
 //                            notes".
+//   read-fill-bar FILE.mid   the bar of fill as the fill editor imports it: one line per row that has hits
+//                            ("snare 12 13"), then "bar B of N", then the editor's status text; a file that gives no
+//                            fill prints the editor's failure text and exits 1.
+//   preview fills PATTERN.json OUT.mid [--tempo BPM]
+//                            writes the one-bar loop the fill editor's Play sounds for a fill (one element of
+//                            fill_patterns.json), at 120 BPM unless told, and prints "<ticks> ticks, <notes> notes".
 
 #include "ToolMain.h"
 
 #include "riffmill/patterns/DrumBarReader.h"
 #include "riffmill/patterns/DrumPatternMidi.h"
+#include "riffmill/patterns/FillBarReader.h"
+#include "platform/WholeFileWriter.h"
 #include "riffmill/patterns/PatternLibraries.h"
 #include "riffmill/ui/DrumPatternEditorRules.h"
+#include "riffmill/ui/FillPatternEditorRules.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -23,10 +32,7 @@ namespace
 {
 constexpr const char* programName = "zellbox-patterns";
 
-std::vector<int> toSteps (const riffmill::StepList& list)
-{
-    return std::vector<int> (list.begin(), list.end());
-}
+using riffmill::stepsOf;
 
 void printRow (const char* name, const std::vector<int>& steps)
 {
@@ -69,6 +75,28 @@ int readDrumBar (const juce::File& file)
     return 0;
 }
 
+/** Writes a preview loop and prints its length and notes. */
+int writePreview (const juce::MemoryBlock& midi, const juce::File& target)
+{
+    if (!zell::platform::writeWholeFile (target, midi.getData(), midi.getSize()))
+        return benchsupport::complain (programName, "cannot write \"" + target.getFullPathName() + "\".");
+
+    juce::MemoryInputStream in (midi, false);
+    juce::MidiFile file;
+    file.readFrom (in);
+    int notes = 0;
+    double ticks = 0.0;
+
+    for (const auto* holder : *file.getTrack (0))
+    {
+        notes += holder->message.isNoteOn() ? 1 : 0;
+        ticks = juce::jmax (ticks, holder->message.getTimeStamp());
+    }
+
+    std::printf ("%d ticks, %d notes\n", (int)ticks, notes);
+    return 0;
+}
+
 int previewDrums (const juce::StringArray& args)
 {
     const auto here = juce::File::getCurrentWorkingDirectory();
@@ -99,28 +127,56 @@ int previewDrums (const juce::StringArray& args)
     std::map<int, std::vector<int>> percussion;
 
     for (const auto& [note, steps] : pattern.perc)
-        percussion[note] = toSteps (steps);
+        percussion[note] = stepsOf (steps);
 
     const auto midi = riffmill::drumPatternToMidi (
-        toSteps (pattern.kick), toSteps (pattern.snare), toSteps (pattern.hat), toSteps (pattern.openHat),
-        toSteps (pattern.ride), toSteps (pattern.sideStick), toSteps (pattern.rideBell), percussion, bpm, beatsPerBar);
+        stepsOf (pattern.kick), stepsOf (pattern.snare), stepsOf (pattern.hat), stepsOf (pattern.openHat),
+        stepsOf (pattern.ride), stepsOf (pattern.sideStick), stepsOf (pattern.rideBell), percussion, bpm, beatsPerBar);
 
-    if (!target.replaceWithData (midi.getData(), midi.getSize()))
-        return benchsupport::complain (programName, "cannot write \"" + target.getFullPathName() + "\".");
+    return writePreview (midi, target);
+}
 
-    juce::MemoryInputStream in (midi, false);
-    juce::MidiFile file;
-    file.readFrom (in);
-    int notes = 0;
-    double ticks = 0.0;
+int previewFills (const juce::StringArray& args)
+{
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    const auto source = here.getChildFile (args[2]), target = here.getChildFile (args[3]);
+    double bpm = 120.0;
 
-    for (const auto* holder : *file.getTrack (0))
+    for (int i = 4; i + 1 < args.size(); i += 2)
     {
-        notes += holder->message.isNoteOn() ? 1 : 0;
-        ticks = juce::jmax (ticks, holder->message.getTimeStamp());
+        if (args[i] == "--tempo")
+            bpm = args[i + 1].getDoubleValue();
+        else
+            return benchsupport::complain (programName, "unknown option " + args[i]);
     }
 
-    std::printf ("%d ticks, %d notes\n", (int)ticks, notes);
+    const auto parsed = juce::JSON::parse (source.loadFileAsString());
+
+    if (!parsed.isObject())
+        return benchsupport::complain (programName, "\"" + source.getFullPathName() + "\" holds no fill.");
+
+    const auto fill = riffmill::fillPatternFromVar (parsed);
+    return writePreview (riffmill::fillPatternToMidi ({fill.snare, fill.tomHi, fill.tomMid, fill.tomLo, fill.crash}, bpm),
+                         target);
+}
+
+int readFillBar (const juce::File& file)
+{
+    const auto fill = riffmill::readFillBarFromMidi (file);
+
+    if (!fill.has_value())
+    {
+        std::printf ("%s\n", riffmill::noFillHitsText);
+        return 1;
+    }
+
+    const char* names[] = {"snare", "tomHi", "tomMid", "tomLo", "crash"};
+
+    for (size_t row = 0; row < fill->rows.size(); ++row)
+        printRow (names[row], stepsOf (fill->rows[row]));
+
+    std::printf ("bar %d of %d\n%s\n", fill->bar + 1, fill->bars,
+                 riffmill::fillImportStatus (*fill, file.getFileName()).toRawUTF8());
     return 0;
 }
 } // namespace
@@ -132,9 +188,16 @@ int main (int argc, char* argv[])
     if (args.size() == 2 && args[0] == "read-drum-bar")
         return readDrumBar (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
 
+    if (args.size() == 2 && args[0] == "read-fill-bar")
+        return readFillBar (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
+
     if (args.size() >= 4 && args[0] == "preview" && args[1] == "drums")
         return previewDrums (args);
 
-    return benchsupport::complain (programName, "usage: zellbox-patterns read-drum-bar FILE.mid | preview drums "
-                                                "PATTERN.json OUT.mid [--tempo BPM] [--meter N/D]");
+    if (args.size() >= 4 && args[0] == "preview" && args[1] == "fills")
+        return previewFills (args);
+
+    return benchsupport::complain (programName, "usage: zellbox-patterns read-drum-bar FILE.mid | read-fill-bar "
+                                                "FILE.mid | preview drums PATTERN.json OUT.mid [--tempo BPM] "
+                                                "[--meter N/D] | preview fills PATTERN.json OUT.mid [--tempo BPM]");
 }

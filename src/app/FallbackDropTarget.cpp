@@ -14,13 +14,14 @@ juce::String versionText (int version)
     return version == platform::XdndAware::notAnnounced ? "none" : "unknown";
 }
 
-void appendToLog (const juce::String& entry)
+} // namespace
+
+void appendToDragDropLog (const juce::String& entry)
 {
     juce::FileOutputStream out (dragDropLogFile(), 16384);
     if (out.openedOk())
         out.writeText (entry, false, false, "\r\n");
 }
-} // namespace
 
 juce::File dragDropLogFile()
 {
@@ -43,7 +44,7 @@ void installFallbackFileDropTarget (void* nativeWindowHandle, FileDropCallback)
     else
         outcome = "=> XdndAware could not be read or set; drag-drop unavailable.";
 
-    appendToLog ("\n[" + juce::Time::getCurrentTime().toString (true, true) + "] X11 XdndAware=" + versionText (version)
+    appendToDragDropLog ("\n[" + juce::Time::getCurrentTime().toString (true, true) + "] X11 XdndAware=" + versionText (version)
                  + "  " + outcome);
 }
 } // namespace zell

@@ -27,4 +27,8 @@ void installFallbackFileDropTarget (void* nativeWindowHandle, FileDropCallback c
 
 /** The log that installFallbackFileDropTarget appends to. */
 juce::File dragDropLogFile();
+
+/** Appends an entry to dragDropLogFile, each line break written as CR LF; the file is never shortened. An entry
+    that cannot be written is lost without a word. Message thread. */
+void appendToDragDropLog (const juce::String& entry);
 } // namespace zell

@@ -3,12 +3,29 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <vector>
 
 namespace riffmill
 {
 /** A list of pattern steps: sixteenth notes counted from the downbeat of the bar (of the phrase, for melodies).
     Records keep steps as read; the engine never sounds a step at or beyond the bar's length. */
 using StepList = juce::Array<int>;
+
+/** A step list as the editors' hooks carry it, and back. */
+inline std::vector<int> stepsOf (const StepList& list)
+{
+    return std::vector<int> (list.begin(), list.end());
+}
+
+inline StepList stepListOf (const std::vector<int>& steps)
+{
+    StepList list;
+
+    for (const auto s : steps)
+        list.add (s);
+
+    return list;
+}
 
 /** Steps in a one-bar pattern, the one rule every step grid and preview keeps: four a quarter-note beat, within
     4..24 (16 in 4/4 and 2/2, 12 in 3/4 and 6/8, 8 in 2/4, 24 in 12/8). */

@@ -7,6 +7,7 @@
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/patterns/DrumBarReader.h"
 #include "riffmill/ui/DrumPatternEditorRules.h"
+#include "riffmill/ui/PatternEditorWindows.h"
 
 namespace
 {
@@ -20,11 +21,6 @@ constexpr const char* recordTooltip =
     "Play the pattern in on a MIDI keyboard or pads while it loops: each hit lands on the nearest 16th of its row "
     "(the General MIDI drum map: kick 36, snare 38, hi-hat 42, cowbell 56, congas 62-64...). Adds to what's there. "
     "Press again to stop.";
-
-bool isMidiFileName (const juce::String& path)
-{
-    return path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi");
-}
 
 void setCells (DrumStepGrid& grid, int row, const std::vector<int>& steps, int state)
 {
@@ -568,11 +564,7 @@ void DrumPatternEditorPanel::importMidiFile (const juce::File& file)
 //==============================================================================
 bool DrumPatternEditorPanel::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    for (const auto& path : files)
-        if (isMidiFileName (path))
-            return true;
-
-    return false;
+    return riffmill::anyMidiFile (files);
 }
 
 void DrumPatternEditorPanel::fileDragEnter (const juce::StringArray&, int, int)
@@ -592,12 +584,8 @@ void DrumPatternEditorPanel::filesDropped (const juce::StringArray& files, int, 
     dragOver = false;
     repaint();
 
-    for (const auto& path : files)
-        if (juce::File (path).hasFileExtension ("mid;midi"))
-        {
-            importMidi (juce::File (path));
-            return;
-        }
+    if (const auto file = riffmill::firstMidiFile (files); file != juce::File())
+        importMidi (file);
 }
 
 void DrumPatternEditorPanel::paintOverChildren (juce::Graphics& g)
@@ -605,9 +593,7 @@ void DrumPatternEditorPanel::paintOverChildren (juce::Graphics& g)
     if (!dragOver)
         return;
 
-    g.fillAll (accent.withAlpha ((juce::uint8)46));
-    g.setColour (accent);
-    g.drawRect (getLocalBounds(), 2);
+    riffmill::paintFileDragOver (g, getLocalBounds());
 }
 
 void DrumPatternEditorPanel::resized()

@@ -94,14 +94,19 @@ bool isReservedDrumPatternName (const juce::String& name)
     return name == "off" || drumGrooveIds().contains (name);
 }
 
-juce::String importedDrumPatternName (const juce::File& file)
+juce::String importedPatternBaseName (const juce::File& file)
 {
     auto name = file.getFileName();
 
     if (const auto dot = name.lastIndexOfChar ('.'); dot > 0)
         name = name.substring (0, dot);
 
-    name = name.trim();
+    return name.trim();
+}
+
+juce::String importedDrumPatternName (const juce::File& file)
+{
+    const auto name = importedPatternBaseName (file);
     return name.isEmpty() ? juce::String ("Imported beat") : name;
 }
 } // namespace riffmill

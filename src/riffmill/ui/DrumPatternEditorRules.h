@@ -40,6 +40,9 @@ juce::String freeNameFrom (const juce::String& name, const juce::StringArray& ta
 /** Whether a name belongs to a built-in groove or is "off" (compared exactly). */
 bool isReservedDrumPatternName (const juce::String& name);
 
+/** A file's name less its extension (cut at the last dot unless it is the first character), trimmed. */
+juce::String importedPatternBaseName (const juce::File& file);
+
 /** The name an imported file's pattern takes: its name less the extension, trimmed; "Imported beat" when empty. */
 juce::String importedDrumPatternName (const juce::File& file);
 } // namespace riffmill

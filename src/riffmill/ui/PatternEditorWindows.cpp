@@ -1,6 +1,8 @@
 #include "riffmill/ui/PatternEditorWindows.h"
 
+#include "app/FallbackDropTarget.h"
 #include "riffmill/ui/DrumPatternEditorWindow.h"
+#include "riffmill/ui/FillPatternEditorWindow.h"
 
 namespace riffmill
 {
@@ -19,5 +21,56 @@ void PatternEditorWindows::closeAll()
     bass.reset();
     melody.reset();
     piano.reset();
+}
+
+bool anyMidiFile (const juce::StringArray& paths)
+{
+    for (const auto& path : paths)
+        if (path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi"))
+            return true;
+
+    return false;
+}
+
+juce::File firstMidiFile (const juce::StringArray& paths)
+{
+    for (const auto& path : paths)
+        if (const juce::File file (path); file.hasFileExtension ("mid;midi"))
+            return file;
+
+    return {};
+}
+
+void paintFileDragOver (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const juce::Colour accent (0xff1abc9cu);
+    g.setColour (accent.withAlpha ((juce::uint8)46));
+    g.fillRect (area);
+    g.setColour (accent);
+    g.drawRect (area, 2);
+}
+
+void installEditorFileDrops (juce::DocumentWindow& window, std::function<void (const juce::File&)> import)
+{
+    // The peer exists once the window is on screen; a window closed before this runs is left alone.
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<juce::DocumentWindow> (&window), import = std::move (import)]
+        {
+            if (safe == nullptr)
+                return;
+
+            if (auto* peer = safe->getPeer())
+                zell::installFallbackFileDropTarget (
+                    peer->getNativeHandle(),
+                    [safe, import] (const juce::StringArray& files, juce::Point<int>, bool isDragOver)
+                    {
+                        const auto file = firstMidiFile (files);
+
+                        if (file != juce::File() && !isDragOver && safe != nullptr)
+                            import (file);
+
+                        return file != juce::File();
+                    });
+        });
 }
 } // namespace riffmill

@@ -2,15 +2,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class DrumPatternEditorWindow;
+class FillPatternEditorWindow;
 
 namespace riffmill
 {
 /** The Riffmill panel's pattern editor windows, one slot per kind (drum, fill, guitar, bass, melody, piano), each
-    empty while that editor is closed. Only the drum editor is built so far; the other slots stay empty until their
-    editors are. Message thread only. */
+    empty while that editor is closed. The drum and fill editors are built so far; the other slots stay empty until
+    their editors are. Message thread only. */
 struct PatternEditorWindows
 {
     PatternEditorWindows();
@@ -21,8 +23,22 @@ struct PatternEditorWindows
     void closeAll();
 
     std::unique_ptr<DrumPatternEditorWindow> drum;
-    std::unique_ptr<juce::DocumentWindow> fill, guitar, bass, melody, piano;
+    std::unique_ptr<FillPatternEditorWindow> fill;
+    std::unique_ptr<juce::DocumentWindow> guitar, bass, melody, piano;
 
     JUCE_DECLARE_NON_COPYABLE (PatternEditorWindows)
 };
+
+/** Whether any dragged path names a MIDI file (".mid" or ".midi", letter case ignored). */
+bool anyMidiFile (const juce::StringArray& paths);
+
+/** The first dragged path with a "mid" or "midi" extension (letter case ignored), or no file. */
+juce::File firstMidiFile (const juce::StringArray& paths);
+
+/** The editors' look while files hover over them: the accent at 18 % over the area and a 2-pixel outline. */
+void paintFileDragOver (juce::Graphics& g, juce::Rectangle<int> area);
+
+/** Once an editor window is on screen, makes sure it takes files dragged from the file manager; the first MIDI
+    file of a drop goes to import (never after the window has gone). Message thread. */
+void installEditorFileDrops (juce::DocumentWindow& window, std::function<void (const juce::File&)> import);
 } // namespace riffmill

@@ -232,7 +232,6 @@ juce::PopupMenu RiffmillMenuBarModel::patternsMenu()
     // The editors open as the lane menus' edit items open them.
     const auto editor = [this] (int item)
     { return panel.canOpenLaneEditor (riffmill::laneEditItemIdOf (editorLanes[item - drumPatterns])); };
-    const bool fills = static_cast<bool> (panel.openFillPatternEditor);
     const auto there = [] (const std::function<void()>& dialog) { return static_cast<bool> (dialog); };
     const bool savedStyle = !panel.getLibraryState().user.styles.isEmpty();
 
@@ -243,7 +242,7 @@ juce::PopupMenu RiffmillMenuBarModel::patternsMenu()
     addOffered (menu, pianoPatterns, "Piano patterns...", editor (pianoPatterns));
     addOffered (menu, melodyPhrases, "Melody phrases...", editor (melodyPhrases));
     menu.addSeparator();
-    addOffered (menu, drumFills, "Drum fills...", fills);
+    addOffered (menu, drumFills, "Drum fills...", true);
     menu.addSeparator();
     addOffered (menu, saveStyle, "Save current sound as Style...", there (panel.promptForStyleName));
     // Without a saved style there is nothing to delete, which the item's state says already.
@@ -397,7 +396,7 @@ void RiffmillMenuBarModel::patternsItemSelected (int menuItemID)
 
     switch (menuItemID)
     {
-    case drumFills: zell::callSlot (panel.openFillPatternEditor); break;
+    case drumFills: panel.openFillPatternEditor(); break;
     case saveStyle: zell::callSlot (panel.promptForStyleName); break;
     case deleteStyle:
         if (!panel.getLibraryState().user.styles.isEmpty())

@@ -30,6 +30,8 @@ class PasteChordsWindow;
 class ChartEditWindow;
 class MelodyMakerWindow;
 class DrumPatternEditorPanel;
+class FillPatternEditorPanel;
+class FillPatternEditorWindow;
 
 namespace riffmill
 {
@@ -374,7 +376,8 @@ public:
     void refreshGenres();
     /** Whether the fill library holds a fill of exactly that name. */
     bool hasUserFillPattern (const juce::String& name) const;
-    /** Gives the fill of that name these steps, or adds it, and rewrites "fill_patterns.json". */
+    /** Gives the fill of that name these steps, or adds it, and rewrites "fill_patterns.json"; a sounding song is
+        rendered again and an open fill editor told the outcome. No lane or song choice changes. */
     juce::Result storeUserFillPattern (const juce::String& name, const riffmill::StepList& snare,
                                        const riffmill::StepList& tomHi, const riffmill::StepList& tomMid,
                                        const riffmill::StepList& tomLo, const riffmill::StepList& crash,
@@ -438,8 +441,6 @@ public:
 
     /** Opens the pattern editor of a lane's edit item ("__editbass__" ...); the pattern editors fill it. */
     std::function<void (const juce::String& editItemId)> openPatternEditor;
-    /** Opens the fill pattern editor. */
-    std::function<void()> openFillPatternEditor;
     /** Gives the open pattern editors the song's new meter. */
     std::function<void (int beatsPerBar, bool compound)> onPatternEditorMeter;
 
@@ -466,6 +467,21 @@ public:
                                          const std::map<int, std::vector<int>>& percussion);
     /** The drum editor's window while it is open, else nullptr. */
     DrumPatternEditorWindow* getDrumEditorWindow() const noexcept;
+
+    // The drum fill editor's window: made on first use, deleted a turn after it is closed.
+
+    /** Opens the fill editor, or brings it forward; either way on a new blank fill. */
+    void openFillPatternEditor();
+    /** Stops all playback, then deletes the fill editor's window on a later turn. */
+    void closeFillEditorDeferred();
+    /** Loops a fill on the band: one bar of 4/4 at the song's tempo (riffmill::fillPatternToMidi). */
+    void previewFillPattern (const std::vector<int>& snare, const std::vector<int>& tomHi,
+                             const std::vector<int>& tomMid, const std::vector<int>& tomLo,
+                             const std::vector<int>& crash);
+    /** Removes every user fill of that name and rewrites "fill_patterns.json"; no lane or song choice changes. */
+    juce::Result deleteUserFillPattern (const juce::String& name);
+    /** The fill editor's window while it is open, else nullptr. */
+    FillPatternEditorWindow* getFillEditorWindow() const noexcept;
     /** The Patterns menu's style and pattern exchange dialogs; each menu item is offered once its dialog is set. */
     std::function<void()> promptForStyleName, promptDeleteStyle, promptExportStyle, promptImportStyle,
         promptExportPatterns, promptImportPatterns;
@@ -856,6 +872,10 @@ private:
                           const std::vector<int>& hat, const std::vector<int>& openHat, const std::vector<int>& ride,
                           const std::vector<int>& sideStick, const std::vector<int>& rideBell);
     void deleteDrumPattern (const juce::String& name);
+    /** The fill editor's hooks. */
+    void wireFillEditor (FillPatternEditorPanel& editor);
+    /** Re-previews a sounding song after a fill library change and tells an open fill editor. */
+    void afterFillLibraryChange (const juce::String& name, const juce::Result& written, const juce::String& doneText);
     /** Writes the drum library, refills the Drums box, re-previews a sounding song and tells the editor. */
     void afterDrumLibraryChange (const juce::String& name, const juce::String& doneText);
 

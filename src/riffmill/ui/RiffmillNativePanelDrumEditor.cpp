@@ -13,20 +13,8 @@ constexpr int drumLane = 5;
 
 using Steps = std::vector<int>;
 
-Steps toSteps (const riffmill::StepList& list)
-{
-    return Steps (list.begin(), list.end());
-}
-
-riffmill::StepList toStepList (const Steps& steps)
-{
-    riffmill::StepList list;
-
-    for (const auto s : steps)
-        list.add (s);
-
-    return list;
-}
+using riffmill::stepListOf;
+using riffmill::stepsOf;
 } // namespace
 
 DrumPatternEditorWindow* RiffmillNativePanel::getDrumEditorWindow() const noexcept
@@ -148,17 +136,17 @@ void RiffmillNativePanel::saveDrumPattern (const juce::String& name, const Steps
         target->name = name;
     }
 
-    target->kick = toStepList (kick);
-    target->snare = toStepList (snare);
-    target->hat = toStepList (hat);
-    target->openHat = toStepList (openHat);
-    target->ride = toStepList (ride);
-    target->sideStick = toStepList (sideStick);
-    target->rideBell = toStepList (rideBell);
+    target->kick = stepListOf (kick);
+    target->snare = stepListOf (snare);
+    target->hat = stepListOf (hat);
+    target->openHat = stepListOf (openHat);
+    target->ride = stepListOf (ride);
+    target->sideStick = stepListOf (sideStick);
+    target->rideBell = stepListOf (rideBell);
     target->perc.clear();
 
     for (const auto& [note, steps] : percussion)
-        target->perc[note] = toStepList (steps);
+        target->perc[note] = stepListOf (steps);
 
     lanePatternRef (drumLane) = name;
     afterDrumLibraryChange (name, "Saved");
@@ -206,7 +194,7 @@ void RiffmillNativePanel::wireDrumEditor (DrumPatternEditorPanel& editor)
         Steps* outputs[] = {&kick, &snare, &hat, &openHat, &ride, &sideStick, &rideBell};
 
         for (size_t i = 0; i < 7; ++i)
-            *outputs[i] = toSteps (lists[i]);
+            *outputs[i] = stepsOf (lists[i]);
 
         return found;
     };
@@ -233,7 +221,7 @@ void RiffmillNativePanel::wireDrumEditor (DrumPatternEditorPanel& editor)
         out.clear();
 
         for (const auto& [note, steps] : found)
-            out[note] = toSteps (steps);
+            out[note] = stepsOf (steps);
 
         return known;
     };

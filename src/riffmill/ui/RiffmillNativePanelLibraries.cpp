@@ -118,8 +118,10 @@ RiffmillNativePanel::storeUserFillPattern (const juce::String& name, const riffm
                                            const riffmill::StepList& tomLo, const riffmill::StepList& crash,
                                            const riffmill::StepList& sideStick, const riffmill::StepList& crashBell)
 {
-    return toldOutcome (riffmill::storeUserFillPattern (
+    const auto written = toldOutcome (riffmill::storeUserFillPattern (
         libraryFolder, libraryState.user.fills, {name, snare, tomHi, tomMid, tomLo, crash, sideStick, crashBell}));
+    afterFillLibraryChange (name, written, "Saved");
+    return written;
 }
 
 void RiffmillNativePanel::loadBandRig()

@@ -304,7 +304,7 @@ void RiffmillNativePanel::SectionRow::showPatternsCallOut()
         },
         [safePanel]
         {
-            if (safePanel != nullptr && safePanel->openFillPatternEditor)
+            if (safePanel != nullptr)
                 safePanel->openFillPatternEditor();
         });
 

@@ -1,6 +1,8 @@
 #include "engine/EngineTestSupport.h"
 #include "riffmill/patterns/DrumBarReader.h"
 
+#include "DrumTestFiles.h"
+
 #include <gtest/gtest.h>
 
 // Drum files written by an outside writer (python3-mido) and files whose time signature is damaged, read as the
@@ -38,31 +40,6 @@ write('big.mid', 480, [(0, 38)], text=5 * 1024 * 1024)
 write('large-but-allowed.mid', 480, [(0, 38)], text=3 * 1024 * 1024)
 )";
 
-/** A one-track file at 480 ticks a quarter whose track starts with the raw FF 58 event given, then a kick at step
-    13 (inside a 4/4 bar, outside a 3/4 one). */
-void writeWithTimeSignature (const juce::File& file, std::initializer_list<juce::uint8> meta)
-{
-    juce::MemoryOutputStream track;
-    track.writeByte (0);
-
-    for (const auto b : meta)
-        track.writeByte ((char)b);
-
-    // 1,560 ticks on (step 13) a kick, 30 ticks long, then the end of the track.
-    for (const auto b : {0x8c, 0x18, 0x99, 36, 100, 0x1e, 0x89, 36, 0, 0x00, 0xff, 0x2f, 0x00})
-        track.writeByte ((char)b);
-
-    juce::MemoryOutputStream out;
-    out.write ("MThd", 4);
-    out.writeIntBigEndian (6);
-    out.writeShortBigEndian (0);
-    out.writeShortBigEndian (1);
-    out.writeShortBigEndian (480);
-    out.write ("MTrk", 4);
-    out.writeIntBigEndian ((int)track.getDataSize());
-    out.write (track.getData(), track.getDataSize());
-    file.replaceWithData (out.getData(), out.getDataSize());
-}
 } // namespace
 
 TEST (DrumBarFixtures, ImportsTheFirstBarOfFilesAnOutsideWriterMade)
@@ -139,7 +116,7 @@ TEST (DrumBarFixtures, ADamagedTimeSignatureCountsAsNone)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        writeWithTimeSignature (temp.getFile(), c.meta);
+        drumtest::writeWithTimeSignature (temp.getFile(), c.meta);
         riffmill::DrumBar bar;
         ASSERT_EQ (riffmill::readDrumBarFromMidi (temp.getFile(), bar), c.steps == 16);
         EXPECT_EQ (bar.steps, c.steps);

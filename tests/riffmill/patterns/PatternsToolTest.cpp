@@ -68,4 +68,43 @@ TEST (PatternsTool, ReadsADrumBarAndWritesThePreviewLoop)
     EXPECT_EQ (output.trim(), "[666667] 4.0") << "two 3/4 bars at 90 BPM last four seconds";
 }
 
+// The fill editor's bar and loop: the snares after the hats of a one-bar groove, and one bar of 4/4 at a tempo.
+TEST (PatternsTool, ReadsAFillBarAndWritesTheFillLoop)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto bar = folder.getFile().getChildFile ("bar.mid");
+    writeDrums (bar, {{0, 42}, {480, 42}, {960, 38}, {1200, 45}, {1680, 49}});
+
+    int exitCode = -1;
+    EXPECT_EQ (runTool ({"read-fill-bar", bar.getFullPathName()}, exitCode),
+               "snare 8\ntomMid 10\ncrash 14\nbar 1 of 1\nImported 3 hits of bar.mid - the fill starts on beat 3; "
+               "the groove before it is left to the band. Review and Save.\n");
+    EXPECT_EQ (exitCode, 0);
+
+    const auto kick = folder.getFile().getChildFile ("kick.mid");
+    writeDrums (kick, {{0, 36}});
+    EXPECT_EQ (runTool ({"read-fill-bar", kick.getFullPathName()}, exitCode).trim(),
+               "No snare, tom or crash hits found in that MIDI file.");
+    EXPECT_EQ (exitCode, 1);
+
+    const auto fill = folder.getFile().getChildFile ("fill.json");
+    ASSERT_TRUE (fill.replaceWithText (R"({"name": "End", "snare": [12, 14], "crash": [15]})"));
+    const auto loop = folder.getFile().getChildFile ("loop.mid");
+    EXPECT_EQ (runTool ({"preview", "fills", fill.getFullPathName(), loop.getFullPathName(), "--tempo", "90"},
+                        exitCode),
+               "3840 ticks, 3 notes\n");
+    EXPECT_EQ (exitCode, 0);
+
+    juce::String output;
+    ASSERT_EQ (
+        engine::test::runPython ("import sys, mido\n"
+                                 "f = mido.MidiFile(sys.argv[1])\n"
+                                 "print([m.tempo for m in f.tracks[0] if m.type == 'set_tempo'], round(f.length, 3))\n",
+                                 {loop.getFullPathName()}, output),
+        0)
+        << output;
+    EXPECT_EQ (output.trim(), "[666667] 2.667") << "one 4/4 bar at 90 BPM";
+}
+
 #endif

@@ -1,6 +1,7 @@
 #include "app/Toast.h"
 #include "app/UserGuide.h"
 #include "riffmill/model/SketchFiles.h"
+#include "riffmill/ui/FillPatternEditorWindow.h"
 #include "riffmill/ui/RiffmillMenuBarModel.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
@@ -163,7 +164,7 @@ TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMome
                                    "4 Piano patterns... (not available yet) (off)",
                                    "5 Melody phrases... (not available yet) (off)",
                                    "-",
-                                   "6 Drum fills... (not available yet) (off)",
+                                   "6 Drum fills...",
                                    "-",
                                    "10 Save current sound as Style... (not available yet) (off)",
                                    "11 Delete a saved Style... (not available yet) (off)",
@@ -232,7 +233,7 @@ TEST_F (RiffmillMenuBarTest, EveryItemStateFollowsThePanelAsTheMenuOpens)
     const auto fillEveryHook = [this]
     {
         panel->openPatternEditor = [] (const juce::String&) {};
-        panel->openFillPatternEditor = panel->promptForStyleName = panel->promptDeleteStyle =
+        panel->promptForStyleName = panel->promptDeleteStyle =
             panel->promptExportStyle = panel->promptImportStyle = panel->promptExportPatterns =
                 panel->promptImportPatterns = panel->onToggleSongMode = panel->onOpenPerform =
                     panel->onChooseBandSoundFont = panel->onOpenPadMapping = [] {};
@@ -331,7 +332,7 @@ TEST_F (RiffmillMenuBarTest, EveryItemStateFollowsThePanelAsTheMenuOpens)
          3,
          {"11 Delete a saved Style..."}},
         {"only the pattern editors there", [this] { panel->openPatternEditor = [] (const juce::String&) {}; }, 3,
-         {"1 Drum patterns...", "6 Drum fills... (not available yet) (off)"}},
+         {"1 Drum patterns...", "6 Drum fills..."}},
         {"every hook there, Song Mode stopped", fillEveryHook, 4,
          {"6 Play whole song (Song Mode)", "8 Set List... (not available yet) (off)", "2 Performance Panel...",
           "7 Band SoundFont (better sounds)...", "1 Pad Mapping (MIDI-learn)..."}},
@@ -365,7 +366,6 @@ TEST_F (RiffmillMenuBarTest, EachPatternsAndPerformItemReachesItsCommand)
 {
     panel->openPatternEditor = [this] (const juce::String& key) { calls.add ("editor " + key); };
     const auto record = [this] (const char* name) { return [this, name] { calls.add (name); }; };
-    panel->openFillPatternEditor = record ("fills");
     panel->promptForStyleName = record ("save style");
     panel->promptDeleteStyle = record ("delete style");
     panel->promptExportStyle = record ("export style");
@@ -379,7 +379,7 @@ TEST_F (RiffmillMenuBarTest, EachPatternsAndPerformItemReachesItsCommand)
 
     const std::tuple<int, int, const char*> cases[] = {
         {3, 2, "editor __editbass__"},   {3, 3, "editor __editguitar__"},
-        {3, 4, "editor __editpiano__"}, {3, 5, "editor __editmelody__"}, {3, 6, "fills"},
+        {3, 4, "editor __editpiano__"}, {3, 5, "editor __editmelody__"},
         {3, 10, "save style"},          {3, 12, "export style"},         {3, 13, "import style"},
         {3, 14, "export patterns"},     {3, 15, "import patterns"},      {4, 6, "song mode"},
         {4, 2, "perform"},              {4, 7, "soundfont"},             {4, 1, "pad mapping"},
@@ -397,6 +397,11 @@ TEST_F (RiffmillMenuBarTest, EachPatternsAndPerformItemReachesItsCommand)
     model->menuItemSelected (1, 3);
     EXPECT_TRUE (calls.isEmpty()) << calls.joinIntoString (", ");
     EXPECT_NE (panel->getDrumEditorWindow(), nullptr);
+
+    // So is the fill editor.
+    model->menuItemSelected (6, 3);
+    EXPECT_TRUE (calls.isEmpty()) << calls.joinIntoString (", ");
+    EXPECT_NE (panel->getFillEditorWindow(), nullptr);
 
     calls.clear();
     model->menuItemSelected (RiffmillMenuBarModel::deleteStyle, 3);

@@ -3,6 +3,8 @@
 #include "riffmill/engine/GeneralMidiTables.h"
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/model/SongJson.h"
+#include "riffmill/ui/FillPatternEditorWindow.h"
+#include "riffmill/ui/RiffmillMenuBarModel.h"
 #include "riffmill/ui/SectionPatternsPanel.h"
 
 #include "../model/ModelTestHost.h"
@@ -177,4 +179,22 @@ TEST_F (SectionPatternsPanelTest, AfterTheRowsAreRebuiltItWritesNothing)
     EXPECT_EQ (juce::JSON::toString (riffmill::songToVar (panel->currentSong())), before);
     EXPECT_EQ (panel->getSectionRows()[0]->patternsButton.getButtonText(), "Patterns");
     EXPECT_TRUE (patterns->laneChoice (2).isEmpty());
+}
+
+// Fill out's "+ New / edit fills..." opens the panel's fill editor, which Patterns > "Drum fills..." then raises.
+TEST_F (SectionPatternsPanelTest, TheEditFillsItemOpensTheOneFillEditor)
+{
+    auto* patterns = openCallOut (1);
+    ASSERT_NE (patterns, nullptr);
+    patterns->choosers[7].setSelectedId (PatternsPanel::editFillsItemId, juce::sendNotificationSync);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    auto* window = panel->getFillEditorWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Drum Fill");
+
+    window->getPanel().getNameField().setText ("Scratch", false);
+    RiffmillMenuBarModel menus (*panel);
+    menus.menuItemSelected (RiffmillMenuBarModel::drumFills, 3);
+    EXPECT_EQ (panel->getFillEditorWindow(), window);
+    EXPECT_EQ (window->getPanel().getNameField().getText(), "My fill") << "every open starts a new blank fill";
 }
