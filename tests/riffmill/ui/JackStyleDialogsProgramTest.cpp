@@ -35,21 +35,6 @@ for track in mido.MidiFile(sys.argv[1]).tracks:
 print(notes, end='')
 )";
 
-riffmill::Section twoBars (const juce::String& name, const char* first, const char* second)
-{
-    riffmill::Section section;
-    section.id = name;
-
-    for (const auto* root : {first, second})
-    {
-        riffmill::Chord chord;
-        chord.note = root;
-        section.chords.add (chord);
-    }
-
-    return section;
-}
-
 juce::String pythonSays (const char* script, const juce::StringArray& arguments)
 {
     juce::String output;

@@ -1,4 +1,6 @@
+#include "../../app/AlertWindowTestSupport.h"
 #include "../../app/UiTestSupport.h"
+#include "engine/EngineTestSupport.h"
 
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/engine/SongRenderer.h"
@@ -69,38 +71,11 @@ protected:
         return bytes;
     }
 
-    static juce::AlertWindow* shownDialog()
-    {
-        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-    }
+    static juce::AlertWindow* shownDialog() { return alerttest::shownDialog(); }
+    static juce::StringArray buttonTexts (juce::Component& dialog) { return alerttest::buttonTexts (dialog); }
+    static void click (juce::Component& dialog, const juce::String& text) { alerttest::click (dialog, text); }
 
-    static juce::StringArray buttonTexts (juce::Component& dialog)
-    {
-        juce::StringArray texts;
-
-        for (auto* child : dialog.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                texts.add (button->getButtonText());
-
-        return texts;
-    }
-
-    static void click (juce::Component& dialog, const juce::String& text)
-    {
-        for (auto* child : dialog.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child);
-                button != nullptr && button->getButtonText() == text)
-                button->triggerClick();
-    }
-
-    template <typename Done>
-    static bool runUntil (Done done)
-    {
-        for (int i = 0; i < 300 && !done(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-        return done();
-    }
+    static bool runUntil (const std::function<bool()>& done) { return engine::test::runMessagesUntil (done, 3000); }
 
     static void pump()
     {
