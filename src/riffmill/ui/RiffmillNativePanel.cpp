@@ -88,6 +88,7 @@ RiffmillNativePanel::RiffmillNativePanel()
     wireSongState();
     wireTextWindows();
     wireExports();
+    wireStyleDialogs();
     refreshPartChooser();
 
     // Their commands live in the Riffmill menu bar and the keys; the buttons are kept but never placed.

@@ -485,6 +485,12 @@ public:
     /** The Patterns menu's style and pattern exchange dialogs; each menu item is offered once its dialog is set. */
     std::function<void()> promptForStyleName, promptDeleteStyle, promptExportStyle, promptImportStyle,
         promptExportPatterns, promptImportPatterns;
+    /** The save dialog's answer: the sound playing now becomes the user style of that genre and variation (one of
+        the same names is replaced), is saved, chosen and applied; the status line tells the outcome. */
+    void saveStyleAs (const juce::String& genre, const juce::String& variation);
+    /** The delete dialog's answer: removes the user style at that place in the list and saves; the song keeps its
+        genre and variation index. An index outside the list does nothing. */
+    void deleteUserStyle (int index);
 
     //==============================================================================
     // The band preview and its playhead.
@@ -862,6 +868,8 @@ private:
     void syncMelodyMaker();
     void wireTextWindows();
     void wireExports();
+    /** Fills the Patterns menu's save-style and delete-style dialogs. */
+    void wireStyleDialogs();
     void putProjectChords (const juce::StringArray& sectionNames, const juce::StringArray& chordLines, int bpm,
                            int beatsPerBar, bool compound, int numerator, int denominator, int laterChanges);
     /** The export chooser for bytes to write; a new one replaces an open one. */

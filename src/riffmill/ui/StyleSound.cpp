@@ -5,12 +5,20 @@
 
 namespace riffmill
 {
+namespace
+{
+juce::int64 catalogueVariationCount (const juce::String& genre)
+{
+    const auto& catalogue = styleCatalogue();
+    const auto variations = catalogue.find (genre);
+    return variations != catalogue.end() ? (juce::int64)variations->second.size() : 0;
+}
+} // namespace
+
 const StylePreset* styleSoundPreset (const Song& song)
 {
     const auto presets = stylePresetsForGenre (song.genre);
-    const auto& catalogue = styleCatalogue();
-    const auto variations = catalogue.find (song.genre);
-    const auto catalogueCount = variations != catalogue.end() ? (juce::int64)variations->second.size() : 0;
+    const auto catalogueCount = catalogueVariationCount (song.genre);
 
     // The engine plays the preset at the chosen position; a user style repeating a built-in name must sound the
     // same as what plays, so position wins over name there.
@@ -30,6 +38,12 @@ const StylePreset* styleSoundPreset (const Song& song)
             return preset;
 
     return nullptr;
+}
+
+int lastPresetVariationIndex (const juce::String& genre)
+{
+    const auto presets = stylePresetsForGenre (genre);
+    return presets.isEmpty() ? 0 : (int)catalogueVariationCount (genre) + presets.size() - 1;
 }
 
 StyleSoundChange applyStyleSound (const StylePreset& preset, Song& song, BandRig& rig, juce::String& introStyle,

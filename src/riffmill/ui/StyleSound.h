@@ -12,6 +12,11 @@ namespace riffmill
     genre and variation name equal the song's genre and chosen variation name. Message thread only. */
 const StylePreset* styleSoundPreset (const Song& song);
 
+/** The variation index that plays the genre's last preset (where a style just saved sits), as styleSoundPreset and
+    the engine resolve it; 0 when the genre has no preset. A built-in variation of the same name comes first in the
+    name list, so a lookup by name would play the built-in instead. */
+int lastPresetVariationIndex (const juce::String& genre);
+
 /** What applying a style's sound changed. */
 struct StyleSoundChange
 {

@@ -16,20 +16,6 @@ d = json.load(open(sys.argv[1], encoding='utf-8'))
 print(','.join('%s:%s' % (s['id'], s.get('bpm', -1)) for s in d['sections']), end='')
 )";
 
-riffmill::Section twoBars (const juce::String& name, const char* first, const char* second)
-{
-    riffmill::Section section;
-    section.id = name;
-
-    for (const auto* root : {first, second})
-    {
-        riffmill::Chord chord;
-        chord.note = root;
-        section.chords.add (chord);
-    }
-
-    return section;
-}
 } // namespace
 
 // The real program on the JACK server: Loop and Play in the Riffmill window; the rows swapped while it plays (same

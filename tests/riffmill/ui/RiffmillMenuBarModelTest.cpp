@@ -166,8 +166,8 @@ TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMome
                                    "-",
                                    "6 Drum fills...",
                                    "-",
-                                   "10 Save current sound as Style... (not available yet) (off)",
-                                   "11 Delete a saved Style... (not available yet) (off)",
+                                   "10 Save current sound as Style...",
+                                   "11 Delete a saved Style... (off)",
                                    "12 Export a Style (a whole band sound) to share... (not available yet) (off)",
                                    "13 Import a Style... (not available yet) (off)",
                                    "-",
@@ -320,7 +320,11 @@ TEST_F (RiffmillMenuBarTest, EveryItemStateFollowsThePanelAsTheMenuOpens)
           "13 Import a Style...", "14 Export patterns (drums, bass, guitar, piano...) to share...",
           "15 Import patterns..."}},
         {"a saved style but no delete dialog",
-         [this] { panel->getLibraryState().user.styles.add ({"50s", "Mine"}); },
+         [this]
+         {
+             panel->promptDeleteStyle = nullptr;
+             panel->getLibraryState().user.styles.add ({"50s", "Mine"});
+         },
          3,
          {"11 Delete a saved Style... (not available yet) (off)"}},
         {"a saved style and the delete dialog",

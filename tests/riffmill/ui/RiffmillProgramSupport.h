@@ -16,6 +16,22 @@
 
 namespace programtest
 {
+/** A section of two one-bar chords. */
+inline riffmill::Section twoBars (const juce::String& name, const char* first, const char* second)
+{
+    riffmill::Section section;
+    section.id = name;
+
+    for (const auto* root : {first, second})
+    {
+        riffmill::Chord chord;
+        chord.note = root;
+        section.chords.add (chord);
+    }
+
+    return section;
+}
+
 /** Writes the song as the scratch sketch the program's first Riffmill window shows, in the display's home; the
     file, or none when it could not be written. */
 inline juce::File writeScratchSketch (const juce::File& home, const riffmill::Song& song)

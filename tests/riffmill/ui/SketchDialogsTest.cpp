@@ -1,3 +1,4 @@
+#include "../../app/AlertWindowTestSupport.h"
 #include "../../app/UiTestSupport.h"
 
 #include "riffmill/ui/SketchDialogs.h"
@@ -19,29 +20,9 @@ protected:
         host.setVisible (true);
     }
 
-    static juce::AlertWindow* shownDialog()
-    {
-        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-    }
-
-    static juce::StringArray buttonTexts (juce::Component& dialog)
-    {
-        juce::StringArray texts;
-
-        for (auto* child : dialog.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                texts.add (button->getButtonText());
-
-        return texts;
-    }
-
-    static void click (juce::Component& dialog, const juce::String& text)
-    {
-        for (auto* child : dialog.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child);
-                button != nullptr && button->getButtonText() == text)
-                button->triggerClick();
-    }
+    static juce::AlertWindow* shownDialog() { return alerttest::shownDialog(); }
+    static juce::StringArray buttonTexts (juce::Component& dialog) { return alerttest::buttonTexts (dialog); }
+    static void click (juce::Component& dialog, const juce::String& text) { alerttest::click (dialog, text); }
 
     template <typename Done>
     static void runUntil (Done done)

@@ -1,0 +1,218 @@
+#include "RiffmillProgramSupport.h"
+
+#include "../../project/ProgramStartSupport.h"
+#include "../../project/ProgramWindowSupport.h"
+#include "engine/devices/DeviceTestSupport.h"
+#include "riffmill/model/SketchFiles.h"
+#include "riffmill/ui/RiffmillPanelLayout.h"
+
+using namespace programtest;
+
+namespace
+{
+/** The genre / variation of every style in "styles.json", as python3's json reads them, joined by "|". */
+const char* const styleNames = R"(
+import sys, json
+print('|'.join('%s / %s' % (s['genre'], s['variation']) for s in json.load(open(sys.argv[1]))), end='')
+)";
+
+/** Copies the sketch (argument 1) to argument 2 with its song-wide bass choice left to the style. */
+const char* const bassLeftToTheStyle = R"(
+import sys, json
+song = json.load(open(sys.argv[1]))
+song['ovSongBass'] = ''
+json.dump(song, open(sys.argv[2], 'w'))
+)";
+
+/** The number of notes of the bass lane of a rendered file, as python3-mido reads them. */
+const char* const bassNotes = R"(
+import sys, mido
+notes = 0
+for track in mido.MidiFile(sys.argv[1]).tracks:
+    names = [m.name for m in track if m.type == 'track_name']
+    if names and 'bass' in names[0].lower():
+        notes += sum(1 for m in track if m.type == 'note_on' and m.velocity > 0)
+print(notes, end='')
+)";
+
+juce::String pythonSays (const char* script, const juce::StringArray& arguments)
+{
+    juce::String output;
+    engine::test::runPython (script, arguments, output);
+    return output.trim();
+}
+} // namespace
+
+// The real program on its own wiring and the JACK server: Patterns > "Save current sound as Style..." opens the
+// dialog with the caret in Variation; a name typed and Return writes the style (python3's json), which the
+// Variation box lists (a picture of it open) and Play sounds at once; a render of the saved sketch leaving the bass
+// to the style plays the style's own bass pattern (python3-mido).
+TEST (JackStyleDialogsProgram, SavesAndPlaysAStyleFromThePatternsMenu)
+{
+    if (!engine::test::jackServerAnswers())
+        GTEST_SKIP() << "No JACK server answers; start one (jackd -d dummy) and point JACK_DEFAULT_SERVER at it.";
+
+    const size_t saveRow = riffmillMenuRow (3, "Save current sound as Style...");
+
+    const engine::test::ScopedJackTestLock jackLock;
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+
+    riffmill::Song song;
+    song.bpm = 120;
+    song.genre = "50s";
+    song.songLanePatterns.bass = "One Drop";
+    song.sections.add (twoBars ("Verse", "C", "G"));
+    song.sections.add (twoBars ("Chorus", "F", "A"));
+    const auto scratch = writeScratchSketch (screen.home, song);
+    ASSERT_TRUE (scratch.existsAsFile());
+    const auto data = scratch.getParentDirectory();
+    ASSERT_TRUE (data.getChildFile ("bass_patterns.json")
+                     .replaceWithText (R"([{"name": "One Drop", "steps": [0], "degs": [0]}])"));
+    const auto styles = data.getChildFile ("styles.json");
+    const auto savedStyles = [&] { return pythonSays (styleNames, {styles.getFullPathName()}); };
+
+    const auto portsBefore = engine::test::portsBeforeOpening();
+    const auto go = screen.home.getChildFile ("go2"), goAgain = screen.home.getChildFile ("go3");
+    RiffmillProgram program (screen, {"wait-for " + go.getFullPathName(), "riffmill",
+                                      "wait-for " + goAgain.getFullPathName(), "riffmill"});
+    const auto& log = program.log;
+    ASSERT_TRUE (program.openRiffmill()) << log.loadFileAsString();
+    const auto id = program.window;
+    const auto outputs = engine::test::waitForNewOutputPorts (portsBefore);
+    ASSERT_EQ (outputs.size(), 2) << outputs.joinIntoString (", ") << "\n" << log.loadFileAsString();
+
+    RiffmillMenuBar menus (screen, id, "zellbox-style-dialogs");
+    ASSERT_TRUE (menus.findWords()) << "no six menu words in " << menus.shots.getFullPathName();
+
+    // Save: the caret waits in Variation, so typing goes there; Return saves.
+    ASSERT_TRUE (menus.choose (3, saveRow, "patterns-menu-save"));
+    const auto dialog = waitForWindow (screen, "^Save as Style$", 10000);
+    ASSERT_TRUE (dialog.isNotEmpty()) << windowNames (screen);
+    EXPECT_TRUE (menus.shoot ("root", "save-dialog").isValid());
+    screen.x ({"xdotool", "type", "--delay", "40", "My Ballad"});
+
+    for (int attempt = 0; attempt < 3 && screen.mainWindow ("^Save as Style$").isNotEmpty(); ++attempt)
+    {
+        screen.x ({"xdotool", "key", "Return"});
+        waitFor ([&] { return screen.mainWindow ("^Save as Style$").isEmpty(); }, 3000);
+    }
+
+    ASSERT_TRUE (waitFor ([&] { return styles.existsAsFile() && savedStyles() == "50s / My Ballad"; }, 10000))
+        << savedStyles() << "\n"
+        << log.loadFileAsString();
+
+    // The Variation box lists it, chosen.
+    ASSERT_TRUE (go.create());
+    ASSERT_TRUE (waitFor ([&] { return nthLogValue (log, "Riffmill variations: ", 1).isNotEmpty(); }, 20000));
+    EXPECT_TRUE (nthLogValue (log, "Riffmill variations: ", 1).endsWith ("My Ballad"))
+        << nthLogValue (log, "Riffmill variations: ", 1);
+    const auto info = windowInfo (screen, id);
+    const auto variationBox = juce::Rectangle<int>::fromString (nthLogValue (log, "Riffmill variation box: ", 0));
+    ASSERT_FALSE (variationBox.isEmpty());
+    const auto list =
+        openPopupMenuAt (screen, menus.menuBar, (variationBox + juce::Point<int> (info.x, info.y)).getCentre());
+    ASSERT_TRUE (list.isNotEmpty()) << "the Variation box did not open";
+    EXPECT_TRUE (menus.shoot ("root", "variation-box-open").isValid());
+
+    for (int attempt = 0; attempt < 3 && menus.menuBar.programWindows().contains (list); ++attempt)
+    {
+        screen.x ({"xdotool", "key", "Escape"});
+        waitFor ([&] { return !menus.menuBar.programWindows().contains (list); }, 2000);
+    }
+
+    // Play sounds the band within a bar.
+    riffmill::PanelLayoutInput input;
+    input.width = info.width;
+    input.height = info.height - RiffmillWindow::menuBarHeight;
+    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
+    const auto layout = riffmill::layoutPanel (input);
+    const auto origin = juce::Point<int> (info.x, info.y + RiffmillWindow::menuBarHeight);
+    const auto clickButton = [&] (juce::Rectangle<int> button)
+    {
+        const auto centre = (button + origin).getCentre();
+        screen.x ({"xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y), "click", "1"});
+    };
+
+    BandTake take (screen.home.getChildFile ("style.wav"), outputs, 8);
+    ASSERT_TRUE (take.started);
+    take.until (1.0);
+    clickButton (layout.play);
+    const auto played = take.since();
+    take.until (played + 4.0);
+    clickButton (layout.stop);
+    const auto stopped = take.since();
+    juce::String output;
+    const auto fields = take.analyse (played, stopped, {}, output);
+    ASSERT_EQ (fields.size(), 3) << output;
+    EXPECT_NEAR (fields[0].getDoubleValue(), played, 2.0) << "sound within a bar of Play: " << output;
+
+    // The sketch Play saved, its bass left to the saved style, plays the style's own bass pattern.
+    const auto renders = screen.home.getChildFile ("renders");
+    ASSERT_TRUE (renders.createDirectory());
+    const auto byStyle = renders.getChildFile ("by-style.json");
+    pythonSays (bassLeftToTheStyle, {scratch.getFullPathName(), byStyle.getFullPathName()});
+    ASSERT_TRUE (byStyle.existsAsFile());
+    const auto notesOf = [&] (const juce::File& sketch)
+    {
+        const auto midi = renders.getChildFile (sketch.getFileNameWithoutExtension() + ".mid");
+        juce::String said;
+        EXPECT_EQ (engine::test::runProgram ({ZELLBOX_RENDER_SONG_PATH, "--library", data.getFullPathName(),
+                                              sketch.getFullPathName(), midi.getFullPathName()},
+                                             said, 60000),
+                   0)
+            << said;
+        return pythonSays (bassNotes, {midi.getFullPathName()});
+    };
+    const auto ownBass = notesOf (scratch);
+    EXPECT_NE (ownBass, "0");
+    EXPECT_EQ (notesOf (byStyle), ownBass);
+
+    EXPECT_TRUE (quitByClosingTheMainWindow (screen, program.program));
+}
+
+// The real program with one saved style: Patterns > "Delete a saved Style..." and Return remove it from the file
+// (python3's json) and from the Variation box.
+TEST (RiffmillStyleDialogsProgram, DeletesASavedStyleFromThePatternsMenu)
+{
+    const size_t deleteRow = riffmillMenuRow (3, "Delete a saved Style...");
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+
+    riffmill::Song song;
+    song.genre = "50s";
+    song.sections.add (twoBars ("Verse", "C", "G"));
+    const auto scratch = writeScratchSketch (screen.home, song);
+    ASSERT_TRUE (scratch.existsAsFile());
+    const auto styles = scratch.getParentDirectory().getChildFile ("styles.json");
+    ASSERT_TRUE (styles.replaceWithText (R"([{"genre": "50s", "variation": "My Ballad", "bpm": 90}])"));
+    const auto savedStyles = [&] { return pythonSays (styleNames, {styles.getFullPathName()}); };
+
+    const auto go = screen.home.getChildFile ("go2");
+    RiffmillProgram program (screen, {"wait-for " + go.getFullPathName(), "riffmill"});
+    const auto& log = program.log;
+    ASSERT_TRUE (program.openRiffmill()) << log.loadFileAsString();
+    EXPECT_TRUE (waitFor ([&] { return nthLogValue (log, "Riffmill variations: ", 0).endsWith ("My Ballad"); }, 20000))
+        << log.loadFileAsString();
+
+    RiffmillMenuBar menus (screen, program.window, "zellbox-style-delete");
+    ASSERT_TRUE (menus.findWords()) << "no six menu words in " << menus.shots.getFullPathName();
+    ASSERT_TRUE (menus.choose (3, deleteRow, "patterns-menu-delete"));
+    const auto dialog = waitForWindow (screen, "^Delete a Style$", 10000);
+    ASSERT_TRUE (dialog.isNotEmpty()) << windowNames (screen);
+    EXPECT_TRUE (menus.shoot ("root", "delete-dialog").isValid());
+
+    for (int attempt = 0; attempt < 3 && screen.mainWindow ("^Delete a Style$").isNotEmpty(); ++attempt)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", dialog, "key", "Return"});
+        waitFor ([&] { return screen.mainWindow ("^Delete a Style$").isEmpty(); }, 3000);
+    }
+
+    EXPECT_TRUE (waitFor ([&] { return savedStyles().isEmpty(); }, 10000)) << savedStyles();
+    ASSERT_TRUE (go.create());
+    ASSERT_TRUE (waitFor ([&] { return nthLogValue (log, "Riffmill variations: ", 1).isNotEmpty(); }, 20000));
+    EXPECT_FALSE (nthLogValue (log, "Riffmill variations: ", 1).contains ("My Ballad"));
+    EXPECT_TRUE (menus.shoot ("root", "after-delete").isValid());
+
+    EXPECT_TRUE (quitByClosingTheMainWindow (screen, program.program));
+}
