@@ -6,12 +6,16 @@
 //                            writes the two-bar loop the editor's Play sounds for a pattern (one element of
 //                            drum_patterns.json), at 120 BPM in 4/4 unless told, and prints "<ticks> ticks, <notes>
 //                            notes".
+//   preview guitar PATTERN.json OUT.mid [--tempo BPM] [--meter N/D]
+//   preview bass PATTERN.json OUT.mid [--tempo BPM] [--meter N/D]
+//                            the same for an element of guitar_patterns.json or bass_patterns.json.
 
 #include "ToolMain.h"
 
 #include "riffmill/patterns/DrumBarReader.h"
 #include "riffmill/patterns/DrumPatternMidi.h"
 #include "riffmill/patterns/PatternLibraries.h"
+#include "riffmill/patterns/PitchedPatternMidi.h"
 #include "riffmill/ui/DrumPatternEditorRules.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -69,12 +73,13 @@ int readDrumBar (const juce::File& file)
     return 0;
 }
 
-int previewDrums (const juce::StringArray& args)
+int preview (const juce::StringArray& args)
 {
     const auto here = juce::File::getCurrentWorkingDirectory();
     const auto source = here.getChildFile (args[2]), target = here.getChildFile (args[3]);
     double bpm = 120.0;
     int beatsPerBar = 4;
+    bool compound = false;
 
     for (int i = 4; i + 1 < args.size(); i += 2)
     {
@@ -85,6 +90,8 @@ int previewDrums (const juce::StringArray& args)
             const auto numerator = args[i + 1].upToFirstOccurrenceOf ("/", false, false).getIntValue();
             const auto denominator = args[i + 1].fromFirstOccurrenceOf ("/", false, false).getIntValue();
             beatsPerBar = juce::jmax (1, (int)std::lround (riffmill::sixteenthsPerBar (numerator, denominator) / 4.0));
+            // 6/8 and 12/8 count in dotted beats.
+            compound = denominator == 8 && numerator >= 6 && numerator % 3 == 0;
         }
         else
             return benchsupport::complain (programName, "unknown option " + args[i]);
@@ -95,15 +102,31 @@ int previewDrums (const juce::StringArray& args)
     if (!parsed.isObject())
         return benchsupport::complain (programName, "\"" + source.getFullPathName() + "\" holds no pattern.");
 
-    const auto pattern = riffmill::drumPatternFromVar (parsed);
-    std::map<int, std::vector<int>> percussion;
+    juce::MemoryBlock midi;
 
-    for (const auto& [note, steps] : pattern.perc)
-        percussion[note] = toSteps (steps);
+    if (args[1] == "guitar")
+    {
+        const auto pattern = riffmill::guitarPatternFromVar (parsed);
+        midi = riffmill::guitarPatternToMidi (pattern.steps, pattern.voices, bpm, beatsPerBar, compound);
+    }
+    else if (args[1] == "bass")
+    {
+        const auto pattern = riffmill::bassPatternFromVar (parsed);
+        midi = riffmill::bassPatternToMidi (pattern.steps, pattern.degs, bpm, beatsPerBar);
+    }
+    else
+    {
+        const auto pattern = riffmill::drumPatternFromVar (parsed);
+        std::map<int, std::vector<int>> percussion;
 
-    const auto midi = riffmill::drumPatternToMidi (
-        toSteps (pattern.kick), toSteps (pattern.snare), toSteps (pattern.hat), toSteps (pattern.openHat),
-        toSteps (pattern.ride), toSteps (pattern.sideStick), toSteps (pattern.rideBell), percussion, bpm, beatsPerBar);
+        for (const auto& [note, steps] : pattern.perc)
+            percussion[note] = toSteps (steps);
+
+        midi = riffmill::drumPatternToMidi (toSteps (pattern.kick), toSteps (pattern.snare), toSteps (pattern.hat),
+                                            toSteps (pattern.openHat), toSteps (pattern.ride),
+                                            toSteps (pattern.sideStick), toSteps (pattern.rideBell), percussion, bpm,
+                                            beatsPerBar);
+    }
 
     if (!target.replaceWithData (midi.getData(), midi.getSize()))
         return benchsupport::complain (programName, "cannot write \"" + target.getFullPathName() + "\".");
@@ -132,9 +155,9 @@ int main (int argc, char* argv[])
     if (args.size() == 2 && args[0] == "read-drum-bar")
         return readDrumBar (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
 
-    if (args.size() >= 4 && args[0] == "preview" && args[1] == "drums")
-        return previewDrums (args);
+    if (args.size() >= 4 && args[0] == "preview" && (args[1] == "drums" || args[1] == "guitar" || args[1] == "bass"))
+        return preview (args);
 
-    return benchsupport::complain (programName, "usage: zellbox-patterns read-drum-bar FILE.mid | preview drums "
-                                                "PATTERN.json OUT.mid [--tempo BPM] [--meter N/D]");
+    return benchsupport::complain (programName, "usage: zellbox-patterns read-drum-bar FILE.mid | preview "
+                                                "drums|guitar|bass PATTERN.json OUT.mid [--tempo BPM] [--meter N/D]");
 }

@@ -1,6 +1,7 @@
 #include "riffmill/ui/PatternEditorWindows.h"
 
 #include "riffmill/ui/DrumPatternEditorWindow.h"
+#include "riffmill/ui/PitchedPatternEditorWindows.h"
 
 namespace riffmill
 {

@@ -5,11 +5,13 @@
 #include <memory>
 
 class DrumPatternEditorWindow;
+class GuitarPatternEditorWindow;
+class BassPatternEditorWindow;
 
 namespace riffmill
 {
 /** The Riffmill panel's pattern editor windows, one slot per kind (drum, fill, guitar, bass, melody, piano), each
-    empty while that editor is closed. Only the drum editor is built so far; the other slots stay empty until their
+    empty while that editor is closed. Only the drum, guitar and bass editors are built so far; the other slots stay empty until their
     editors are. Message thread only. */
 struct PatternEditorWindows
 {
@@ -21,7 +23,9 @@ struct PatternEditorWindows
     void closeAll();
 
     std::unique_ptr<DrumPatternEditorWindow> drum;
-    std::unique_ptr<juce::DocumentWindow> fill, guitar, bass, melody, piano;
+    std::unique_ptr<juce::DocumentWindow> fill, melody, piano;
+    std::unique_ptr<GuitarPatternEditorWindow> guitar;
+    std::unique_ptr<BassPatternEditorWindow> bass;
 
     JUCE_DECLARE_NON_COPYABLE (PatternEditorWindows)
 };

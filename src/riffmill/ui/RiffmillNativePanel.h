@@ -30,6 +30,11 @@ class PasteChordsWindow;
 class ChartEditWindow;
 class MelodyMakerWindow;
 class DrumPatternEditorPanel;
+class PitchedPatternEditorPanel;
+class GuitarPatternEditorPanel;
+class BassPatternEditorPanel;
+class GuitarPatternEditorWindow;
+class BassPatternEditorWindow;
 
 namespace riffmill
 {
@@ -466,6 +471,17 @@ public:
                                          const std::map<int, std::vector<int>>& percussion);
     /** The drum editor's window while it is open, else nullptr. */
     DrumPatternEditorWindow* getDrumEditorWindow() const noexcept;
+    // The guitar and bass pattern editors' windows, made on first use and deleted a turn after they are closed.
+
+    /** Opens the editor, or brings it forward; either way on a blank pattern in the song's meter. */
+    void openGuitarPatternEditor();
+    void openBassPatternEditor();
+    /** Stops the band, then deletes the editor's window on a later turn. */
+    void closeGuitarEditorDeferred();
+    void closeBassEditorDeferred();
+    /** The editor's window while it is open, else nullptr. */
+    GuitarPatternEditorWindow* getGuitarEditorWindow() const noexcept;
+    BassPatternEditorWindow* getBassEditorWindow() const noexcept;
     /** The Patterns menu's style and pattern exchange dialogs; each menu item is offered once its dialog is set. */
     std::function<void()> promptForStyleName, promptDeleteStyle, promptExportStyle, promptImportStyle,
         promptExportPatterns, promptImportPatterns;
@@ -858,6 +874,15 @@ private:
     void deleteDrumPattern (const juce::String& name);
     /** Writes the drum library, refills the Drums box, re-previews a sounding song and tells the editor. */
     void afterDrumLibraryChange (const juce::String& name, const juce::String& doneText);
+    /** The guitar and bass editors' hooks; a save makes the pattern the lane's choice, a delete clears that. */
+    void wireGuitarEditor (GuitarPatternEditorPanel& editor);
+    void wireBassEditor (BassPatternEditorPanel& editor);
+    /** Gives the open guitar and bass editors the song's meter. */
+    void tellPitchedEditorsMeter();
+    /** After a guitar or bass library write: refills the lane's box, re-previews a sounding song, tells the editor
+        what was done, or the write's failure. */
+    void afterPitchedLibraryChange (int lane, const juce::Result& written, PitchedPatternEditorPanel* editor,
+                                    const juce::String& name, const juce::String& doneText);
 
     // The records the panel's files share: the sketch, the song's editing state, the libraries and the preview.
     riffmill::PanelState state;
