@@ -1,6 +1,7 @@
 #include "riffmill/patterns/PitchedPatternMidi.h"
 
 #include "riffmill/model/UserPatterns.h"
+#include "riffmill/patterns/PatternLoopMidi.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -12,7 +13,7 @@ namespace riffmill
 {
 namespace
 {
-constexpr int ticksPerQuarter = 960, ticksPerStep = 240, guitarChannel = 4, bassChannel = 2;
+constexpr int ticksPerStep = 240, guitarChannel = 4, bassChannel = 2;
 
 /** The two-bar loop's frame: tempo and program at 0, the notes added by the caller, all-notes-off at the end. */
 struct PreviewTrack
@@ -53,15 +54,7 @@ struct PreviewTrack
             track.addEvent (juce::MidiMessage::noteOff (channel, n.number, (juce::uint8)0), (double)end);
         }
 
-        track.addEvent (juce::MidiMessage::controllerEvent (channel, 123, 0), (double)endTick);
-        track.updateMatchedPairs();
-
-        juce::MidiFile file;
-        file.setTicksPerQuarterNote (ticksPerQuarter);
-        file.addTrack (track);
-        juce::MemoryOutputStream out;
-        file.writeTo (out, 1);
-        return out.getMemoryBlock();
+        return finishPatternLoop (track, channel, endTick);
     }
 
     struct Note
