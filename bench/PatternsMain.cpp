@@ -12,6 +12,9 @@
 //   preview fills PATTERN.json OUT.mid [--tempo BPM]
 //                            writes the one-bar loop the fill editor's Play sounds for a fill (one element of
 //                            fill_patterns.json), at 120 BPM unless told, and prints "<ticks> ticks, <notes> notes".
+//   preview guitar PATTERN.json OUT.mid [--tempo BPM] [--meter N/D]
+//   preview bass PATTERN.json OUT.mid [--tempo BPM] [--meter N/D]
+//                            the drums' two-bar loop for an element of guitar_patterns.json or bass_patterns.json.
 
 #include "ToolMain.h"
 
@@ -20,6 +23,7 @@
 #include "riffmill/patterns/FillBarReader.h"
 #include "platform/WholeFileWriter.h"
 #include "riffmill/patterns/PatternLibraries.h"
+#include "riffmill/patterns/PitchedPatternMidi.h"
 #include "riffmill/ui/DrumPatternEditorRules.h"
 #include "riffmill/ui/FillPatternEditorRules.h"
 
@@ -97,12 +101,13 @@ int writePreview (const juce::MemoryBlock& midi, const juce::File& target)
     return 0;
 }
 
-int previewDrums (const juce::StringArray& args)
+int previewTwoBars (const juce::StringArray& args)
 {
     const auto here = juce::File::getCurrentWorkingDirectory();
     const auto source = here.getChildFile (args[2]), target = here.getChildFile (args[3]);
     double bpm = 120.0;
     int beatsPerBar = 4;
+    bool compound = false;
 
     for (int i = 4; i + 1 < args.size(); i += 2)
     {
@@ -113,6 +118,8 @@ int previewDrums (const juce::StringArray& args)
             const auto numerator = args[i + 1].upToFirstOccurrenceOf ("/", false, false).getIntValue();
             const auto denominator = args[i + 1].fromFirstOccurrenceOf ("/", false, false).getIntValue();
             beatsPerBar = juce::jmax (1, (int)std::lround (riffmill::sixteenthsPerBar (numerator, denominator) / 4.0));
+            // 6/8 and 12/8 count in dotted beats.
+            compound = denominator == 8 && numerator >= 6 && numerator % 3 == 0;
         }
         else
             return benchsupport::complain (programName, "unknown option " + args[i]);
@@ -122,6 +129,19 @@ int previewDrums (const juce::StringArray& args)
 
     if (!parsed.isObject())
         return benchsupport::complain (programName, "\"" + source.getFullPathName() + "\" holds no pattern.");
+
+    if (args[1] == "guitar")
+    {
+        const auto pattern = riffmill::guitarPatternFromVar (parsed);
+        return writePreview (
+            riffmill::guitarPatternToMidi (pattern.steps, pattern.voices, bpm, beatsPerBar, compound), target);
+    }
+
+    if (args[1] == "bass")
+    {
+        const auto pattern = riffmill::bassPatternFromVar (parsed);
+        return writePreview (riffmill::bassPatternToMidi (pattern.steps, pattern.degs, bpm, beatsPerBar), target);
+    }
 
     const auto pattern = riffmill::drumPatternFromVar (parsed);
     std::map<int, std::vector<int>> percussion;
@@ -191,13 +211,13 @@ int main (int argc, char* argv[])
     if (args.size() == 2 && args[0] == "read-fill-bar")
         return readFillBar (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
 
-    if (args.size() >= 4 && args[0] == "preview" && args[1] == "drums")
-        return previewDrums (args);
+    if (args.size() >= 4 && args[0] == "preview" && (args[1] == "drums" || args[1] == "guitar" || args[1] == "bass"))
+        return previewTwoBars (args);
 
     if (args.size() >= 4 && args[0] == "preview" && args[1] == "fills")
         return previewFills (args);
 
     return benchsupport::complain (programName, "usage: zellbox-patterns read-drum-bar FILE.mid | read-fill-bar "
-                                                "FILE.mid | preview drums PATTERN.json OUT.mid [--tempo BPM] "
+                                                "FILE.mid | preview drums|guitar|bass PATTERN.json OUT.mid [--tempo BPM] "
                                                 "[--meter N/D] | preview fills PATTERN.json OUT.mid [--tempo BPM]");
 }

@@ -1,5 +1,7 @@
 #include "riffmill/patterns/DrumPatternMidi.h"
 
+#include "riffmill/patterns/PatternLoopMidi.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -8,7 +10,7 @@ namespace riffmill
 {
 namespace
 {
-constexpr int ticksPerQuarter = 960, ticksPerStep = 240, noteTicks = 30, drumChannel = 10;
+constexpr int ticksPerStep = 240, noteTicks = 30, drumChannel = 10;
 
 /** The hat that closes an open hat: the steps w + 2 of open hats that no hat or open hat follows within two steps. */
 std::vector<int> hatChokes (const std::vector<int>& hat, const std::vector<int>& openHat, int stepsPerBar)
@@ -69,14 +71,6 @@ juce::MemoryBlock drumPatternToMidi (const std::vector<int>& kick, const std::ve
     for (const auto& [note, steps] : percussion)
         addRow (steps, note & 0x7f, 80);
 
-    track.addEvent (juce::MidiMessage::controllerEvent (drumChannel, 123, 0), (double)(2 * stepsPerBar * ticksPerStep));
-    track.updateMatchedPairs();
-
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (ticksPerQuarter);
-    file.addTrack (track);
-    juce::MemoryOutputStream out;
-    file.writeTo (out, 1);
-    return out.getMemoryBlock();
+    return finishPatternLoop (track, drumChannel, 2 * stepsPerBar * ticksPerStep);
 }
 } // namespace riffmill

@@ -3,6 +3,7 @@
 #include "app/FallbackDropTarget.h"
 #include "riffmill/ui/DrumPatternEditorWindow.h"
 #include "riffmill/ui/FillPatternEditorWindow.h"
+#include "riffmill/ui/PitchedPatternEditorWindows.h"
 
 namespace riffmill
 {

@@ -7,12 +7,14 @@
 
 class DrumPatternEditorWindow;
 class FillPatternEditorWindow;
+class GuitarPatternEditorWindow;
+class BassPatternEditorWindow;
 
 namespace riffmill
 {
 /** The Riffmill panel's pattern editor windows, one slot per kind (drum, fill, guitar, bass, melody, piano), each
-    empty while that editor is closed. The drum and fill editors are built so far; the other slots stay empty until
-    their editors are. Message thread only. */
+    empty while that editor is closed. The drum, fill, guitar and bass editors are built so far; the other slots stay
+    empty until their editors are. Message thread only. */
 struct PatternEditorWindows
 {
     PatternEditorWindows();
@@ -24,7 +26,9 @@ struct PatternEditorWindows
 
     std::unique_ptr<DrumPatternEditorWindow> drum;
     std::unique_ptr<FillPatternEditorWindow> fill;
-    std::unique_ptr<juce::DocumentWindow> guitar, bass, melody, piano;
+    std::unique_ptr<GuitarPatternEditorWindow> guitar;
+    std::unique_ptr<BassPatternEditorWindow> bass;
+    std::unique_ptr<juce::DocumentWindow> melody, piano;
 
     JUCE_DECLARE_NON_COPYABLE (PatternEditorWindows)
 };

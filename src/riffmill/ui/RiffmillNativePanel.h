@@ -32,6 +32,11 @@ class MelodyMakerWindow;
 class DrumPatternEditorPanel;
 class FillPatternEditorPanel;
 class FillPatternEditorWindow;
+class PitchedPatternEditorPanel;
+class GuitarPatternEditorPanel;
+class BassPatternEditorPanel;
+class GuitarPatternEditorWindow;
+class BassPatternEditorWindow;
 
 namespace riffmill
 {
@@ -482,6 +487,17 @@ public:
     juce::Result deleteUserFillPattern (const juce::String& name);
     /** The fill editor's window while it is open, else nullptr. */
     FillPatternEditorWindow* getFillEditorWindow() const noexcept;
+    // The guitar and bass pattern editors' windows, made on first use and deleted a turn after they are closed.
+
+    /** Opens the editor, or brings it forward; either way on a blank pattern in the song's meter. */
+    void openGuitarPatternEditor();
+    void openBassPatternEditor();
+    /** Stops the band, then deletes the editor's window on a later turn. */
+    void closeGuitarEditorDeferred();
+    void closeBassEditorDeferred();
+    /** The editor's window while it is open, else nullptr. */
+    GuitarPatternEditorWindow* getGuitarEditorWindow() const noexcept;
+    BassPatternEditorWindow* getBassEditorWindow() const noexcept;
     /** The Patterns menu's style and pattern exchange dialogs; each menu item is offered once its dialog is set. */
     std::function<void()> promptForStyleName, promptDeleteStyle, promptExportStyle, promptImportStyle,
         promptExportPatterns, promptImportPatterns;
@@ -886,6 +902,15 @@ private:
     void afterFillLibraryChange (const juce::String& name, const juce::Result& written, const juce::String& doneText);
     /** Writes the drum library, refills the Drums box, re-previews a sounding song and tells the editor. */
     void afterDrumLibraryChange (const juce::String& name, const juce::String& doneText);
+    /** The guitar and bass editors' hooks; a save makes the pattern the lane's choice, a delete clears that. */
+    void wireGuitarEditor (GuitarPatternEditorPanel& editor);
+    void wireBassEditor (BassPatternEditorPanel& editor);
+    /** Gives the open guitar and bass editors the song's meter. */
+    void tellPitchedEditorsMeter();
+    /** After a guitar or bass library write: refills the lane's box, re-previews a sounding song, tells the editor
+        what was done, or the write's failure. */
+    void afterPitchedLibraryChange (int lane, const juce::Result& written, PitchedPatternEditorPanel* editor,
+                                    const juce::String& name, const juce::String& doneText);
 
     // The records the panel's files share: the sketch, the song's editing state, the libraries and the preview.
     riffmill::PanelState state;

@@ -48,13 +48,18 @@ void RiffmillNativePanel::openLaneEditor (const juce::String& editItemId)
 {
     if (editItemId == "__editdrums__")
         openDrumPatternEditor();
+    else if (editItemId == "__editguitar__")
+        openGuitarPatternEditor();
+    else if (editItemId == "__editbass__")
+        openBassPatternEditor();
     else
         zell::callSlot (openPatternEditor, editItemId);
 }
 
 bool RiffmillNativePanel::canOpenLaneEditor (const juce::String& editItemId) const
 {
-    return editItemId == "__editdrums__" || static_cast<bool> (openPatternEditor);
+    return editItemId == "__editdrums__" || editItemId == "__editguitar__" || editItemId == "__editbass__"
+           || static_cast<bool> (openPatternEditor);
 }
 
 void RiffmillNativePanel::closeDrumEditorDeferred()
@@ -78,6 +83,8 @@ void RiffmillNativePanel::tellEditorsMeter()
 {
     if (auto* window = getDrumEditorWindow())
         window->getPanel().setMeter (state.song.beatsPerBar, state.song.compound);
+
+    tellPitchedEditorsMeter();
 
     // The editors not built yet take it through the hook.
     zell::callSlot (onPatternEditorMeter, state.song.beatsPerBar, state.song.compound);

@@ -105,6 +105,71 @@ TEST (PatternsTool, ReadsAFillBarAndWritesTheFillLoop)
         0)
         << output;
     EXPECT_EQ (output.trim(), "[666667] 2.667") << "one 4/4 bar at 90 BPM";
+// The guitar and bass loops read back by an outside reader: a line per note ("note channel number velocity start
+// length", ends matched to starts in order: an accented palm mute outlasts its step), and the file's last event
+// must be the all-notes-off at two bars.
+TEST (PatternsTool, WritesTheGuitarAndBassLoopsExactlyTwoBarsLong)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+
+    const auto summary = [&folder] (const char* kind, const char* json, juce::StringArray options)
+    {
+        const auto pattern = folder.getFile().getChildFile (juce::String (kind) + ".json");
+        const auto loop = folder.getFile().getChildFile (juce::String (kind) + ".mid");
+        pattern.replaceWithText (json);
+        juce::StringArray args{"preview", kind, pattern.getFullPathName(), loop.getFullPathName()};
+        args.addArray (options);
+        int exitCode = -1;
+        runTool (args, exitCode);
+        EXPECT_EQ (exitCode, 0);
+
+        juce::String output;
+        EXPECT_EQ (engine::test::runPython (
+                       "import sys, mido\n"
+                       "f = mido.MidiFile(sys.argv[1])\n"
+                       "t = 0; on = {}; notes = []; out = []\n"
+                       "for m in f.tracks[0]:\n"
+                       "    t += m.time\n"
+                       "    if m.type == 'set_tempo': out.append('tempo %d' % m.tempo)\n"
+                       "    elif m.type == 'program_change': out.append('program %d %d' % (m.channel + 1, m.program))\n"
+                       "    elif m.type == 'note_on' and m.velocity > 0: on.setdefault(m.note, []).append((t, m.velocity))\n"
+                       "    elif m.type in ('note_on', 'note_off') and on.get(m.note):\n"
+                       "        s, v = on[m.note].pop(0); notes.append((s, m.note, v, t - s, m.channel + 1))\n"
+                       "    elif m.type == 'control_change': out.append('cc %d %d at %d' % (m.channel + 1, m.control, t))\n"
+                       "    if m.type != 'end_of_track': last = (m.type, t)\n"
+                       "for s, n, v, l, c in sorted(notes): out.append('note %d %d %d %d %d' % (c, n, v, s, l))\n"
+                       "out.append('last %s %d' % last)\n"
+                       "print('\\n'.join(out))\n",
+                       {loop.getFullPathName()}, output),
+                   0)
+            << output;
+        return juce::StringArray::fromLines (output.trim());
+    };
+
+    // A strum on the bar's last step would ring 516 ticks past the loop's end.
+    auto guitar = summary ("guitar", R"({"name": "G", "steps": [4, 5, 15], "voices": [7, 7]})", {"--tempo", "12"});
+    EXPECT_EQ (guitar[0], "tempo 3000000") << "below 20 BPM plays at 20";
+    EXPECT_EQ (guitar[1], "program 4 25");
+    EXPECT_TRUE (guitar.contains ("note 4 48 84 960 240")) << "an accented palm mute ends where the next starts";
+    EXPECT_TRUE (guitar.contains ("note 4 48 62 1200 192")) << guitar.joinIntoString (" | ");
+    EXPECT_TRUE (guitar.contains ("note 4 60 84 4800 240")) << guitar.joinIntoString (" | ");
+
+    const auto alone = summary ("guitar", R"({"name": "G", "steps": [4], "voices": [7]})", {});
+    EXPECT_TRUE (alone.contains ("note 4 55 84 960 300")) << "palm mute on a beat's first step is accented";
+    EXPECT_TRUE (guitar.contains ("note 4 55 78 3624 720")) << "a strum spreads low to high";
+    EXPECT_TRUE (guitar.contains ("note 4 48 78 7440 240")) << "and is cut at the loop's end";
+    EXPECT_TRUE (guitar.contains ("note 4 60 78 7476 204")) << guitar.joinIntoString (" | ");
+    EXPECT_TRUE (guitar.contains ("cc 4 123 at 7680"));
+    EXPECT_EQ (guitar[guitar.size() - 1], "last control_change 7680") << guitar.joinIntoString (" | ");
+
+    auto bass = summary ("bass", R"({"name": "B", "steps": [0, 11], "degs": [12]})", {"--meter", "3/4"});
+    EXPECT_EQ (bass[0], "tempo 500000");
+    EXPECT_EQ (bass[1], "program 2 33");
+    EXPECT_TRUE (bass.contains ("note 2 48 92 0 480")) << bass.joinIntoString (" | ");
+    EXPECT_TRUE (bass.contains ("note 2 48 92 2880 480")) << "the octave again in the second bar";
+    EXPECT_TRUE (bass.contains ("note 2 36 92 5520 240")) << "a step without degs is the root, cut at the end";
+    EXPECT_EQ (bass[bass.size() - 1], "last control_change 5760") << bass.joinIntoString (" | ");
 }
 
 #endif

@@ -2,6 +2,7 @@
 #include "app/UserGuide.h"
 #include "riffmill/model/SketchFiles.h"
 #include "riffmill/ui/FillPatternEditorWindow.h"
+#include "riffmill/ui/PitchedPatternEditorWindows.h"
 #include "riffmill/ui/RiffmillMenuBarModel.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 #include "riffmill/ui/SectionRow.h"
@@ -159,8 +160,8 @@ TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMome
     // Patterns and Perform offer an item once the command or hook behind it is there; Pad Mapping calls its hook.
     EXPECT_EQ (itemsOf (model->getMenuForIndex (3, "Patterns")),
                juce::StringArray ({"1 Drum patterns...",
-                                   "2 Bass patterns... (not available yet) (off)",
-                                   "3 Guitar patterns... (not available yet) (off)",
+                                   "2 Bass patterns...",
+                                   "3 Guitar patterns...",
                                    "4 Piano patterns... (not available yet) (off)",
                                    "5 Melody phrases... (not available yet) (off)",
                                    "-",
@@ -382,7 +383,6 @@ TEST_F (RiffmillMenuBarTest, EachPatternsAndPerformItemReachesItsCommand)
     panel->onOpenPadMapping = record ("pad mapping");
 
     const std::tuple<int, int, const char*> cases[] = {
-        {3, 2, "editor __editbass__"},   {3, 3, "editor __editguitar__"},
         {3, 4, "editor __editpiano__"}, {3, 5, "editor __editmelody__"},
         {3, 10, "save style"},          {3, 12, "export style"},         {3, 13, "import style"},
         {3, 14, "export patterns"},     {3, 15, "import patterns"},      {4, 6, "song mode"},
@@ -396,11 +396,15 @@ TEST_F (RiffmillMenuBarTest, EachPatternsAndPerformItemReachesItsCommand)
         EXPECT_EQ (calls, juce::StringArray (call)) << menu << " " << id;
     }
 
-    // The drum editor is the panel's own: its item opens the window rather than the stand-in.
+    // The drum, bass and guitar editors are the panel's own: their items open the windows rather than the stand-in.
     calls.clear();
     model->menuItemSelected (1, 3);
+    model->menuItemSelected (2, 3);
+    model->menuItemSelected (3, 3);
     EXPECT_TRUE (calls.isEmpty()) << calls.joinIntoString (", ");
     EXPECT_NE (panel->getDrumEditorWindow(), nullptr);
+    EXPECT_NE (panel->getBassEditorWindow(), nullptr);
+    EXPECT_NE (panel->getGuitarEditorWindow(), nullptr);
 
     // So is the fill editor.
     model->menuItemSelected (6, 3);

@@ -3,6 +3,7 @@
 #include "riffmill/engine/PatternCatalogue.h"
 #include "riffmill/model/SongJson.h"
 #include "riffmill/ui/HeaderRules.h"
+#include "riffmill/ui/PitchedPatternEditorWindows.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
 
 #include "../../app/ProgramTestSupport.h"
@@ -143,7 +144,13 @@ TEST_F (PanelLanesTest, TheEditItemOpensTheEditorAndChangesNothing)
 
     EXPECT_EQ (songJson(), before);
     EXPECT_EQ (panel->getLanePatternBoxes()[1]->getSelectedId(), shown);
-    EXPECT_EQ (calls, juce::StringArray ({"edit __editbass__"}));
+    EXPECT_TRUE (calls.isEmpty()) << "the bass editor is the panel's own";
+    EXPECT_NE (panel->getBassEditorWindow(), nullptr);
+
+    // An editor not built yet goes to the stand-in.
+    choose (2, "__editpiano__");
+    EXPECT_EQ (songJson(), before);
+    EXPECT_EQ (calls, juce::StringArray ({"edit __editpiano__"}));
 }
 
 TEST_F (PanelLanesTest, AGrooveNoLongerOfferedShowsAuto)

@@ -1,0 +1,90 @@
+#include "riffmill/ui/PitchedPatternEditorRules.h"
+
+#include "riffmill/engine/PatternCatalogue.h"
+
+namespace riffmill
+{
+const PitchedEditorKind& guitarEditorKind()
+{
+    static const PitchedEditorKind kind{
+        "Guitar Pattern", 600, 280, 580, 260, "pat-guitar", "My strum",
+        "Click a step: R (bass root), 5 (bass 5th), T1/T2/T3 (treble strings), ||| (strum), PM (palm-muted power "
+        "chord). Right-click steps back. Save under a new name to keep several - choose one per section.",
+        guitarPatternIds};
+    return kind;
+}
+
+const PitchedEditorKind& bassEditorKind()
+{
+    static const PitchedEditorKind kind{
+        "Bass Pattern", 600, 280, 580, 260, "pat-bass", "My bass",
+        "Click a step to cycle Root, 3rd, 5th, octave; right-click for more notes (2, 4, 6, b7, 7) for runs. Each "
+        "square is a 16th note. Save under a new name to keep several - choose one per section.",
+        bassPatternIds};
+    return kind;
+}
+
+PitchedEditorLayout pitchedEditorLayout (int width, int height)
+{
+    PitchedEditorLayout out;
+    auto area = juce::Rectangle<int> (width, height).reduced (14);
+
+    if (width < 29 || height < 29)
+        area = {14, 14, 0, 0};
+
+    auto top = area.removeFromTop (30);
+    out.nameLabel = top.removeFromLeft (46);
+    out.nameField = top.removeFromLeft (168);
+    top.removeFromLeft (16);
+    out.startFromLabel = top.removeFromLeft (72);
+    out.startFrom = top.removeFromLeft (176);
+    area.removeFromTop (10);
+
+    auto bottom = area.removeFromBottom (38);
+    const auto button = [] (juce::Rectangle<int> slot) { return slot.reduced (2, 0).withTrimmedTop (2).withHeight (
+                                                             juce::jmax (0, slot.getHeight() - 4)); };
+    out.deleteButton = button (bottom.removeFromLeft (86));
+    out.playButton = button (bottom.removeFromLeft (80));
+    out.saveButton = button (bottom.removeFromRight (128));
+    out.closeButton = button (bottom.removeFromRight (92));
+    out.help = bottom.removeFromRight (36).reduced (4);
+    out.status = bottom.reduced (6, 0);
+
+    out.hint = area.removeFromBottom (34);
+    out.grid = area;
+    return out;
+}
+
+bool isReservedPitchedName (const PitchedEditorKind& kind, const juce::String& name)
+{
+    return name == "off" || kind.presetIds().contains (name);
+}
+
+int guitarGridValue (const juce::Array<int>& voices, int index)
+{
+    return index < voices.size() ? juce::jlimit (1, 7, voices[index]) : 6;
+}
+
+int bassGridValueForDegs (int degs)
+{
+    switch (degs)
+    {
+        case 2: return 5;
+        case 3:
+        case 4: return 2;
+        case 5: return 6;
+        case 7: return 3;
+        case 9: return 7;
+        case 10: return 8;
+        case 11: return 9;
+        case 12: return 4;
+        default: return 1;
+    }
+}
+
+int bassDegsForGridValue (int value)
+{
+    static constexpr int degs[]{0, 0, 4, 7, 12, 2, 5, 9, 10, 11};
+    return juce::isPositiveAndBelow (value, 10) ? degs[value] : 0;
+}
+} // namespace riffmill

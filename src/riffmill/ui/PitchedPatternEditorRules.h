@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/*  The guitar and bass pattern editors' rules, apart from their windows: what each editor is called and shows, the
+    shared layout, the names they refuse and how a grid value maps to what a pattern stores. Message thread (they
+    keep no state). */
+
+namespace riffmill
+{
+/** What tells the pitched editors apart; one frame serves them all. */
+struct PitchedEditorKind
+{
+    const char* title;
+    int windowWidth, windowHeight, panelWidth, panelHeight;
+    const char* helpAnchor;
+    const char* defaultName;
+    const char* hint;
+    /** The built-in ids the Start from menu offers (meter filtered) and the save refuses. */
+    juce::StringArray (*presetIds)();
+};
+
+const PitchedEditorKind& guitarEditorKind();
+const PitchedEditorKind& bassEditorKind();
+
+/** Where the frame's controls go in a panel of this size. */
+struct PitchedEditorLayout
+{
+    juce::Rectangle<int> nameLabel, nameField, startFromLabel, startFrom, grid, hint, deleteButton, playButton,
+        status, help, closeButton, saveButton;
+};
+
+PitchedEditorLayout pitchedEditorLayout (int width, int height);
+
+/** Whether a save under this name is refused: a built-in id of the kind, or "off" (compared exactly). */
+bool isReservedPitchedName (const PitchedEditorKind& kind, const juce::String& name);
+
+/** A stored guitar voice as the grid holds it: 1..7, 6 (strum) when missing. */
+int guitarGridValue (const juce::Array<int>& voices, int index);
+
+/** The bass grid's value for a stored semitone number, and back (0 for an empty step). */
+int bassGridValueForDegs (int degs);
+int bassDegsForGridValue (int value);
+} // namespace riffmill

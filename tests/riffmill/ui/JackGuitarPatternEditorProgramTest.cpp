@@ -1,0 +1,312 @@
+#include "../../project/ProgramStartSupport.h"
+#include "../band/RiffmillOnJack.h"
+
+#include "riffmill/ui/PitchedPatternEditorPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+// The real program on the JACK server, a sketch at 120 BPM whose band plays only guitar: the Guitar box's
+// "+ New / edit patterns..." opens the "Guitar Pattern" window and Patterns > "Guitar patterns..." raises it; strums
+// right-clicked onto steps 0 and 14 loop bar after bar without drifting when Play is pressed; the pattern, saved
+// under a name, is in guitar_patterns.json and becomes the song's guitar, which the panel's own Play strums on those
+// steps. The Bass box's item opens "Bass Pattern" with its degree menu on a right click.
+
+using namespace programtest;
+
+namespace
+{
+/** The attacks in jack_rec's WAV (argument 1) between two times (arguments 2 and 3), one a line in seconds: where
+    the peak of the first channel's sample-to-sample change over 64 samples jumps above one and a half times what
+    it was just before, at least 0.15 s after the last attack. A strum starts while the one before still rings, so
+    silence cannot mark it; its fresh pluck is brighter than the ringing, which the change brings out. */
+const char* const attacksScript = R"(
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[1], 'rb')
+rate = w.getframerate()
+a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnchannels())[:, 0] / 32768.0
+a = np.abs(np.diff(a, prepend=0.0))
+start, end = int(float(sys.argv[2]) * rate), int(float(sys.argv[3]) * rate)
+x = a[start:end]
+hop = 64
+n = len(x) // hop
+env = x[:n * hop].reshape(n, hop).max(axis=1)
+peak = env.max() if n else 1
+last = -10 ** 9
+for i in range(8, n):
+    if env[i] > peak / 8 and env[i] > 1.5 * env[i - 8:i - 1].max() and (i - last) * hop >= 0.15 * rate:
+        print('%.5f' % ((start + i * hop) / rate))
+        last = i
+)";
+
+const char* const guitarLibrary = R"(
+import sys, json
+print(';'.join('%s:%s:%s' % (p['name'], p.get('steps'), p.get('voices')) for p in json.load(open(sys.argv[1]))))
+)";
+
+const char* const songLane = R"(
+import sys, json
+print(json.load(open(sys.argv[1])).get(sys.argv[2], '<none>'), end='')
+)";
+
+riffmill::Song guitarOnly()
+{
+    riffmill::Song song;
+    song.bpm = 120;
+    riffmill::Section verse;
+    verse.id = "Verse";
+    riffmill::Chord chord;
+    chord.note = "C";
+    verse.chords.add (chord);
+    verse.chords.add (chord);
+    song.sections.add (verse);
+    auto& lanes = song.songLanePatterns;
+
+    for (auto* lane : {&lanes.pad, &lanes.bass, &lanes.piano, &lanes.drums, &lanes.melody})
+        *lane = "off";
+
+    return song;
+}
+
+/** The attack times of a take between two times. */
+std::vector<double> attacks (const juce::File& wav, double from, double to, juce::String& output)
+{
+    std::vector<double> times;
+
+    if (engine::test::runPython (attacksScript, {wav.getFullPathName(), juce::String (from), juce::String (to)},
+                                 output) != 0)
+        return times;
+
+    for (const auto& line : juce::StringArray::fromLines (output.trim()))
+        if (line.isNotEmpty())
+            times.push_back (line.getDoubleValue());
+
+    return times;
+}
+
+/** Counts the attacks on k x 2.0 s (step 0) and on k x 2.0 + 1.75 s (step 14) after the first, within the
+    tolerance; with strict set, an attack anywhere else fails. */
+::testing::AssertionResult onTheStrums (const std::vector<double>& times, int onBeatWanted, int lateWanted,
+                                        double tolerance, bool strict)
+{
+    if (times.size() < 2)
+        return ::testing::AssertionFailure() << times.size() << " attacks";
+
+    int onBeat = 0, late = 0;
+
+    for (const auto t : times)
+    {
+        const auto since = t - times.front();
+        const auto bar = std::floor ((since + 0.2) / 2.0);
+        const auto inBar = since - bar * 2.0;
+
+        if (std::abs (inBar) <= tolerance)
+            ++onBeat;
+        else if (std::abs (inBar - 1.75) <= tolerance)
+            ++late;
+        else if (strict)
+            return ::testing::AssertionFailure() << "an attack " << inBar << " s into bar " << bar;
+    }
+
+    if (onBeat < onBeatWanted || late < lateWanted)
+        return ::testing::AssertionFailure() << onBeat << " strums on step 0 and " << late << " on step 14";
+
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TEST (JackGuitarPatternEditorProgram, RightClickedStrumsLoopOnTheBarAndSaveAsTheSongsGuitar)
+{
+    if (!engine::test::jackServerAnswers())
+        GTEST_SKIP() << "No JACK server answers; start one (jackd -d dummy) and point JACK_DEFAULT_SERVER at it.";
+
+    const engine::test::ScopedJackTestLock jackLock;
+    DisplayWithWindowManager screen;
+    ASSERT_TRUE (screen.ready) << "no X server with openbox";
+
+    RiffmillOnJack rig{screen};
+    rig.start (guitarOnly(), "Guitar only");
+    ASSERT_TRUE (rig.ready);
+    const auto riffmillId = rig.program->window;
+    const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto shoot = [&] (const juce::String& window, const juce::String& name)
+    { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
+    MenuBarOnScreen menus (screen, riffmillId, shoot);
+    const auto origin = juce::Point<int> (rig.window.x, rig.window.y + RiffmillWindow::menuBarHeight);
+
+    // A lane box's list is longer than the screen: wheeled to its end, its last row is "+ New / edit patterns...".
+    const auto openFromLaneBox = [&] (int lane, const juce::String& title)
+    {
+        const auto found = [&] { return screen.mainWindow (title); };
+
+        for (int attempt = 0; attempt < 5 && found().isEmpty(); ++attempt)
+        {
+            screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
+            const auto list = openPopupMenuAt (screen, menus, origin + rig.layout.lanes[lane].pattern.getCentre());
+
+            if (list.isEmpty())
+                continue;
+
+            const auto box = windowInfo (screen, list);
+            screen.x ({"xdotool", "mousemove", juce::String (box.x + box.width / 2),
+                       juce::String (box.y + box.height / 2), "click", "--repeat", "60", "--delay", "15", "5"});
+            juce::Thread::sleep (400);
+            const auto rows = menus.rowsOf (list, 10, "zellbox-pitched-editor-lane-box");
+
+            if (!rows.empty())
+                menus.clickRow (list, rows.back());
+
+            waitFor ([&] { return found().isNotEmpty(); }, 10000);
+        }
+
+        return found();
+    };
+
+    const auto id = openFromLaneBox (3, "^Guitar Pattern$");
+    ASSERT_TRUE (id.isNotEmpty()) << windowNames (screen);
+    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 600; }, 5000));
+
+    // Patterns > "Guitar patterns..." raises the same window.
+    screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
+    ASSERT_TRUE (menus.findWords (5));
+    ASSERT_TRUE (menus.choose (3, riffmillMenuRow (3, "Guitar patterns..."), "zellbox-pitched-editor-patterns-menu"));
+    EXPECT_TRUE (waitFor ([&] { return screen.x ({"xdotool", "getactivewindow"}).trim().getLargeIntValue()
+                                       == id.getLargeIntValue(); },
+                          10000))
+        << "the editor was not raised";
+    EXPECT_EQ (screen.mainWindow ("^Guitar Pattern$"), id) << "one window";
+
+    const auto info = windowInfo (screen, id);
+    juce::ScopedJuceInitialiser_GUI gui;
+    GuitarPatternEditorPanel shape;
+    shape.setSize (info.width, info.height);
+    const auto editorOrigin = juce::Point<int> (info.x, info.y);
+    const auto& grid = shape.getGrid();
+    const auto step = [&] (int s)
+    {
+        const auto sw = (float)(grid.getWidth() - PitchedStepGrid::stepsLeft) / (float)grid.numSteps;
+        return editorOrigin + grid.getPosition()
+               + juce::Point<float> ((float)PitchedStepGrid::stepsLeft + ((float)s + 0.5f) * sw,
+                                     (float)grid.getHeight() / 2.0f)
+                     .toInt();
+    };
+    const auto click = [&] (juce::Point<int> at, int button = 1)
+    { screen.x ({"xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", juce::String (button)}); };
+    const auto button = [&] (juce::Component& c) { return editorOrigin + c.getBounds().getCentre(); };
+
+    // Two right clicks from empty: PM, then the strum.
+    screen.x ({"xdotool", "windowactivate", "--sync", id});
+
+    for (const auto s : {0, 14})
+    {
+        click (step (s), 3);
+        click (step (s), 3);
+    }
+
+    EXPECT_TRUE (shoot (id, "zellbox-guitar-editor-strums").isValid());
+
+    // Play for sixteen bars: every strum on its step to the last bar.
+    BandTake take (shots.getChildFile ("zellbox-guitar-editor-loop.wav"), rig.outputs, 38);
+    ASSERT_TRUE (take.started);
+    take.until (1.0);
+    click (button (shape.getPlayButton()));
+    const auto played = take.since();
+    take.until (played + 33.0);
+    click (button (shape.getPlayButton()));
+    take.recorder.waitForProcessToFinish (40000);
+
+    juce::String output;
+    const auto loop = attacks (take.file, played - 0.2, played + 32.5, output);
+    std::cout << "loop attacks:\n" << output << std::endl;
+    // Each bar's step 14 strum, 2.0 s after the last (a loop longer than two bars drifts by 0.14 s a bar). The step 0
+    // strum, 0.25 s after it on the same strings, does not stand out of the ringing in the loop's sound.
+    EXPECT_TRUE (onTheStrums (loop, 1, 16, 2.0 * 256.0 / 48000.0, true)) << output;
+    EXPECT_NEAR (loop.empty() ? 0.0 : loop.front(), played, 0.75) << "the loop starts at Play";
+
+    // Named and saved: the library, the Guitar box and the sketch name it.
+    click (button (shape.getNameField()));
+    screen.x ({"xdotool", "key", "ctrl+a", "type", "--delay", "30", "Two strums"});
+    click (button (shape.getSaveButton()));
+
+    const auto library = rig.dataFolder().getChildFile ("guitar_patterns.json");
+    const auto saved = [&] { return run ({"/usr/bin/python3", "-c", guitarLibrary, library.getFullPathName()}); };
+    EXPECT_TRUE (waitFor ([&] { return saved().trim() == "Two strums:[0, 14]:[6, 6]"; }, 10000)) << saved();
+    EXPECT_TRUE (shoot ("root", "zellbox-guitar-editor-saved").isValid());
+
+    for (int attempt = 0; attempt < 3 && screen.mainWindow ("^Guitar Pattern$").isNotEmpty(); ++attempt)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
+        waitFor ([&] { return screen.mainWindow ("^Guitar Pattern$").isEmpty(); }, 5000);
+    }
+
+    ASSERT_TRUE (screen.mainWindow ("^Guitar Pattern$").isEmpty()) << "the editor stayed";
+    EXPECT_TRUE (shoot (riffmillId, "zellbox-guitar-editor-guitar-named").isValid());
+
+    // The panel's Play strums the saved pattern and saves the sketch with it.
+    BandTake songTake (shots.getChildFile ("zellbox-guitar-editor-song.wav"), rig.outputs, 10);
+    ASSERT_TRUE (songTake.started);
+    songTake.until (1.0);
+    screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
+    rig.click (rig.layout.play);
+    const auto songPlayed = songTake.since();
+    songTake.until (songPlayed + 4.5);
+    rig.click (rig.layout.stop);
+    songTake.recorder.waitForProcessToFinish (40000);
+    const auto song = attacks (songTake.file, songPlayed - 0.2, songPlayed + 4.2, output);
+    std::cout << "song attacks:\n" << output << std::endl;
+    EXPECT_TRUE (onTheStrums (song, 2, 2, 0.03, false)) << "the band's feel moves a strum by a few milliseconds: " << output;
+
+    const auto sketch = rig.dataFolder().getChildFile ("Sketches").getChildFile ("Guitar only.json");
+    const auto lane = [&]
+    { return run ({"/usr/bin/python3", "-c", songLane, sketch.getFullPathName(), "ovSongGuitar"}); };
+    EXPECT_TRUE (waitFor ([&] { return lane() == "Two strums"; }, 5000)) << lane();
+
+    // The Bass box's item opens the bass editor; a right click on a step shows its degree menu.
+    auto bassId = openFromLaneBox (1, "^Bass Pattern$");
+    EXPECT_TRUE (bassId.isNotEmpty()) << "the Bass box's item opened nothing: " << windowNames (screen);
+
+    if (bassId.isEmpty())
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
+        menus.choose (3, riffmillMenuRow (3, "Bass patterns..."), "zellbox-pitched-editor-bass-menu");
+        bassId = waitForWindow (screen, "^Bass Pattern$", 10000);
+    }
+
+    ASSERT_TRUE (bassId.isNotEmpty()) << windowNames (screen);
+    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, bassId).width == 600; }, 5000));
+    const auto bassInfo = windowInfo (screen, bassId);
+    const auto bassStep = juce::Point<int> (bassInfo.x, bassInfo.y) - editorOrigin + step (4);
+    screen.x ({"xdotool", "windowactivate", "--sync", bassId});
+    const auto degreeMenu = menus.openBy (
+        [&] { screen.x ({"xdotool", "mousemove", juce::String (bassStep.x), juce::String (bassStep.y), "click", "3"}); });
+    ASSERT_TRUE (degreeMenu.isNotEmpty()) << "no degree menu";
+    EXPECT_GE (menus.rowsOf (degreeMenu, 10, "zellbox-bass-editor-degree-menu").size(), 10u) << "Off and nine degrees";
+    EXPECT_TRUE (shoot ("root", "zellbox-bass-editor-degree-menu").isValid());
+
+    for (int attempt = 0; attempt < 5 && menus.programWindows().contains (degreeMenu); ++attempt)
+    {
+        screen.x ({"xdotool", "key", "Escape"});
+        waitFor ([&] { return !menus.programWindows().contains (degreeMenu); }, 2000);
+    }
+
+    // Roots on steps 0 and 8, saved: the line lands in the bass library.
+    screen.x ({"xdotool", "windowactivate", "--sync", bassId});
+    const auto toBass = juce::Point<int> (bassInfo.x, bassInfo.y) - editorOrigin;
+
+    for (const auto s : {0, 8})
+        click (toBass + step (s));
+
+    click (toBass + button (shape.getNameField()));
+    screen.x ({"xdotool", "key", "ctrl+a", "type", "--delay", "30", "Two roots"});
+    click (toBass + button (shape.getSaveButton()));
+    const auto bassLibrary = rig.dataFolder().getChildFile ("bass_patterns.json");
+    const auto bassSaved = [&]
+    { return run ({"/usr/bin/python3", "-c", guitarLibrary, bassLibrary.getFullPathName()}); };
+    EXPECT_TRUE (waitFor ([&] { return bassSaved().trim().startsWith ("Two roots:[0, 8]:"); }, 10000)) << bassSaved();
+    EXPECT_TRUE (waitFor ([&] { return lane() == "Two strums"; }, 100));
+    EXPECT_TRUE (shoot ("root", "zellbox-bass-editor-saved").isValid());
+
+    ASSERT_TRUE (quitByClosingTheMainWindow (screen, rig.program->program)) << "the program did not quit";
+}
