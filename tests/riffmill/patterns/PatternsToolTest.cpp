@@ -105,6 +105,8 @@ TEST (PatternsTool, ReadsAFillBarAndWritesTheFillLoop)
         0)
         << output;
     EXPECT_EQ (output.trim(), "[666667] 2.667") << "one 4/4 bar at 90 BPM";
+}
+
 // The guitar and bass loops read back by an outside reader: a line per note ("note channel number velocity start
 // length", ends matched to starts in order: an accented palm mute outlasts its step), and the file's last event
 // must be the all-notes-off at two bars.
