@@ -562,40 +562,6 @@ void DrumPatternEditorPanel::importMidiFile (const juce::File& file)
 }
 
 //==============================================================================
-bool DrumPatternEditorPanel::isInterestedInFileDrag (const juce::StringArray& files)
-{
-    return riffmill::anyMidiFile (files);
-}
-
-void DrumPatternEditorPanel::fileDragEnter (const juce::StringArray&, int, int)
-{
-    dragOver = true;
-    repaint();
-}
-
-void DrumPatternEditorPanel::fileDragExit (const juce::StringArray&)
-{
-    dragOver = false;
-    repaint();
-}
-
-void DrumPatternEditorPanel::filesDropped (const juce::StringArray& files, int, int)
-{
-    dragOver = false;
-    repaint();
-
-    if (const auto file = riffmill::firstMidiFile (files); file != juce::File())
-        importMidi (file);
-}
-
-void DrumPatternEditorPanel::paintOverChildren (juce::Graphics& g)
-{
-    if (!dragOver)
-        return;
-
-    riffmill::paintFileDragOver (g, getLocalBounds());
-}
-
 void DrumPatternEditorPanel::resized()
 {
     auto area = getLocalBounds().reduced (14);

@@ -3,6 +3,7 @@
 #include "app/HelpButton.h"
 #include "riffmill/band/RecordedHit.h"
 #include "riffmill/ui/DrumStepGrid.h"
+#include "riffmill/ui/PatternEditorWindows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +16,7 @@
     rows, started from a built-in or saved groove, drawn, played in from pads while it loops, or taken from the
     first bar of a MIDI file, then auditioned and saved. It touches no file of its own and no player: everything
     goes through its hooks, which the Riffmill panel fills; an unset hook does nothing. Message thread only. */
-class DrumPatternEditorPanel : public juce::Component, public juce::FileDragAndDropTarget, public juce::Timer
+class DrumPatternEditorPanel : public riffmill::MidiFileDropPanel, public juce::Timer
 {
 public:
     using Steps = std::vector<int>;
@@ -92,7 +93,6 @@ public:
     bool isPlaying() const noexcept { return playing; }
     bool isRecording() const noexcept { return recording; }
     double getLoopStart() const noexcept { return loopStart; }
-    bool isDragOver() const noexcept { return dragOver; }
     int getBeatsPerBar() const noexcept { return beatsPerBar; }
     bool isCompound() const noexcept { return compound; }
 
@@ -115,11 +115,9 @@ public:
     static constexpr int recordPollMs = 25;
 
     void resized() override;
-    void paintOverChildren (juce::Graphics&) override;
-    bool isInterestedInFileDrag (const juce::StringArray& files) override;
-    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
-    void fileDragExit (const juce::StringArray& files) override;
-    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+protected:
+    void midiFileDropped (const juce::File& file) override { importMidi (file); }
 
 private:
     double tempo() const;
@@ -139,7 +137,6 @@ private:
     juce::Label percussionLabel;
     bool playing = false, recording = false;
     double loopStart = 0.0;
-    bool dragOver = false;
     juce::TextButton importButton, playButton, recordButton, saveButton, closeButton, deleteButton;
     HelpButton helpButton{"pat-drums"};
     std::unique_ptr<juce::FileChooser> fileChooser;

@@ -371,40 +371,6 @@ void FillPatternEditorPanel::importMidi (const juce::File& file)
 }
 
 //==============================================================================
-bool FillPatternEditorPanel::isInterestedInFileDrag (const juce::StringArray& files)
-{
-    return riffmill::anyMidiFile (files);
-}
-
-void FillPatternEditorPanel::fileDragEnter (const juce::StringArray&, int, int)
-{
-    dragOver = true;
-    repaint();
-}
-
-void FillPatternEditorPanel::fileDragExit (const juce::StringArray&)
-{
-    dragOver = false;
-    repaint();
-}
-
-void FillPatternEditorPanel::filesDropped (const juce::StringArray& files, int, int)
-{
-    dragOver = false;
-    repaint();
-
-    if (const auto file = riffmill::firstMidiFile (files); file != juce::File())
-        importMidiLater (file);
-}
-
-void FillPatternEditorPanel::paintOverChildren (juce::Graphics& g)
-{
-    if (!dragOver)
-        return;
-
-    riffmill::paintFileDragOver (g, getLocalBounds());
-}
-
 void FillPatternEditorPanel::resized()
 {
     auto area = getLocalBounds().reduced (14);

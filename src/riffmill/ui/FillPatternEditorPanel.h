@@ -3,6 +3,7 @@
 #include "app/HelpButton.h"
 #include "riffmill/patterns/FillBarReader.h"
 #include "riffmill/ui/DrumStepGrid.h"
+#include "riffmill/ui/PatternEditorWindows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,7 +18,7 @@
     band plays its groove up to the fill's first hit. It touches no file but the drop log and no player:
     everything goes through its hooks, which the Riffmill panel fills; an unset hook does nothing. Message thread
     only. */
-class FillPatternEditorPanel : public juce::Component, public juce::FileDragAndDropTarget
+class FillPatternEditorPanel : public riffmill::MidiFileDropPanel
 {
 public:
     using Steps = std::vector<int>;
@@ -70,7 +71,6 @@ public:
     std::array<riffmill::StepList, riffmill::fillRowCount> gridRows() const;
 
     bool isPlaying() const noexcept { return playing; }
-    bool isDragOver() const noexcept { return dragOver; }
     const std::array<Steps, riffmill::fillRowCount>& getWholeFill() const noexcept { return wholeFill; }
 
     DrumStepGrid& getGrid() noexcept { return grid; }
@@ -86,11 +86,9 @@ public:
     const std::map<int, juce::String>& getStartFromNames() const noexcept { return startFromNames; }
 
     void resized() override;
-    void paintOverChildren (juce::Graphics&) override;
-    bool isInterestedInFileDrag (const juce::StringArray& files) override;
-    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
-    void fileDragExit (const juce::StringArray& files) override;
-    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+protected:
+    void midiFileDropped (const juce::File& file) override { importMidiLater (file); }
 
 private:
     juce::StringArray userNames() const;
@@ -112,7 +110,7 @@ private:
     bool applyingLength = false;
     HelpButton helpButton{"pat-fills"};
     std::unique_ptr<juce::FileChooser> fileChooser;
-    bool playing = false, dragOver = false;
+    bool playing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FillPatternEditorPanel)
 };

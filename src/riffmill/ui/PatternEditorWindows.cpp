@@ -74,4 +74,40 @@ void installEditorFileDrops (juce::DocumentWindow& window, std::function<void (c
                     });
         });
 }
+
+//==============================================================================
+void MidiFileDropPanel::setDragOver (bool over)
+{
+    dragOver = over;
+    repaint();
+}
+
+void MidiFileDropPanel::paintOverChildren (juce::Graphics& g)
+{
+    if (dragOver)
+        paintFileDragOver (g, getLocalBounds());
+}
+
+bool MidiFileDropPanel::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return anyMidiFile (files);
+}
+
+void MidiFileDropPanel::fileDragEnter (const juce::StringArray&, int, int)
+{
+    setDragOver (true);
+}
+
+void MidiFileDropPanel::fileDragExit (const juce::StringArray&)
+{
+    setDragOver (false);
+}
+
+void MidiFileDropPanel::filesDropped (const juce::StringArray& files, int, int)
+{
+    setDragOver (false);
+
+    if (const auto file = firstMidiFile (files); file != juce::File())
+        midiFileDropped (file);
+}
 } // namespace riffmill

@@ -45,4 +45,27 @@ void paintFileDragOver (juce::Graphics& g, juce::Rectangle<int> area);
 /** Once an editor window is on screen, makes sure it takes files dragged from the file manager; the first MIDI
     file of a drop goes to import (never after the window has gone). Message thread. */
 void installEditorFileDrops (juce::DocumentWindow& window, std::function<void (const juce::File&)> import);
+
+/** An editor that takes a MIDI file dragged onto it: while files hover it shows paintFileDragOver over its children,
+    and a drop hands the first MIDI file to midiFileDropped. Message thread only. */
+class MidiFileDropPanel : public juce::Component, public juce::FileDragAndDropTarget
+{
+public:
+    bool isDragOver() const noexcept { return dragOver; }
+
+    void paintOverChildren (juce::Graphics&) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+protected:
+    /** The first MIDI file of a drop. */
+    virtual void midiFileDropped (const juce::File& file) = 0;
+
+private:
+    void setDragOver (bool over);
+
+    bool dragOver = false;
+};
 } // namespace riffmill

@@ -12,6 +12,7 @@
 #include "../model/ModelTestHost.h"
 #include "../patterns/DrumTestFiles.h"
 #include "../patterns/EngineLibraries.h"
+#include "PatternEditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -265,30 +266,16 @@ TEST_F (FillEditorTest, SavingRefusesBadNamesReplacesByNameAndDeleteStopsFirst)
 
 TEST_F (FillEditorTest, ASaveThatCannotBeWrittenSaysSoAndLeavesTheFile)
 {
-    juce::MemoryBlock before;
-    ASSERT_TRUE (library().loadFileAsData (before));
     auto& editor = open();
-    const auto data = host.dataFolder();
-
-    const auto child = childtest::forkChild (
+    EXPECT_TRUE (patterneditortest::lockedOutSaveIsTold (
+        host.dataFolder(), library(),
         [&]
         {
-            if (!childtest::loseWriteAccessTo (data))
-                _exit (2);
-
             editor.getGrid().cells[0][4] = 1;
             editor.getNameField().setText ("Locked out", false);
             editor.saveFill();
-            _exit (editor.getStatusLabel().getText().startsWith ("Couldn't save \"Locked out\" - ") ? 0 : 1);
-        });
-    const auto ending = childtest::waitForChild (child, 30000);
-    ::chmod (data.getFullPathName().toRawUTF8(), 0755);
-    ASSERT_TRUE (ending.ended && !ending.bySignal);
-    EXPECT_EQ (ending.exitCode, 0) << "the failed write was not told";
-
-    juce::MemoryBlock after;
-    ASSERT_TRUE (library().loadFileAsData (after));
-    EXPECT_EQ (after, before);
+        },
+        [&] { return editor.getStatusLabel().getText(); }));
 }
 
 TEST_F (FillEditorTest, ImportsTheBarOfFillFromFilesAnOutsideWriterMade)

@@ -1,5 +1,5 @@
 #include "../../project/ProgramStartSupport.h"
-#include "../band/RiffmillOnJack.h"
+#include "PatternEditorTestSupport.h"
 
 #include "riffmill/ui/DrumPatternEditorPanel.h"
 
@@ -48,28 +48,6 @@ import sys, json
 print(json.load(open(sys.argv[1])).get('ovSongDrums', '<none>'), end='')
 )";
 
-riffmill::Song drumsOnly()
-{
-    riffmill::Song song;
-    song.bpm = 120;
-    riffmill::Section verse;
-    verse.id = "Verse";
-
-    for (const auto* root : {"C", "G"})
-    {
-        riffmill::Chord chord;
-        chord.note = root;
-        verse.chords.add (chord);
-    }
-
-    song.sections.add (verse);
-    auto& lanes = song.songLanePatterns;
-
-    for (auto* lane : {&lanes.pad, &lanes.bass, &lanes.piano, &lanes.guitar, &lanes.melody})
-        *lane = "off";
-
-    return song;
-}
 } // namespace
 
 TEST (JackDrumPatternEditorProgram, ADrawnGrooveLoopsIsSavedAndBecomesTheSongsDrums)
@@ -82,8 +60,8 @@ TEST (JackDrumPatternEditorProgram, ADrawnGrooveLoopsIsSavedAndBecomesTheSongsDr
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
     RiffmillOnJack rig{screen};
-    const auto song = drumsOnly();
-    rig.start (song, "Drums only");
+    rig.start (patterneditortest::sketchPlayingOnly (&riffmill::LanePatterns::drums, {"Verse"}, {"C", "G"}),
+              "Drums only");
     ASSERT_TRUE (rig.ready);
     const auto riffmillId = rig.program->window;
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory);
@@ -91,24 +69,9 @@ TEST (JackDrumPatternEditorProgram, ADrawnGrooveLoopsIsSavedAndBecomesTheSongsDr
     { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
     MenuBarOnScreen menus (screen, riffmillId, shoot);
 
-    // The Drums box's list is longer than the screen: wheeled to its end, its last row is "+ New / edit patterns...".
+    // The Drums box's "+ New / edit patterns...".
     const auto editorWindow = [&] { return screen.mainWindow ("^Drum Pattern$"); };
-    const auto origin = juce::Point<int> (rig.window.x, rig.window.y + RiffmillWindow::menuBarHeight);
-
-    for (int attempt = 0; attempt < 3 && editorWindow().isEmpty(); ++attempt)
-    {
-        screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
-        const auto list = openPopupMenuAt (screen, menus, origin + rig.layout.lanes[5].pattern.getCentre());
-        ASSERT_TRUE (list.isNotEmpty()) << "the Drums box showed no list";
-        const auto box = windowInfo (screen, list);
-        screen.x ({"xdotool", "mousemove", juce::String (box.x + box.width / 2), juce::String (box.y + box.height / 2),
-                   "click", "--repeat", "60", "--delay", "15", "5"});
-        juce::Thread::sleep (400);
-        const auto rows = menus.rowsOf (list, 10, "zellbox-drum-editor-drums-box");
-        ASSERT_FALSE (rows.empty());
-        menus.clickRow (list, rows.back());
-        waitFor ([&] { return editorWindow().isNotEmpty(); }, 10000);
-    }
+    patterneditortest::openFromLaneBox (screen, menus, rig, 5, "^Drum Pattern$", "zellbox-drum-editor-drums-box", 3);
 
     ASSERT_TRUE (editorWindow().isNotEmpty()) << windowNames (screen);
     const auto id = editorWindow();
@@ -143,13 +106,8 @@ TEST (JackDrumPatternEditorProgram, ADrawnGrooveLoopsIsSavedAndBecomesTheSongsDr
     // Play, 3.2 s of the loop, Stop.
     BandTake take (shots.getChildFile ("zellbox-drum-editor-loop.wav"), rig.outputs, 9);
     ASSERT_TRUE (take.started);
-    take.until (1.0);
-    click (button (shape.getPlayButton()));
-    const auto played = take.since();
-    take.until (played + 3.2);
-    click (button (shape.getPlayButton()));
-    const auto stopped = take.since();
-    take.recorder.waitForProcessToFinish (30000);
+    const auto playButton = [&] { click (button (shape.getPlayButton())); };
+    const auto [played, stopped] = patterneditortest::playAndStop (take, playButton, 3.2, playButton);
 
     juce::String output;
     ASSERT_EQ (engine::test::runPython (
@@ -194,13 +152,14 @@ TEST (JackDrumPatternEditorProgram, ADrawnGrooveLoopsIsSavedAndBecomesTheSongsDr
 
     BandTake songTake (shots.getChildFile ("zellbox-drum-editor-song.wav"), rig.outputs, 8);
     ASSERT_TRUE (songTake.started);
-    songTake.until (1.0);
-    screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
-    rig.click (rig.layout.play);
-    const auto songPlayed = songTake.since();
-    songTake.until (songPlayed + 2.5);
-    rig.click (rig.layout.stop);
-    const auto songStopped = songTake.since();
+    const auto [songPlayed, songStopped] = patterneditortest::playAndStop (
+        songTake,
+        [&]
+        {
+            screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
+            rig.click (rig.layout.play);
+        },
+        2.5, [&] { rig.click (rig.layout.stop); });
     const auto fields = songTake.analyse (songPlayed, songStopped, {}, output);
     ASSERT_EQ (fields.size(), 3) << output;
     EXPECT_NEAR (fields[0].getDoubleValue(), songPlayed, 0.75) << "the drums sound: " << output;

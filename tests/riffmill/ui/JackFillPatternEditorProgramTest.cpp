@@ -1,5 +1,5 @@
 #include "../../project/ProgramStartSupport.h"
-#include "../band/RiffmillOnJack.h"
+#include "PatternEditorTestSupport.h"
 
 #include "riffmill/ui/FillPatternEditorPanel.h"
 
@@ -55,33 +55,6 @@ import sys, json
 print(','.join(p['name'] + ':' + ' '.join(str(s) for s in p.get('snare', [])) for p in json.load(open(sys.argv[1]))))
 )";
 
-riffmill::Song drumsOnly()
-{
-    riffmill::Song song;
-    song.bpm = 120;
-
-    for (const auto* id : {"Verse", "Chorus"})
-    {
-        riffmill::Section section;
-        section.id = id;
-
-        for (const auto* root : {"C", "G"})
-        {
-            riffmill::Chord chord;
-            chord.note = root;
-            section.chords.add (chord);
-        }
-
-        song.sections.add (section);
-    }
-
-    auto& lanes = song.songLanePatterns;
-
-    for (auto* lane : {&lanes.pad, &lanes.bass, &lanes.piano, &lanes.guitar, &lanes.melody})
-        *lane = "off";
-
-    return song;
-}
 } // namespace
 
 TEST (JackFillPatternEditorProgram, AnImportedFillCutToTwoBeatsLoopsAndIsSaved)
@@ -98,7 +71,8 @@ TEST (JackFillPatternEditorProgram, AnImportedFillCutToTwoBeatsLoopsAndIsSaved)
     ASSERT_EQ (engine::test::runPython (writeSnares, {snares.getFullPathName()}, output), 0) << output;
 
     RiffmillOnJack rig{screen};
-    rig.start (drumsOnly(), "Fill song");
+    rig.start (patterneditortest::sketchPlayingOnly (&riffmill::LanePatterns::drums, {"Verse", "Chorus"}, {"C", "G"}),
+              "Fill song");
     ASSERT_TRUE (rig.ready);
     const auto riffmillId = rig.program->window;
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory);
@@ -178,14 +152,14 @@ TEST (JackFillPatternEditorProgram, AnImportedFillCutToTwoBeatsLoopsAndIsSaved)
     // Play, 5 s of the loop, Stop: eight snares 125 ms apart in each 2-second bar.
     BandTake take (shots.getChildFile ("zellbox-fill-editor-loop.wav"), rig.outputs, 10);
     ASSERT_TRUE (take.started);
-    take.until (1.0);
-    screen.x ({"xdotool", "windowactivate", "--sync", id});
-    click (centre (shape.getPlayButton()));
-    const auto played = take.since();
-    take.until (played + 5.5);
-    click (centre (shape.getPlayButton()));
-    const auto stopped = take.since();
-    take.recorder.waitForProcessToFinish (30000);
+    const auto [played, stopped] = patterneditortest::playAndStop (
+        take,
+        [&]
+        {
+            screen.x ({"xdotool", "windowactivate", "--sync", id});
+            click (centre (shape.getPlayButton()));
+        },
+        5.5, [&] { click (centre (shape.getPlayButton())); });
 
     ASSERT_EQ (engine::test::runPython (onsetsScript,
                                         {take.file.getFullPathName(), juce::String (played), juce::String (stopped)},

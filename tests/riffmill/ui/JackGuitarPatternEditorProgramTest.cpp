@@ -1,5 +1,5 @@
 #include "../../project/ProgramStartSupport.h"
-#include "../band/RiffmillOnJack.h"
+#include "PatternEditorTestSupport.h"
 
 #include "riffmill/ui/PitchedPatternEditorPanel.h"
 
@@ -50,25 +50,6 @@ const char* const songLane = R"(
 import sys, json
 print(json.load(open(sys.argv[1])).get(sys.argv[2], '<none>'), end='')
 )";
-
-riffmill::Song guitarOnly()
-{
-    riffmill::Song song;
-    song.bpm = 120;
-    riffmill::Section verse;
-    verse.id = "Verse";
-    riffmill::Chord chord;
-    chord.note = "C";
-    verse.chords.add (chord);
-    verse.chords.add (chord);
-    song.sections.add (verse);
-    auto& lanes = song.songLanePatterns;
-
-    for (auto* lane : {&lanes.pad, &lanes.bass, &lanes.piano, &lanes.drums, &lanes.melody})
-        *lane = "off";
-
-    return song;
-}
 
 /** The attack times of a take between two times. */
 std::vector<double> attacks (const juce::File& wav, double from, double to, juce::String& output)
@@ -127,42 +108,17 @@ TEST (JackGuitarPatternEditorProgram, RightClickedStrumsLoopOnTheBarAndSaveAsThe
     ASSERT_TRUE (screen.ready) << "no X server with openbox";
 
     RiffmillOnJack rig{screen};
-    rig.start (guitarOnly(), "Guitar only");
+    rig.start (patterneditortest::sketchPlayingOnly (&riffmill::LanePatterns::guitar, {"Verse"}, {"C", "C"}),
+              "Guitar only");
     ASSERT_TRUE (rig.ready);
     const auto riffmillId = rig.program->window;
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto shoot = [&] (const juce::String& window, const juce::String& name)
     { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
     MenuBarOnScreen menus (screen, riffmillId, shoot);
-    const auto origin = juce::Point<int> (rig.window.x, rig.window.y + RiffmillWindow::menuBarHeight);
 
-    // A lane box's list is longer than the screen: wheeled to its end, its last row is "+ New / edit patterns...".
     const auto openFromLaneBox = [&] (int lane, const juce::String& title)
-    {
-        const auto found = [&] { return screen.mainWindow (title); };
-
-        for (int attempt = 0; attempt < 5 && found().isEmpty(); ++attempt)
-        {
-            screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
-            const auto list = openPopupMenuAt (screen, menus, origin + rig.layout.lanes[lane].pattern.getCentre());
-
-            if (list.isEmpty())
-                continue;
-
-            const auto box = windowInfo (screen, list);
-            screen.x ({"xdotool", "mousemove", juce::String (box.x + box.width / 2),
-                       juce::String (box.y + box.height / 2), "click", "--repeat", "60", "--delay", "15", "5"});
-            juce::Thread::sleep (400);
-            const auto rows = menus.rowsOf (list, 10, "zellbox-pitched-editor-lane-box");
-
-            if (!rows.empty())
-                menus.clickRow (list, rows.back());
-
-            waitFor ([&] { return found().isNotEmpty(); }, 10000);
-        }
-
-        return found();
-    };
+    { return patterneditortest::openFromLaneBox (screen, menus, rig, lane, title, "zellbox-pitched-editor-lane-box"); };
 
     const auto id = openFromLaneBox (3, "^Guitar Pattern$");
     ASSERT_TRUE (id.isNotEmpty()) << windowNames (screen);
@@ -210,12 +166,8 @@ TEST (JackGuitarPatternEditorProgram, RightClickedStrumsLoopOnTheBarAndSaveAsThe
     // Play for sixteen bars: every strum on its step to the last bar.
     BandTake take (shots.getChildFile ("zellbox-guitar-editor-loop.wav"), rig.outputs, 38);
     ASSERT_TRUE (take.started);
-    take.until (1.0);
-    click (button (shape.getPlayButton()));
-    const auto played = take.since();
-    take.until (played + 33.0);
-    click (button (shape.getPlayButton()));
-    take.recorder.waitForProcessToFinish (40000);
+    const auto playButton = [&] { click (button (shape.getPlayButton())); };
+    const auto played = patterneditortest::playAndStop (take, playButton, 33.0, playButton).played;
 
     juce::String output;
     const auto loop = attacks (take.file, played - 0.2, played + 32.5, output);
@@ -247,13 +199,15 @@ TEST (JackGuitarPatternEditorProgram, RightClickedStrumsLoopOnTheBarAndSaveAsThe
     // The panel's Play strums the saved pattern and saves the sketch with it.
     BandTake songTake (shots.getChildFile ("zellbox-guitar-editor-song.wav"), rig.outputs, 10);
     ASSERT_TRUE (songTake.started);
-    songTake.until (1.0);
-    screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
-    rig.click (rig.layout.play);
-    const auto songPlayed = songTake.since();
-    songTake.until (songPlayed + 4.5);
-    rig.click (rig.layout.stop);
-    songTake.recorder.waitForProcessToFinish (40000);
+    const auto songPlayed = patterneditortest::playAndStop (
+                                songTake,
+                                [&]
+                                {
+                                    screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
+                                    rig.click (rig.layout.play);
+                                },
+                                4.5, [&] { rig.click (rig.layout.stop); })
+                                .played;
     const auto song = attacks (songTake.file, songPlayed - 0.2, songPlayed + 4.2, output);
     std::cout << "song attacks:\n" << output << std::endl;
     EXPECT_TRUE (onTheStrums (song, 2, 2, 0.03, false)) << "the band's feel moves a strum by a few milliseconds: " << output;
