@@ -14,13 +14,23 @@
 //                            fill_patterns.json), at 120 BPM unless told, and prints "<ticks> ticks, <notes> notes".
 //   preview guitar PATTERN.json OUT.mid [--tempo BPM] [--meter N/D]
 //   preview bass PATTERN.json OUT.mid [--tempo BPM] [--meter N/D]
-//                            the drums' two-bar loop for an element of guitar_patterns.json or bass_patterns.json.
+//   preview piano PATTERN.json OUT.mid [--tempo BPM] [--meter N/D]
+//                            the drums' two-bar loop for an element of guitar_patterns.json, bass_patterns.json or
+//                            piano_patterns.json.
+//   preview melody PATTERN.json OUT.mid [--tempo BPM] [--meter N/D]
+//                            the melody editor's Play for an element of riffmill_melodies.json: the short song in C
+//                            the arrangement engine renders around the phrase (it keeps the default meter).
+//   suggest SKETCH.json BARS STEPS_PER_BEAT
+//                            the phrase Suggest seeds from the sketch's chords, as one line of JSON in its library
+//                            form; a sketch without chords prints the editor's text and exits 1.
 
 #include "ToolMain.h"
 
 #include "riffmill/patterns/DrumBarReader.h"
 #include "riffmill/patterns/DrumPatternMidi.h"
 #include "riffmill/patterns/FillBarReader.h"
+#include "riffmill/patterns/MelodyPhraseTools.h"
+#include "riffmill/model/SketchFiles.h"
 #include "platform/WholeFileWriter.h"
 #include "riffmill/patterns/PatternLibraries.h"
 #include "riffmill/patterns/PitchedPatternMidi.h"
@@ -137,6 +147,19 @@ int previewTwoBars (const juce::StringArray& args)
             riffmill::guitarPatternToMidi (pattern.steps, pattern.voices, bpm, beatsPerBar, compound), target);
     }
 
+    if (args[1] == "melody")
+    {
+        riffmill::Song song;
+        song.bpm = (int)std::lround (bpm);
+        song.beatsPerBar = beatsPerBar;
+        song.compound = compound;
+        return writePreview (riffmill::renderMelodyPreview (song, {}, riffmill::melodyPatternFromVar (parsed)), target);
+    }
+
+    if (args[1] == "piano")
+        return writePreview (riffmill::pianoPatternToMidi (riffmill::pianoPatternFromVar (parsed), bpm, beatsPerBar),
+                             target);
+
     if (args[1] == "bass")
     {
         const auto pattern = riffmill::bassPatternFromVar (parsed);
@@ -180,6 +203,27 @@ int previewFills (const juce::StringArray& args)
                          target);
 }
 
+int suggest (const juce::StringArray& args)
+{
+    const auto source = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
+    juce::String error;
+    const auto sketch = riffmill::readSketchFile (source, &error);
+
+    if (!sketch.has_value())
+        return benchsupport::complain (programName, "cannot read \"" + source.getFullPathName() + "\": " + error);
+
+    riffmill::UserMelodyPattern phrase;
+
+    if (!riffmill::suggestMelodyPhrase (sketch->song, args[2].getIntValue(), args[3].getIntValue(), phrase))
+    {
+        std::printf ("%s\n", riffmill::noChordsToSuggestText);
+        return 1;
+    }
+
+    std::printf ("%s\n", juce::JSON::toString (riffmill::patternToVar (phrase), true).toRawUTF8());
+    return 0;
+}
+
 int readFillBar (const juce::File& file)
 {
     const auto fill = riffmill::readFillBarFromMidi (file);
@@ -211,13 +255,19 @@ int main (int argc, char* argv[])
     if (args.size() == 2 && args[0] == "read-fill-bar")
         return readFillBar (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
 
-    if (args.size() >= 4 && args[0] == "preview" && (args[1] == "drums" || args[1] == "guitar" || args[1] == "bass"))
+    if (args.size() >= 4 && args[0] == "preview" && (args[1] == "drums" || args[1] == "guitar" || args[1] == "bass"
+                                                   || args[1] == "piano"
+                                                   || args[1] == "melody"))
         return previewTwoBars (args);
+
+    if (args.size() == 4 && args[0] == "suggest")
+        return suggest (args);
 
     if (args.size() >= 4 && args[0] == "preview" && args[1] == "fills")
         return previewFills (args);
 
     return benchsupport::complain (programName, "usage: zellbox-patterns read-drum-bar FILE.mid | read-fill-bar "
-                                                "FILE.mid | preview drums|guitar|bass PATTERN.json OUT.mid [--tempo BPM] "
-                                                "[--meter N/D] | preview fills PATTERN.json OUT.mid [--tempo BPM]");
+                                                "FILE.mid | preview drums|guitar|bass|piano|melody PATTERN.json OUT.mid [--tempo BPM] "
+                                                "[--meter N/D] | preview fills PATTERN.json OUT.mid [--tempo BPM] | "
+                                                "suggest SKETCH.json BARS STEPS_PER_BEAT");
 }

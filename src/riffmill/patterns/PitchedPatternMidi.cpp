@@ -13,7 +13,7 @@ namespace riffmill
 {
 namespace
 {
-constexpr int ticksPerStep = 240, guitarChannel = 4, bassChannel = 2;
+constexpr int ticksPerStep = 240, guitarChannel = 4, bassChannel = 2, pianoChannel = 3;
 
 /** The two-bar loop's frame: tempo and program at 0, the notes added by the caller, all-notes-off at the end. */
 struct PreviewTrack
@@ -130,6 +130,80 @@ juce::MemoryBlock bassPatternToMidi (const juce::Array<int>& steps, const juce::
             if (juce::isPositiveAndBelow (steps[k], out.stepsPerBar))
                 out.note ((steps[k] + pass * out.stepsPerBar) * ticksPerStep, 36 + (k < degs.size() ? degs[k] : 0),
                           92, 480);
+
+    return out.finish();
+}
+
+namespace
+{
+/** The indices of a hand's steps inside the bar, ordered by step (a later duplicate of a step is dropped). */
+std::vector<int> handOrder (const StepList& steps, int stepsPerBar)
+{
+    std::vector<int> order;
+
+    for (int i = 0; i < steps.size(); ++i)
+        if (juce::isPositiveAndBelow (steps[i], stepsPerBar))
+            order.push_back (i);
+
+    std::stable_sort (order.begin(), order.end(), [&] (int a, int b) { return steps[a] < steps[b]; });
+    order.erase (std::unique (order.begin(), order.end(), [&] (int a, int b) { return steps[a] == steps[b]; }),
+                 order.end());
+    return order;
+}
+} // namespace
+
+juce::MemoryBlock pianoPatternToMidi (const UserPianoPattern& pattern, double bpm, int beatsPerBar)
+{
+    PreviewTrack out (pianoChannel, 0, bpm, beatsPerBar);
+    const auto barTicks = out.stepsPerBar * ticksPerStep;
+
+    const auto play = [&] (const StepList& steps, auto&& sound)
+    {
+        const auto order = handOrder (steps, out.stepsPerBar);
+
+        for (int bar = 0; bar < 2; ++bar)
+            for (size_t k = 0; k < order.size(); ++k)
+            {
+                const auto start = steps[order[k]] * ticksPerStep + bar * barTicks;
+                const auto end = (k + 1 < order.size() ? steps[order[k + 1]] * ticksPerStep : barTicks)
+                                 + bar * barTicks;
+                sound (order[k], start, end);
+            }
+    };
+
+    play (pattern.lhSteps,
+          [&] (int i, int start, int end)
+          {
+              const auto voice = i < pattern.lhVoices.size() ? pattern.lhVoices[i] : 3;
+
+              if (voice == 1 || voice == 2)
+              {
+                  out.note (start, 48, 62, end - start);
+
+                  if (voice == 2)
+                      out.note (start, 55, 62, end - start);
+
+                  return;
+              }
+
+              const int open[]{48, 55, 64}, close[]{48, 52, 55};
+              const auto* chord = pattern.voicing == "open" ? open : close;
+
+              for (int n = 0; n < 3; ++n)
+              {
+                  // A roll never runs past the chord's own end.
+                  const auto at = juce::jmin (start + (pattern.rollLh ? n * 80 : 0), end - 1);
+                  out.note (at, chord[n], 60, end - at);
+              }
+          });
+
+    play (pattern.rhSteps,
+          [&] (int i, int start, int end)
+          {
+              static constexpr int tones[]{72, 76, 79, 83};
+              const auto tone = i < pattern.rhTones.size() ? pattern.rhTones[i] : 1;
+              out.note (start, tone >= 1 && tone <= 4 ? tones[tone - 1] : 84, 74, end - start);
+          });
 
     return out.finish();
 }

@@ -9,12 +9,13 @@ class DrumPatternEditorWindow;
 class FillPatternEditorWindow;
 class GuitarPatternEditorWindow;
 class BassPatternEditorWindow;
+class PianoPatternEditorWindow;
+class MelodyPatternEditorWindow;
 
 namespace riffmill
 {
 /** The Riffmill panel's pattern editor windows, one slot per kind (drum, fill, guitar, bass, melody, piano), each
-    empty while that editor is closed. The drum, fill, guitar and bass editors are built so far; the other slots stay
-    empty until their editors are. Message thread only. */
+    empty while that editor is closed. Message thread only. */
 struct PatternEditorWindows
 {
     PatternEditorWindows();
@@ -28,7 +29,8 @@ struct PatternEditorWindows
     std::unique_ptr<FillPatternEditorWindow> fill;
     std::unique_ptr<GuitarPatternEditorWindow> guitar;
     std::unique_ptr<BassPatternEditorWindow> bass;
-    std::unique_ptr<juce::DocumentWindow> melody, piano;
+    std::unique_ptr<PianoPatternEditorWindow> piano;
+    std::unique_ptr<MelodyPatternEditorWindow> melody;
 
     JUCE_DECLARE_NON_COPYABLE (PatternEditorWindows)
 };

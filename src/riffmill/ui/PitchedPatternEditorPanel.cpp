@@ -11,7 +11,7 @@
 namespace palette = zell::palette;
 
 PitchedPatternEditorPanel::PitchedPatternEditorPanel (const riffmill::PitchedEditorKind& kindIn,
-                                                      PitchedStepGrid& gridIn)
+                                                      juce::Component& gridIn)
     : kind (kindIn), grid (gridIn), helpButton (kindIn.helpAnchor)
 {
     setLookAndFeel (&riffmill::lookAndFeel());
@@ -77,9 +77,9 @@ void PitchedPatternEditorPanel::initChrome()
     deleteButton.onClick = [this] { deletePattern(); };
 }
 
-void PitchedPatternEditorPanel::attachGrid()
+void PitchedPatternEditorPanel::attachGrid (std::function<void()>& gridChanged)
 {
-    grid.onChange = [this]
+    gridChanged = [this]
     {
         if (playing)
             sendPreview();
@@ -90,7 +90,11 @@ void PitchedPatternEditorPanel::attachGrid()
 
 void PitchedPatternEditorPanel::resized()
 {
-    const auto layout = riffmill::pitchedEditorLayout (getWidth(), getHeight());
+    placeFrame (riffmill::pitchedEditorLayout (getWidth(), getHeight()));
+}
+
+void PitchedPatternEditorPanel::placeFrame (const riffmill::PitchedEditorLayout& layout)
+{
     nameLabel.setBounds (layout.nameLabel);
     nameField.setBounds (layout.nameField);
     startFromLabel.setBounds (layout.startFromLabel);
@@ -125,14 +129,14 @@ void PitchedPatternEditorPanel::startBlank()
     refreshStartFrom();
     setStatus ({});
     nameField.setText (uniqueName (kind.defaultName), juce::dontSendNotification);
-    grid.clear();
+    clearGrid();
 }
 
 void PitchedPatternEditorPanel::setMeter (int beats, bool isCompound)
 {
     beatsPerBar = beats;
     compound = isCompound;
-    grid.setNumSteps (riffmill::patternStepsPerBar (beats), isCompound);
+    setGridSteps (riffmill::patternStepsPerBar (beats), isCompound);
     refreshStartFrom();
 }
 
@@ -149,15 +153,15 @@ void PitchedPatternEditorPanel::refreshStartFrom()
     };
 
     add ("Blank", {});
-    startFrom.addSectionHeading ("Presets");
+    startFrom.addSectionHeading (kind.presetsHeading);
 
     for (const auto& id : kind.presetIds())
-        if (riffmill::grooveSuitsMeter (id, beatsPerBar, compound))
+        if (!kind.presetsByMeter || riffmill::grooveSuitsMeter (id, beatsPerBar, compound))
             add (zell::prettifyName (id), id);
 
     if (const auto names = userNames(); !names.isEmpty())
     {
-        startFrom.addSectionHeading ("Your patterns");
+        startFrom.addSectionHeading (kind.usersHeading);
 
         for (const auto& name : names)
             if (name.isNotEmpty())
@@ -178,7 +182,7 @@ void PitchedPatternEditorPanel::loadStartFrom()
 
     if (name.isEmpty())
     {
-        grid.clear();
+        clearGrid();
         return;
     }
 
@@ -210,19 +214,24 @@ void PitchedPatternEditorPanel::togglePlay()
 
 void PitchedPatternEditorPanel::savePattern()
 {
-    const auto name = nameField.getText().trim();
+    const auto name = currentName();
 
     if (name.isEmpty())
         setStatus ("Enter a name.");
-    else if (riffmill::isReservedPitchedName (kind, name))
-        setStatus ("That name is reserved - pick another.");
+    else if (const auto refusal = refusalFor (name); refusal.isNotEmpty())
+        setStatus (refusal);
     else
         saveGrid (name);
 }
 
+juce::String PitchedPatternEditorPanel::refusalFor (const juce::String& name) const
+{
+    return riffmill::isReservedPitchedName (kind, name) ? riffmill::reservedPatternNameText : juce::String();
+}
+
 void PitchedPatternEditorPanel::deletePattern()
 {
-    const auto name = nameField.getText().trim();
+    const auto name = currentName();
     const auto saved = name.isNotEmpty() && onListNames && userNames().contains (name);
 
     if (playing)
@@ -242,9 +251,14 @@ void PitchedPatternEditorPanel::deletePattern()
 }
 
 //==============================================================================
-GuitarPatternEditorPanel::GuitarPatternEditorPanel() : PitchedPatternEditorPanel (riffmill::guitarEditorKind(), stepGrid)
+OneRowPatternEditorPanel::OneRowPatternEditorPanel (const riffmill::PitchedEditorKind& kindIn, PitchedStepGrid& row)
+    : PitchedPatternEditorPanel (kindIn, row), stepRow (row)
 {
-    attachGrid();
+}
+
+GuitarPatternEditorPanel::GuitarPatternEditorPanel() : OneRowPatternEditorPanel (riffmill::guitarEditorKind(), stepGrid)
+{
+    attachGrid (stepGrid.onChange);
 }
 
 void GuitarPatternEditorPanel::sendPreview()
@@ -278,9 +292,9 @@ void GuitarPatternEditorPanel::saveGrid (const juce::String& name)
 }
 
 //==============================================================================
-BassPatternEditorPanel::BassPatternEditorPanel() : PitchedPatternEditorPanel (riffmill::bassEditorKind(), stepGrid)
+BassPatternEditorPanel::BassPatternEditorPanel() : OneRowPatternEditorPanel (riffmill::bassEditorKind(), stepGrid)
 {
-    attachGrid();
+    attachGrid (stepGrid.onChange);
 }
 
 void BassPatternEditorPanel::sendPreview()

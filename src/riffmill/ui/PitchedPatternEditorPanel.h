@@ -24,7 +24,7 @@ public:
     std::function<void()> onStop;
 
     /** Blank: the Start from menu rebuilt, the status line empty, the next free name, the grid clear. */
-    void startBlank();
+    virtual void startBlank();
     /** The song's meter: the grid's bar length (steps cut off stay empty) and the menu's presets. */
     void setMeter (int beatsPerBar, bool compound);
     /** Refills the Start from menu for the meter; selects Blank. */
@@ -47,6 +47,8 @@ public:
     bool isCompound() const noexcept { return compound; }
     const riffmill::PitchedEditorKind& getKind() const noexcept { return kind; }
     juce::TextEditor& getNameField() noexcept { return nameField; }
+    /** The name field's text, trimmed at both ends. */
+    juce::String currentName() const { return nameField.getText().trim(); }
     juce::ComboBox& getStartFrom() noexcept { return startFrom; }
     juce::Label& getStatusLabel() noexcept { return statusLabel; }
     juce::Label& getHintLabel() noexcept { return hintLabel; }
@@ -56,15 +58,23 @@ public:
     juce::TextButton& getCloseButton() noexcept { return closeButton; }
     HelpButton& getHelpButton() noexcept { return helpButton; }
     const std::map<int, juce::String>& getStartFromNames() const noexcept { return startFromNames; }
-    PitchedStepGrid& getStepGrid() noexcept { return grid; }
 
     void resized() override;
 
 protected:
-    /** The grid is the derived editor's member, not built yet here: the editor calls attachGrid once it is, which also
-        gives the panel its first size. */
-    PitchedPatternEditorPanel (const riffmill::PitchedEditorKind& kind, PitchedStepGrid& grid);
-    void attachGrid();
+    /** The grid is the derived editor's member, not built yet here: the editor calls attachGrid with the grid's
+        change hook once it is, which also gives the panel its first size. */
+    PitchedPatternEditorPanel (const riffmill::PitchedEditorKind& kind, juce::Component& grid);
+    void attachGrid (std::function<void()>& gridChanged);
+    /** Puts the frame's controls where the layout says. */
+    void placeFrame (const riffmill::PitchedEditorLayout& layout);
+
+    /** Every cell empty, repainted, no change told. */
+    virtual void clearGrid() = 0;
+    /** A new bar length (4..24 steps): cells beyond it emptied. */
+    virtual void setGridSteps (int numSteps, bool compound) = 0;
+    /** Why a save under this name is refused, or empty: by default a reserved name. */
+    virtual juce::String refusalFor (const juce::String& name) const;
 
     /** Loads a named pattern into the grid (cleared first); false leaves the grid as it was. */
     virtual bool loadIntoGrid (const juce::String& name) = 0;
@@ -78,7 +88,7 @@ private:
     juce::StringArray userNames() const;
 
     const riffmill::PitchedEditorKind& kind;
-    PitchedStepGrid& grid;
+    juce::Component& grid;
     int beatsPerBar = 4;
     bool compound = false;
     juce::Label nameLabel, startFromLabel, hintLabel, statusLabel;
@@ -92,8 +102,24 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchedPatternEditorPanel)
 };
 
+/** The frame around a one-row step grid (guitar, bass). */
+class OneRowPatternEditorPanel : public PitchedPatternEditorPanel
+{
+public:
+    PitchedStepGrid& getStepGrid() noexcept { return stepRow; }
+
+protected:
+    OneRowPatternEditorPanel (const riffmill::PitchedEditorKind& kind, PitchedStepGrid& grid);
+
+    void clearGrid() override { stepRow.clear(); }
+    void setGridSteps (int numSteps, bool isCompound) override { stepRow.setNumSteps (numSteps, isCompound); }
+
+private:
+    PitchedStepGrid& stepRow;
+};
+
 /** The guitar pattern editor: steps with one voice each (1 R, 2 5, 3..5 T1..T3, 6 strum, 7 palm mute). */
-class GuitarPatternEditorPanel : public PitchedPatternEditorPanel
+class GuitarPatternEditorPanel : public OneRowPatternEditorPanel
 {
 public:
     using List = juce::Array<int>;
@@ -116,7 +142,7 @@ private:
 };
 
 /** The bass pattern editor: steps with one chord degree each, stored as semitones above the root. */
-class BassPatternEditorPanel : public PitchedPatternEditorPanel
+class BassPatternEditorPanel : public OneRowPatternEditorPanel
 {
 public:
     using List = juce::Array<int>;

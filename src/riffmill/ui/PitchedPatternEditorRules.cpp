@@ -1,5 +1,6 @@
 #include "riffmill/ui/PitchedPatternEditorRules.h"
 
+#include "riffmill/engine/MelodyPatterns.h"
 #include "riffmill/engine/PatternCatalogue.h"
 
 namespace riffmill
@@ -21,6 +22,26 @@ const PitchedEditorKind& bassEditorKind()
         "Click a step to cycle Root, 3rd, 5th, octave; right-click for more notes (2, 4, 6, b7, 7) for runs. Each "
         "square is a 16th note. Save under a new name to keep several - choose one per section.",
         bassPatternIds};
+    return kind;
+}
+
+const PitchedEditorKind& pianoEditorKind()
+{
+    static const PitchedEditorKind kind{
+        "Piano Pattern", 620, 360, 600, 330, "pat-piano", "My piano",
+        "R.H. plays the line (R/3/5/7/8), L.H. holds the chord (R / R5 / |||). Right-click steps back. Save under a "
+        "new name to keep several - choose one per section.",
+        pianoPatternIds};
+    return kind;
+}
+
+const PitchedEditorKind& melodyEditorKind()
+{
+    static const PitchedEditorKind kind{
+        "Melody Phrase", 740, 450, 720, 420, "melody-lane", "My melody",
+        "Click a cell to place a note, drag it right to hold it longer, click it again to remove. Numbers are scale "
+        "degrees - 1 is the key's home note.",
+        melodyMotifIds, "Starting shapes", "Your melodies", false};
     return kind;
 }
 
@@ -52,6 +73,34 @@ PitchedEditorLayout pitchedEditorLayout (int width, int height)
 
     out.hint = area.removeFromBottom (34);
     out.grid = area;
+    return out;
+}
+
+PianoEditorLayout pianoEditorLayout (int width, int height)
+{
+    PianoEditorLayout out;
+    static_cast<PitchedEditorLayout&> (out) = pitchedEditorLayout (width, height);
+    auto area = juce::Rectangle<int> (width, height).reduced (14);
+
+    if (width < 29 || height < 29)
+        area = {14, 14, 0, 0};
+
+    auto first = area.removeFromTop (30);
+    out.nameLabel = first.removeFromLeft (46);
+    out.nameField = first.removeFromLeft (200);
+    area.removeFromTop (8);
+
+    auto second = area.removeFromTop (30);
+    out.startFromLabel = second.removeFromLeft (72);
+    out.startFrom = second.removeFromLeft (150);
+    second.removeFromLeft (14);
+    out.handLabel = second.removeFromLeft (34);
+    out.voicing = second.removeFromLeft (150);
+    second.removeFromLeft (10);
+    out.roll = second.removeFromLeft (120);
+    area.removeFromTop (10);
+
+    out.grid = area.withBottom (juce::jmax (area.getY(), out.hint.getY()));
     return out;
 }
 

@@ -16,12 +16,18 @@ struct PitchedEditorKind
     const char* helpAnchor;
     const char* defaultName;
     const char* hint;
-    /** The built-in ids the Start from menu offers (meter filtered) and the save refuses. */
+    /** The built-in ids the Start from menu offers and the save refuses. */
     juce::StringArray (*presetIds)();
+    /** The Start from menu's headings, and whether it offers only the presets that suit the song's meter. */
+    const char* presetsHeading = "Presets";
+    const char* usersHeading = "Your patterns";
+    bool presetsByMeter = true;
 };
 
 const PitchedEditorKind& guitarEditorKind();
 const PitchedEditorKind& bassEditorKind();
+const PitchedEditorKind& pianoEditorKind();
+const PitchedEditorKind& melodyEditorKind();
 
 /** Where the frame's controls go in a panel of this size. */
 struct PitchedEditorLayout
@@ -31,6 +37,18 @@ struct PitchedEditorLayout
 };
 
 PitchedEditorLayout pitchedEditorLayout (int width, int height);
+
+/** The piano editor's: the frame's bottom rows, the name on a first row, then Start from, "L.H.", the voicing box
+    and "Roll chords" on a second, the grid below. */
+struct PianoEditorLayout : PitchedEditorLayout
+{
+    juce::Rectangle<int> handLabel, voicing, roll;
+};
+
+PianoEditorLayout pianoEditorLayout (int width, int height);
+
+/** The status of a save under a refused name. */
+inline constexpr const char* reservedPatternNameText = "That name is reserved - pick another.";
 
 /** Whether a save under this name is refused: a built-in id of the kind, or "off" (compared exactly). */
 bool isReservedPitchedName (const PitchedEditorKind& kind, const juce::String& name);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/Palette.h"
+#include "riffmill/ui/MelodyPatternEditorPanel.h"
+#include "riffmill/ui/PianoPatternEditorPanel.h"
 #include "riffmill/ui/PitchedPatternEditorPanel.h"
 
 #include <functional>
@@ -45,5 +47,14 @@ class GuitarPatternEditorWindow
 };
 
 class BassPatternEditorWindow : public PitchedPatternEditorWindow<BassPatternEditorPanel, riffmill::bassEditorKind>
+{
+};
+
+class PianoPatternEditorWindow : public PitchedPatternEditorWindow<PianoPatternEditorPanel, riffmill::pianoEditorKind>
+{
+};
+
+class MelodyPatternEditorWindow
+    : public PitchedPatternEditorWindow<MelodyPatternEditorPanel, riffmill::melodyEditorKind>
 {
 };

@@ -8,14 +8,13 @@
 namespace
 {
 const juce::Colour beatLine (0xff8a93a6u);
+} // namespace
 
-/** The empty cell that starts a beat group: each colour channel a third of the way to white. */
-juce::Colour brightened (juce::Colour c)
+juce::Colour groupStartColour (juce::Colour c)
 {
     const auto up = [] (juce::uint8 v) { return (juce::uint8)(255 - (int)((255 - v) / 1.3f)); };
     return juce::Colour (up (c.getRed()), up (c.getGreen()), up (c.getBlue()), c.getAlpha());
 }
-} // namespace
 
 PitchedStepGrid::PitchedStepGrid (const juce::String& rowLabel) : label (rowLabel) {}
 
@@ -80,7 +79,7 @@ void PitchedStepGrid::paint (juce::Graphics& g)
 
         if (value == 0)
         {
-            g.setColour (i % group == 0 ? brightened (zell::palette::controlFill) : zell::palette::controlFill);
+            g.setColour (i % group == 0 ? groupStartColour (zell::palette::controlFill) : zell::palette::controlFill);
             g.fillRoundedRectangle (cell, 4.0f);
             g.setColour (zell::palette::outline);
             g.drawRoundedRectangle (cell, 4.0f, 1.0f);

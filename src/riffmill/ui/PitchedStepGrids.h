@@ -5,6 +5,9 @@
 #include <array>
 #include <functional>
 
+/** The empty cell that starts a beat group in the pitched grids: each colour channel a third of the way to white. */
+juce::Colour groupStartColour (juce::Colour c);
+
 /** The one-row step grid of the guitar and bass editors: one value a sixteenth, the row's label at the left, beat
     lines every beat group. What a value shows, and what a click does, is each grid's own. Message thread only. */
 class PitchedStepGrid : public juce::Component

@@ -37,6 +37,10 @@ class GuitarPatternEditorPanel;
 class BassPatternEditorPanel;
 class GuitarPatternEditorWindow;
 class BassPatternEditorWindow;
+class PianoPatternEditorPanel;
+class PianoPatternEditorWindow;
+class MelodyPatternEditorPanel;
+class MelodyPatternEditorWindow;
 
 namespace riffmill
 {
@@ -444,8 +448,6 @@ public:
     /** What an instrument menu item does for a lane; 0 or less does nothing. */
     void applyInstrumentChoice (int lane, int itemId);
 
-    /** Opens the pattern editor of a lane's edit item ("__editbass__" ...); the pattern editors fill it. */
-    std::function<void (const juce::String& editItemId)> openPatternEditor;
     /** Gives the open pattern editors the song's new meter. */
     std::function<void (int beatsPerBar, bool compound)> onPatternEditorMeter;
 
@@ -453,8 +455,8 @@ public:
 
     /** Opens the drum pattern editor, or brings it forward; either way on a blank pattern in the song's meter. */
     void openDrumPatternEditor();
-    /** Opens the editor a lane's edit item names ("__editdrums__" ...): the drum editor here, the others through
-        openPatternEditor while it is set. */
+    /** Opens the editor a lane's edit item names ("__editdrums__", "__editbass__", "__editpiano__",
+        "__editguitar__", "__editmelody__"); any other id does nothing. */
     void openLaneEditor (const juce::String& editItemId);
     /** True when openLaneEditor has an editor to open for this edit item. */
     bool canOpenLaneEditor (const juce::String& editItemId) const;
@@ -498,6 +500,14 @@ public:
     /** The editor's window while it is open, else nullptr. */
     GuitarPatternEditorWindow* getGuitarEditorWindow() const noexcept;
     BassPatternEditorWindow* getBassEditorWindow() const noexcept;
+    // The piano and melody pattern editors' windows, made on first use and deleted a turn after they are closed.
+    void openPianoPatternEditor();
+    void closePianoEditorDeferred();
+    PianoPatternEditorWindow* getPianoEditorWindow() const noexcept;
+    /** Opens the melody editor, or brings it forward, blank, its grid in the song's meter. */
+    void openMelodyPatternEditor();
+    void closeMelodyEditorDeferred();
+    MelodyPatternEditorWindow* getMelodyEditorWindow() const noexcept;
     /** The Patterns menu's style and pattern exchange dialogs; each menu item is offered once its dialog is set. */
     std::function<void()> promptForStyleName, promptDeleteStyle, promptExportStyle, promptImportStyle,
         promptExportPatterns, promptImportPatterns;
@@ -905,6 +915,8 @@ private:
     /** The guitar and bass editors' hooks; a save makes the pattern the lane's choice, a delete clears that. */
     void wireGuitarEditor (GuitarPatternEditorPanel& editor);
     void wireBassEditor (BassPatternEditorPanel& editor);
+    void wirePianoEditor (PianoPatternEditorPanel& editor);
+    void wireMelodyEditor (MelodyPatternEditorPanel& editor);
     /** Gives the open guitar and bass editors the song's meter. */
     void tellPitchedEditorsMeter();
     /** After a guitar or bass library write: refills the lane's box, re-previews a sounding song, tells the editor

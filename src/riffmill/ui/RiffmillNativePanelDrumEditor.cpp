@@ -52,14 +52,16 @@ void RiffmillNativePanel::openLaneEditor (const juce::String& editItemId)
         openGuitarPatternEditor();
     else if (editItemId == "__editbass__")
         openBassPatternEditor();
-    else
-        zell::callSlot (openPatternEditor, editItemId);
+    else if (editItemId == "__editpiano__")
+        openPianoPatternEditor();
+    else if (editItemId == "__editmelody__")
+        openMelodyPatternEditor();
 }
 
 bool RiffmillNativePanel::canOpenLaneEditor (const juce::String& editItemId) const
 {
     return editItemId == "__editdrums__" || editItemId == "__editguitar__" || editItemId == "__editbass__"
-           || static_cast<bool> (openPatternEditor);
+           || editItemId == "__editpiano__" || editItemId == "__editmelody__";
 }
 
 void RiffmillNativePanel::closeDrumEditorDeferred()

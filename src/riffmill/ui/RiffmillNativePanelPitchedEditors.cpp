@@ -1,6 +1,10 @@
 #include "app/WindowFunctions.h"
 #include "platform/CallSlot.h"
 #include "riffmill/engine/PatternsByName.h"
+#include "riffmill/engine/MelodyPatterns.h"
+#include "riffmill/engine/PianoPatterns.h"
+#include "riffmill/patterns/MelodyPhraseTools.h"
+#include "riffmill/ui/HeaderRules.h"
 #include "riffmill/patterns/LibraryFiles.h"
 #include "riffmill/patterns/PitchedPatternMidi.h"
 #include "riffmill/ui/PitchedPatternEditorWindows.h"
@@ -8,7 +12,7 @@
 
 namespace
 {
-constexpr int bassLane = 1, guitarLane = 3;
+constexpr int bassLane = 1, pianoLane = 2, guitarLane = 3, melodyLane = 4;
 
 using List = juce::Array<int>;
 
@@ -30,6 +34,20 @@ void storePattern (juce::Array<Pattern>& patterns, List Pattern::*values, const 
     added.steps = steps;
     added.*values = stored;
     patterns.add (added);
+}
+
+/** Replaces the first pattern of the same exact name, or appends it. */
+template <typename Pattern>
+void replaceOrAdd (juce::Array<Pattern>& patterns, const Pattern& pattern)
+{
+    for (auto& old : patterns)
+        if (old.name == pattern.name)
+        {
+            old = pattern;
+            return;
+        }
+
+    patterns.add (pattern);
 }
 
 template <typename Pattern>
@@ -77,6 +95,11 @@ BassPatternEditorWindow* RiffmillNativePanel::getBassEditorWindow() const noexce
     return editorWindows.bass.get();
 }
 
+PianoPatternEditorWindow* RiffmillNativePanel::getPianoEditorWindow() const noexcept
+{
+    return editorWindows.piano.get();
+}
+
 void RiffmillNativePanel::openGuitarPatternEditor()
 {
     bool made = false;
@@ -111,6 +134,23 @@ void RiffmillNativePanel::openBassPatternEditor()
     window.toFront (true);
 }
 
+void RiffmillNativePanel::openPianoPatternEditor()
+{
+    bool made = false;
+    auto& window = windowFor (editorWindows.piano, *this, made);
+
+    if (made)
+    {
+        wirePianoEditor (window.getPanel());
+        window.onClose = [this] { closePianoEditorDeferred(); };
+    }
+
+    window.getPanel().startBlank();
+    window.getPanel().setMeter (state.song.beatsPerBar, state.song.compound);
+    window.setVisible (true);
+    window.toFront (true);
+}
+
 void RiffmillNativePanel::closeGuitarEditorDeferred()
 {
     zell::callSlot (onStopAllPlayback);
@@ -136,8 +176,31 @@ void RiffmillNativePanel::closeBassEditorDeferred()
         });
 }
 
+void RiffmillNativePanel::closePianoEditorDeferred()
+{
+    zell::callSlot (onStopAllPlayback);
+
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<RiffmillNativePanel> (this)]
+        {
+            if (safe != nullptr)
+                auto closing = std::move (safe->editorWindows.piano);
+        });
+}
+
 void RiffmillNativePanel::tellPitchedEditorsMeter()
 {
+    if (auto* window = getPianoEditorWindow())
+        window->getPanel().setMeter (state.song.beatsPerBar, state.song.compound);
+
+    // The melody grid has no meter of its own, only its layout.
+    if (auto* window = getMelodyEditorWindow())
+    {
+        auto& grid = window->getPanel().getGrid();
+        grid.setLayout (grid.bars, grid.stepsPerBeat,
+                        riffmill::melodyGridBeats (state.song.beatsPerBar, state.song.compound));
+    }
+
     if (auto* window = getGuitarEditorWindow())
         window->getPanel().setMeter (state.song.beatsPerBar, state.song.compound);
 
@@ -241,4 +304,126 @@ void RiffmillNativePanel::wireBassEditor (BassPatternEditorPanel& editor)
         zell::callSlot (onSetBandLooping, false);
     };
     editor.onClose = [this] { closeBassEditorDeferred(); };
+}
+
+void RiffmillNativePanel::wirePianoEditor (PianoPatternEditorPanel& editor)
+{
+    const auto openEditor = [this]() -> PitchedPatternEditorPanel*
+    {
+        auto* window = getPianoEditorWindow();
+        return window != nullptr ? &window->getPanel() : nullptr;
+    };
+
+    editor.onListNames = [this] { return patternNames (libraryState.user.pianos); };
+    editor.onLoad = [] (const juce::String& name, riffmill::UserPianoPattern& pattern)
+    { return riffmill::pianoPatternByName (name, pattern); };
+    editor.onSave = [this, openEditor] (const juce::String& name, const riffmill::UserPianoPattern& pattern)
+    {
+        // The two-hand lists replace the older one-hand steps for good.
+        auto stored = pattern;
+        stored.name = name;
+        stored.steps.clear();
+        replaceOrAdd (libraryState.user.pianos, stored);
+
+        const auto written = saveUserPianoPatterns();
+        lanePatternRef (pianoLane) = name;
+        afterPitchedLibraryChange (pianoLane, written, openEditor(), name, "Saved");
+    };
+    editor.onDelete = [this, openEditor] (const juce::String& name)
+    {
+        removePatterns (libraryState.user.pianos, name);
+
+        if (lanePatternRef (pianoLane) == name)
+            lanePatternRef (pianoLane) = {};
+
+        const auto written = saveUserPianoPatterns();
+        afterPitchedLibraryChange (pianoLane, written, openEditor(), name, "Deleted");
+        refreshAutoLaneLabels();
+    };
+    editor.onPreview = [this] (const riffmill::UserPianoPattern& pattern)
+    { stopPreview (riffmill::pianoPatternToMidi (pattern, state.song.bpm, state.song.beatsPerBar)); };
+    editor.onStop = [this]
+    {
+        zell::callSlot (onStopAllPlayback);
+        zell::callSlot (onSetBandLooping, false);
+    };
+    editor.onClose = [this] { closePianoEditorDeferred(); };
+}
+
+void RiffmillNativePanel::openMelodyPatternEditor()
+{
+    bool made = false;
+    auto& window = windowFor (editorWindows.melody, *this, made);
+
+    if (made)
+    {
+        wireMelodyEditor (window.getPanel());
+        window.onClose = [this] { closeMelodyEditorDeferred(); };
+    }
+
+    auto& grid = window.getPanel().getGrid();
+    grid.setLayout (grid.bars, grid.stepsPerBeat, riffmill::melodyGridBeats (state.song.beatsPerBar, state.song.compound));
+    window.getPanel().startBlank();
+    window.setVisible (true);
+    window.toFront (true);
+}
+
+void RiffmillNativePanel::closeMelodyEditorDeferred()
+{
+    zell::callSlot (onStopAllPlayback);
+
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<RiffmillNativePanel> (this)]
+        {
+            if (safe != nullptr)
+                auto closing = std::move (safe->editorWindows.melody);
+        });
+}
+
+MelodyPatternEditorWindow* RiffmillNativePanel::getMelodyEditorWindow() const noexcept
+{
+    return editorWindows.melody.get();
+}
+
+void RiffmillNativePanel::wireMelodyEditor (MelodyPatternEditorPanel& editor)
+{
+    const auto openEditor = [this]() -> PitchedPatternEditorPanel*
+    {
+        auto* window = getMelodyEditorWindow();
+        return window != nullptr ? &window->getPanel() : nullptr;
+    };
+
+    editor.onListNames = [this] { return patternNames (libraryState.user.melodies); };
+    editor.onLoad = [] (const juce::String& name, riffmill::UserMelodyPattern& phrase)
+    { return riffmill::melodyPatternByName (name, phrase); };
+    editor.onSave = [this, openEditor] (const juce::String& name, const riffmill::UserMelodyPattern& phrase)
+    {
+        auto stored = phrase;
+        stored.name = name;
+        replaceOrAdd (libraryState.user.melodies, stored);
+        const auto written = saveUserMelodies();
+        lanePatternRef (melodyLane) = name;
+        afterPitchedLibraryChange (melodyLane, written, openEditor(), name, "Saved");
+    };
+    editor.onDelete = [this, openEditor] (const juce::String& name)
+    {
+        removePatterns (libraryState.user.melodies, name);
+
+        if (lanePatternRef (melodyLane) == name)
+            lanePatternRef (melodyLane) = {};
+
+        const auto written = saveUserMelodies();
+        afterPitchedLibraryChange (melodyLane, written, openEditor(), name, "Deleted");
+        refreshAutoLaneLabels();
+    };
+    editor.onPreview = [this] (const riffmill::UserMelodyPattern& phrase)
+    { stopPreview (riffmill::renderMelodyPreview (state.song, libraryState.user.melodies, phrase)); };
+    editor.onSuggest = [this] (int bars, int stepsPerBeat, riffmill::UserMelodyPattern& out)
+    { return riffmill::suggestMelodyPhrase (currentSong(), bars, stepsPerBeat, out); };
+    editor.onStop = [this]
+    {
+        zell::callSlot (onStopAllPlayback);
+        zell::callSlot (onSetBandLooping, false);
+    };
+    editor.onClose = [this] { closeMelodyEditorDeferred(); };
 }

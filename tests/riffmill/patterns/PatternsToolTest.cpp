@@ -2,6 +2,8 @@
 
 #include "DrumTestFiles.h"
 
+#include "riffmill/model/SketchFiles.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,44 @@ juce::String runTool (const juce::StringArray& args, int& exitCode)
 }
 
 using drumtest::writeDrums;
+
+/** Writes the pattern, runs "preview KIND" on it and reads the loop with python3-mido: "tempo US", "program CHANNEL
+    PROGRAM", then "note CHANNEL NUMBER VELOCITY START LENGTH" in order, controllers as "cc CHANNEL CONTROL at TICK",
+    and last "last TYPE TICK" for the last event before the end of the track. */
+juce::StringArray loopSummary (const juce::File& folder, const char* kind, const char* json,
+                               const juce::StringArray& options)
+{
+    const auto pattern = folder.getChildFile (juce::String (kind) + ".json");
+    const auto loop = folder.getChildFile (juce::String (kind) + ".mid");
+    pattern.replaceWithText (json);
+    juce::StringArray args{"preview", kind, pattern.getFullPathName(), loop.getFullPathName()};
+    args.addArray (options);
+    int exitCode = -1;
+    runTool (args, exitCode);
+    EXPECT_EQ (exitCode, 0);
+
+    juce::String output;
+    EXPECT_EQ (engine::test::runPython (
+                   "import sys, mido\n"
+                   "f = mido.MidiFile(sys.argv[1])\n"
+                   "t = 0; on = {}; notes = []; out = []\n"
+                   "for m in f.tracks[0]:\n"
+                   "    t += m.time\n"
+                   "    if m.type == 'set_tempo': out.append('tempo %d' % m.tempo)\n"
+                   "    elif m.type == 'program_change': out.append('program %d %d' % (m.channel + 1, m.program))\n"
+                   "    elif m.type == 'note_on' and m.velocity > 0: on.setdefault(m.note, []).append((t, m.velocity))\n"
+                   "    elif m.type in ('note_on', 'note_off') and on.get(m.note):\n"
+                   "        s, v = on[m.note].pop(0); notes.append((s, m.note, v, t - s, m.channel + 1))\n"
+                   "    elif m.type == 'control_change': out.append('cc %d %d at %d' % (m.channel + 1, m.control, t))\n"
+                   "    if m.type != 'end_of_track': last = (m.type, t)\n"
+                   "for s, n, v, l, c in sorted(notes): out.append('note %d %d %d %d %d' % (c, n, v, s, l))\n"
+                   "out.append('last %s %d' % last)\n"
+                   "print('\\n'.join(out))\n",
+                   {loop.getFullPathName()}, output),
+               0)
+        << output;
+    return juce::StringArray::fromLines (output.trim());
+}
 } // namespace
 
 TEST (PatternsTool, ReadsADrumBarAndWritesThePreviewLoop)
@@ -114,40 +154,8 @@ TEST (PatternsTool, WritesTheGuitarAndBassLoopsExactlyTwoBarsLong)
 {
     const juce::TemporaryFile folder;
     ASSERT_TRUE (folder.getFile().createDirectory());
-
     const auto summary = [&folder] (const char* kind, const char* json, juce::StringArray options)
-    {
-        const auto pattern = folder.getFile().getChildFile (juce::String (kind) + ".json");
-        const auto loop = folder.getFile().getChildFile (juce::String (kind) + ".mid");
-        pattern.replaceWithText (json);
-        juce::StringArray args{"preview", kind, pattern.getFullPathName(), loop.getFullPathName()};
-        args.addArray (options);
-        int exitCode = -1;
-        runTool (args, exitCode);
-        EXPECT_EQ (exitCode, 0);
-
-        juce::String output;
-        EXPECT_EQ (engine::test::runPython (
-                       "import sys, mido\n"
-                       "f = mido.MidiFile(sys.argv[1])\n"
-                       "t = 0; on = {}; notes = []; out = []\n"
-                       "for m in f.tracks[0]:\n"
-                       "    t += m.time\n"
-                       "    if m.type == 'set_tempo': out.append('tempo %d' % m.tempo)\n"
-                       "    elif m.type == 'program_change': out.append('program %d %d' % (m.channel + 1, m.program))\n"
-                       "    elif m.type == 'note_on' and m.velocity > 0: on.setdefault(m.note, []).append((t, m.velocity))\n"
-                       "    elif m.type in ('note_on', 'note_off') and on.get(m.note):\n"
-                       "        s, v = on[m.note].pop(0); notes.append((s, m.note, v, t - s, m.channel + 1))\n"
-                       "    elif m.type == 'control_change': out.append('cc %d %d at %d' % (m.channel + 1, m.control, t))\n"
-                       "    if m.type != 'end_of_track': last = (m.type, t)\n"
-                       "for s, n, v, l, c in sorted(notes): out.append('note %d %d %d %d %d' % (c, n, v, s, l))\n"
-                       "out.append('last %s %d' % last)\n"
-                       "print('\\n'.join(out))\n",
-                       {loop.getFullPathName()}, output),
-                   0)
-            << output;
-        return juce::StringArray::fromLines (output.trim());
-    };
+    { return loopSummary (folder.getFile(), kind, json, options); };
 
     // A strum on the bar's last step would ring 516 ticks past the loop's end.
     auto guitar = summary ("guitar", R"({"name": "G", "steps": [4, 5, 15], "voices": [7, 7]})", {"--tempo", "12"});
@@ -172,6 +180,113 @@ TEST (PatternsTool, WritesTheGuitarAndBassLoopsExactlyTwoBarsLong)
     EXPECT_TRUE (bass.contains ("note 2 48 92 2880 480")) << "the octave again in the second bar";
     EXPECT_TRUE (bass.contains ("note 2 36 92 5520 240")) << "a step without degs is the root, cut at the end";
     EXPECT_EQ (bass[bass.size() - 1], "last control_change 5760") << bass.joinIntoString (" | ");
+}
+
+TEST (PatternsTool, WritesThePianoLoopWithHeldRolledAndOpenChords)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+
+    // One left-hand chord on step 8 of 4/4 rings from the bar's middle to its end, in both bars.
+    const auto chord = loopSummary (folder.getFile(), "piano", R"({"name": "P", "lhSteps": [8], "lhVoices": [3]})", {});
+    EXPECT_EQ (chord[0], "tempo 500000");
+    EXPECT_EQ (chord[1], "program 3 0") << "C2 00 at the start";
+    const juce::StringArray held{"note 3 48 60 1920 1920", "note 3 52 60 1920 1920", "note 3 55 60 1920 1920",
+                                 "note 3 48 60 5760 1920", "note 3 52 60 5760 1920", "note 3 55 60 5760 1920"};
+
+    for (const auto& line : held)
+        EXPECT_TRUE (chord.contains (line)) << line << " in " << chord.joinIntoString (" | ");
+
+    EXPECT_EQ (chord.joinIntoString ("|").replace ("note ", "@").retainCharacters ("@").length(), 6)
+        << "no other note: " << chord.joinIntoString (" | ");
+
+    // Rolled: 0, 80 and 160 ticks late, ending together; "open" voices 48, 55, 64.
+    const auto rolled = loopSummary (
+        folder.getFile(), "piano", R"({"name": "P", "voicing": "open", "rollLh": true, "lhSteps": [8], "lhVoices": [3]})",
+        {});
+    for (const auto* line : {"note 3 48 60 1920 1920", "note 3 55 60 2000 1840", "note 3 64 60 2080 1760",
+                             "note 3 64 60 5920 1760"})
+        EXPECT_TRUE (rolled.contains (line)) << line << " in " << rolled.joinIntoString (" | ");
+
+    // R and R5 at 62, the right hand at 74 with each tone held to its next step; in 3/4 a step past the bar is dropped.
+    const auto hands = loopSummary (
+        folder.getFile(), "piano",
+        R"({"name": "P", "lhSteps": [0, 4, 14], "lhVoices": [1, 2, 1], "rhSteps": [6, 2, 3], "rhTones": [5, 2, 0]})",
+        {"--meter", "3/4", "--tempo", "90"});
+    EXPECT_EQ (hands[0], "tempo 666667");
+    for (const auto* line : {"note 3 48 62 0 960", "note 3 48 62 960 1920", "note 3 55 62 960 1920",
+                             "note 3 76 74 480 240", "note 3 84 74 720 720", "note 3 84 74 1440 1440",
+                             "note 3 76 74 3360 240"})
+        EXPECT_TRUE (hands.contains (line)) << line << " in " << hands.joinIntoString (" | ");
+}
+
+TEST (PatternsTool, RendersTheMelodyPreviewAndPrintsTheSuggestedPhrase)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto file = [&folder] (const char* name) { return folder.getFile().getChildFile (name); };
+
+    // The phrase in C over the engine's render: E and G of the melody track, at 90 BPM.
+    ASSERT_TRUE (file ("phrase.json")
+                     .replaceWithText (R"({"name": "Tune", "bars": 2, "spBeat": 2, "steps": [0, 8], "degs": [3, 5],
+                                           "octs": [0, 0], "lens": [4, 2]})"));
+    int exitCode = -1;
+    runTool ({"preview", "melody", file ("phrase.json").getFullPathName(), file ("phrase.mid").getFullPathName(),
+              "--tempo", "90"},
+             exitCode);
+    ASSERT_EQ (exitCode, 0);
+    juce::String output;
+    ASSERT_EQ (engine::test::runPython (R"(
+import sys, mido
+f = mido.MidiFile(sys.argv[1])
+for track in f.tracks:
+    name = next((m.name for m in track if m.type == 'track_name'), '')
+    t, notes = 0, []
+    for m in track:
+        t += m.time
+        if m.type == 'set_tempo': notes.append('tempo %d' % m.tempo)
+        if m.type == 'note_on' and m.velocity > 0: notes.append('%d@%d' % (m.note, t))
+    print(name + ': ' + ' '.join(notes))
+)",
+                                        {file ("phrase.mid").getFullPathName()}, output),
+               0)
+        << output;
+    EXPECT_TRUE (output.contains ("Melody (Flute): 76@0 79@1920")) << output;
+    EXPECT_TRUE (output.contains ("tempo 666667")) << output;
+
+    // Suggest on a sketch in C at 100 BPM with C, F and G after an empty section.
+    riffmill::Song song;
+    riffmill::Section intro, verse;
+    intro.id = "Intro";
+    verse.id = "Verse";
+
+    for (const auto* root : {"C", "F", "G"})
+    {
+        riffmill::Chord chord;
+        chord.note = root;
+        verse.chords.add (chord);
+    }
+
+    song.sections.add (intro);
+    song.sections.add (verse);
+    ASSERT_TRUE (riffmill::writeSketchFile (file ("sketch.json"), riffmill::sketchJsonText (song, {}, {}, {})));
+    const auto printed = runTool ({"suggest", file ("sketch.json").getFullPathName(), "4", "2"}, exitCode);
+    EXPECT_EQ (exitCode, 0) << printed;
+    EXPECT_EQ (printed.trim().indexOfChar ('\n'), -1) << "one line";
+    ASSERT_EQ (engine::test::runPython (
+                   "import sys, json\np = json.loads(sys.argv[1])\n"
+                   "print(p['bars'], p['spBeat'], p['steps'], p['degs'], p['octs'], p['lens'])\n",
+                   {printed.trim()}, output),
+               0)
+        << printed;
+    EXPECT_EQ (output.trim(), "4 2 [0, 4, 8, 14, 16, 20, 24, 30] [1, 3, 4, 5, 5, 2, 1, 3] [0, 0, 0, 0, 0, 0, 0, 0] "
+                              "[4, 2, 4, 2, 4, 2, 4, 2]");
+
+    song.sections.remove (1);
+    ASSERT_TRUE (riffmill::writeSketchFile (file ("empty.json"), riffmill::sketchJsonText (song, {}, {}, {})));
+    EXPECT_EQ (runTool ({"suggest", file ("empty.json").getFullPathName(), "4", "2"}, exitCode).trim(),
+               "Add some chords to this section first.");
+    EXPECT_EQ (exitCode, 1);
 }
 
 #endif

@@ -17,55 +17,10 @@ using namespace programtest;
 
 namespace
 {
-/** The attacks in jack_rec's WAV (argument 1) between two times (arguments 2 and 3), one a line in seconds: where
-    the peak of the first channel's sample-to-sample change over 64 samples jumps above one and a half times what
-    it was just before, at least 0.15 s after the last attack. A strum starts while the one before still rings, so
-    silence cannot mark it; its fresh pluck is brighter than the ringing, which the change brings out. */
-const char* const attacksScript = R"(
-import sys, wave
-import numpy as np
-w = wave.open(sys.argv[1], 'rb')
-rate = w.getframerate()
-a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnchannels())[:, 0] / 32768.0
-a = np.abs(np.diff(a, prepend=0.0))
-start, end = int(float(sys.argv[2]) * rate), int(float(sys.argv[3]) * rate)
-x = a[start:end]
-hop = 64
-n = len(x) // hop
-env = x[:n * hop].reshape(n, hop).max(axis=1)
-peak = env.max() if n else 1
-last = -10 ** 9
-for i in range(8, n):
-    if env[i] > peak / 8 and env[i] > 1.5 * env[i - 8:i - 1].max() and (i - last) * hop >= 0.15 * rate:
-        print('%.5f' % ((start + i * hop) / rate))
-        last = i
-)";
-
 const char* const guitarLibrary = R"(
 import sys, json
 print(';'.join('%s:%s:%s' % (p['name'], p.get('steps'), p.get('voices')) for p in json.load(open(sys.argv[1]))))
 )";
-
-const char* const songLane = R"(
-import sys, json
-print(json.load(open(sys.argv[1])).get(sys.argv[2], '<none>'), end='')
-)";
-
-/** The attack times of a take between two times. */
-std::vector<double> attacks (const juce::File& wav, double from, double to, juce::String& output)
-{
-    std::vector<double> times;
-
-    if (engine::test::runPython (attacksScript, {wav.getFullPathName(), juce::String (from), juce::String (to)},
-                                 output) != 0)
-        return times;
-
-    for (const auto& line : juce::StringArray::fromLines (output.trim()))
-        if (line.isNotEmpty())
-            times.push_back (line.getDoubleValue());
-
-    return times;
-}
 
 /** Counts the attacks on k x 2.0 s (step 0) and on k x 2.0 + 1.75 s (step 14) after the first, within the
     tolerance; with strict set, an attack anywhere else fails. */
@@ -170,7 +125,7 @@ TEST (JackGuitarPatternEditorProgram, RightClickedStrumsLoopOnTheBarAndSaveAsThe
     const auto played = patterneditortest::playAndStop (take, playButton, 33.0, playButton).played;
 
     juce::String output;
-    const auto loop = attacks (take.file, played - 0.2, played + 32.5, output);
+    const auto loop = patterneditortest::attackTimes (take.file, played - 0.2, played + 32.5, 0.15, output);
     std::cout << "loop attacks:\n" << output << std::endl;
     // Each bar's step 14 strum, 2.0 s after the last (a loop longer than two bars drifts by 0.14 s a bar). The step 0
     // strum, 0.25 s after it on the same strings, does not stand out of the ringing in the loop's sound.
@@ -187,13 +142,7 @@ TEST (JackGuitarPatternEditorProgram, RightClickedStrumsLoopOnTheBarAndSaveAsThe
     EXPECT_TRUE (waitFor ([&] { return saved().trim() == "Two strums:[0, 14]:[6, 6]"; }, 10000)) << saved();
     EXPECT_TRUE (shoot ("root", "zellbox-guitar-editor-saved").isValid());
 
-    for (int attempt = 0; attempt < 3 && screen.mainWindow ("^Guitar Pattern$").isNotEmpty(); ++attempt)
-    {
-        screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
-        waitFor ([&] { return screen.mainWindow ("^Guitar Pattern$").isEmpty(); }, 5000);
-    }
-
-    ASSERT_TRUE (screen.mainWindow ("^Guitar Pattern$").isEmpty()) << "the editor stayed";
+    ASSERT_TRUE (patterneditortest::closeEditorWindow (screen, "^Guitar Pattern$")) << "the editor stayed";
     EXPECT_TRUE (shoot (riffmillId, "zellbox-guitar-editor-guitar-named").isValid());
 
     // The panel's Play strums the saved pattern and saves the sketch with it.
@@ -208,13 +157,12 @@ TEST (JackGuitarPatternEditorProgram, RightClickedStrumsLoopOnTheBarAndSaveAsThe
                                 },
                                 4.5, [&] { rig.click (rig.layout.stop); })
                                 .played;
-    const auto song = attacks (songTake.file, songPlayed - 0.2, songPlayed + 4.2, output);
+    const auto song = patterneditortest::attackTimes (songTake.file, songPlayed - 0.2, songPlayed + 4.2, 0.15, output);
     std::cout << "song attacks:\n" << output << std::endl;
     EXPECT_TRUE (onTheStrums (song, 2, 2, 0.03, false)) << "the band's feel moves a strum by a few milliseconds: " << output;
 
     const auto sketch = rig.dataFolder().getChildFile ("Sketches").getChildFile ("Guitar only.json");
-    const auto lane = [&]
-    { return run ({"/usr/bin/python3", "-c", songLane, sketch.getFullPathName(), "ovSongGuitar"}); };
+    const auto lane = [&] { return patterneditortest::sketchLaneChoice (sketch, "ovSongGuitar"); };
     EXPECT_TRUE (waitFor ([&] { return lane() == "Two strums"; }, 5000)) << lane();
 
     // Patterns > "Bass patterns..." or the Bass box's item opens the bass editor; a right click on a step shows its

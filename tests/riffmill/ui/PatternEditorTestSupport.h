@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <functional>
+#include <vector>
 
 // What the pattern editors' tests share: the save that cannot be written, the one-lane sketch, the lane box's edit
 // item and the recorded Play/Stop run.
@@ -118,6 +120,100 @@ inline juce::String openFromLaneBox (programtest::DisplayWithWindowManager& scre
     }
 
     return found();
+}
+
+/** The attacks in jack_rec's WAV (argument 1) between two times (arguments 2 and 3), one a line in seconds: where
+    the peak of the first channel's sample-to-sample change over 64 samples jumps above one and a half times what
+    it was just before, at least argument 4 seconds after the last attack. A note that starts while the one before
+    still rings cannot be told by silence; its fresh attack is brighter than the ringing, which the change brings
+    out. */
+inline const char* const attacksScript = R"(
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[1], 'rb')
+rate = w.getframerate()
+a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnchannels())[:, 0] / 32768.0
+a = np.abs(np.diff(a, prepend=0.0))
+start, end = int(float(sys.argv[2]) * rate), int(float(sys.argv[3]) * rate)
+x = a[start:end]
+hop = 64
+n = len(x) // hop
+env = x[:n * hop].reshape(n, hop).max(axis=1)
+peak = env.max() if n else 1
+last = -10 ** 9
+for i in range(8, n):
+    if env[i] > peak / 8 and env[i] > 1.5 * env[i - 8:i - 1].max() and (i - last) * hop >= float(sys.argv[4]) * rate:
+        print('%.5f' % ((start + i * hop) / rate))
+        last = i
+)";
+
+/** The attack times of a take between two times, at least minGap apart; output keeps what the script printed. */
+inline std::vector<double> attackTimes (const juce::File& wav, double from, double to, double minGap,
+                                        juce::String& output)
+{
+    std::vector<double> times;
+
+    if (engine::test::runPython (attacksScript,
+                                 {wav.getFullPathName(), juce::String (from), juce::String (to), juce::String (minGap)},
+                                 output)
+        != 0)
+        return times;
+
+    for (const auto& line : juce::StringArray::fromLines (output.trim()))
+        if (line.isNotEmpty())
+            times.push_back (line.getDoubleValue());
+
+    return times;
+}
+
+/** How many attacks lie on one grid of this period (within the tolerance of anchor + k x period), for the attack
+    as anchor that puts the most on it; anchor is set to that attack. Attacks off the grid (a sound's later swell
+    that reads as an attack) do not count. */
+inline int attacksOnGrid (const std::vector<double>& times, double period, double tolerance, double& anchor)
+{
+    int best = 0;
+
+    for (const auto candidate : times)
+    {
+        int on = 0;
+
+        for (const auto t : times)
+        {
+            const auto beats = (t - candidate) / period;
+            on += std::abs (t - candidate - std::round (beats) * period) <= tolerance ? 1 : 0;
+        }
+
+        if (on > best)
+        {
+            best = on;
+            anchor = candidate;
+        }
+    }
+
+    return best;
+}
+
+/** A sketch file's lane choice by its key ("ovSongGuitar" ...), "<none>" without one, as python3's json reads it. */
+inline juce::String sketchLaneChoice (const juce::File& sketch, const juce::String& key)
+{
+    return programtest::run ({"/usr/bin/python3", "-c",
+                              "import sys, json\nprint(json.load(open(sys.argv[1])).get(sys.argv[2], '<none>'), "
+                              "end='')\n",
+                              sketch.getFullPathName(), key});
+}
+
+/** Closes an editor window as the user does (alt+F4), trying again while it stays; whether it went. */
+inline bool closeEditorWindow (programtest::DisplayWithWindowManager& screen, const juce::String& title)
+{
+    using namespace programtest;
+
+    for (int attempt = 0; attempt < 3 && screen.mainWindow (title).isNotEmpty(); ++attempt)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", screen.mainWindow (title), "key", "alt+F4"});
+        waitFor ([&] { return screen.mainWindow (title).isEmpty(); }, 5000);
+    }
+
+    return screen.mainWindow (title).isEmpty();
 }
 
 /** When a recorded run pressed Play and Stop, in seconds of the take. */

@@ -273,7 +273,7 @@ TEST_F (PitchedEditorTest, StartFromOffersTheMetersPresetsThenTheUsersPatterns)
 
     for (const auto& c : cases)
     {
-        PitchedPatternEditorPanel& editor = c.guitarEditor ? (PitchedPatternEditorPanel&)guitar() : bass();
+        OneRowPatternEditorPanel& editor = c.guitarEditor ? (OneRowPatternEditorPanel&)guitar() : bass();
         editor.getStepGrid().steps[1] = 1;
         editor.setMeter (c.beats, c.compound);
         auto expected = c.presets;

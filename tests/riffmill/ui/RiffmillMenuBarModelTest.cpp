@@ -162,8 +162,8 @@ TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMome
                juce::StringArray ({"1 Drum patterns...",
                                    "2 Bass patterns...",
                                    "3 Guitar patterns...",
-                                   "4 Piano patterns... (not available yet) (off)",
-                                   "5 Melody phrases... (not available yet) (off)",
+                                   "4 Piano patterns...",
+                                   "5 Melody phrases...",
                                    "-",
                                    "6 Drum fills...",
                                    "-",
@@ -233,7 +233,6 @@ TEST_F (RiffmillMenuBarTest, EveryItemStateFollowsThePanelAsTheMenuOpens)
     };
     const auto fillEveryHook = [this]
     {
-        panel->openPatternEditor = [] (const juce::String&) {};
         panel->promptForStyleName = panel->promptDeleteStyle =
             panel->promptExportStyle = panel->promptImportStyle = panel->promptExportPatterns =
                 panel->promptImportPatterns = panel->onToggleSongMode = panel->onOpenPerform =
@@ -336,8 +335,8 @@ TEST_F (RiffmillMenuBarTest, EveryItemStateFollowsThePanelAsTheMenuOpens)
          },
          3,
          {"11 Delete a saved Style..."}},
-        {"only the pattern editors there", [this] { panel->openPatternEditor = [] (const juce::String&) {}; }, 3,
-         {"1 Drum patterns...", "6 Drum fills..."}},
+        {"no hook at all: the pattern editors are the panel's own", [] {}, 3,
+         {"1 Drum patterns...", "4 Piano patterns...", "5 Melody phrases...", "6 Drum fills..."}},
         {"every hook there, Song Mode stopped", fillEveryHook, 4,
          {"6 Play whole song (Song Mode)", "8 Set List... (not available yet) (off)", "2 Performance Panel...",
           "7 Band SoundFont (better sounds)...", "1 Pad Mapping (MIDI-learn)..."}},
@@ -369,7 +368,6 @@ TEST_F (RiffmillMenuBarTest, EveryItemStateFollowsThePanelAsTheMenuOpens)
 // keys); "Delete a saved Style..." does nothing without a saved style.
 TEST_F (RiffmillMenuBarTest, EachPatternsAndPerformItemReachesItsCommand)
 {
-    panel->openPatternEditor = [this] (const juce::String& key) { calls.add ("editor " + key); };
     const auto record = [this] (const char* name) { return [this, name] { calls.add (name); }; };
     panel->promptForStyleName = record ("save style");
     panel->promptDeleteStyle = record ("delete style");
@@ -383,7 +381,6 @@ TEST_F (RiffmillMenuBarTest, EachPatternsAndPerformItemReachesItsCommand)
     panel->onOpenPadMapping = record ("pad mapping");
 
     const std::tuple<int, int, const char*> cases[] = {
-        {3, 4, "editor __editpiano__"}, {3, 5, "editor __editmelody__"},
         {3, 10, "save style"},          {3, 12, "export style"},         {3, 13, "import style"},
         {3, 14, "export patterns"},     {3, 15, "import patterns"},      {4, 6, "song mode"},
         {4, 2, "perform"},              {4, 7, "soundfont"},             {4, 1, "pad mapping"},
@@ -396,15 +393,19 @@ TEST_F (RiffmillMenuBarTest, EachPatternsAndPerformItemReachesItsCommand)
         EXPECT_EQ (calls, juce::StringArray (call)) << menu << " " << id;
     }
 
-    // The drum, bass and guitar editors are the panel's own: their items open the windows rather than the stand-in.
+    // The drum, bass, guitar, piano and melody editors are the panel's own: their items open the windows.
     calls.clear();
     model->menuItemSelected (1, 3);
     model->menuItemSelected (2, 3);
     model->menuItemSelected (3, 3);
+    model->menuItemSelected (4, 3);
+    model->menuItemSelected (5, 3);
     EXPECT_TRUE (calls.isEmpty()) << calls.joinIntoString (", ");
     EXPECT_NE (panel->getDrumEditorWindow(), nullptr);
     EXPECT_NE (panel->getBassEditorWindow(), nullptr);
     EXPECT_NE (panel->getGuitarEditorWindow(), nullptr);
+    EXPECT_NE (panel->getPianoEditorWindow(), nullptr);
+    EXPECT_NE (panel->getMelodyEditorWindow(), nullptr);
 
     // So is the fill editor.
     model->menuItemSelected (6, 3);

@@ -28,7 +28,6 @@ protected:
         panel->onLaneLevel = [this] (int channel, int level)
         { calls.add ("level " + juce::String (channel) + " " + juce::String (level)); };
         panel->onLiveSongChanged = [this] { calls.add ("live"); };
-        panel->openPatternEditor = [this] (const juce::String& id) { calls.add ("edit " + id); };
         panel->onChooseLaneVst = [this] (int lane) { calls.add ("vst " + juce::String (lane)); };
         panel->onShowLaneVst = [this] (int lane) { calls.add ("patch " + juce::String (lane)); };
         panel->onEditLaneEffects = [this] (int lane) { calls.add ("fx " + juce::String (lane)); };
@@ -147,10 +146,15 @@ TEST_F (PanelLanesTest, TheEditItemOpensTheEditorAndChangesNothing)
     EXPECT_TRUE (calls.isEmpty()) << "the bass editor is the panel's own";
     EXPECT_NE (panel->getBassEditorWindow(), nullptr);
 
-    // An editor not built yet goes to the stand-in.
     choose (2, "__editpiano__");
     EXPECT_EQ (songJson(), before);
-    EXPECT_EQ (calls, juce::StringArray ({"edit __editpiano__"}));
+    EXPECT_TRUE (calls.isEmpty()) << "so is the piano editor";
+    EXPECT_NE (panel->getPianoEditorWindow(), nullptr);
+
+    choose (4, "__editmelody__");
+    EXPECT_EQ (songJson(), before);
+    EXPECT_TRUE (calls.isEmpty()) << "and the melody editor";
+    EXPECT_NE (panel->getMelodyEditorWindow(), nullptr);
 }
 
 TEST_F (PanelLanesTest, AGrooveNoLongerOfferedShowsAuto)
