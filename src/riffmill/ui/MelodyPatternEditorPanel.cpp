@@ -116,17 +116,10 @@ void MelodyPatternEditorPanel::saveGrid (const juce::String& name)
 
 void MelodyPatternEditorPanel::resized()
 {
-    const auto layout = riffmill::pitchedEditorLayout (getWidth(), getHeight());
+    const auto layout = riffmill::melodyEditorLayout (getWidth(), getHeight());
     placeFrame (layout);
-
-    const auto content = getLocalBounds().reduced (14);
-    auto row = layout.nameLabel.withX (content.getX() + juce::jmin (content.getWidth(), 490))
-                   .withRight (juce::jmax (content.getX() + juce::jmin (content.getWidth(), 490), content.getRight()));
-    lengthLabel.setBounds (row.removeFromLeft (48));
-    row.removeFromLeft (4);
-    lengthBox.setBounds (row.removeFromLeft (86));
-    row.removeFromLeft (6);
-    resolutionBox.setBounds (row.removeFromLeft (74));
-    row.removeFromLeft (6);
-    suggestButton.setBounds (row.removeFromLeft (84));
+    lengthLabel.setBounds (layout.lengthLabel);
+    lengthBox.setBounds (layout.lengthBox);
+    resolutionBox.setBounds (layout.resolutionBox);
+    suggestButton.setBounds (layout.suggest);
 }

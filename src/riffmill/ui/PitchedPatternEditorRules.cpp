@@ -104,6 +104,41 @@ PianoEditorLayout pianoEditorLayout (int width, int height)
     return out;
 }
 
+MelodyEditorLayout melodyEditorLayout (int width, int height)
+{
+    MelodyEditorLayout out;
+    static_cast<PitchedEditorLayout&> (out) = pitchedEditorLayout (width, height);
+    const auto content = juce::Rectangle<int> (width, height).reduced (14);
+    constexpr int extrasWidth = 48 + 4 + 86 + 6 + 74 + 6 + 84, gap = 8;
+    const auto start = juce::jmax (content.getX(), juce::jmin (content.getX() + juce::jmin (content.getWidth(), 490),
+                                                                 content.getRight() - extrasWidth));
+
+    // What the row lacks comes first out of the name field, then out of the Start from box.
+    auto overlap = out.startFrom.getRight() + gap - start;
+
+    if (const auto fromName = juce::jlimit (0, juce::jmax (0, out.nameField.getWidth() - 120), overlap); fromName > 0)
+    {
+        out.nameField.setWidth (out.nameField.getWidth() - fromName);
+        out.startFromLabel.translate (-fromName, 0);
+        out.startFrom.translate (-fromName, 0);
+        overlap -= fromName;
+    }
+
+    if (overlap > 0)
+        out.startFrom.setWidth (juce::jmax (0, out.startFrom.getWidth() - overlap));
+
+    auto row = juce::Rectangle<int> (start, out.nameLabel.getY(), juce::jmax (0, content.getRight() - start),
+                                     out.nameLabel.getHeight());
+    out.lengthLabel = row.removeFromLeft (48);
+    row.removeFromLeft (4);
+    out.lengthBox = row.removeFromLeft (86);
+    row.removeFromLeft (6);
+    out.resolutionBox = row.removeFromLeft (74);
+    row.removeFromLeft (6);
+    out.suggest = row.removeFromLeft (84);
+    return out;
+}
+
 bool isReservedPitchedName (const PitchedEditorKind& kind, const juce::String& name)
 {
     return name == "off" || kind.presetIds().contains (name);

@@ -47,6 +47,16 @@ struct PianoEditorLayout : PitchedEditorLayout
 
 PianoEditorLayout pianoEditorLayout (int width, int height);
 
+/** The melody editor's: the frame's, with Length, the Length box, the resolution box and Suggest at the top row's
+    end (from 490 past the content's left edge where they fit; else the name field, down to 120, and then the Start
+    from box give way so that Suggest stays whole). */
+struct MelodyEditorLayout : PitchedEditorLayout
+{
+    juce::Rectangle<int> lengthLabel, lengthBox, resolutionBox, suggest;
+};
+
+MelodyEditorLayout melodyEditorLayout (int width, int height);
+
 /** The status of a save under a refused name. */
 inline constexpr const char* reservedPatternNameText = "That name is reserved - pick another.";
 

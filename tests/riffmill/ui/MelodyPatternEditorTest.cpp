@@ -179,6 +179,27 @@ TEST (MelodyGrid, ALayoutCutsNotesAndPatternsRoundTripByRow)
     EXPECT_EQ (phrase.lens, juce::Array<int> ({1, 4}));
 }
 
+TEST (MelodyEditorLayout, KeepsSuggestWholeInItsWindow)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    MelodyPatternEditorPanel editor;
+    using R = juce::Rectangle<int>;
+
+    // Wide enough, the row's end starts 490 past the content's left edge.
+    editor.setSize (1000, 420);
+    EXPECT_EQ (editor.getLengthLabel().getBounds(), R (504, 14, 48, 30));
+    EXPECT_EQ (editor.getSuggestButton().getBounds(), R (728, 14, 84, 30));
+    EXPECT_EQ (editor.getNameField().getBounds(), R (60, 14, 168, 30));
+
+    // In its window the name field and Start from give way and Suggest stays whole.
+    editor.setSize (740, 450);
+    EXPECT_EQ (editor.getSuggestButton().getBounds(), R (642, 14, 84, 30));
+    EXPECT_EQ (editor.getNameField().getBounds(), R (60, 14, 120, 30));
+    EXPECT_EQ (editor.getStartFrom().getBounds(), R (268, 14, 142, 30));
+    EXPECT_LT (editor.getStartFrom().getRight(), editor.getLengthLabel().getX());
+    EXPECT_EQ (editor.getGrid().getBounds(), R (14, 54, 712, 310));
+}
+
 TEST_F (MelodyEditorTest, StartFromLoadsAtTheGridsResolutionAndSavesTheMiddleOctave)
 {
     auto& editor = melody();
