@@ -80,12 +80,8 @@ TEST (JackGuitarPatternEditorProgram, RightClickedStrumsLoopOnTheBarAndSaveAsThe
     ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 600; }, 5000));
 
     // Patterns > "Guitar patterns..." raises the same window.
-    screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
-    ASSERT_TRUE (menus.findWords (5));
-    ASSERT_TRUE (menus.choose (3, riffmillMenuRow (3, "Guitar patterns..."), "zellbox-pitched-editor-patterns-menu"));
-    EXPECT_TRUE (waitFor ([&] { return screen.x ({"xdotool", "getactivewindow"}).trim().getLargeIntValue()
-                                       == id.getLargeIntValue(); },
-                          10000))
+    EXPECT_TRUE (patterneditortest::raisedFromPatternsMenu (screen, menus, riffmillId, "Guitar patterns...", id,
+                                                            "zellbox-pitched-editor-patterns-menu"))
         << "the editor was not raised";
     EXPECT_EQ (screen.mainWindow ("^Guitar Pattern$"), id) << "one window";
 

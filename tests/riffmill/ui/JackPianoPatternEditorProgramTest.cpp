@@ -48,12 +48,8 @@ TEST (JackPianoPatternEditorProgram, RolledChordsOnTheLeftHandSaveAsTheSongsPian
     ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 620; }, 5000));
 
     // Patterns > "Piano patterns..." raises the same window.
-    screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
-    ASSERT_TRUE (menus.findWords (5));
-    ASSERT_TRUE (menus.choose (3, riffmillMenuRow (3, "Piano patterns..."), "zellbox-piano-editor-patterns-menu"));
-    EXPECT_TRUE (waitFor ([&] { return screen.x ({"xdotool", "getactivewindow"}).trim().getLargeIntValue()
-                                       == id.getLargeIntValue(); },
-                          10000))
+    EXPECT_TRUE (patterneditortest::raisedFromPatternsMenu (screen, menus, riffmillId, "Piano patterns...", id,
+                                                            "zellbox-piano-editor-patterns-menu"))
         << "the editor was not raised";
     EXPECT_EQ (screen.mainWindow ("^Piano Pattern$"), id) << "one window";
 
@@ -114,9 +110,14 @@ TEST (JackPianoPatternEditorProgram, RolledChordsOnTheLeftHandSaveAsTheSongsPian
     EXPECT_NEAR (attacks.front(), span.played, 0.75) << "the piano starts at Play";
 
     // Of the six or seven chords of the run, most stand out of the ringing, each a whole number of seconds from the
-    // others within two audio blocks.
+    // others within two audio blocks. A rolled chord's notes start 80 ticks (41.7 ms at 120 BPM) apart, and its
+    // attack may be read on any of them.
     double anchor = 0.0;
-    EXPECT_GE (patterneditortest::attacksOnGrid (attacks, 1.0, 2.0 * 256.0 / 48000.0, anchor), 5) << output;
+    const auto roll = 80.0 / 960.0 * 0.5;
+    EXPECT_GE (patterneditortest::attacksOnGrid (attacks, 1.0, 2.0 * 256.0 / 48000.0, anchor,
+                                                 {-2 * roll, -roll, 0.0, roll, 2 * roll}),
+               5)
+        << output;
 
     const auto sketch = rig.dataFolder().getChildFile ("Sketches").getChildFile ("Piano only.json");
     const auto lane = [&] { return patterneditortest::sketchLaneChoice (sketch, "ovSongPiano"); };

@@ -100,18 +100,6 @@ protected:
         return panel->getMelodyEditorWindow()->getPanel();
     }
 
-    static void startFrom (PitchedPatternEditorPanel& editor, const juce::String& name)
-    {
-        for (const auto& [id, entry] : editor.getStartFromNames())
-            if (entry == name)
-            {
-                editor.getStartFrom().setSelectedId (id, juce::sendNotificationSync);
-                return;
-            }
-
-        ADD_FAILURE() << "no " << name << " in Start from";
-    }
-
     riffmill::test::ModelTestHost host;
     juce::ScopedJuceInitialiser_GUI gui;
     std::unique_ptr<RiffmillNativePanel> panel;
@@ -208,7 +196,7 @@ TEST_F (MelodyEditorTest, StartFromLoadsAtTheGridsResolutionAndSavesTheMiddleOct
     EXPECT_EQ (editor.getHelpButton().anchor, "melody-lane");
     auto& grid = editor.getGrid();
 
-    startFrom (editor, "Mine");
+    patterneditortest::chooseStartFrom (editor, "Mine");
     EXPECT_EQ (grid.stepsPerBeat, 2) << "spBeat 3 shows at 2 steps a beat";
     EXPECT_EQ (grid.bars, 2);
     EXPECT_EQ (editor.getLengthBox().getSelectedId(), 1);
@@ -224,7 +212,7 @@ TEST_F (MelodyEditorTest, StartFromLoadsAtTheGridsResolutionAndSavesTheMiddleOct
     EXPECT_EQ (panel->getState().song.songLanePatterns.melody, "Mine");
 
     // The Length box cuts the phrase.
-    startFrom (editor, "Other");
+    patterneditortest::chooseStartFrom (editor, "Other");
     EXPECT_EQ (editor.getResolutionBox().getSelectedId(), 2);
     grid.notes.push_back ({40, 3, 30});
     editor.getLengthBox().setSelectedId (1, juce::sendNotificationSync);

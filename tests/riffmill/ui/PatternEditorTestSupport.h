@@ -4,12 +4,14 @@
 
 #include "app/ChildProcessSupport.h"
 #include "riffmill/model/Song.h"
+#include "riffmill/ui/PitchedPatternEditorPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -166,10 +168,12 @@ inline std::vector<double> attackTimes (const juce::File& wav, double from, doub
     return times;
 }
 
-/** How many attacks lie on one grid of this period (within the tolerance of anchor + k x period), for the attack
-    as anchor that puts the most on it; anchor is set to that attack. Attacks off the grid (a sound's later swell
-    that reads as an attack) do not count. */
-inline int attacksOnGrid (const std::vector<double>& times, double period, double tolerance, double& anchor)
+/** How many attacks lie on one grid of this period (within the tolerance of anchor + k x period + one of the
+    shifts), for the attack as anchor that puts the most on it; anchor is set to that attack. Attacks off the grid
+    (a sound's later swell that reads as an attack) do not count. The shifts allow for notes that start a little
+    apart on purpose (a rolled chord, whose attack may be read on any of its notes). */
+inline int attacksOnGrid (const std::vector<double>& times, double period, double tolerance, double& anchor,
+                          const std::vector<double>& shifts = {0.0})
 {
     int best = 0;
 
@@ -179,8 +183,12 @@ inline int attacksOnGrid (const std::vector<double>& times, double period, doubl
 
         for (const auto t : times)
         {
-            const auto beats = (t - candidate) / period;
-            on += std::abs (t - candidate - std::round (beats) * period) <= tolerance ? 1 : 0;
+            const auto near = [&] (double shift)
+            {
+                const auto since = t - candidate - shift;
+                return std::abs (since - std::round (since / period) * period) <= tolerance;
+            };
+            on += std::any_of (shifts.begin(), shifts.end(), near) ? 1 : 0;
         }
 
         if (on > best)
@@ -214,6 +222,36 @@ inline bool closeEditorWindow (programtest::DisplayWithWindowManager& screen, co
     }
 
     return screen.mainWindow (title).isEmpty();
+}
+
+/** Chooses Patterns > the item of that text on the Riffmill window's menu bar and waits for the editor window
+    already open to come to the front; false when it did not. */
+inline bool raisedFromPatternsMenu (programtest::DisplayWithWindowManager& screen, programtest::MenuBarOnScreen& menus,
+                                    const juce::String& riffmillId, const juce::String& item,
+                                    const juce::String& editorId, const juce::String& shotName)
+{
+    using namespace programtest;
+    screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
+
+    if (!menus.findWords (5) || !menus.choose (3, riffmillMenuRow (3, item), shotName))
+        return false;
+
+    return waitFor ([&] { return screen.x ({"xdotool", "getactivewindow"}).trim().getLargeIntValue()
+                                 == editorId.getLargeIntValue(); },
+                    10000);
+}
+
+/** Selects the Start from entry of that name (sending the change), or fails the test when there is none. */
+inline void chooseStartFrom (PitchedPatternEditorPanel& editor, const juce::String& name)
+{
+    for (const auto& [id, entry] : editor.getStartFromNames())
+        if (entry == name)
+        {
+            editor.getStartFrom().setSelectedId (id, juce::sendNotificationSync);
+            return;
+        }
+
+    ADD_FAILURE() << "no " << name << " in Start from";
 }
 
 /** When a recorded run pressed Play and Stop, in seconds of the take. */

@@ -65,18 +65,6 @@ protected:
         return panel->getPianoEditorWindow()->getPanel();
     }
 
-    static void startFrom (PitchedPatternEditorPanel& editor, const juce::String& name)
-    {
-        for (const auto& [id, entry] : editor.getStartFromNames())
-            if (entry == name)
-            {
-                editor.getStartFrom().setSelectedId (id, juce::sendNotificationSync);
-                return;
-            }
-
-        ADD_FAILURE() << "no " << name << " in Start from";
-    }
-
     /** The library file as python3's json reads it: one line a pattern, "name|keys|lhSteps|lhVoices|rollLh". */
     juce::String libraryAsPythonReadsIt() const
     {
@@ -210,7 +198,7 @@ TEST_F (PianoEditorTest, StartFromNormalisesWhatItLoadsAndTellsOlderPatternsApar
     auto& editor = piano();
     auto& grid = editor.getGrid();
     editor.setStatus ("before");
-    startFrom (editor, "Mine");
+    patterneditortest::chooseStartFrom (editor, "Mine");
 
     // Steps 16 and 20 lie past the bar; tone 9 shows as 8, a tone missing as R; voice 0 as R, missing as |||.
     EXPECT_EQ (firstCells (grid.rightHand, 16), (Cells{0, 0, 5, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -221,7 +209,7 @@ TEST_F (PianoEditorTest, StartFromNormalisesWhatItLoadsAndTellsOlderPatternsApar
     EXPECT_EQ (editor.getNameField().getText(), "Mine");
     EXPECT_EQ (editor.getStatusLabel().getText(), "");
 
-    startFrom (editor, "Old one");
+    patterneditortest::chooseStartFrom (editor, "Old one");
     EXPECT_FALSE (grid.hasNotes());
     EXPECT_EQ (editor.getStatusLabel().getText(), riffmill::pianoPredatesText);
     EXPECT_EQ (editor.getVoicingBox().getSelectedId(), 1) << "an older pattern's blockClose is no item";
@@ -234,7 +222,7 @@ TEST_F (PianoEditorTest, StartFromNormalisesWhatItLoadsAndTellsOlderPatternsApar
         << libraryAsPythonReadsIt();
 
     // Blank clears the grid and leaves the rest.
-    startFrom (editor, "Mine");
+    patterneditortest::chooseStartFrom (editor, "Mine");
     editor.getStartFrom().setSelectedId (1, juce::sendNotificationSync);
     EXPECT_FALSE (grid.hasNotes());
     EXPECT_EQ (editor.getNameField().getText(), "Mine");
@@ -266,7 +254,7 @@ TEST_F (PianoEditorTest, EachPresetWithANoteShowsIt)
                 continue;
 
             editor.setStatus ({});
-            startFrom (editor, id);
+            patterneditortest::chooseStartFrom (editor, id);
             EXPECT_EQ (editor.getStatusLabel().getText(), note) << id;
             EXPECT_EQ (editor.getNameField().getText(), "My piano") << "a built-in's id is not taken as the name";
             ++shown;
@@ -276,7 +264,7 @@ TEST_F (PianoEditorTest, EachPresetWithANoteShowsIt)
 
     EXPECT_EQ (shown, 13) << "the table's thirteen notes";
     editor.setMeter (4, false);
-    startFrom (editor, "rolledChord");
+    patterneditortest::chooseStartFrom (editor, "rolledChord");
     EXPECT_TRUE (editor.getRollButton().getToggleState());
 }
 

@@ -85,18 +85,6 @@ protected:
         return texts;
     }
 
-    static void startFrom (PitchedPatternEditorPanel& editor, const juce::String& name)
-    {
-        for (const auto& [id, entry] : editor.getStartFromNames())
-            if (entry == name)
-            {
-                editor.getStartFrom().setSelectedId (id, juce::sendNotificationSync);
-                return;
-            }
-
-        ADD_FAILURE() << "no " << name;
-    }
-
     juce::String selectedLanePattern (int lane) const
     {
         const auto& box = *panel->getLanePatternBoxes()[lane];
@@ -307,45 +295,45 @@ TEST_F (PitchedEditorTest, StartFromLoadsBuiltInsAndUserPatternsIntoTheGrid)
     };
 
     // A user pattern named like a built-in shadows it.
-    startFrom (editor, "arpeggio");
+    patterneditortest::chooseStartFrom (editor, "arpeggio");
     EXPECT_EQ (firstSteps (editor.getGrid(), 4), (std::vector<int>{0, 0, 7, 0}));
     EXPECT_EQ (editor.getNameField().getText(), "arpeggio");
 
     editor.getNameField().setText ("Mine");
-    startFrom (editor, "fingerpick");
+    patterneditortest::chooseStartFrom (editor, "fingerpick");
     EXPECT_EQ (eighths(), (std::vector<int>{1, 3, 2, 4, 1, 5, 2, 3})) << "R T1 5 T2 R T3 5 T1";
     EXPECT_EQ (editor.getNameField().getText(), "Mine") << "a built-in leaves the name";
-    startFrom (editor, "travis");
+    patterneditortest::chooseStartFrom (editor, "travis");
     EXPECT_EQ (eighths(), (std::vector<int>{1, 4, 2, 5, 1, 4, 2, 5})) << "R T2 5 T3 R T2 5 T3";
 
-    startFrom (editor, "Sparse");
+    patterneditortest::chooseStartFrom (editor, "Sparse");
     EXPECT_EQ (firstSteps (editor.getGrid(), 9), (std::vector<int>{1, 0, 0, 0, 6, 0, 0, 0, 6})) << "R, |||, |||";
 
     editor.setMeter (3, false);
-    startFrom (editor, "Long");
+    patterneditortest::chooseStartFrom (editor, "Long");
     EXPECT_EQ (editor.getGrid().steps[11], 2);
     EXPECT_EQ (editor.getGrid().steps[12], 0) << "steps past a 3/4 bar are dropped";
     editor.setMeter (4, false);
     EXPECT_EQ (firstSteps (editor.getGrid(), 16)[12], 0) << "and stay empty when the bar grows";
 
     editor.setMeter (6, true);
-    startFrom (editor, "twelveEightStrum");
+    patterneditortest::chooseStartFrom (editor, "twelveEightStrum");
     List steps, voices;
     editor.getGrid().writeToPattern (steps, voices);
     EXPECT_TRUE (steps.size() > 0 && steps.getLast() >= 12) << "both halves of the 12/8 bar";
 
     auto& bassEditor = bass();
     bassEditor.setMeter (6, true);
-    startFrom (bassEditor, "twelveEightBass");
+    patterneditortest::chooseStartFrom (bassEditor, "twelveEightBass");
     bassEditor.getGrid().writeToPattern (steps, voices);
     EXPECT_TRUE (steps.getLast() >= 12);
     EXPECT_EQ (bassEditor.getStatusLabel().getText(), "");
 
     bassEditor.setMeter (4, false);
-    startFrom (bassEditor, "walk");
+    patterneditortest::chooseStartFrom (bassEditor, "walk");
     EXPECT_EQ (firstSteps (bassEditor.getGrid(), 13), (std::vector<int>{1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 7}));
     EXPECT_EQ (bassEditor.getStatusLabel().getText(), BassPatternEditorPanel::walkText);
-    startFrom (bassEditor, "Odd");
+    patterneditortest::chooseStartFrom (bassEditor, "Odd");
     EXPECT_EQ (firstSteps (bassEditor.getGrid(), 4), (std::vector<int>{2, 1, 1, 1}))
         << "degs 3 shows the 3rd; 6, 8 and a missing one show R";
     EXPECT_EQ (bassEditor.getStatusLabel().getText(), "");
