@@ -1,7 +1,7 @@
 // The rubber band over the timeline's rows on the benchmark project of 200 tracks and 2,000 clip components:
 // LassoDrag is one drag event of the band, which tests every clip component's bounds against it, selects what it
-// touches and repaints the components whose highlight changed; LassoDragFloor is the framework alone repainting
-// the same changed components, the floor a drag event pays. Each event swaps the band between a small and a large
+// touches and asks for a repaint of the components whose highlight changed; LassoDragFloor is the framework alone
+// painting the same changed components, the floor such a drag event pays on the screen. Each event swaps the band between a small and a large
 // rectangle, so every event changes the same components. Run with --benchmark_repetitions and read the medians.
 
 #include "EditBenchProject.h"
@@ -86,15 +86,27 @@ void lassoDrag (benchmark::State& state)
     state.counters["changed"] = (double)changed;
 }
 
-// The floor: the framework repainting the components one drag event changes, with no band worked out.
+// The floor: the framework repainting the components one drag event changes (each painted where it lies on the
+// panel), with no band worked out.
 void lassoDragFloor (benchmark::State& state)
 {
     auto& b = bench();
     const auto changed = b.changedBetweenBands();
+    juce::Image image (juce::Image::ARGB, b.panel.getWidth(), b.panel.getHeight(), true, juce::SoftwareImageType());
 
     for (auto _ : state)
+    {
+        juce::Graphics g (image);
+
         for (auto* clip : changed)
-            clip->repaint();
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.setOrigin (clip->getPosition());
+
+            if (g.reduceClipRegion (clip->getLocalBounds()))
+                clip->paintEntireComponent (g, false);
+        }
+    }
 
     state.counters["changed"] = (double)changed.size();
 }
