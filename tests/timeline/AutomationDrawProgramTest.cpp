@@ -204,17 +204,26 @@ TEST_F (AutomationDrawProgramFixture, DrawnVolumeIsHeardAndASegmentDragIsOneUndo
                      curveDb (times[i]) - curveDb (0.25), 0.5)
             << times[i] << ": " << levels << " | " << drawnText;
 
-    // Draw off: a drag on the line at 1.5 s moves it down 60 pixels; one Ctrl+Z takes the whole drag back.
+    // Draw off: a drag on the line halfway between the two points furthest apart moves both down 60 pixels; one
+    // Ctrl+Z takes the whole drag back.
     ASSERT_TRUE (toggleDraw()) << log.loadFileAsString();
-    const auto lineY = zell::automationValueToY (engine::AutomationCurve::valueAt (drawn.data(), drawn.size(), 1.5),
-                                                 rowTop, rowHeight, false, 0.0f, 1.0f);
-    at (xOf (1.5), lineY);
+    size_t left = 0;
+
+    for (size_t i = 1; i + 1 < drawn.size(); ++i)
+        if (drawn[i + 1].time - drawn[i].time > drawn[left + 1].time - drawn[left].time)
+            left = i;
+
+    const auto pressTime = (drawn[left].time + drawn[left + 1].time) / 2.0;
+    ASSERT_GT (drawn[left + 1].time - drawn[left].time, 0.3) << "room for a press away from the points: " << drawnText;
+    const auto yOfValue = [&] (float v) { return zell::automationValueToY (v, rowTop, rowHeight, false, 0.0f, 1.0f); };
+    const auto lineY = yOfValue (engine::AutomationCurve::valueAt (drawn.data(), drawn.size(), pressTime));
+    at (xOf (pressTime), lineY);
     screen.x ({"xdotool", "mousedown", "1"});
 
     for (int step = 1; step <= 6; ++step)
     {
         juce::Thread::sleep (30);
-        at (xOf (1.5), lineY + 10 * step);
+        at (xOf (pressTime), lineY + 10 * step);
     }
 
     screen.x ({"xdotool", "mouseup", "1"});
@@ -223,8 +232,11 @@ TEST_F (AutomationDrawProgramFixture, DrawnVolumeIsHeardAndASegmentDragIsOneUndo
     const auto draggedText = volumePoints (project);
     const auto dragged = parsePoints (draggedText);
     ASSERT_EQ (dragged.size(), drawn.size()) << draggedText;
-    EXPECT_LT (dbOf (engine::AutomationCurve::valueAt (dragged.data(), dragged.size(), 1.5)), curveDb (1.5) - 3.0)
-        << draggedText;
+
+    // Both neighbours went down by the drag, the other points stayed.
+    for (size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_NEAR (yOfValue (dragged[i].value) - yOfValue (drawn[i].value), i == left || i == left + 1 ? 60 : 0, 1)
+            << i << ": " << draggedText << " | " << drawnText;
 
     screen.x ({"xdotool", "key", "--window", id, "ctrl+z"});
     ASSERT_TRUE (waitFor (
