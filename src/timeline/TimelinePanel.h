@@ -992,6 +992,7 @@ private:
     std::shared_ptr<LaneDrag> laneDrag;
     bool pressOnTempoLane (const juce::MouseEvent&);
     bool pressOnChordLane (const juce::MouseEvent&);
+    engine::Clip* chordClipEndingNear (int x) const; // its end less than 7 pixels from x
     void holdKeyChangeForDrag (engine::PitchSetting&);
     bool dragOnLanes (const juce::MouseEvent&);
     bool releaseOnLanes();

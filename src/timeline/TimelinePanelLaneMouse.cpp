@@ -56,6 +56,20 @@ engine::ChordClip* TimelinePanel::chordClipAtX (int x) const
     return nullptr;
 }
 
+engine::Clip* TimelinePanel::chordClipEndingNear (int x) const
+{
+    if (auto* chords = edit != nullptr ? edit->getChordTrack() : nullptr)
+    {
+        const auto geometry = getGeometry();
+
+        for (auto* clip : chords->getClips())
+            if (std::abs (x - geometry.timeToX (clip->getPosition().time.end)) < chordEdgeGrab)
+                return clip;
+    }
+
+    return nullptr;
+}
+
 void TimelinePanel::editTempoValue (engine::TempoSetting&, bool)
 {
     // Until the dialog exists the step a click began ends here, with the tempo change it added.
@@ -180,17 +194,11 @@ bool TimelinePanel::pressOnChordLane (const juce::MouseEvent& event)
     const auto geometry = getGeometry();
     laneDrag = std::make_shared<LaneDrag>();
 
-    if (chords != nullptr)
+    if (auto* ending = chordClipEndingNear (event.x))
     {
-        for (auto* clip : chords->getClips())
-        {
-            if (std::abs (event.x - geometry.timeToX (clip->getPosition().time.end)) < chordEdgeGrab)
-            {
-                laneDrag->chord = clip;
-                laneDrag->resizing = true;
-                return true;
-            }
-        }
+        laneDrag->chord = ending;
+        laneDrag->resizing = true;
+        return true;
     }
 
     const auto adding = event.mods.isShiftDown() || event.mods.isCtrlDown() || event.mods.isCommandDown();

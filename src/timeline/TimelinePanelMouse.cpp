@@ -235,8 +235,14 @@ void TimelinePanel::mouseMove (const juce::MouseEvent& event)
     if (automationMode && automationDraw && event.y >= getGeometry().getTopAreaHeight())
         cursor = juce::MouseCursor::CrosshairCursor;
     else if (const auto marks = getLoopRangeMarks(); marks && event.y <= rulerBottom)
+    {
         if (std::abs (event.x - marks->x1) <= 6 || std::abs (event.x - marks->x2) <= 6)
             cursor = juce::MouseCursor::LeftRightResizeCursor;
+    }
+    else if (isInChordLane (event.y) && chordClipEndingNear (event.x) != nullptr)
+    {
+        cursor = juce::MouseCursor::LeftRightResizeCursor;
+    }
 
     setMouseCursor (cursor);
 }

@@ -100,12 +100,8 @@ TEST_F (AutomationDrawProgramFixture, DrawnVolumeIsHeardAndASegmentDragIsOneUndo
     juce::ChildProcess quietWindowManager;
     ASSERT_TRUE (timelinetest::useOpenboxWithoutMouseBindings (screen, quietWindowManager)) << "openbox was not replaced";
 
-    const auto project = timelinetest::projectFileWithoutMixer (screen, "draw");
+    const auto project = timelinetest::projectFileWithoutMixer (screen, "draw", {"gridAutomation=1"});
     ASSERT_NE (project, juce::File());
-    ASSERT_TRUE (screen.home.getChildFile (".config/Zellbox/Zellbox.settings")
-                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                       "  <VALUE name=\"showMixer\" val=\"0\"/>\n"
-                                       "  <VALUE name=\"gridAutomation\" val=\"1\"/>\n</PROPERTIES>\n"));
 
     // A steady 440 Hz sine at half scale over 0-4 s on a tall row.
     const auto wav = screen.home.getChildFile ("songs").getChildFile ("sine.wav");

@@ -42,12 +42,8 @@ TEST_F (TimelineLanesProgramFixture, TempoLanePressesAddChangesAndChordsDrag)
     juce::ChildProcess quietWindowManager;
     ASSERT_TRUE (timelinetest::useOpenboxWithoutMouseBindings (screen, quietWindowManager)) << "openbox was not replaced";
 
-    const auto project = timelinetest::projectFileWithoutMixer (screen, "lanes");
+    const auto project = timelinetest::projectFileWithoutMixer (screen, "lanes", {"showTempoTrack=1"});
     ASSERT_NE (project, juce::File());
-    ASSERT_TRUE (screen.home.getChildFile (".config/Zellbox/Zellbox.settings")
-                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                       "  <VALUE name=\"showMixer\" val=\"0\"/>\n"
-                                       "  <VALUE name=\"showTempoTrack\" val=\"1\"/>\n</PROPERTIES>\n"));
 
     track->setName ("One");
     auto& chords = edit.ensureChordTrack();
