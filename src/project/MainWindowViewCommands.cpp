@@ -205,7 +205,7 @@ void MainWindow::offerWhatWorks()
     auto& bar = dockingRoot->getTransportBar();
     bar.followSlots();
 
-    // Tap only hands its taps to the timeline's tempo map, and nothing paints with Draw yet.
+    // Tap only hands its taps to the timeline's tempo map.
     zell::offerButton (bar.tapButton, (bool)timelineCommands.tapTempo);
-    zell::offerButton (bar.drawButton, false);
+    zell::offerButton (bar.drawButton, true);
 }

@@ -286,6 +286,7 @@ Outcome runStep (MainWindow& window, const Step& step)
                                   inWindow (timelineToMap.getVerticalScrollBar()));
         juce::Logger::writeToLog ("Transport counter: " + inWindow (bar.counter));
         juce::Logger::writeToLog ("Transport add track: " + inWindow (bar.addTrackButton));
+        juce::Logger::writeToLog ("Transport automation: " + inWindow (bar.automationButton));
         return {};
     }
 

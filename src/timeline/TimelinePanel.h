@@ -8,6 +8,7 @@
 #include "timeline/PianoRollWindow.h"
 #include "timeline/ProxyBusyBadge.h"
 #include "timeline/SongSections.h"
+#include "timeline/TimelineAutomationGesture.h"
 #include "timeline/TimelineClipGestures.h"
 #include "timeline/TimelineGeometry.h"
 #include "timeline/TimelineOverlays.h"
@@ -36,6 +37,8 @@ class Engine;
 class MarkerClip;
 class PitchSetting;
 class Plugin;
+class TempoSetting;
+class TimeSigSetting;
 class Track;
 } // namespace engine
 
@@ -222,7 +225,7 @@ public:
     /** Clips let clicks through to the panel while the automation lanes are drawn on or Even out is open. */
     void updateClipMouseModes();
 
-    /** Whether a drag in an automation lane paints a curve freehand. Nothing paints with it yet. */
+    /** Whether a drag in an automation lane paints a curve freehand (the transport bar's Draw toggle). */
     void setAutomationDraw (bool on) noexcept { automationDraw = on; }
     bool isAutomationDraw() const noexcept { return automationDraw; }
 
@@ -583,6 +586,14 @@ public:
 
     /** The chord picker at a screen point; the chord picked renames the chord clip. */
     void editChordName (engine::ChordClip&, juce::Point<int> screenPosition);
+
+    /** The chord clip whose span [start, end) holds the time at a panel x, or null (also without a chord track). */
+    engine::ChordClip* chordClipAtX (int x) const;
+
+    /** The "Tempo" and "Time signature" dialogs for a change on the tempo lane (justAdded: the click that opened it
+        added the change). Not built yet: they say so and end the step the click began. */
+    void editTempoValue (engine::TempoSetting&, bool justAdded);
+    void editTimeSigValue (engine::TimeSigSetting&, bool justAdded);
 
     /** Removes a chord as one "Delete chord" step. */
     void deleteChord (engine::ChordClip&);
@@ -965,6 +976,30 @@ private:
     bool pressOnRows (const juce::MouseEvent&);
 
     zell::TimelineRulerGesture rulerGesture;
+
+    /** The automation lanes' mouse (TimelinePanelAutomationMouse.cpp): the lane under a y while they show, and the
+        press, drag and release there; each answers whether it took the event. */
+    zell::TimelineAutomationGesture automationGesture;
+    std::optional<zell::AutomationLane> automationLaneAt (int y) const;
+    bool pressOnAutomationLane (const juce::MouseEvent&);
+    bool dragInAutomationLane (const juce::MouseEvent&);
+    bool releaseInAutomationLane();
+    void resetAutomationPointAt (const juce::MouseEvent&);
+
+    /** The lanes' mouse (TimelinePanelLaneMouse.cpp): the tempo lane's and chord lane's left presses, a key change
+        held for a drag, and the drag and release of what a lane press holds. */
+    struct LaneDrag;
+    std::shared_ptr<LaneDrag> laneDrag;
+    bool pressOnTempoLane (const juce::MouseEvent&);
+    bool pressOnChordLane (const juce::MouseEvent&);
+    engine::Clip* chordClipEndingNear (int x) const; // its end less than 7 pixels from x
+    void holdKeyChangeForDrag (engine::PitchSetting&);
+    bool dragOnLanes (const juce::MouseEvent&);
+    bool releaseOnLanes();
+
+    /** Holds the idle undo boundary from a tempo change or time signature added with a click until its dialog
+        answers, so that the change and its values are one step. */
+    std::shared_ptr<void> tempoPointHold;
     juce::Point<int> lassoAnchor;
 
     /** A marker pressed on the ruler: a click goes to it, a drag of more than 3 pixels moves it. */

@@ -61,6 +61,8 @@ bool TimelinePanel::pressOnKeyLane (const juce::MouseEvent& event)
     {
         if (event.getNumberOfClicks() > 1)
             showKeyPicker (*key, false, event.getScreenPosition());
+        else
+            holdKeyChangeForDrag (*key);
 
         return true;
     }

@@ -52,6 +52,9 @@ bool TimelinePanel::pressOnRulerOrRows (const juce::MouseEvent& event)
         return true;
     }
 
+    if (pressOnAutomationLane (event) || pressOnTempoLane (event) || pressOnKeyLane (event) || pressOnChordLane (event))
+        return true;
+
     if (event.mods.isAltDown() && !event.mods.isPopupMenu())
     {
         const auto t = juce::jmax (0.0, getGeometry().xToTime (event.x));
@@ -60,9 +63,6 @@ bool TimelinePanel::pressOnRulerOrRows (const juce::MouseEvent& event)
         grabKeyboardFocus();
         return true;
     }
-
-    if (pressOnKeyLane (event))
-        return true;
 
     if (event.y <= rulerBottom)
     {
@@ -158,6 +158,9 @@ void TimelinePanel::mouseDrag (const juce::MouseEvent& event)
     if (heldMarker.marker != nullptr && !edit->getMarkerManager().getMarkers().contains (heldMarker.marker))
         heldMarker = {};
 
+    if (dragInAutomationLane (event) || dragOnLanes (event))
+        return;
+
     if (heldMarker.marker != nullptr)
     {
         if (event.getDistanceFromDragStart() > 3)
@@ -197,6 +200,9 @@ void TimelinePanel::mouseUp (const juce::MouseEvent&)
 
     setAutoScrollDirection (0);
 
+    if (releaseInAutomationLane() || releaseOnLanes())
+        return;
+
     if (auto held = std::exchange (heldMarker, {}); held.marker != nullptr)
     {
         // A click on a marker goes there; a drag only moves it.
@@ -229,21 +235,45 @@ void TimelinePanel::mouseMove (const juce::MouseEvent& event)
     if (automationMode && automationDraw && event.y >= getGeometry().getTopAreaHeight())
         cursor = juce::MouseCursor::CrosshairCursor;
     else if (const auto marks = getLoopRangeMarks(); marks && event.y <= rulerBottom)
+    {
         if (std::abs (event.x - marks->x1) <= 6 || std::abs (event.x - marks->x2) <= 6)
             cursor = juce::MouseCursor::LeftRightResizeCursor;
+    }
+    else if (isInChordLane (event.y) && chordClipEndingNear (event.x) != nullptr)
+    {
+        cursor = juce::MouseCursor::LeftRightResizeCursor;
+    }
 
     setMouseCursor (cursor);
 }
 
 void TimelinePanel::mouseDoubleClick (const juce::MouseEvent& event)
 {
-    if (edit == nullptr || event.x < view.headerWidth || !event.mods.isLeftButtonDown() || automationMode)
+    if (edit == nullptr || event.x < view.headerWidth || !event.mods.isLeftButtonDown())
         return;
 
     const auto geometry = getGeometry();
 
+    if (!automationMode && isInChordLane (event.y))
+    {
+        const auto screen = event.getScreenPosition();
+
+        if (auto* chord = chordClipAtX (event.x))
+            editChordName (*chord, screen);
+        else
+            addChordAt (snapToGrid (juce::jmax (0.0, geometry.xToTime (event.x))), screen);
+
+        return;
+    }
+
     if (event.y < geometry.getTopAreaHeight())
         return;
+
+    if (automationMode)
+    {
+        resetAutomationPointAt (event);
+        return;
+    }
 
     // An edit without rows has no track for the clip.
     const auto rows = rowTracks();

@@ -238,6 +238,22 @@ TEST_F (EnginePluginLists, AutomationCurvesShapeSimplifyAndCut)
     curve.simplify ({0.0, 10.0}, 0.03, 0.001f, um);
     EXPECT_EQ (curve.getNumPoints(), 3);
 
+    // A gentle bend keeps enough points that every point taken away still lies within the tolerance.
+    curve.clear (um);
+    std::vector<engine::AutomationPoint> bend;
+
+    for (int i = 0; i <= 40; ++i)
+        bend.push_back ({i * 0.05, (float)std::exp (-0.03 * i), 0.0f});
+
+    for (const auto& p : bend)
+        curve.addPoint (p.time, p.value, 0.0f, um);
+
+    curve.simplify ({0.0, 10.0}, 0.03, 0.01f, um);
+    EXPECT_LT (curve.getNumPoints(), 20);
+
+    for (const auto& p : bend)
+        EXPECT_NEAR (curve.getValueAt (p.time), p.value, 0.01f) << p.time;
+
     // A cut keeps the values at its edges; closing the gap pulls later points in.
     curve.clear (um);
     curve.addPoint (0.0, 0.0f, 0.0f, um);

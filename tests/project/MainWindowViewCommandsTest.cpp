@@ -240,8 +240,7 @@ TEST_F (ProductionWindow, EveryControlWorksOrSaysItIsNotAvailableYet)
         {ZELL_SLOT (getGridBeats), {item ("Grid", grid, 1)}},
         {ZELL_SLOT (onAutomationEditChanged), {item ("Automation", automation, 1), button ("Automation", b.automationButton)}},
         {ZELL_SLOT (onAutomationLanesShowPan), {item ("Automation", automation, 3), item ("Automation", automation, 4)}},
-        // Draw is kept until the timeline paints with it.
-        {"onAutomationDrawChanged, painted", false, {item ("Automation", automation, 2)}},
+        {ZELL_SLOT (onAutomationDrawChanged), {item ("Automation", automation, 2)}},
         {"onTapTempo, tapTempo", b.onTapTempo && commands.tapTempo, {button ("Tap", b.tapButton)}},
         {ZELL_SLOT (onMetronomeChanged), {button ("Metronome", b.metronomeButton)}},
         {ZELL_SLOT (onLoopChanged), {button ("Loop", b.loopButton)}},
@@ -264,7 +263,7 @@ TEST_F (ProductionWindow, EveryControlWorksOrSaysItIsNotAvailableYet)
     // The view, grid, automation and tool-window slots are all filled.
     for (const auto& row : bar)
         if (row.name.startsWith ("onShow") || row.name.startsWith ("onFloat") || row.name.contains ("Grid") ||
-            (row.name.startsWith ("onAutomation") && row.name != "onAutomationDrawChanged, painted") ||
+            row.name.startsWith ("onAutomation") ||
             row.name.contains ("Update") || row.name == "onTempoAndTimeSignature" || row.name == "isMasterMeterShown")
             EXPECT_TRUE (row.ready) << row.name;
 

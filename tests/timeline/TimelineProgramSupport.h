@@ -8,17 +8,23 @@
 // the window's height, and a save through the window's Ctrl+S.
 namespace timelinetest
 {
-/** Writes settings that hide the mixer into the display's home and makes its "songs" folder; the project file
-    there is named name.zellbox. An invalid file when either fails. */
+/** Writes settings that hide the mixer (and any further "name=value" settings) into the display's home and makes
+    its "songs" folder; the project file there is named name.zellbox. An invalid file when either fails. */
 inline juce::File projectFileWithoutMixer (const programtest::DisplayWithWindowManager& screen,
-                                           const juce::String& name)
+                                           const juce::String& name, const juce::StringArray& moreSettings = {})
 {
     const auto data = screen.home.getChildFile (".config").getChildFile ("Zellbox");
     const auto project = screen.home.getChildFile ("songs").getChildFile (name + ".zellbox");
+    juce::String values ("  <VALUE name=\"showMixer\" val=\"0\"/>\n");
+
+    for (const auto& setting : moreSettings)
+        values << "  <VALUE name=\"" << setting.upToFirstOccurrenceOf ("=", false, false) << "\" val=\""
+               << setting.fromFirstOccurrenceOf ("=", false, false) << "\"/>\n";
+
     const auto written = data.createDirectory() &&
                          data.getChildFile ("Zellbox.settings")
-                             .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                               "  <VALUE name=\"showMixer\" val=\"0\"/>\n</PROPERTIES>\n") &&
+                             .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n" + values +
+                                               "</PROPERTIES>\n") &&
                          project.getParentDirectory().createDirectory();
     return written ? project : juce::File();
 }

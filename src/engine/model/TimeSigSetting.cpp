@@ -89,6 +89,15 @@ void TimeSigSetting::setNumerator (int n, juce::UndoManager* um)
     sequence->performTempoChange (false, um, [&] { setNumberIfDifferent (state, IDs::numerator, n, 4, um); });
 }
 
+void TimeSigSetting::setStartBeat (double beat, juce::UndoManager* um)
+{
+    if (sequence == nullptr || sortedIndex == 0)
+        return;
+
+    beat = TempoMap::sanitiseStartBeat (beat);
+    sequence->performTempoChange (false, um, [&] { setNumberIfDifferent (state, IDs::startBeat, beat, 0.0, um); });
+}
+
 void TimeSigSetting::setDenominator (int d)
 {
     if (sequence != nullptr)

@@ -38,6 +38,9 @@ public:
     void setTriplets (bool);
     void setTriplets (bool, juce::UndoManager*);
 
+    /** Moves the signature to a beat; the first stays at beat 0. The content keeps its seconds. */
+    void setStartBeat (double beat, juce::UndoManager*);
+
     /** Sets both from text such as "6/8". Returns false, changing nothing, unless the numerator is 1..32 and the
         denominator one of 1, 2, 4, 8, 16 or 32. */
     bool setStringTimeSig (const juce::String& numeratorOverDenominator);

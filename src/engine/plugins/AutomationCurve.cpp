@@ -4,6 +4,8 @@
 #include "engine/Identifiers.h"
 #include "platform/CallSlot.h"
 
+#include <algorithm>
+
 namespace engine
 {
 
@@ -244,6 +246,13 @@ void AutomationCurve::simplify (TimeRange timeRange, double timeTolerance, float
 
     juce::Array<juce::ValueTree> toRemove;
     auto lastKept = readPoint (pointTrees.getFirst());
+    std::vector<AutomationPoint> droppedSinceKept;
+
+    const auto keep = [&] (const AutomationPoint& p)
+    {
+        lastKept = p;
+        droppedSinceKept.clear();
+    };
 
     for (int i = 1; i < pointTrees.size() - 1; ++i)
     {
@@ -252,22 +261,34 @@ void AutomationCurve::simplify (TimeRange timeRange, double timeTolerance, float
 
         if (!(p.time >= timeRange.start && p.time <= timeRange.end) || lastKept.curve != 0.0f || p.curve != 0.0f)
         {
-            lastKept = p;
+            keep (p);
             continue;
         }
 
         const auto span = next.time - lastKept.time;
-        const auto expected = span > 0.0
-                                  ? lastKept.value + (next.value - lastKept.value) * (p.time - lastKept.time) / span
-                                  : (double)next.value;
-        const bool onLine = std::abs (expected - (double)p.value) <= (double)valueTolerance;
+        const auto lineHolds = [&] (const AutomationPoint& q)
+        {
+            const auto expected =
+                span > 0.0 ? lastKept.value + (next.value - lastKept.value) * (q.time - lastKept.time) / span
+                           : (double)next.value;
+            return std::abs (expected - (double)q.value) <= (double)valueTolerance;
+        };
+
+        // The line must also reproduce the points already dropped since the last one kept, or a gentle bend would
+        // go one small step at a time.
+        const bool onLine = lineHolds (p) && std::all_of (droppedSinceKept.begin(), droppedSinceKept.end(), lineHolds);
         const bool tooClose =
             p.time - lastKept.time < timeTolerance && std::abs (p.value - lastKept.value) <= valueTolerance;
 
         if (onLine || tooClose)
+        {
             toRemove.add (pointTrees[i]);
+            droppedSinceKept.push_back (p);
+        }
         else
-            lastKept = p;
+        {
+            keep (p);
+        }
     }
 
     for (auto& t : toRemove)
