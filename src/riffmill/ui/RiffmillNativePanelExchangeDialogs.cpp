@@ -130,6 +130,7 @@ void RiffmillNativePanel::wireExchangeDialogs()
                                               });
         };
 
+        const auto size = picker->getBounds();
         juce::DialogWindow::LaunchOptions options;
         options.content.setOwned (picker.release());
         options.dialogTitle = "Export patterns to share";
@@ -139,7 +140,14 @@ void RiffmillNativePanel::wireExchangeDialogs()
         options.useNativeTitleBar = true;
         options.resizable = true;
         options.useBottomRightCornerResizer = false;
-        options.launchAsync();
+
+        // The window is sized for the framework's own border before it takes the native one; the picker keeps its
+        // own size.
+        if (auto* window = options.launchAsync())
+        {
+            window->setContentComponentSize (size.getWidth(), size.getHeight());
+            window->centreAroundComponent (this, window->getWidth(), window->getHeight());
+        }
     };
 
     promptImportPatterns = [this]

@@ -67,8 +67,9 @@ struct RiffmillOnJack
 
     juce::File dataFolder() const { return screen.home.getChildFile (".config").getChildFile ("Zellbox"); }
 
-    /** Starts it; check ready afterwards (a failure has been reported). */
-    void start (const riffmill::Song& song, const juce::String& sketchName)
+    /** Starts it, with test steps to run once the window opened; check ready afterwards (a failure has been
+        reported). */
+    void start (const riffmill::Song& song, const juce::String& sketchName, const juce::StringArray& furtherSteps = {})
     {
         const auto data = dataFolder();
         ASSERT_TRUE (data.getChildFile ("Sketches").createDirectory());
@@ -80,7 +81,7 @@ struct RiffmillOnJack
                                            sketchName + "\"/>\n</PROPERTIES>\n"));
 
         const auto portsBefore = engine::test::portsBeforeOpening();
-        program = std::make_unique<RiffmillProgram> (screen);
+        program = std::make_unique<RiffmillProgram> (screen, furtherSteps);
         log = program->log;
         ASSERT_TRUE (program->openRiffmill()) << log.loadFileAsString();
         const auto id = program->window;

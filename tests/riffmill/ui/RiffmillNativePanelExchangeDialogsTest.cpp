@@ -126,6 +126,7 @@ TEST_F (ExchangeDialogsTest, ExportsOpenTheirDialogs)
     EXPECT_EQ (window->getName(), "Export patterns to share");
     auto* picker = dynamic_cast<PatternPickComponent*> (window->getContentComponent());
     ASSERT_NE (picker, nullptr);
+    EXPECT_EQ (picker->getBounds(), juce::Rectangle<int> (0, 0, 440, 130 + 28 + 2 * 26 + 28 + 26 + 6));
     ASSERT_EQ (picker->numToggles(), 3);
     EXPECT_EQ (picker->toggle (2).getButtonText(), "Roll");
     picker->toggle (2).setToggleState (true, juce::dontSendNotification);
