@@ -192,6 +192,12 @@ PatternImportResult mergeImportedPatterns (LibraryFolder& folder, const juce::va
 
         int added = 0, renamed = 0;
         std::map<juce::String, juce::String> renames;
+        // Where each name stands last in the working list; patterns appended below join it, so they take part in
+        // the clash and sameness tests of the values after them.
+        std::map<juce::String, int> lastOfName;
+
+        for (int i = 0; i < working.size(); ++i)
+            lastOfName[nameOf (working.getReference (i))] = i;
 
         for (const auto& value : *imported)
         {
@@ -200,21 +206,10 @@ PatternImportResult mergeImportedPatterns (LibraryFolder& folder, const juce::va
             if (value.getDynamicObject() == nullptr || name.isEmpty())
                 continue;
 
-            // Names are gathered again for each value, so patterns appended above take part in the tests.
-            const auto importedText = oneLine (value);
-            juce::StringArray names;
-            bool clash = false, same = false;
-
-            for (const auto& entry : working)
-            {
-                names.add (nameOf (entry));
-
-                if (names.strings.getLast() == name)
-                {
-                    clash = true;
-                    same = oneLine (entry) == importedText;
-                }
-            }
+            // The last entry of the same name decides whether the pattern is there already.
+            const auto found = lastOfName.find (name);
+            const bool clash = found != lastOfName.end();
+            const bool same = clash && oneLine (working.getReference (found->second)) == oneLine (value);
 
             if (same)
             {
@@ -226,7 +221,7 @@ PatternImportResult mergeImportedPatterns (LibraryFolder& folder, const juce::va
 
             if (clash)
             {
-                for (int number = 2; names.contains (newName = name + " " + juce::String (number)); ++number)
+                for (int number = 2; lastOfName.count (newName = name + " " + juce::String (number)) > 0; ++number)
                 {
                 }
 
@@ -236,6 +231,7 @@ PatternImportResult mergeImportedPatterns (LibraryFolder& folder, const juce::va
 
             auto copy = value.clone();
             copy.getDynamicObject()->setProperty ("name", newName);
+            lastOfName[newName] = working.size();
             working.add (copy);
             ++added;
         }
