@@ -906,6 +906,13 @@ private:
     void wireStyleDialogs();
     /** Fills the Patterns menu's export and import dialogs of styles and patterns. */
     void wireExchangeDialogs();
+    /** A box asking which user style, answered by the button of that text (Return) or Cancel (Escape); the answer
+        gives the index chosen, which may lie outside a list changed since. */
+    void askWhichUserStyle (const juce::String& title, const juce::String& message, const juce::String& answer,
+                            std::function<void (int index)> onAnswer);
+    /** The open chooser of an import; a chosen file goes to the member given. */
+    void chooseFileToImport (const juce::String& title, const juce::String& patterns,
+                             void (RiffmillNativePanel::*importChosen) (const juce::File&));
     void putProjectChords (const juce::StringArray& sectionNames, const juce::StringArray& chordLines, int bpm,
                            int beatsPerBar, bool compound, int numerator, int denominator, int laterChanges);
     /** The export chooser for bytes to write; a new one replaces an open one. */

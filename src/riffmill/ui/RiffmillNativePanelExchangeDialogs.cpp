@@ -48,58 +48,35 @@ void RiffmillNativePanel::wireExchangeDialogs()
             return;
         }
 
-        auto* window = new juce::AlertWindow (exportStyleTitle,
-                                              "Save one of your styles as a file to share - on the forum, by email, "
-                                              "or with your other computer. It carries the style and every pattern "
-                                              "of yours it uses.",
-                                              juce::MessageBoxIconType::NoIcon, this);
-        window->addComboBox ("which", riffmill::userStyleEntries (libraryState.user.styles), "Style");
-        window->addButton ("Export...", 1, juce::KeyPress (juce::KeyPress::returnKey));
-        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        window->enterModalState (
-            true,
-            juce::ModalCallbackFunction::create (
-                [window, safe = juce::Component::SafePointer<RiffmillNativePanel> (this)] (int answer)
-                {
-                    const auto* which = window->getComboBoxComponent ("which");
+        askWhichUserStyle (
+            exportStyleTitle,
+            "Save one of your styles as a file to share - on the forum, by email, or with your other computer. It "
+            "carries the style and every pattern of yours it uses.",
+            "Export...",
+            [this] (int index)
+            {
+                const auto& styles = libraryState.user.styles;
 
-                    if (safe == nullptr || answer != 1 || which == nullptr)
-                        return;
+                if (!juce::isPositiveAndBelow (index, styles.size()))
+                    return;
 
-                    const auto& styles = safe->libraryState.user.styles;
-                    const auto index = which->getSelectedItemIndex();
-
-                    if (!juce::isPositiveAndBelow (index, styles.size()))
-                        return;
-
-                    const auto genre = styles[index].genre, variation = styles[index].variation;
-                    safe->exportChooser = std::make_unique<juce::FileChooser> (
-                        "Export the style",
-                        zell::settings::lastBrowseFolder().getChildFile (riffmill::styleFileNameFor (genre, variation)),
-                        "*.rmstyle");
-                    safe->exportChooser->launchAsync (saveFlags,
-                                                      [safe, genre, variation] (const juce::FileChooser& chooser)
-                                                      {
-                                                          if (safe != nullptr && chooser.getResult() != juce::File())
-                                                              safe->exportChosenStyle (genre, variation,
-                                                                                       chooser.getResult());
-                                                      });
-                }),
-            true);
+                const auto genre = styles[index].genre, variation = styles[index].variation;
+                exportChooser = std::make_unique<juce::FileChooser> (
+                    "Export the style",
+                    zell::settings::lastBrowseFolder().getChildFile (riffmill::styleFileNameFor (genre, variation)),
+                    "*.rmstyle");
+                exportChooser->launchAsync (saveFlags,
+                                            [safe = juce::Component::SafePointer<RiffmillNativePanel> (this), genre,
+                                             variation] (const juce::FileChooser& chooser)
+                                            {
+                                                if (safe != nullptr && chooser.getResult() != juce::File())
+                                                    safe->exportChosenStyle (genre, variation, chooser.getResult());
+                                            });
+            });
     };
 
     promptImportStyle = [this]
-    {
-        importChooser = std::make_unique<juce::FileChooser> ("Import a style", zell::settings::lastBrowseFolder(),
-                                                             "*.rmstyle");
-        importChooser->launchAsync (openFlags,
-                                    [safe = juce::Component::SafePointer<RiffmillNativePanel> (this)] (
-                                        const juce::FileChooser& chooser)
-                                    {
-                                        if (safe != nullptr)
-                                            safe->importChosenStyle (chooser.getResult());
-                                    });
-    };
+    { chooseFileToImport ("Import a style", "*.rmstyle", &RiffmillNativePanel::importChosenStyle); };
 
     promptExportPatterns = [this]
     {
@@ -151,17 +128,20 @@ void RiffmillNativePanel::wireExchangeDialogs()
     };
 
     promptImportPatterns = [this]
-    {
-        importChooser = std::make_unique<juce::FileChooser> ("Import patterns", zell::settings::lastBrowseFolder(),
-                                                             "*.rmpatterns;*.rmstyle");
-        importChooser->launchAsync (openFlags,
-                                    [safe = juce::Component::SafePointer<RiffmillNativePanel> (this)] (
-                                        const juce::FileChooser& chooser)
-                                    {
-                                        if (safe != nullptr)
-                                            safe->importChosenPatterns (chooser.getResult());
-                                    });
-    };
+    { chooseFileToImport ("Import patterns", "*.rmpatterns;*.rmstyle", &RiffmillNativePanel::importChosenPatterns); };
+}
+
+void RiffmillNativePanel::chooseFileToImport (const juce::String& title, const juce::String& patterns,
+                                              void (RiffmillNativePanel::*importChosen) (const juce::File&))
+{
+    importChooser = std::make_unique<juce::FileChooser> (title, zell::settings::lastBrowseFolder(), patterns);
+    importChooser->launchAsync (openFlags,
+                                [safe = juce::Component::SafePointer<RiffmillNativePanel> (this),
+                                 importChosen] (const juce::FileChooser& chooser)
+                                {
+                                    if (auto* panel = safe.getComponent())
+                                        (panel->*importChosen) (chooser.getResult());
+                                });
 }
 
 int RiffmillNativePanel::exportStyleFile (const juce::String& genre, const juce::String& variation,

@@ -36,54 +36,9 @@ v = [v['style']] if isinstance(v, dict) else v
 print(','.join('%s / %s = %s' % (s['genre'], s['variation'], s.get('drums', '')) for s in v), end='')
 )";
 
-const char* const songDrums = R"(
-import sys, json
-print(json.load(open(sys.argv[1])).get('ovSongDrums', '<none>'), end='')
-)";
-
-/** Onsets of the first channel of jack_rec's WAV (argument 1) between two seconds (arguments 2 and 3), one a line:
-    where it first reaches a tenth of its peak after a quarter of a second below it. */
-const char* const onsetsScript = R"(
-import sys, wave
-import numpy as np
-w = wave.open(sys.argv[1], 'rb')
-rate = w.getframerate()
-a = np.abs(np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnchannels())[:, 0] / 32768.0)
-start, end = int(float(sys.argv[2]) * rate), int(float(sys.argv[3]) * rate)
-body = a[start:end]
-threshold = body.max() / 10 if len(body) else 1
-quiet = int(0.25 * rate)
-last = -quiet
-for i in np.nonzero(body >= threshold)[0]:
-    if i - last >= quiet:
-        print('%.5f' % ((start + i) / rate))
-    last = i
-)";
-
 juce::String python (const char* script, const juce::File& file)
 {
     return run ({"/usr/bin/python3", "-c", script, file.getFullPathName()});
-}
-
-/** Opens through the framework's own open chooser: the path typed into its file name box near its foot, then Return
-    (which takes the chooser to the file's folder) and Return again while the chooser stays (which opens it). */
-void typeIntoOpenChooser (const DisplayWithWindowManager& screen, const juce::String& titlePattern,
-                          const juce::File& file)
-{
-    const auto chooser = screen.mainWindow (titlePattern);
-    juce::Thread::sleep (700);
-    const auto box = windowInfo (screen, chooser);
-    screen.x ({"xdotool", "mousemove", "--window", chooser, juce::String (box.width / 2),
-               juce::String (box.height - 64), "click", "1"});
-    juce::Thread::sleep (300);
-    screen.x ({"xdotool", "key", "ctrl+a"});
-    screen.x ({"xdotool", "type", "--delay", "20", file.getFullPathName()});
-
-    for (int attempt = 0; attempt < 4 && screen.mainWindow (titlePattern) == chooser; ++attempt)
-    {
-        screen.x ({"xdotool", "key", "Return"});
-        waitFor ([&] { return screen.mainWindow (titlePattern) != chooser; }, 1500);
-    }
 }
 
 /** Presses Return on a box while it stays. */
@@ -98,15 +53,8 @@ void answerBox (const DisplayWithWindowManager& screen, const juce::String& titl
 
 riffmill::Song drumsOnly()
 {
-    riffmill::Song song;
-    song.bpm = 120;
+    auto song = drumsOnlySong();
     song.genre = "50s";
-    song.sections.add (twoBars ("Verse", "C", "G"));
-    auto& lanes = song.songLanePatterns;
-
-    for (auto* lane : {&lanes.pad, &lanes.bass, &lanes.piano, &lanes.guitar, &lanes.melody})
-        *lane = "off";
-
     return song;
 }
 } // namespace
@@ -216,7 +164,7 @@ TEST (JackPatternExchangeProgram, PatternsAndAStyleGoFromOneDataFolderToAnotherA
     const auto library = rig.dataFolder().getChildFile ("drum_patterns.json");
     ASSERT_TRUE (menus.choose (3, importPatternsRow, "patterns-menu-import"));
     ASSERT_TRUE (waitForWindow (screen, "^Import patterns$", 10000).isNotEmpty()) << windowNames (screen);
-    typeIntoOpenChooser (screen, "^Import patterns$", patternFile);
+    typeIntoOpenChooser (screen, screen.mainWindow ("^Import patterns$"), patternFile);
     ASSERT_TRUE (waitFor ([&] { return python (drumNames, library) == "Two kicks:0 8"; }, 10000))
         << python (drumNames, library) << "\n" << windowNames (screen);
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Import patterns$").isNotEmpty(); }, 10000))
@@ -228,7 +176,7 @@ TEST (JackPatternExchangeProgram, PatternsAndAStyleGoFromOneDataFolderToAnotherA
     const auto styles = rig.dataFolder().getChildFile ("styles.json");
     ASSERT_TRUE (menus.choose (3, importStyleRow, "patterns-menu-import-style"));
     ASSERT_TRUE (waitForWindow (screen, "^Import a style$", 10000).isNotEmpty()) << windowNames (screen);
-    typeIntoOpenChooser (screen, "^Import a style$", styleFile);
+    typeIntoOpenChooser (screen, screen.mainWindow ("^Import a style$"), styleFile);
     ASSERT_TRUE (waitFor ([&] { return styles.existsAsFile() && python (styleNames, styles) == "50s / Shared = Two kicks"; },
                           10000))
         << windowNames (screen);
@@ -268,16 +216,17 @@ TEST (JackPatternExchangeProgram, PatternsAndAStyleGoFromOneDataFolderToAnotherA
     const auto stopped = take.since();
     take.recorder.waitForProcessToFinish (30000);
 
-    EXPECT_TRUE (waitFor ([&] { return python (songDrums, sketch) == "Two kicks"; }, 5000)) << python (songDrums, sketch);
+    EXPECT_TRUE (waitFor ([&] { return python (songDrumsScript, sketch) == "Two kicks"; }, 5000)) << python (songDrumsScript, sketch);
     juce::String output;
-    ASSERT_EQ (engine::test::runPython (onsetsScript,
+    ASSERT_EQ (engine::test::runPython (drumOnsetsScript,
                                         {take.file.getFullPathName(), juce::String (played - 0.5),
                                          juce::String (stopped)},
                                         output),
                0)
         << output;
     std::cout << "the imported groove's onsets:\n" << output << std::endl;
-    const auto onsets = juce::StringArray::fromLines (output.trim());
+    auto onsets = juce::StringArray::fromLines (output.trim());
+    onsets.remove (onsets.size() - 1); // the level after Stop
     ASSERT_GE (onsets.size(), 3) << output;
     EXPECT_NEAR (onsets[0].getDoubleValue(), played, 0.75) << output;
 
