@@ -136,7 +136,8 @@ static void patternImportMergePythonPeer (benchmark::State& state)
         juce::ChildProcess python;
 
         if (!python.start (juce::StringArray{"/usr/bin/python3", script.getFullPathName(),
-                                             fixture.libraryFile.getFullPathName(), fixture.exchange.getFullPathName()}))
+                                             fixture.libraryFile.getFullPathName(),
+                                             fixture.exchange.getFullPathName()}))
         {
             state.SkipWithError ("python3 did not start");
             break;

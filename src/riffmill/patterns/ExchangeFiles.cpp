@@ -36,8 +36,8 @@ juce::var readExchangeFile (const juce::File& file)
 {
     juce::String text;
 
-    if (zell::platform::readWholeTextFile (file, maxExchangeFileBytes, text).failed()
-        || jsonNestingDepth (text, maxLibraryJsonDepth) > maxLibraryJsonDepth)
+    if (zell::platform::readWholeTextFile (file, maxExchangeFileBytes, text).failed() ||
+        jsonNestingDepth (text, maxLibraryJsonDepth) > maxLibraryJsonDepth)
         return {};
 
     juce::var value;
@@ -129,8 +129,7 @@ juce::String patternImportText (const PatternImportResult& result, const juce::S
     if (result.added > 0 || result.failedWrites.isEmpty())
     {
         juce::String count;
-        count << result.added << (result.added == 1 ? " pattern was" : " patterns were")
-              << " added to your libraries";
+        count << result.added << (result.added == 1 ? " pattern was" : " patterns were") << " added to your libraries";
 
         if (result.renamed < 1)
             count << ".";
@@ -147,8 +146,8 @@ juce::String patternImportText (const PatternImportResult& result, const juce::S
     }
 
     if (result.skipped > 0)
-        lines.add (juce::String (result.skipped) + (result.skipped == 1 ? " was" : " were")
-                   + " already in your library, exactly the same.");
+        lines.add (juce::String (result.skipped) + (result.skipped == 1 ? " was" : " were") +
+                   " already in your library, exactly the same.");
 
     auto text = lines.joinIntoString ("\n");
 
@@ -266,8 +265,8 @@ int exportStyleFile (const juce::File& dataFolder, const juce::String& genre, co
 
     if (style.isVoid())
     {
-        reason = "it wasn't found in your style library (" + stylesFile.getFullPathName() + ", "
-                 + juce::String (styles.size()) + " styles).";
+        reason = "it wasn't found in your style library (" + stylesFile.getFullPathName() + ", " +
+                 juce::String (styles.size()) + " styles).";
         return -1;
     }
 
@@ -416,8 +415,8 @@ bool importStyleFile (LibraryFolder& folder, const juce::File& file, juce::Strin
         if (const auto written = folder.write (stylesFileName, styles); written.failed())
             told.add (first = couldNotSaveText (stylesFileName, written));
         else
-            first = "Imported the style " + genre + " / " + finalVariation
-                    + " - pick it from the Genre and Variation menus.";
+            first = "Imported the style " + genre + " / " + finalVariation +
+                    " - pick it from the Genre and Variation menus.";
     }
 
     message = first;
@@ -426,8 +425,8 @@ bool importStyleFile (LibraryFolder& folder, const juce::File& file, juce::Strin
     {
         message << "  " << merged.added << " of its patterns were added to your libraries";
         message << (merged.renamed < 1 ? juce::String (".")
-                                       : " (" + juce::String (merged.renamed)
-                                             + " renamed, as you had a different one with the same name).");
+                                       : " (" + juce::String (merged.renamed) +
+                                             " renamed, as you had a different one with the same name).");
     }
 
     for (const auto& failure : merged.failedWrites)

@@ -27,12 +27,12 @@ bool exported (int count, int least, const juce::File& target)
 
 juce::String failureText (const juce::String& what, const juce::String& reason, const juce::File& target)
 {
-    return "Couldn't export " + what + ":\n\n" + (reason.isNotEmpty() ? reason : "the file wasn't written.")
-           + "\n\n(" + target.getFullPathName() + ")";
+    return "Couldn't export " + what + ":\n\n" + (reason.isNotEmpty() ? reason : "the file wasn't written.") + "\n\n(" +
+           target.getFullPathName() + ")";
 }
 
-constexpr int saveFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                          | juce::FileBrowserComponent::warnAboutOverwriting;
+constexpr int saveFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                          juce::FileBrowserComponent::warnAboutOverwriting;
 constexpr int openFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 } // namespace
 
@@ -192,8 +192,8 @@ void RiffmillNativePanel::exportChosenStyle (const juce::String& genre, const ju
     statusLabel.setText ("Exported " + name + " to " + target.getFileName(), juce::dontSendNotification);
     zell::callSlot (revealExportedFile, target);
     zell::callSlot (showInfoAlert, exportStyleTitle,
-                    "Saved " + name + " with " + juce::String (count) + " of your patterns to:\n\n"
-                        + target.getFullPathName() + shownInFolder);
+                    "Saved " + name + " with " + juce::String (count) + " of your patterns to:\n\n" +
+                        target.getFullPathName() + shownInFolder);
 }
 
 void RiffmillNativePanel::importChosenStyle (const juce::File& chosen)
@@ -236,8 +236,8 @@ void RiffmillNativePanel::exportChosenPatterns (const std::vector<riffmill::Patt
 
     zell::callSlot (revealExportedFile, target);
     zell::callSlot (showInfoAlert, exportPatternsTitle,
-                    "Saved " + juce::String (count) + (count == 1 ? " pattern" : " patterns") + " to:\n\n"
-                        + target.getFullPathName() + shownInFolder);
+                    "Saved " + juce::String (count) + (count == 1 ? " pattern" : " patterns") + " to:\n\n" +
+                        target.getFullPathName() + shownInFolder);
 }
 
 void RiffmillNativePanel::importChosenPatterns (const juce::File& chosen)

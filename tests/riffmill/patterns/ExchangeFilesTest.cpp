@@ -88,9 +88,9 @@ TEST_F (ExchangeTest, CarriesPatternsAndAStyleFromOneDataFolderToAnother)
 
     juce::String reason;
     const auto patternFile = share.getChildFile ("mine.rmpatterns"), styleFile = share.getChildFile ("mine.rmstyle");
-    EXPECT_EQ (riffmill::exportPatternFile (other, {{"bass", "Bass", "Groove"}, {"drums", "Drums", "Same"},
-                                                    {"drums", "Drums", "Boom"}},
-                                            patternFile, reason),
+    EXPECT_EQ (riffmill::exportPatternFile (
+                   other, {{"bass", "Bass", "Groove"}, {"drums", "Drums", "Same"}, {"drums", "Drums", "Boom"}},
+                   patternFile, reason),
                3)
         << reason;
     EXPECT_EQ (riffmill::exportStyleFile (other, "50s", "Mine", styleFile, reason), 2) << reason;
@@ -112,21 +112,20 @@ TEST_F (ExchangeTest, CarriesPatternsAndAStyleFromOneDataFolderToAnother)
     // Two more styles of that name, each different: " (imported)", then " (imported 2)"; one the same as a stored
     // style is already there.
     const auto styleText = [] (const juce::String& style)
-    {
-        return R"({"format": "Zellbox Riffmill style", "version": 1, "style": )" + style + R"(, "patterns": {}})";
-    };
+    { return R"({"format": "Zellbox Riffmill style", "version": 1, "style": )" + style + R"(, "patterns": {}})"; };
 
     for (const auto* bpm : {"90", "80"})
     {
         EXPECT_TRUE (riffmill::importStyleFile (
-            folder, shared ("again.rmstyle", styleText (R"({"genre": "50s", "variation": "Mine", "bpm": )" + juce::String (bpm) + "}")),
+            folder,
+            shared ("again.rmstyle",
+                    styleText (R"({"genre": "50s", "variation": "Mine", "bpm": )" + juce::String (bpm) + "}")),
             message));
     }
 
     EXPECT_EQ (message, "Imported the style 50s / Mine (imported 2) - pick it from the Genre and Variation menus.");
     EXPECT_TRUE (riffmill::importStyleFile (
-        folder,
-        shared ("same.rmstyle", styleText (R"({"genre": "50s", "variation": "Mine", "bass": "Groove 3",
+        folder, shared ("same.rmstyle", styleText (R"({"genre": "50s", "variation": "Mine", "bass": "Groove 3",
                                               "drums": "Boom 2", "bpm": 100})")),
         message));
     EXPECT_EQ (message, "You already have the style 50s / Mine.");
@@ -137,8 +136,8 @@ TEST_F (ExchangeTest, CarriesPatternsAndAStyleFromOneDataFolderToAnother)
     EXPECT_TRUE (riffmill::importPatternFile (folder, patternFile, message));
     EXPECT_EQ (message, juce::String ("2 patterns were added to your libraries - 2 renamed, as you had a different "
                                       "one with the same name:\n   Bass: Groove  ->  Groove 4\n   Drums: Boom  ->  "
-                                      "Boom 3\n1 was already in your library, exactly the same.")
-                            + closing);
+                                      "Boom 3\n1 was already in your library, exactly the same.") +
+                            closing);
     EXPECT_EQ (pythonNames ({file ("drum_patterns.json")}), "Boom|Same|Boom 2|Boom 3");
 
     // Patterns that went in under their own names are skipped, every one, the second time.
@@ -149,8 +148,8 @@ TEST_F (ExchangeTest, CarriesPatternsAndAStyleFromOneDataFolderToAnother)
     EXPECT_TRUE (message.startsWith ("1 pattern was added to your libraries.\n1 was already in")) << message;
     EXPECT_TRUE (riffmill::importPatternFile (folder, patternFile, message));
     EXPECT_EQ (message, juce::String ("0 patterns were added to your libraries.\n2 were already in your library, "
-                                      "exactly the same.")
-                            + closing);
+                                      "exactly the same.") +
+                            closing);
 }
 
 TEST_F (ExchangeTest, ImportsWhatAnExchangeFileAllowsAndRefusesTheRest)
@@ -189,8 +188,8 @@ TEST_F (ExchangeTest, ImportsWhatAnExchangeFileAllowsAndRefusesTheRest)
          "in.rmx isn't a Riffmill pattern or style file."},
         {"newer pattern file", R"({"format": "Zellbox Riffmill patterns", "version": 3, )" + kit + "}", false, false,
          "That file was made by a newer Zellbox - update Zellbox to import it."},
-        {"no patterns", R"({"format": "Zellbox Riffmill patterns", "version": 1, "patterns": {"drums": []}})",
-         false, true, "There were no patterns in in.rmx."},
+        {"no patterns", R"({"format": "Zellbox Riffmill patterns", "version": 1, "patterns": {"drums": []}})", false,
+         true, "There were no patterns in in.rmx."},
         {"a style file through the pattern import", styleFile (R"("version": 1, )"), false, true,
          "1 pattern was added to your libraries."},
     };
@@ -213,8 +212,9 @@ TEST_F (ExchangeTest, ImportsWhatAnExchangeFileAllowsAndRefusesTheRest)
 
     // Over 4 MiB, well-formed or not, is refused unread.
     const auto big = share.getChildFile ("big.rmpatterns");
-    ASSERT_TRUE (big.replaceWithText (R"({"format": "Zellbox Riffmill patterns", "version": 1, "patterns": {}, "pad": ")"
-                                      + juce::String::repeatedString ("x", 5 * 1024 * 1024) + "\"}"));
+    ASSERT_TRUE (
+        big.replaceWithText (R"({"format": "Zellbox Riffmill patterns", "version": 1, "patterns": {}, "pad": ")" +
+                             juce::String::repeatedString ("x", 5 * 1024 * 1024) + "\"}"));
     juce::String message;
     EXPECT_FALSE (riffmill::importPatternFile (folder, big, message));
     EXPECT_EQ (message, "big.rmpatterns isn't a Riffmill pattern or style file.");
@@ -232,8 +232,8 @@ TEST_F (ExchangeTest, MergeComparesOneLineJsonAndNamesClashesAfresh)
     EXPECT_EQ (result.added, 3);
     EXPECT_EQ (result.renamed, 2);
     EXPECT_EQ (result.skipped, 0);
-    EXPECT_EQ ((result.renames == std::map<juce::String, juce::String>{{"drums|Groove", "Groove 2"},
-                                                                         {"drums|Other", "Other 2"}}),
+    EXPECT_EQ ((result.renames ==
+                std::map<juce::String, juce::String>{{"drums|Groove", "Groove 2"}, {"drums|Other", "Other 2"}}),
                true);
     // Keys stay in their order, "name" replaced where it stood.
     EXPECT_EQ (librarytest::keysWithPython (file ("drum_patterns.json"), "[1]"), "crlf snare,name,kick");
@@ -252,8 +252,8 @@ TEST_F (ExchangeTest, AnUnreadableLibraryIsKeptAsideAndTold)
     const auto aside = riffmill::LibraryFolder::asideFileFor (file ("bass_patterns.json"), folder.clock());
     EXPECT_EQ (aside.loadFileAsString(), broken);
     EXPECT_TRUE (message.startsWith ("1 pattern was added to your libraries.")) << message;
-    EXPECT_TRUE (message.endsWith ("\n\n\"bass_patterns.json\" could not be read, so it was kept as \""
-                                   + aside.getFileName() + "\" before being saved anew."))
+    EXPECT_TRUE (message.endsWith ("\n\n\"bass_patterns.json\" could not be read, so it was kept as \"" +
+                                   aside.getFileName() + "\" before being saved anew."))
         << message;
     EXPECT_EQ (pythonNames ({file ("bass_patterns.json")}), "Walk");
 }
@@ -284,8 +284,8 @@ TEST_F (ExchangeTest, ALibraryThatCannotBeWrittenIsNamedAndNothingCountsAsAdded)
                 _exit (3);
 
             // The style names both files; its pattern count is gone, and no notice repeats them.
-            if (!styleMessage.startsWith (stylesCannot) || !styleMessage.contains ("  " + cannot)
-                || styleMessage.contains ("added") || styleMessage.contains ("\n\n"))
+            if (!styleMessage.startsWith (stylesCannot) || !styleMessage.contains ("  " + cannot) ||
+                styleMessage.contains ("added") || styleMessage.contains ("\n\n"))
                 _exit (4);
 
             _exit (0);
@@ -314,8 +314,8 @@ TEST_F (ExchangeTest, ExportFailuresAndFileNames)
     EXPECT_FALSE (gone.exists());
 
     EXPECT_EQ (riffmill::exportStyleFile (data, "Rock", "Missing", gone, reason), -1);
-    EXPECT_EQ (reason, "it wasn't found in your style library (" + file ("styles.json").getFullPathName()
-                           + ", 1 styles).");
+    EXPECT_EQ (reason,
+               "it wasn't found in your style library (" + file ("styles.json").getFullPathName() + ", 1 styles).");
 
     // A style whose patterns were all deleted: an empty "patterns" and 0.
     const auto bare = share.getChildFile ("bare.rmstyle");
@@ -330,9 +330,9 @@ TEST_F (ExchangeTest, ExportFailuresAndFileNames)
             if (!childtest::loseWriteAccessTo (share))
                 _exit (2);
 
-            _exit (riffmill::exportPatternFile (data, beat, share.getChildFile ("ro.rmpatterns"), why) == 0
-                           && why == "Zellbox couldn't write the file there (is the disk full, or the folder "
-                                     "read-only?)."
+            _exit (riffmill::exportPatternFile (data, beat, share.getChildFile ("ro.rmpatterns"), why) == 0 &&
+                           why == "Zellbox couldn't write the file there (is the disk full, or the folder "
+                                  "read-only?)."
                        ? 0
                        : 1);
         });

@@ -73,7 +73,8 @@ TEST (JackPatternExchangeProgram, PatternsAndAStyleGoFromOneDataFolderToAnotherA
     const juce::TemporaryFile shareFolder;
     const auto share = shareFolder.getFile();
     ASSERT_TRUE (share.createDirectory());
-    const auto patternFile = share.getChildFile ("Two kicks.rmpatterns"), styleFile = share.getChildFile ("shared.rmstyle");
+    const auto patternFile = share.getChildFile ("Two kicks.rmpatterns"),
+               styleFile = share.getChildFile ("shared.rmstyle");
 
     // Data folder A: the groove and a style that plays it.
     {
@@ -105,8 +106,8 @@ TEST (JackPatternExchangeProgram, PatternsAndAStyleGoFromOneDataFolderToAnotherA
         const juce::ScopedJuceInitialiser_GUI gui;
         PatternPickComponent shape ({{"drums", "Drums", "Two kicks"}});
         shape.setSize (pickerInfo.width, pickerInfo.height);
-        const auto toggle = shape.list().getPosition() + shape.toggle (0).getBounds().getPosition()
-                            + juce::Point<int> (12, 12);
+        const auto toggle =
+            shape.list().getPosition() + shape.toggle (0).getBounds().getPosition() + juce::Point<int> (12, 12);
         const auto exportButton = shape.exportButton.getBounds().getCentre();
         const auto chooserTitle = juce::String ("^Export patterns$");
 
@@ -166,7 +167,8 @@ TEST (JackPatternExchangeProgram, PatternsAndAStyleGoFromOneDataFolderToAnotherA
     ASSERT_TRUE (waitForWindow (screen, "^Import patterns$", 10000).isNotEmpty()) << windowNames (screen);
     typeIntoOpenChooser (screen, screen.mainWindow ("^Import patterns$"), patternFile);
     ASSERT_TRUE (waitFor ([&] { return python (drumNames, library) == "Two kicks:0 8"; }, 10000))
-        << python (drumNames, library) << "\n" << windowNames (screen);
+        << python (drumNames, library) << "\n"
+        << windowNames (screen);
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Import patterns$").isNotEmpty(); }, 10000))
         << "no box told the import";
     juce::Thread::sleep (300);
@@ -177,8 +179,8 @@ TEST (JackPatternExchangeProgram, PatternsAndAStyleGoFromOneDataFolderToAnotherA
     ASSERT_TRUE (menus.choose (3, importStyleRow, "patterns-menu-import-style"));
     ASSERT_TRUE (waitForWindow (screen, "^Import a style$", 10000).isNotEmpty()) << windowNames (screen);
     typeIntoOpenChooser (screen, screen.mainWindow ("^Import a style$"), styleFile);
-    ASSERT_TRUE (waitFor ([&] { return styles.existsAsFile() && python (styleNames, styles) == "50s / Shared = Two kicks"; },
-                          10000))
+    ASSERT_TRUE (waitFor (
+        [&] { return styles.existsAsFile() && python (styleNames, styles) == "50s / Shared = Two kicks"; }, 10000))
         << windowNames (screen);
     ASSERT_TRUE (waitFor ([&] { return screen.mainWindow ("^Import a Style$").isNotEmpty(); }, 10000));
     EXPECT_TRUE (menus.shoot ("root", "style-imported").isValid());
@@ -216,12 +218,12 @@ TEST (JackPatternExchangeProgram, PatternsAndAStyleGoFromOneDataFolderToAnotherA
     const auto stopped = take.since();
     take.recorder.waitForProcessToFinish (30000);
 
-    EXPECT_TRUE (waitFor ([&] { return python (songDrumsScript, sketch) == "Two kicks"; }, 5000)) << python (songDrumsScript, sketch);
+    EXPECT_TRUE (waitFor ([&] { return python (songDrumsScript, sketch) == "Two kicks"; }, 5000))
+        << python (songDrumsScript, sketch);
     juce::String output;
-    ASSERT_EQ (engine::test::runPython (drumOnsetsScript,
-                                        {take.file.getFullPathName(), juce::String (played - 0.5),
-                                         juce::String (stopped)},
-                                        output),
+    ASSERT_EQ (engine::test::runPython (
+                   drumOnsetsScript, {take.file.getFullPathName(), juce::String (played - 0.5), juce::String (stopped)},
+                   output),
                0)
         << output;
     std::cout << "the imported groove's onsets:\n" << output << std::endl;

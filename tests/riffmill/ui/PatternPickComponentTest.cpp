@@ -74,7 +74,8 @@ TEST (PatternPickComponent, ExportsTheTickedItemsAfterItsDialogClosed)
     x11test::ignoreXErrorsLikeTheApplication();
     const juce::ScopedJuceInitialiser_GUI gui;
     const auto modal = [] { return juce::ModalComponentManager::getInstance()->getModalComponent (0); };
-    const auto launch = [&] (std::vector<riffmill::PatternPickItem> given, std::function<void (std::vector<riffmill::PatternPickItem>)> onExport)
+    const auto launch = [&] (std::vector<riffmill::PatternPickItem> given,
+                             std::function<void (std::vector<riffmill::PatternPickItem>)> onExport)
     {
         auto picker = std::make_unique<PatternPickComponent> (std::move (given));
         picker->onExport = std::move (onExport);

@@ -78,7 +78,8 @@ protected:
                            .getNonexistentChildFile ("zellbox-exchange-dialogs", {}, false);
 };
 
-const char* const shownInFolder = "\n\nA folder window shows it - attach that file to an email or post it on the forum.";
+const char* const shownInFolder =
+    "\n\nA folder window shows it - attach that file to an email or post it on the forum.";
 } // namespace
 
 // With nothing of the user's own, both exports say so in a box and open nothing.
@@ -132,7 +133,12 @@ TEST_F (ExchangeDialogsTest, ExportsOpenTheirDialogs)
     picker->toggle (2).setToggleState (true, juce::dontSendNotification);
     picker->exportButton.triggerClick();
     ASSERT_TRUE (engine::test::runMessagesUntil (
-        [] { return modal() != nullptr && modal()->getName().contains ("Export patterns") && dynamic_cast<juce::DialogWindow*> (modal()) == nullptr; }, 5000))
+        []
+        {
+            return modal() != nullptr && modal()->getName().contains ("Export patterns") &&
+                   dynamic_cast<juce::DialogWindow*> (modal()) == nullptr;
+        },
+        5000))
         << (modal() != nullptr ? modal()->getName() : "nothing");
 }
 
@@ -151,24 +157,24 @@ TEST_F (ExchangeDialogsTest, ChooserAnswersExportAndImportAndTell)
     const auto beats = share.getChildFile ("beats.rmpatterns");
     EXPECT_TRUE (beats.existsAsFile());
     EXPECT_FALSE (share.getChildFile ("beats.txt").exists());
-    EXPECT_EQ (boxes.joinIntoString ("#"), "info Export patterns: Saved 2 patterns to:\n\n" + beats.getFullPathName()
-                                               + shownInFolder);
+    EXPECT_EQ (boxes.joinIntoString ("#"),
+               "info Export patterns: Saved 2 patterns to:\n\n" + beats.getFullPathName() + shownInFolder);
     EXPECT_EQ (revealed, juce::StringArray (beats.getFullPathName()));
 
     boxes.clear();
     const auto nowhere = share.getChildFile ("gone/x.rmstyle");
     shown.exportChosenStyle ("50s", "Mine", nowhere);
     EXPECT_EQ (status(), "Couldn't export the style.");
-    EXPECT_EQ (boxes.joinIntoString ("#"), "warning Export a Style: Couldn't export 50s / Mine:\n\nthe folder "
-                                               + nowhere.getParentDirectory().getFullPathName()
-                                               + " doesn't exist.\n\n(" + nowhere.getFullPathName() + ")");
+    EXPECT_EQ (boxes.joinIntoString ("#"), "warning Export a Style: Couldn't export 50s / Mine:\n\nthe folder " +
+                                               nowhere.getParentDirectory().getFullPathName() + " doesn't exist.\n\n(" +
+                                               nowhere.getFullPathName() + ")");
 
     boxes.clear();
     const auto style = share.getChildFile ("Mine.rmstyle");
     shown.exportChosenStyle ("50s", "Mine", style);
     EXPECT_EQ (status(), "Exported 50s / Mine to Mine.rmstyle");
-    EXPECT_EQ (boxes.joinIntoString ("#"), "info Export a Style: Saved 50s / Mine with 1 of your patterns to:\n\n"
-                                               + style.getFullPathName() + shownInFolder);
+    EXPECT_EQ (boxes.joinIntoString ("#"), "info Export a Style: Saved 50s / Mine with 1 of your patterns to:\n\n" +
+                                               style.getFullPathName() + shownInFolder);
 
     // Into another data folder: a pattern file, then the style.
     panel.reset();
