@@ -23,11 +23,22 @@
 //   suggest SKETCH.json BARS STEPS_PER_BEAT
 //                            the phrase Suggest seeds from the sketch's chords, as one line of JSON in its library
 //                            form; a sketch without chords prints the editor's text and exits 1.
+//   import-patterns DATA_DIR FILE
+//   import-style DATA_DIR FILE
+//                            merges an exchange file (.rmpatterns or .rmstyle) into the data folder's libraries as
+//                            Patterns > Import patterns... / Import a Style... do, and prints their message; exits 1
+//                            when the file is refused.
+//   export-style DATA_DIR GENRE VARIATION OUT.rmstyle
+//   export-patterns DATA_DIR OUT.rmpatterns LANE:NAME...
+//                            writes the exchange file of a user style, or of the named patterns (LANE a library key:
+//                            drums, bass, guitar, piano, melody, fills), and prints the number of patterns written, or
+//                            the reason it failed and exits 1.
 
 #include "ToolMain.h"
 
 #include "riffmill/patterns/DrumBarReader.h"
 #include "riffmill/patterns/DrumPatternMidi.h"
+#include "riffmill/patterns/ExchangeFiles.h"
 #include "riffmill/patterns/FillBarReader.h"
 #include "riffmill/patterns/MelodyPhraseTools.h"
 #include "riffmill/model/SketchFiles.h"
@@ -243,6 +254,58 @@ int readFillBar (const juce::File& file)
                  riffmill::fillImportStatus (*fill, file.getFileName()).toRawUTF8());
     return 0;
 }
+/** Prints what an import says; its exit status. */
+int importExchange (const juce::StringArray& args)
+{
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    riffmill::LibraryFolder folder (here.getChildFile (args[1]));
+    const auto file = here.getChildFile (args[2]);
+    juce::String message;
+    const auto accepted = args[0] == "import-style" ? riffmill::importStyleFile (folder, file, message)
+                                                    : riffmill::importPatternFile (folder, file, message);
+    std::printf ("%s\n", message.toRawUTF8());
+    return accepted ? 0 : 1;
+}
+
+/** Prints an export's count or its reason; its exit status. */
+int exportExchange (const juce::StringArray& args)
+{
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    const auto data = here.getChildFile (args[1]);
+    juce::String reason;
+    int count = -1;
+
+    if (args[0] == "export-style")
+        count = riffmill::exportStyleFile (
+            data, args[2], args[3],
+            riffmill::withExchangeExtension (here.getChildFile (args[4]), riffmill::styleFileExtension), reason);
+    else
+    {
+        std::vector<riffmill::PatternPickItem> ticked;
+
+        for (int i = 3; i < args.size(); ++i)
+        {
+            const auto lane = args[i].upToFirstOccurrenceOf (":", false, false);
+            ticked.push_back ({lane, riffmill::laneDisplayName (lane), args[i].fromFirstOccurrenceOf (":", false, false)});
+        }
+
+        count = riffmill::exportPatternFile (
+            data, ticked,
+            riffmill::withExchangeExtension (here.getChildFile (args[2]), riffmill::patternFileExtension), reason);
+
+        if (count == 0)
+            count = -1;
+    }
+
+    if (count < 0)
+    {
+        std::printf ("%s\n", reason.toRawUTF8());
+        return 1;
+    }
+
+    std::printf ("%d\n", count);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -266,8 +329,17 @@ int main (int argc, char* argv[])
     if (args.size() >= 4 && args[0] == "preview" && args[1] == "fills")
         return previewFills (args);
 
+    if (args.size() == 3 && (args[0] == "import-patterns" || args[0] == "import-style"))
+        return importExchange (args);
+
+    if ((args.size() == 5 && args[0] == "export-style") || (args.size() >= 4 && args[0] == "export-patterns"))
+        return exportExchange (args);
+
     return benchsupport::complain (programName, "usage: zellbox-patterns read-drum-bar FILE.mid | read-fill-bar "
                                                 "FILE.mid | preview drums|guitar|bass|piano|melody PATTERN.json OUT.mid [--tempo BPM] "
                                                 "[--meter N/D] | preview fills PATTERN.json OUT.mid [--tempo BPM] | "
-                                                "suggest SKETCH.json BARS STEPS_PER_BEAT");
+                                                "suggest SKETCH.json BARS STEPS_PER_BEAT | "
+                                                "import-patterns|import-style DATA_DIR FILE | export-style DATA_DIR "
+                                                "GENRE VARIATION OUT.rmstyle | export-patterns DATA_DIR "
+                                                "OUT.rmpatterns LANE:NAME...");
 }

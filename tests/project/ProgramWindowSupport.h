@@ -32,10 +32,9 @@ inline juce::StringArray logValues (const juce::File& log, const juce::String& k
     return values;
 }
 
-/** Saves through the framework's own save chooser: the path typed into its file name box near its foot, then
-    Return twice (the first takes the chooser to the typed folder, the second saves). */
-inline void typeIntoSaveChooser (const DisplayWithWindowManager& screen, const juce::String& chooser,
-                                 const juce::File& file)
+/** Types the file's path into the file name box near the foot of the framework's own chooser. */
+inline void typeIntoChooserNameBox (const DisplayWithWindowManager& screen, const juce::String& chooser,
+                                    const juce::File& file)
 {
     juce::Thread::sleep (700);
     const auto box = windowInfo (screen, chooser);
@@ -44,6 +43,30 @@ inline void typeIntoSaveChooser (const DisplayWithWindowManager& screen, const j
     juce::Thread::sleep (300);
     screen.x ({"xdotool", "key", "ctrl+a"});
     screen.x ({"xdotool", "type", "--delay", "20", file.getFullPathName()});
+}
+
+/** Opens through the framework's own open chooser: the path typed into its file name box, then Return (which takes
+    the chooser to the file's folder) and Return again while the chooser stays (which opens the file). */
+inline void typeIntoOpenChooser (const DisplayWithWindowManager& screen, const juce::String& chooser,
+                                 const juce::File& file)
+{
+    typeIntoChooserNameBox (screen, chooser, file);
+    const auto windowIds = [&]
+    { return juce::StringArray::fromLines (screen.x ({"xdotool", "search", "--onlyvisible", "--name", "."})); };
+
+    for (int attempt = 0; attempt < 4 && windowIds().contains (chooser); ++attempt)
+    {
+        screen.x ({"xdotool", "key", "Return"});
+        waitFor ([&] { return !windowIds().contains (chooser); }, 1500);
+    }
+}
+
+/** Saves through the framework's own save chooser: the path typed into its file name box near its foot, then
+    Return twice (the first takes the chooser to the typed folder, the second saves). */
+inline void typeIntoSaveChooser (const DisplayWithWindowManager& screen, const juce::String& chooser,
+                                 const juce::File& file)
+{
+    typeIntoChooserNameBox (screen, chooser, file);
     screen.x ({"xdotool", "key", "Return"});
     juce::Thread::sleep (500);
     screen.x ({"xdotool", "key", "Return"});

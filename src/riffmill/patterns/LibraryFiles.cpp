@@ -10,8 +10,6 @@ namespace riffmill
 {
 namespace
 {
-// Far above any library's own nesting (three levels), and far below what would overflow the parser's stack.
-constexpr int maxLibraryDepth = 64;
 constexpr juce::int64 maxLibraryBytes = 256 * 1024 * 1024;
 
 enum class FileRead
@@ -36,7 +34,7 @@ FileRead readJson (const juce::File& file, juce::var& value)
     if (text.trim().isEmpty())
         return FileRead::absent;
 
-    if (jsonNestingDepth (text, maxLibraryDepth) > maxLibraryDepth || juce::JSON::parse (text, value).failed())
+    if (jsonNestingDepth (text, maxLibraryJsonDepth) > maxLibraryJsonDepth || juce::JSON::parse (text, value).failed())
     {
         value = juce::var();
         return FileRead::unusable;

@@ -4,6 +4,10 @@
 
 namespace riffmill
 {
+/** The deepest nesting of arrays and objects a library or exchange file may hold: far above any library's own
+    (three levels), far below what would overflow the parser's stack. */
+constexpr int maxLibraryJsonDepth = 64;
+
 /** One user pattern library: its lane key, its file in the data folder and the keys of a style that name patterns
     of its lane. */
 struct RiffmillLibraryFile

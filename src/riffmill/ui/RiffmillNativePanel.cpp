@@ -89,6 +89,7 @@ RiffmillNativePanel::RiffmillNativePanel()
     wireTextWindows();
     wireExports();
     wireStyleDialogs();
+    wireExchangeDialogs();
     refreshPartChooser();
 
     // Their commands live in the Riffmill menu bar and the keys; the buttons are kept but never placed.

@@ -10,6 +10,7 @@
 #include "riffmill/model/SketchSession.h"
 #include "riffmill/model/UserPatterns.h"
 #include "riffmill/patterns/LibraryFiles.h"
+#include "riffmill/patterns/PatternPickItem.h"
 #include "riffmill/ui/ClickLabel.h"
 #include "riffmill/ui/PatternEditorWindows.h"
 #include "riffmill/ui/RiffmillNativePanelLibraryState.h"
@@ -517,6 +518,23 @@ public:
     /** The delete dialog's answer: removes the user style at that place in the list and saves; the song keeps its
         genre and variation index. An index outside the list does nothing. */
     void deleteUserStyle (int index);
+    // The exchange files' work behind those dialogs (riffmill/patterns/ExchangeFiles.h), on the panel's data folder.
+
+    /** Writes the style file of that user style; the number of its patterns written, or -1 with the reason. */
+    int exportStyleFile (const juce::String& genre, const juce::String& variation, const juce::File& file,
+                         juce::String& reason);
+    /** Imports a style file and reads the libraries again when it was one; the message tells the outcome. */
+    bool importStyleFile (const juce::File& file, juce::String& message);
+    /** The chooser answers: the export or import, then the status line and the box that tell the outcome. An
+        export whose extension made a name of an existing file asks first (askReplaceFile). */
+    void exportChosenStyle (const juce::String& genre, const juce::String& variation, const juce::File& chosen,
+                            bool replaceConfirmed = false);
+    void importChosenStyle (const juce::File& chosen);
+    void exportChosenPatterns (const std::vector<riffmill::PatternPickItem>& ticked, const juce::File& chosen,
+                               bool replaceConfirmed = false);
+    void importChosenPatterns (const juce::File& chosen);
+    /** Opens the file manager on an exported file, best effort; tests put their own here. */
+    std::function<void (const juce::File& file)> revealExportedFile;
 
     //==============================================================================
     // The band preview and its playhead.
@@ -896,6 +914,15 @@ private:
     void wireExports();
     /** Fills the Patterns menu's save-style and delete-style dialogs. */
     void wireStyleDialogs();
+    /** Fills the Patterns menu's export and import dialogs of styles and patterns. */
+    void wireExchangeDialogs();
+    /** A box asking which user style, answered by the button of that text (Return) or Cancel (Escape); the answer
+        gives the index chosen, which may lie outside a list changed since. */
+    void askWhichUserStyle (const juce::String& title, const juce::String& message, const juce::String& answer,
+                            std::function<void (int index)> onAnswer);
+    /** The open chooser of an import; a chosen file goes to the member given. */
+    void chooseFileToImport (const juce::String& title, const juce::String& patterns,
+                             void (RiffmillNativePanel::*importChosen) (const juce::File&));
     void putProjectChords (const juce::StringArray& sectionNames, const juce::StringArray& chordLines, int bpm,
                            int beatsPerBar, bool compound, int numerator, int denominator, int laterChanges);
     /** The export chooser for bytes to write; a new one replaces an open one. */

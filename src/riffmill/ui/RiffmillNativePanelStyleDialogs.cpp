@@ -50,26 +50,31 @@ void RiffmillNativePanel::wireStyleDialogs()
 
     promptDeleteStyle = [this]
     {
-        if (libraryState.user.styles.isEmpty())
-            return;
-
-        auto* window = new juce::AlertWindow ("Delete a Style", "Remove a saved style from your library.",
-                                              juce::MessageBoxIconType::NoIcon, this);
-        window->addComboBox ("which", riffmill::userStyleEntries (libraryState.user.styles), "Style");
-        window->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
-        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        window->enterModalState (
-            true,
-            juce::ModalCallbackFunction::create (
-                [window, safe = juce::Component::SafePointer<RiffmillNativePanel> (this)] (int answer)
-                {
-                    const auto* which = window->getComboBoxComponent ("which");
-
-                    if (safe != nullptr && answer == 1 && which != nullptr)
-                        safe->deleteUserStyle (which->getSelectedItemIndex());
-                }),
-            true);
+        if (!libraryState.user.styles.isEmpty())
+            askWhichUserStyle ("Delete a Style", "Remove a saved style from your library.", "Delete",
+                               [this] (int index) { deleteUserStyle (index); });
     };
+}
+
+void RiffmillNativePanel::askWhichUserStyle (const juce::String& title, const juce::String& message,
+                                             const juce::String& answer, std::function<void (int index)> onAnswer)
+{
+    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, this);
+    window->addComboBox ("which", riffmill::userStyleEntries (libraryState.user.styles), "Style");
+    window->addButton (answer, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->enterModalState (
+        true,
+        juce::ModalCallbackFunction::create (
+            [window, safe = juce::Component::SafePointer<RiffmillNativePanel> (this),
+             onAnswer = std::move (onAnswer)] (int answered)
+            {
+                const auto* which = window->getComboBoxComponent ("which");
+
+                if (safe != nullptr && answered == 1 && which != nullptr)
+                    onAnswer (which->getSelectedItemIndex());
+            }),
+        true);
 }
 
 void RiffmillNativePanel::saveStyleAs (const juce::String& genre, const juce::String& variation)

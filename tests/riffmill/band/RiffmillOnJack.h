@@ -58,6 +58,57 @@ inline int pitchClassOf (double hertz)
     return (int)std::lround (std::fmod (std::fmod (semitones, 12.0) + 12.0, 12.0)) % 12;
 }
 
+/** The onsets of jack_rec's WAV (argument 1) from a second (argument 2) on, one a line in seconds: where the first
+    channel first reaches a tenth of its peak after a quarter of a second below it. Then, on a line of its own, the
+    loudest level from a second (argument 3) on, in dBFS. */
+inline const char* const drumOnsetsScript = R"(
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[1], 'rb')
+rate = w.getframerate()
+a = np.abs(np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnchannels())[:, 0] / 32768.0)
+start, tail = int(float(sys.argv[2]) * rate), int(float(sys.argv[3]) * rate)
+body = a[start:tail]
+threshold = body.max() / 10 if len(body) else 1
+quiet = int(0.25 * rate)
+last = -quiet
+for i in np.nonzero(body >= threshold)[0]:
+    if i - last >= quiet:
+        print('%.5f' % ((start + i) / rate))
+    last = i
+print('level %.1f' % (20 * np.log10(max(a[tail:].max() if len(a) > tail else 0, 1e-9))))
+)";
+
+/** The song's drums choice ("ovSongDrums") in a sketch file (argument 1), or "<none>". */
+inline const char* const songDrumsScript = R"(
+import sys, json
+print(json.load(open(sys.argv[1])).get('ovSongDrums', '<none>'), end='')
+)";
+
+/** A sketch at 120 BPM, one section of C and G, whose band plays only drums. */
+inline riffmill::Song drumsOnlySong()
+{
+    riffmill::Song song;
+    song.bpm = 120;
+    riffmill::Section verse;
+    verse.id = "Verse";
+
+    for (const auto* root : {"C", "G"})
+    {
+        riffmill::Chord chord;
+        chord.note = root;
+        verse.chords.add (chord);
+    }
+
+    song.sections.add (verse);
+    auto& lanes = song.songLanePatterns;
+
+    for (auto* lane : {&lanes.pad, &lanes.bass, &lanes.piano, &lanes.guitar, &lanes.melody})
+        *lane = "off";
+
+    return song;
+}
+
 /** The real program on the JACK server with a sketch open in its Riffmill window: the sketch is written into the
     data folder and chosen as the last one, the window opens by the test steps, and the program's two outputs are
     found among the server's ports. */
@@ -67,8 +118,9 @@ struct RiffmillOnJack
 
     juce::File dataFolder() const { return screen.home.getChildFile (".config").getChildFile ("Zellbox"); }
 
-    /** Starts it; check ready afterwards (a failure has been reported). */
-    void start (const riffmill::Song& song, const juce::String& sketchName)
+    /** Starts it, with test steps to run once the window opened; check ready afterwards (a failure has been
+        reported). */
+    void start (const riffmill::Song& song, const juce::String& sketchName, const juce::StringArray& furtherSteps = {})
     {
         const auto data = dataFolder();
         ASSERT_TRUE (data.getChildFile ("Sketches").createDirectory());
@@ -80,7 +132,7 @@ struct RiffmillOnJack
                                            sketchName + "\"/>\n</PROPERTIES>\n"));
 
         const auto portsBefore = engine::test::portsBeforeOpening();
-        program = std::make_unique<RiffmillProgram> (screen);
+        program = std::make_unique<RiffmillProgram> (screen, furtherSteps);
         log = program->log;
         ASSERT_TRUE (program->openRiffmill()) << log.loadFileAsString();
         const auto id = program->window;

@@ -286,6 +286,60 @@ for track in f.tracks:
     ASSERT_TRUE (riffmill::writeSketchFile (file ("empty.json"), riffmill::sketchJsonText (song, {}, {}, {})));
     EXPECT_EQ (runTool ({"suggest", file ("empty.json").getFullPathName(), "4", "2"}, exitCode).trim(),
                "Add some chords to this section first.");
+
+// The exchange subcommands: a user style and two patterns out of one data folder, into another, as python3's json
+// reads the files; a refusal or a failure exits 1 with its text.
+TEST (PatternsTool, ExportsAndImportsExchangeFiles)
+{
+    const juce::TemporaryFile folder;
+    const auto a = folder.getFile().getChildFile ("a"), b = folder.getFile().getChildFile ("b");
+    ASSERT_TRUE (a.createDirectory() && b.createDirectory());
+    ASSERT_TRUE (a.getChildFile ("drum_patterns.json").replaceWithText (R"([{"name": "Boom", "kick": [0, 8]}])"));
+    ASSERT_TRUE (a.getChildFile ("bass_patterns.json").replaceWithText (R"([{"name": "Walk", "steps": [0]}])"));
+    ASSERT_TRUE (a.getChildFile ("styles.json").replaceWithText (R"([{"genre": "Rock", "variation": "Mine",
+                                                                      "drums": "Boom"}])"));
+    ASSERT_TRUE (b.getChildFile ("drum_patterns.json").replaceWithText (R"([{"name": "Boom", "kick": [4]}])"));
+    const auto patterns = folder.getFile().getChildFile ("two.rmpatterns");
+    const auto style = folder.getFile().getChildFile ("mine.rmstyle");
+
+    int exitCode = -1;
+    EXPECT_EQ (runTool ({"export-patterns", a.getFullPathName(), folder.getFile().getChildFile ("two.txt").getFullPathName(),
+                         "drums:Boom", "bass:Walk"},
+                        exitCode),
+               "2\n");
+    EXPECT_EQ (exitCode, 0);
+    EXPECT_EQ (runTool ({"export-style", a.getFullPathName(), "Rock", "Mine", style.getFullPathName()}, exitCode),
+               "1\n");
+    EXPECT_EQ (runTool ({"export-style", a.getFullPathName(), "Rock", "Other", style.getFullPathName()}, exitCode)
+                   .startsWith ("it wasn't found in your style library ("),
+               true);
+    EXPECT_EQ (exitCode, 1);
+    EXPECT_EQ (runTool ({"export-patterns", a.getFullPathName(), patterns.getFullPathName(), "piano:Boom"}, exitCode),
+               "none of the patterns you ticked were found in your libraries.\n");
+    EXPECT_EQ (exitCode, 1);
+
+    const auto read = [] (const juce::File& f, const char* expression)
+    {
+        juce::String output;
+        engine::test::runPython ("import sys, json\nv = json.load(open(sys.argv[1]))\nprint(" + juce::String (expression)
+                                     + ", end='')",
+                                 {f.getFullPathName()}, output);
+        return output;
+    };
+    EXPECT_EQ (read (patterns, "v['format'], v['version'], list(v['patterns']), v['patterns']['bass'][0]['name']"),
+               "Zellbox Riffmill patterns 1 ['drums', 'bass'] Walk");
+
+    EXPECT_EQ (runTool ({"import-style", b.getFullPathName(), style.getFullPathName()}, exitCode),
+               "Imported the style Rock / Mine - pick it from the Genre and Variation menus.  1 of its patterns were "
+               "added to your libraries (1 renamed, as you had a different one with the same name).\n");
+    EXPECT_EQ (exitCode, 0);
+    EXPECT_EQ (read (b.getChildFile ("styles.json"), "v[0]['drums'], [p['name'] for p in json.load(open(sys.argv[1].replace('styles', 'drum_patterns')))]"),
+               "Boom 2 ['Boom', 'Boom 2']");
+    EXPECT_EQ (runTool ({"import-patterns", b.getFullPathName(), patterns.getFullPathName()}, exitCode)
+                   .upToFirstOccurrenceOf ("\n", false, false),
+               "2 patterns were added to your libraries - 1 renamed, as you had a different one with the same name:");
+    EXPECT_EQ (runTool ({"import-style", b.getFullPathName(), patterns.getFullPathName()}, exitCode),
+               "two.rmpatterns isn't a Riffmill style file.\n");
     EXPECT_EQ (exitCode, 1);
 }
 

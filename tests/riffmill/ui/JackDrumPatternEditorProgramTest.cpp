@@ -17,37 +17,10 @@ using namespace programtest;
 
 namespace
 {
-/** The onsets of jack_rec's WAV (argument 1) from a second (argument 2) on, one a line in seconds: where the first
-    channel first reaches a tenth of its peak after a quarter of a second below it. Then, on a line of its own, the
-    loudest level from a second (argument 3) on, in dBFS. */
-const char* const onsetsScript = R"(
-import sys, wave
-import numpy as np
-w = wave.open(sys.argv[1], 'rb')
-rate = w.getframerate()
-a = np.abs(np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnchannels())[:, 0] / 32768.0)
-start, tail = int(float(sys.argv[2]) * rate), int(float(sys.argv[3]) * rate)
-body = a[start:tail]
-threshold = body.max() / 10 if len(body) else 1
-quiet = int(0.25 * rate)
-last = -quiet
-for i in np.nonzero(body >= threshold)[0]:
-    if i - last >= quiet:
-        print('%.5f' % ((start + i) / rate))
-    last = i
-print('level %.1f' % (20 * np.log10(max(a[tail:].max() if len(a) > tail else 0, 1e-9))))
-)";
-
 const char* const patternNames = R"(
 import sys, json
 print(','.join(p['name'] + ':' + ' '.join(str(s) for s in p.get('kick', [])) for p in json.load(open(sys.argv[1]))))
 )";
-
-const char* const songDrums = R"(
-import sys, json
-print(json.load(open(sys.argv[1])).get('ovSongDrums', '<none>'), end='')
-)";
-
 } // namespace
 
 TEST (JackDrumPatternEditorProgram, ADrawnGrooveLoopsIsSavedAndBecomesTheSongsDrums)
@@ -111,7 +84,7 @@ TEST (JackDrumPatternEditorProgram, ADrawnGrooveLoopsIsSavedAndBecomesTheSongsDr
 
     juce::String output;
     ASSERT_EQ (engine::test::runPython (
-                   onsetsScript,
+                   drumOnsetsScript,
                    {take.file.getFullPathName(), juce::String (played - 0.5), juce::String (stopped + 2.0)}, output),
                0)
         << output;
@@ -165,7 +138,7 @@ TEST (JackDrumPatternEditorProgram, ADrawnGrooveLoopsIsSavedAndBecomesTheSongsDr
     EXPECT_NEAR (fields[0].getDoubleValue(), songPlayed, 0.75) << "the drums sound: " << output;
     EXPECT_LT (fields[2].getDoubleValue(), -60.0) << output;
     ASSERT_EQ (engine::test::runPython (
-                   onsetsScript,
+                   drumOnsetsScript,
                    {songTake.file.getFullPathName(), juce::String (songPlayed - 0.5), juce::String (songStopped)},
                    output),
                0)
@@ -182,7 +155,7 @@ TEST (JackDrumPatternEditorProgram, ADrawnGrooveLoopsIsSavedAndBecomesTheSongsDr
         EXPECT_NEAR (songOnsets[i].getDoubleValue() - songOnsets[i - 1].getDoubleValue(), 0.5, 0.02) << output;
 
     const auto sketch = rig.dataFolder().getChildFile ("Sketches").getChildFile ("Drums only.json");
-    const auto drums = [&] { return run ({"/usr/bin/python3", "-c", songDrums, sketch.getFullPathName()}); };
+    const auto drums = [&] { return run ({"/usr/bin/python3", "-c", songDrumsScript, sketch.getFullPathName()}); };
     EXPECT_TRUE (waitFor ([&] { return drums() == "Four kicks"; }, 5000)) << drums();
 
     ASSERT_TRUE (quitByClosingTheMainWindow (screen, rig.program->program)) << "the program did not quit";

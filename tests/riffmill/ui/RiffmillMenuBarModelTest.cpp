@@ -169,11 +169,11 @@ TEST_F (RiffmillMenuBarTest, TheMenusAreBuiltAsTheyOpenWithTheirStatesOfThatMome
                                    "-",
                                    "10 Save current sound as Style...",
                                    "11 Delete a saved Style... (off)",
-                                   "12 Export a Style (a whole band sound) to share... (not available yet) (off)",
-                                   "13 Import a Style... (not available yet) (off)",
+                                   "12 Export a Style (a whole band sound) to share...",
+                                   "13 Import a Style...",
                                    "-",
-                                   "14 Export patterns (drums, bass, guitar, piano...) to share... (not available yet) (off)",
-                                   "15 Import patterns... (not available yet) (off)"}));
+                                   "14 Export patterns (drums, bass, guitar, piano...) to share...",
+                                   "15 Import patterns..."}));
     EXPECT_EQ (itemsOf (model->getMenuForIndex (4, "Perform")),
                juce::StringArray ({"6 Play whole song (Song Mode) (not available yet) (off)",
                                    "8 Set List... (not available yet) (off)",
