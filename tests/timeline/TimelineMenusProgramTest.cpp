@@ -102,5 +102,5 @@ TEST_F (TimelineMenusProgramFixture, TheRowsMenuAddsATrackAndTheMarkerMenuDelete
         },
         30000))
         << log.loadFileAsString();
-    EXPECT_EQ (tracksAndMarkers (project), "One,Track 2 | ") << log.loadFileAsString();
+    EXPECT_EQ (tracksAndMarkers (project), "One,Track 2 |") << log.loadFileAsString();
 }
