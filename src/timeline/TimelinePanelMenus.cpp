@@ -148,6 +148,38 @@ int indexIn (const engine::TempoSequence& tempo, const Point& point)
     return -1;
 }
 
+/** The menu answer of a tempo change or time signature: 1 opens its dialog, 2 removes it as one step unless it is
+    the song's first. */
+template <typename Point, typename Change, typename Remove>
+std::function<void (int)> pointMenuAnswer (TimelinePanel& panel, Point& point, const char* deleteStep, Change change,
+                                           Remove remove)
+{
+    return [safePanel = juce::Component::SafePointer<TimelinePanel> (&panel), held = typename Point::Ptr (&point),
+            boundTo = panel.getEdit(), deleteStep, change, remove] (int id)
+    {
+        if (safePanel == nullptr || safePanel->getEdit() == nullptr || safePanel->getEdit() != boundTo)
+            return;
+
+        auto& tempo = boundTo->tempoSequence;
+        const auto index = indexIn (tempo, *held);
+
+        if (index < 0)
+            return;
+
+        if (id == zell::changeTempoPointId)
+        {
+            change (*safePanel, *held);
+        }
+        else if (id == zell::deleteTempoPointId && index > 0)
+        {
+            auto& undo = boundTo->getUndoManager();
+            undo.beginNewTransaction (deleteStep);
+            remove (tempo, index, undo);
+            safePanel->repaint();
+        }
+    };
+}
+
 constexpr int tempoLaneTop = zell::TimelineGeometry::rulerHeight;
 constexpr int tempoLaneHalf = tempoLaneTop + zell::TimelineGeometry::tempoLaneHeight / 2;
 } // namespace
@@ -222,58 +254,18 @@ void TimelinePanel::showMenuAtMouse (const zell::HeaderMenu& menu, std::function
 
 std::function<void (int)> TimelinePanel::tempoPointMenuAnswer (engine::TempoSetting& point)
 {
-    return [safeThis = juce::Component::SafePointer<TimelinePanel> (this), held = engine::TempoSetting::Ptr (&point),
-            boundTo = edit] (int id)
-    {
-        if (safeThis == nullptr || safeThis->edit == nullptr || safeThis->edit != boundTo)
-            return;
-
-        auto& tempo = boundTo->tempoSequence;
-        const auto index = indexIn (tempo, *held);
-
-        if (index < 0)
-            return;
-
-        if (id == zell::changeTempoPointId)
-        {
-            safeThis->editTempoValue (*held, false);
-        }
-        else if (id == zell::deleteTempoPointId && index > 0)
-        {
-            auto& undo = boundTo->getUndoManager();
-            undo.beginNewTransaction ("Delete tempo change");
-            tempo.removeTempo (index, true, &undo);
-            safeThis->repaint();
-        }
-    };
+    return pointMenuAnswer (*this, point, "Delete tempo change",
+                            [] (TimelinePanel& panel, engine::TempoSetting& held) { panel.editTempoValue (held, false); },
+                            [] (engine::TempoSequence& tempo, int index, juce::UndoManager& undo)
+                            { tempo.removeTempo (index, true, &undo); });
 }
 
 std::function<void (int)> TimelinePanel::timeSigMenuAnswer (engine::TimeSigSetting& point)
 {
-    return [safeThis = juce::Component::SafePointer<TimelinePanel> (this),
-            held = engine::TimeSigSetting::Ptr (&point), boundTo = edit] (int id)
-    {
-        if (safeThis == nullptr || safeThis->edit == nullptr || safeThis->edit != boundTo)
-            return;
-
-        auto& tempo = boundTo->tempoSequence;
-        const auto index = indexIn (tempo, *held);
-
-        if (index < 0)
-            return;
-
-        if (id == zell::changeTempoPointId)
-        {
-            safeThis->editTimeSigValue (*held, false);
-        }
-        else if (id == zell::deleteTempoPointId && index > 0)
-        {
-            auto& undo = boundTo->getUndoManager();
-            undo.beginNewTransaction ("Delete time signature change");
-            tempo.removeTimeSig (index, &undo);
-            safeThis->repaint();
-        }
-    };
+    return pointMenuAnswer (
+        *this, point, "Delete time signature change",
+        [] (TimelinePanel& panel, engine::TimeSigSetting& held) { panel.editTimeSigValue (held, false); },
+        [] (engine::TempoSequence& tempo, int index, juce::UndoManager& undo) { tempo.removeTimeSig (index, &undo); });
 }
 
 std::function<void (int)> TimelinePanel::tempoLaneMenuAnswer (double seconds)

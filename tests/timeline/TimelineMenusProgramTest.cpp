@@ -1,5 +1,6 @@
 #include "../app/MenuClicks.h"
 #include "../app/ProgramOnDisplay.h"
+#include "../project/ExportTestSupport.h"
 #include "../project/ProgramStartSupport.h"
 #include "TimelineProgramSupport.h"
 #include "../tracks/ClipComponentTestSupport.h"
@@ -18,18 +19,14 @@ using TimelineMenusProgramFixture = cliptest::ClipFixture;
 /** The saved project's track names and its markers' names: "One,Track 2 | Verse". */
 juce::String tracksAndMarkers (const juce::File& project)
 {
-    juce::String output;
-    EXPECT_EQ (engine::test::runPython (R"(
+    return exporttest::python (R"(
 import sys, xml.etree.ElementTree as ET
 edit = ET.parse(sys.argv[1]).getroot()
 tracks = ','.join(t.get('name') for t in edit.iter('TRACK'))
 markers = ','.join(m.get('name') for m in edit.iter('MARKERCLIP'))
 print(tracks + ' | ' + markers)
 )",
-                                        {project.getFullPathName()}, output),
-               0)
-        << output;
-    return output.trim();
+                               project);
 }
 } // namespace
 
