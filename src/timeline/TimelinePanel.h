@@ -1032,7 +1032,8 @@ public:
     // or the item is gone; 0 (dismissed) does nothing.
 
     /** Opens the menu of a right click on the tempo lane, a key change, a marker or the rows; false for any other
-        place (the header column, the ruler's loop, the chord lane and the automation lanes answer it themselves). */
+        place (the header column, the ruler's loop and the automation lanes answer it themselves; the chord lane's
+        menus come with the chord track's tools). */
     bool showPanelMenu (const juce::MouseEvent&);
 
     std::function<void (int)> tempoPointMenuAnswer (engine::TempoSetting&);
