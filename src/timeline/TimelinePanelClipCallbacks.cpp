@@ -63,6 +63,7 @@ void TimelinePanel::wireClipCallbacks (ClipComponent& component)
     component.onDuplicate = afterMenu ([] (TimelinePanel& panel) { panel.duplicateSelectedClips(); });
     component.onDelete = afterMenu ([] (TimelinePanel& panel) { panel.deleteFromClipMenu(); });
     component.getDrumFillNames = [] { return zell::drumFillNames (riffmill::patternIdsForLane ("fill")); };
+    wireMusicToolCallbacks (component);
 
     component.onFollowTempo = [this, clip = engine::Clip::Ptr (&component.getClip())] (bool on)
     {

@@ -1,5 +1,6 @@
 #include "timeline/TimelinePanel.h"
 
+#include "app/NotAvailable.h"
 #include "app/Toast.h"
 #include "engine/model/Edit.h"
 #include "timeline/KeyChanges.h"
@@ -241,7 +242,10 @@ void TimelinePanel::chooseFromKeyMenu (engine::PitchSetting& key, int id, juce::
         deleteKeyChange (key);
 }
 
-void TimelinePanel::deleteKeyChange (engine::PitchSetting&) {}
+void TimelinePanel::deleteKeyChange (engine::PitchSetting&)
+{
+    zell::sayNotAvailableYet ("Delete key change");
+}
 
 void TimelinePanel::askWithButtons (const juce::String& title, const juce::String& message,
                                     std::vector<std::pair<juce::String, int>> buttons,

@@ -20,6 +20,9 @@ constexpr double shortestRegion = 0.001;
 
 void TimelinePanel::mouseDown (const juce::MouseEvent& event)
 {
+    if (showPanelMenu (event))
+        return;
+
     if (pressOnRulerOrRows (event))
         return;
 

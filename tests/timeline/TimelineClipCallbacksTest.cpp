@@ -1,9 +1,11 @@
 #include "../tracks/ClipComponentTestSupport.h"
 
+#include "app/Toast.h"
 #include "engine/model/AudioClipBase.h"
 #include "engine/model/ChordTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/MidiClip.h"
+#include "engine/model/UndoBoundaryTimer.h"
 #include "engine/playback/TransportControl.h"
 #include "timeline/TimelinePanel.h"
 #include "tracks/AudioRecorder.h"
@@ -268,4 +270,90 @@ TEST_F (TimelineClipCallbacksTest, EditingKeysReachTheirCommands)
     settle();
     EXPECT_EQ (layout(), "0-2,4-10 | 12-14,20-22");
     EXPECT_FALSE (panel.keyPressed (K ('s', juce::ModifierKeys::ctrlModifier, 0))) << "Ctrl+S is the window's";
+}
+
+// The music tools not built yet answer with a toast naming what the menu offered; the MIDI-only and wave-only
+// callbacks are filled only for their clips; the Melodyne entries work on the engine's ARA stand-in.
+TEST_F (TimelineClipCallbacksTest, MusicToolsAnswerUntilBuiltAndMelodyneWorksOnTheStandIn)
+{
+    juce::Component toastHost;
+    toastHost.setSize (800, 400);
+    zell::Toast::host() = &toastHost;
+    auto* wave = audio (*track, 0.0, 4.0);
+    auto midi = other->insertMIDIClip ({0.0, 4.0});
+    panel.rebuildComponents();
+    auto& a = *componentOf (wave);
+    auto& m = *componentOf (midi.get());
+
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        {[&] { a.onSaveAudioFile(); }, "Save clip as audio file"},
+        {[&] { m.onDetectChords (4.0); }, "Detect chords per bar"},
+        {[&] { m.onDetectChords (2.0); }, "Detect chords per half-bar"},
+        {[&] { m.onDetectChords (1.0); }, "Detect chords per beat"},
+        {[&] { m.onDetectChordsToRiffmill(); }, "Detect chords -> Riffmill"},
+        {[&] { m.onDetectKey(); }, "Detect key"},
+        {[&] { m.onConformToChords(); }, "Conform to chord track"},
+        {[&] { m.onSaveMidiFile(); }, "Save clip as MIDI file"},
+        {[&] { m.onExplodeNotes(); }, "Explode notes to tracks"},
+        {[&] { m.onMergeMidiClips(); }, "Merge MIDI clips to a new track"},
+        {[&] { m.onInsertDrumFill ({}); }, "Insert drum fill (Random)"},
+        {[&] { m.onInsertDrumFill ("Tom run"); }, "Insert drum fill (Tom run)"},
+        {[&] { a.onEditInMelodyne(); }, "Edit in Melodyne"},
+        {[&] { a.onFitToSongTempo(); }, "Fit this clip to the song tempo"},
+        {[&] { a.onSetSongTempoFromClip(); }, "Set the song tempo from this clip"},
+        {[&] { a.onEvenOut (0.5); }, "Even out"},
+        {[&] { a.onFollowChordTrack (3); }, "Follow chord track"},
+        {[&] { a.onFollowSongKey (-1); }, "Follow song key"},
+        {[&] { a.onAudioAction (1, 0); }, "Reverse clip"},
+        {[&] { a.onAudioAction (2, -12); }, "Clip pitch"},
+        {[&] { a.onAudioAction (8, 0); }, "Remove clip effect"},
+        {[&] { a.onWarpMarkerAction (3); }, "Snap warp markers to the grid"},
+        {[&] { m.onEditInMelodyne(); }, nullptr}, // a MIDI clip has no Melodyne: nothing to say
+        {[&] { m.onFitToSongTempo(); }, nullptr},
+    };
+
+    for (const auto& [call, command] : cases)
+    {
+        zell::Toast::deleteAllLiveToasts();
+        call();
+        const auto& toasts = zell::Toast::liveToasts();
+
+        juce::StringArray texts;
+
+        for (auto* toast : toasts)
+            texts.add (toast->getText());
+
+        EXPECT_EQ (texts.joinIntoString ("|"),
+                   command == nullptr ? juce::String() : juce::String (command) + ": not available yet.");
+    }
+
+    EXPECT_EQ (m.onSaveAudioFile, nullptr);
+    EXPECT_EQ (a.onDetectKey, nullptr);
+    EXPECT_EQ (a.onDetectChords, nullptr);
+
+    // Melodyne -> new MIDI clip: nothing for a clip outside Melodyne; in Melodyne without an ARA player (the
+    // stand-in never has one) the rows are rebuilt and the owners told.
+    int tracksChanged = 0;
+    panel.onTracksChanged = [&tracksChanged] { ++tracksChanged; };
+    auto* stretched = dynamic_cast<engine::AudioClipBase*> (wave);
+    a.onMelodyneToMidi();
+    EXPECT_EQ (tracksChanged, 0);
+    const auto idle = [] { settle (3 * (int)engine::UndoBoundaryTimer::idleMilliseconds); };
+    auto& undo = edit.getUndoManager();
+    undo.beginNewTransaction ("Edit in Melodyne");
+    stretched->setTimeStretchMode (engine::TimeStretcher::melodyne);
+    idle();
+    componentOf (wave)->onMelodyneToMidi();
+    EXPECT_EQ (tracksChanged, 1);
+    settle();
+    EXPECT_EQ (other->getClips().size(), 1) << "no notes, no MIDI clip";
+
+    // Remove Melodyne: off again, and one undo step through the idle boundary.
+    componentOf (wave)->onRemoveMelodyne();
+    EXPECT_EQ (stretched->getTimeStretchMode(), engine::TimeStretcher::disabled);
+    idle();
+    undo.undo();
+    EXPECT_EQ (stretched->getTimeStretchMode(), engine::TimeStretcher::melodyne);
+    zell::Toast::deleteAllLiveToasts();
+    zell::Toast::host() = nullptr;
 }

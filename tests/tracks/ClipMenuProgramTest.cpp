@@ -42,6 +42,8 @@ juce::Rectangle<int> stripOf (const juce::Image& image, juce::Colour colour, int
     it finds the clip's top edge in the main window and opens the clip's menu with a right click. */
 struct ClipMenuOnDisplay
 {
+    explicit ClipMenuOnDisplay (const juce::String& screenSize = "1600x1000x24") : screen (screenSize) {}
+
     DisplayWithWindowManager screen;
     juce::File song = screen.home.getChildFile ("songs/menu/menu.zellbox");
     juce::File log = screen.home.getChildFile ("program.log");
@@ -262,10 +264,11 @@ TEST (ClipMenuProgram, ARightClickOpensTheMenuAndNormaliseSetsTheGain)
 }
 
 // At a desktop scale of 1.5 the menu opens where the right click was: its left edge at the pointer, and beside it
-// (the menu is taller than the room below the pointer, so the framework moves it up to fit the screen).
+// (where the menu is taller than the room below the pointer, the framework moves it up to fit the screen). The screen
+// is tall enough for the whole menu in one column: a menu too tall for the screen splits into columns and moves left.
 TEST (ClipMenuProgram, AtADesktopScaleTheMenuOpensAtThePointer)
 {
-    ClipMenuOnDisplay on;
+    ClipMenuOnDisplay on ("1600x1600x24"); // the whole clip menu fits one column at this scale
     ASSERT_TRUE (on.start (1.5f));
 
     const juce::Point<int> inWindow{on.clip.getCentreX(), on.clip.getY() + 100};
