@@ -590,11 +590,6 @@ public:
     /** The chord clip whose span [start, end) holds the time at a panel x, or null (also without a chord track). */
     engine::ChordClip* chordClipAtX (int x) const;
 
-    /** The "Tempo" and "Time signature" dialogs for a change on the tempo lane (justAdded: the click that opened it
-        added the change). Not built yet: they say so and end the step the click began. */
-    void editTempoValue (engine::TempoSetting&, bool justAdded);
-    void editTimeSigValue (engine::TimeSigSetting&, bool justAdded);
-
     /** Removes a chord as one "Delete chord" step. */
     void deleteChord (engine::ChordClip&);
 
@@ -997,9 +992,6 @@ private:
     bool dragOnLanes (const juce::MouseEvent&);
     bool releaseOnLanes();
 
-    /** Holds the idle undo boundary from a tempo change or time signature added with a click until its dialog
-        answers, so that the change and its values are one step. */
-    std::shared_ptr<void> tempoPointHold;
     juce::Point<int> lassoAnchor;
 
     /** A marker pressed on the ruler: a click goes to it, a drag of more than 3 pixels moves it. */

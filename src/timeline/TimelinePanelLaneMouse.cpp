@@ -70,19 +70,6 @@ engine::Clip* TimelinePanel::chordClipEndingNear (int x) const
     return nullptr;
 }
 
-void TimelinePanel::editTempoValue (engine::TempoSetting&, bool)
-{
-    // Until the dialog exists the step a click began ends here, with the tempo change it added.
-    tempoPointHold.reset();
-    zell::sayNotAvailableYet ("The tempo dialog");
-}
-
-void TimelinePanel::editTimeSigValue (engine::TimeSigSetting&, bool)
-{
-    tempoPointHold.reset();
-    zell::sayNotAvailableYet ("The time signature dialog");
-}
-
 bool TimelinePanel::pressOnTempoLane (const juce::MouseEvent& event)
 {
     // The lane's menu is for the right click; this is the left button's.
