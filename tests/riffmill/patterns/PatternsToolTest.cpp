@@ -286,6 +286,8 @@ for track in f.tracks:
     ASSERT_TRUE (riffmill::writeSketchFile (file ("empty.json"), riffmill::sketchJsonText (song, {}, {}, {})));
     EXPECT_EQ (runTool ({"suggest", file ("empty.json").getFullPathName(), "4", "2"}, exitCode).trim(),
                "Add some chords to this section first.");
+    EXPECT_EQ (exitCode, 1);
+}
 
 // The exchange subcommands: a user style and two patterns out of one data folder, into another, as python3's json
 // reads the files; a refusal or a failure exits 1 with its text.

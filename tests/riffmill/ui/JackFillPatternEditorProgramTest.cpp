@@ -2,6 +2,8 @@
 #include "PatternEditorTestSupport.h"
 
 #include "riffmill/ui/FillPatternEditorPanel.h"
+#include "riffmill/ui/SectionPatternsPanel.h"
+#include "riffmill/ui/SectionRowLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,8 @@
 // The real program on the JACK server, a two-section sketch at 120 BPM whose band plays only drums: Patterns >
 // "Drum fills..." opens the "Drum Fill" window; "Import MIDI..." takes a bar of snare sixteenths through the chooser,
 // "Last 2 beats" keeps its second half, and Play loops those eight snares 125 ms apart once every 2-second bar; saved
-// under a name, the fill is in fill_patterns.json.
+// under a name, the fill is in fill_patterns.json. Chosen in the first row's Patterns call-out as the Verse's Fill out,
+// the sketch names it and the panel's Play sounds its eight snares from beat 3 of the Verse's last bar.
 
 using namespace programtest;
 
@@ -55,6 +58,72 @@ import sys, json
 print(','.join(p['name'] + ':' + ' '.join(str(s) for s in p.get('snare', [])) for p in json.load(open(sys.argv[1]))))
 )";
 
+/** The Fill out choice of the sketch's first section, as python3's json reads it. */
+const char* const firstFillOut = R"(
+import sys, json
+print(json.load(open(sys.argv[1]))['sections'][0].get('ovFill', '<none>'), end='')
+)";
+
+/** The onsets of a take as seconds, found by onsetsScript between two seconds. */
+std::vector<double> onsetsOf (const juce::File& wav, double from, double to, juce::String& output)
+{
+    std::vector<double> times;
+
+    if (engine::test::runPython (onsetsScript, {wav.getFullPathName(), juce::String (from), juce::String (to)},
+                                 output) == 0)
+        for (const auto& line : juce::StringArray::fromLines (output.trim()))
+            if (line.isNotEmpty())
+                times.push_back (line.getDoubleValue());
+
+    return times;
+}
+
+/** Where the first run of at least eight onsets spaced 125 ms (within the tolerance) starts; -1 without one. */
+double firstSnareRun (const std::vector<double>& onsets, double tolerance)
+{
+    for (size_t i = 0; i + 7 < onsets.size(); ++i)
+    {
+        size_t k = i + 1;
+
+        while (k < onsets.size() && std::abs (onsets[k] - onsets[k - 1] - 0.125) <= tolerance)
+            ++k;
+
+        if (k - i >= 8)
+            return onsets[i];
+    }
+
+    return -1.0;
+}
+
+riffmill::Song drumsOnly()
+{
+    riffmill::Song song;
+    song.bpm = 120;
+
+    for (const auto* id : {"Verse", "Chorus"})
+    {
+        riffmill::Section section;
+        section.id = id;
+
+        for (const auto* root : {"C", "G"})
+        {
+            riffmill::Chord chord;
+            chord.note = root;
+            // The Verse's last chord asks for a fill: the section's Fill out is the one it plays.
+            chord.fill = juce::String (id) == "Verse" && juce::String (root) == "G";
+            section.chords.add (chord);
+        }
+
+        song.sections.add (section);
+    }
+
+    auto& lanes = song.songLanePatterns;
+
+    for (auto* lane : {&lanes.pad, &lanes.bass, &lanes.piano, &lanes.guitar, &lanes.melody})
+        *lane = "off";
+
+    return song;
+}
 } // namespace
 
 TEST (JackFillPatternEditorProgram, AnImportedFillCutToTwoBeatsLoopsAndIsSaved)
@@ -71,8 +140,7 @@ TEST (JackFillPatternEditorProgram, AnImportedFillCutToTwoBeatsLoopsAndIsSaved)
     ASSERT_EQ (engine::test::runPython (writeSnares, {snares.getFullPathName()}, output), 0) << output;
 
     RiffmillOnJack rig{screen};
-    rig.start (patterneditortest::sketchPlayingOnly (&riffmill::LanePatterns::drums, {"Verse", "Chorus"}, {"C", "G"}),
-              "Fill song");
+    rig.start (drumsOnly(), "Fill song");
     ASSERT_TRUE (rig.ready);
     const auto riffmillId = rig.program->window;
     const auto shots = juce::File::getSpecialLocation (juce::File::tempDirectory);
@@ -196,6 +264,86 @@ TEST (JackFillPatternEditorProgram, AnImportedFillCutToTwoBeatsLoopsAndIsSaved)
     const auto names = [&] { return run ({"/usr/bin/python3", "-c", fillNames, library.getFullPathName()}); };
     EXPECT_TRUE (waitFor ([&] { return names().trim() == "Half roll:8 9 10 11 12 13 14 15"; }, 10000)) << names();
     EXPECT_TRUE (shoot (id, "zellbox-fill-editor-saved").isValid());
+
+    for (int attempt = 0; attempt < 3 && editorWindow().isNotEmpty(); ++attempt)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", id, "key", "alt+F4"});
+        waitFor ([&] { return editorWindow().isEmpty(); }, 5000);
+    }
+
+    ASSERT_TRUE (editorWindow().isEmpty()) << "the editor stayed";
+
+    // The Verse row's Patterns button opens its call-out; its Fill out box's list ends in the user fills, then
+    // "+ New / edit fills...".
+    const auto song = drumsOnly();
+    const auto rowBounds =
+        riffmill::layoutSectionRow (rig.layout.viewport.getWidth() - 18, song.sections[0].chords.size());
+    const auto panelOrigin = juce::Point<int> (rig.window.x, rig.window.y + RiffmillWindow::menuBarHeight);
+    juce::String callOut;
+
+    for (int attempt = 0; attempt < 3 && callOut.isEmpty(); ++attempt)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
+        callOut = menus.openBy (
+            [&]
+            {
+                const auto at = panelOrigin + (rowBounds.patterns + rig.layout.viewport.getPosition()).getCentre();
+                click (at);
+            });
+    }
+
+    ASSERT_TRUE (callOut.isNotEmpty()) << "no call-out";
+    const auto callOutBox = windowInfo (screen, callOut);
+    const auto border = (callOutBox.width - RiffmillNativePanel::SectionPatternsPanel::panelWidth) / 2;
+    const auto fillOut = juce::Point<int> (callOutBox.x + border + 72 + 100, callOutBox.y + border + 52 + 7 * 30 + 13);
+    const auto fillList = openPopupMenuAt (screen, menus, fillOut);
+    ASSERT_TRUE (fillList.isNotEmpty()) << "the Fill out box showed no list";
+    const auto fillRows = menus.rowsOf (fillList, 5, "zellbox-fill-editor-fill-out-list");
+    ASSERT_GE (fillRows.size(), 5u);
+    ASSERT_TRUE (menus.clickRow (fillList, fillRows[fillRows.size() - 2]));
+    juce::Thread::sleep (300);
+    EXPECT_TRUE (shoot ("root", "zellbox-fill-editor-fill-out-chosen").isValid());
+
+    for (int attempt = 0; attempt < 3 && menus.programWindows().contains (callOut); ++attempt)
+    {
+        screen.x ({"xdotool", "key", "Escape"});
+        waitFor ([&] { return !menus.programWindows().contains (callOut); }, 2000);
+    }
+
+    ASSERT_FALSE (menus.programWindows().contains (callOut)) << "the call-out stayed";
+
+    // The panel's Play for the Verse and the Chorus's first bar: the saved sketch names the fill, and its eight
+    // snares sound in the Verse's last bar, whose chord asks for a fill.
+    // A click right after the call-out closed can be lost under Xvfb: a take that stayed silent after Play is made
+    // again.
+    double songPlayedAt = 0;
+    std::vector<double> heard;
+
+    for (int attempt = 0; attempt < 2 && (heard.empty() || heard.front() > songPlayedAt + 1.5); ++attempt)
+    {
+        BandTake songTake (shots.getChildFile ("zellbox-fill-editor-song.wav"), rig.outputs, 12);
+        ASSERT_TRUE (songTake.started);
+        songTake.until (1.0);
+        screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
+        rig.click (rig.layout.play);
+        songPlayedAt = songTake.since();
+        songTake.until (songPlayedAt + 7.0);
+        rig.click (rig.layout.stop);
+        const auto songStopped = songTake.since();
+        songTake.recorder.waitForProcessToFinish (30000);
+        heard = onsetsOf (songTake.file, songPlayedAt - 0.2, songStopped, output);
+    }
+
+    const auto sketch = rig.dataFolder().getChildFile ("Sketches").getChildFile ("Fill song.json");
+    const auto chosen = [&]
+    { return programtest::run ({"/usr/bin/python3", "-c", firstFillOut, sketch.getFullPathName()}); };
+    EXPECT_TRUE (waitFor ([&] { return chosen() == "Half roll"; }, 5000)) << chosen();
+
+    std::cout << "song onsets:\n" << output << std::endl;
+    ASSERT_FALSE (heard.empty()) << output;
+    const auto snareRun = firstSnareRun (heard, 0.03);
+    ASSERT_GT (snareRun, 0.0) << "no eight snares 125 ms apart: " << output;
+    EXPECT_GE (snareRun - heard.front(), 2.0) << "in the Verse's second bar, not its first: " << output;
 
     ASSERT_TRUE (quitByClosingTheMainWindow (screen, rig.program->program)) << "the program did not quit";
 }

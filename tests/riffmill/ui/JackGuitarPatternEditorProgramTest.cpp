@@ -17,6 +17,33 @@ using namespace programtest;
 
 namespace
 {
+/** The attacks of the bass in jack_rec's WAV (argument 1) between two times (arguments 2 and 3), one a line in
+    seconds: the first channel kept to 40..100 Hz (below the guitar's lowest string), in 10 ms windows, where the
+    level rises above a quarter of its peak and to twice the quietest of the 100 ms before, at least 0.15 s after
+    the last. */
+const char* const bassAttacksScript = R"(
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[1], 'rb')
+rate = w.getframerate()
+a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnchannels())[:, 0] / 32768.0
+start, end = int(float(sys.argv[2]) * rate), int(float(sys.argv[3]) * rate)
+x = a[start:end]
+spectrum = np.fft.rfft(x)
+freqs = np.fft.rfftfreq(len(x), 1.0 / rate)
+spectrum[(freqs < 40) | (freqs > 100)] = 0
+low = np.fft.irfft(spectrum, len(x))
+size = rate // 100
+n = len(low) // size
+env = np.sqrt((low[:n * size].reshape(n, size) ** 2).mean(axis=1))
+peak = env.max() if n else 1
+last = -1000
+for i in range(10, n):
+    if env[i] > peak / 4 and env[i] > 2 * env[i - 10:i].min() and i - last >= 15:
+        print('%.3f' % ((start + i * size) / rate))
+        last = i
+)";
+
 const char* const guitarLibrary = R"(
 import sys, json
 print(';'.join('%s:%s:%s' % (p['name'], p.get('steps'), p.get('voices')) for p in json.load(open(sys.argv[1]))))
@@ -213,6 +240,50 @@ TEST (JackGuitarPatternEditorProgram, RightClickedStrumsLoopOnTheBarAndSaveAsThe
     EXPECT_TRUE (waitFor ([&] { return bassSaved().trim().startsWith ("Two roots:[0, 8]:"); }, 10000)) << bassSaved();
     EXPECT_TRUE (waitFor ([&] { return lane() == "Two strums"; }, 100));
     EXPECT_TRUE (shoot ("root", "zellbox-bass-editor-saved").isValid());
+
+    // The saved line is the song's bass now: the panel's Play sounds it on steps 0 and 8 of both bars, a second
+    // apart, and the saved sketch names it.
+    for (int attempt = 0; attempt < 3 && screen.mainWindow ("^Bass Pattern$").isNotEmpty(); ++attempt)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", bassId, "key", "alt+F4"});
+        waitFor ([&] { return screen.mainWindow ("^Bass Pattern$").isEmpty(); }, 5000);
+    }
+
+    ASSERT_TRUE (screen.mainWindow ("^Bass Pattern$").isEmpty()) << "the bass editor stayed";
+    BandTake bassTake (shots.getChildFile ("zellbox-bass-editor-song.wav"), rig.outputs, 10);
+    ASSERT_TRUE (bassTake.started);
+    bassTake.until (1.0);
+    screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
+    rig.click (rig.layout.play);
+    const auto bassPlayed = bassTake.since();
+    bassTake.until (bassPlayed + 4.5);
+    rig.click (rig.layout.stop);
+    bassTake.recorder.waitForProcessToFinish (40000);
+    ASSERT_EQ (engine::test::runPython (bassAttacksScript,
+                                        {bassTake.file.getFullPathName(), juce::String (bassPlayed - 0.2),
+                                         juce::String (bassPlayed + 4.2)},
+                                        output),
+               0)
+        << output;
+    std::cout << "bass attacks:\n" << output << std::endl;
+    // Each step 0 and 8 of the song's two bars: a bass attack a second after the one before (a strum may add one).
+    std::vector<double> bassAttacks;
+
+    for (const auto& line : juce::StringArray::fromLines (output.trim()))
+        if (line.isNotEmpty())
+            bassAttacks.push_back (line.getDoubleValue());
+
+    ASSERT_FALSE (bassAttacks.empty()) << output;
+    EXPECT_NEAR (bassAttacks.front(), bassPlayed, 0.75) << "the line starts at Play: " << output;
+
+    for (int k = 1; k < 4; ++k)
+        EXPECT_TRUE (std::any_of (bassAttacks.begin(), bassAttacks.end(),
+                                  [&] (double t) { return std::abs (t - bassAttacks.front() - k) <= 0.05; }))
+            << "no bass attack " << k << " s after the first: " << output;
+
+    EXPECT_TRUE (waitFor ([&] { return run ({"/usr/bin/python3", "-c", songLane, sketch.getFullPathName(),
+                                              "ovSongBass"}) == "Two roots"; },
+                          5000));
 
     ASSERT_TRUE (quitByClosingTheMainWindow (screen, rig.program->program)) << "the program did not quit";
 }

@@ -35,6 +35,18 @@ for track in mido.MidiFile(sys.argv[1]).tracks:
 print(notes, end='')
 )";
 
+/** The brightest pixel of a menu row's text in a picture of the menu (greyed text is dimmer than offered text). */
+float rowBrightness (const juce::Image& menu, int rowY)
+{
+    auto brightest = 0.0f;
+
+    for (int y = juce::jmax (0, rowY - 5); y < juce::jmin (menu.getHeight(), rowY + 6); ++y)
+        for (int x = 4; x < juce::jmin (menu.getWidth() - 4, 260); ++x)
+            brightest = juce::jmax (brightest, menu.getPixelAt (x, y).getBrightness());
+
+    return brightest;
+}
+
 juce::String pythonSays (const char* script, const juce::StringArray& arguments)
 {
     juce::String output;
@@ -46,13 +58,15 @@ juce::String pythonSays (const char* script, const juce::StringArray& arguments)
 // The real program on its own wiring and the JACK server: Patterns > "Save current sound as Style..." opens the
 // dialog with the caret in Variation; a name typed and Return writes the style (python3's json), which the
 // Variation box lists (a picture of it open) and Play sounds at once; a render of the saved sketch leaving the bass
-// to the style plays the style's own bass pattern (python3-mido).
-TEST (JackStyleDialogsProgram, SavesAndPlaysAStyleFromThePatternsMenu)
+// to the style plays the style's own bass pattern (python3-mido). Before that, Patterns > "Delete a saved Style..."
+// and Return remove the first save, after which the item is greyed (a picture of the menu), and it is saved again.
+TEST (JackStyleDialogsProgram, SavesPlaysAndDeletesAStyleFromThePatternsMenu)
 {
     if (!engine::test::jackServerAnswers())
         GTEST_SKIP() << "No JACK server answers; start one (jackd -d dummy) and point JACK_DEFAULT_SERVER at it.";
 
     const size_t saveRow = riffmillMenuRow (3, "Save current sound as Style...");
+    const size_t deleteRow = riffmillMenuRow (3, "Delete a saved Style...");
 
     const engine::test::ScopedJackTestLock jackLock;
     DisplayWithWindowManager screen;
@@ -86,21 +100,87 @@ TEST (JackStyleDialogsProgram, SavesAndPlaysAStyleFromThePatternsMenu)
     ASSERT_TRUE (menus.findWords()) << "no six menu words in " << menus.shots.getFullPathName();
 
     // Save: the caret waits in Variation, so typing goes there; Return saves.
-    ASSERT_TRUE (menus.choose (3, saveRow, "patterns-menu-save"));
-    const auto dialog = waitForWindow (screen, "^Save as Style$", 10000);
-    ASSERT_TRUE (dialog.isNotEmpty()) << windowNames (screen);
-    EXPECT_TRUE (menus.shoot ("root", "save-dialog").isValid());
-    screen.x ({"xdotool", "type", "--delay", "40", "My Ballad"});
-
-    for (int attempt = 0; attempt < 3 && screen.mainWindow ("^Save as Style$").isNotEmpty(); ++attempt)
+    const auto saveMyBallad = [&] (const juce::String& shotName)
     {
-        screen.x ({"xdotool", "key", "Return"});
-        waitFor ([&] { return screen.mainWindow ("^Save as Style$").isEmpty(); }, 3000);
+        if (!menus.choose (3, saveRow, shotName))
+            return false;
+
+        const auto dialog = waitForWindow (screen, "^Save as Style$", 10000);
+
+        if (dialog.isEmpty())
+            return false;
+
+        EXPECT_TRUE (menus.shoot ("root", shotName + "-dialog").isValid());
+        screen.x ({"xdotool", "type", "--delay", "40", "My Ballad"});
+
+        for (int attempt = 0; attempt < 3 && screen.mainWindow ("^Save as Style$").isNotEmpty(); ++attempt)
+        {
+            screen.x ({"xdotool", "key", "Return"});
+            waitFor ([&] { return screen.mainWindow ("^Save as Style$").isEmpty(); }, 3000);
+        }
+
+        return waitFor ([&] { return styles.existsAsFile() && savedStyles() == "50s / My Ballad"; }, 10000);
+    };
+
+    ASSERT_TRUE (saveMyBallad ("patterns-menu-save")) << savedStyles() << "\n" << log.loadFileAsString();
+
+    // The Patterns menu offers Delete while a style is saved; Delete and Return remove the one style, after which
+    // the item is greyed as Save's is not. Saved again, the style is there for what follows.
+    const auto patternsMenuRowsOnce = [&] (const juce::String& name, float& saveLight, float& deleteLight)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", id});
+        const auto menu = menus.menuBar.open (3);
+
+        if (menu.isEmpty())
+            return false;
+
+        const auto rows = menus.menuBar.rowsOf (menu, deleteRow + 1, name);
+        const auto shot = menus.shoot (menu, name);
+
+        for (int attempt = 0; attempt < 3 && menus.menuBar.programWindows().contains (menu); ++attempt)
+        {
+            screen.x ({"xdotool", "key", "Escape"});
+            waitFor ([&] { return !menus.menuBar.programWindows().contains (menu); }, 2000);
+        }
+
+        if (rows.size() <= deleteRow || !shot.isValid())
+            return false;
+
+        saveLight = rowBrightness (shot, rows[saveRow]);
+        deleteLight = rowBrightness (shot, rows[deleteRow]);
+        return true;
+    };
+
+    // A click on the bar can be lost under Xvfb: the menu is opened again then.
+    const auto patternsMenuRows = [&] (const juce::String& name, float& saveLight, float& deleteLight)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (patternsMenuRowsOnce (name + "-" + juce::String (attempt), saveLight, deleteLight))
+                return true;
+
+        return false;
+    };
+
+    float saveLight = 0, deleteLight = 0;
+    ASSERT_TRUE (patternsMenuRows ("patterns-menu-one-style", saveLight, deleteLight));
+    EXPECT_NEAR (deleteLight, saveLight, 0.1f) << "Delete offered like Save";
+
+    ASSERT_TRUE (menus.choose (3, deleteRow, "patterns-menu-delete"));
+    const auto deleteDialog = waitForWindow (screen, "^Delete a Style$", 10000);
+    ASSERT_TRUE (deleteDialog.isNotEmpty()) << windowNames (screen);
+    EXPECT_TRUE (menus.shoot ("root", "delete-dialog").isValid());
+
+    for (int attempt = 0; attempt < 3 && screen.mainWindow ("^Delete a Style$").isNotEmpty(); ++attempt)
+    {
+        screen.x ({"xdotool", "windowactivate", "--sync", deleteDialog, "key", "Return"});
+        waitFor ([&] { return screen.mainWindow ("^Delete a Style$").isEmpty(); }, 3000);
     }
 
-    ASSERT_TRUE (waitFor ([&] { return styles.existsAsFile() && savedStyles() == "50s / My Ballad"; }, 10000))
-        << savedStyles() << "\n"
-        << log.loadFileAsString();
+    EXPECT_TRUE (waitFor ([&] { return savedStyles().isEmpty(); }, 10000)) << savedStyles();
+    ASSERT_TRUE (patternsMenuRows ("patterns-menu-no-style", saveLight, deleteLight));
+    EXPECT_LT (deleteLight, saveLight - 0.15f) << "Delete greyed with no style left";
+
+    ASSERT_TRUE (saveMyBallad ("patterns-menu-save-again")) << savedStyles() << "\n" << log.loadFileAsString();
 
     // The Variation box lists it, chosen.
     ASSERT_TRUE (go.create());
