@@ -3,6 +3,7 @@
 #include "engine/EditItemID.h"
 #include "engine/recording/RecordingThumbnailManager.h"
 #include "riffmill/model/MidiTempoMap.h"
+#include "timeline/ChordClipboard.h"
 #include "timeline/ClipClipboard.h"
 #include "timeline/FileDrops.h"
 #include "timeline/PianoRollWindow.h"
@@ -440,6 +441,8 @@ private:
     juce::Array<juce::Point<int>> dragStartPositions;
     bool dragSpansTracks = false;
     zell::ClipClipboard clipClipboard;
+    // Kept across edits, so chords can be pasted into the next project.
+    std::vector<zell::ChordClipboardEntry> chordClipboard;
     bool glueStepOpen = false; // a rendering join then adds to the glue's step
 
     void wireClipDrags (ClipComponent&);
@@ -590,10 +593,46 @@ public:
     /** Removes the selected chords (the edit's idle undo boundary makes it one step). */
     void deleteSelectedChords();
 
-    /** The chord clipboard's copy and paste at the playhead come with the chord track's tools; until then each says
-        it is not available yet. */
+    //==============================================================================
+    // The chord track's commands (TimelinePanelChords.cpp; rules in ChordClipboard.h and ChordChart.h). None opens
+    // an undo transaction: the edit's idle undo boundary makes each one step.
+
+    /** The selected chords onto the chord clipboard, in beats, with a toast. */
     void copySelectedChords();
+    /** The chord clipboard at the playhead (its spacing kept in beats); the pasted chords become the selection. */
     void pasteChordsAtPlayhead();
+    const std::vector<zell::ChordClipboardEntry>& getChordClipboard() const noexcept { return chordClipboard; }
+
+    /** The chord under an x of the panel, the first in the chord track's order; null without one. */
+    engine::ChordClip* chordClipAtX (int x) const;
+    /** Whether the clip is one of the selected chords still on the chord track. */
+    bool isChordSelected (const engine::Clip*) const;
+
+    /** The "Paste chords" window: its text replaces every chord, laid out in bars of the first time signature. */
+    void pasteChordsToChordTrack();
+    /** The answer of that window: with Paste (1) and a text holding chords they replace the chord track. */
+    void pasteChordTextAnswered (int result, const juce::String& text);
+    /** Replaces the chord track's chords with the list ("name", "beat", "beats"), shows the lane, says so. */
+    void placeChordsOnChordTrack (const juce::var& chords);
+    /** The chords as MIDI notes on a new track "Chords (MIDI)", selected. */
+    void chordsToMidiTrack();
+    /** The chord names, joined by blanks, on the system clipboard. */
+    void copyChordTrackToClipboard();
+    /** The whole chart through onSendToRiffmill. */
+    void sendChordsToRiffmill();
+    /** The first time signature as Riffmill counts it; 4 and not compound without an edit. */
+    void meterForRiffmill (int& beatsPerBar, bool& compound) const;
+    /** The chart of the chords starting in [fromBeat, toBeat) (negative: no bound); true when it has a section. */
+    bool collectSectionsAndChords (juce::StringArray& sectionNames, juce::StringArray& chordLines, double fromBeat,
+                                   double toBeat) const;
+
+    /** The chord lane's right-click menu, for the chord clicked (null on empty lane) at a point on screen. */
+    void showChordLaneMenu (engine::ChordClip* clicked, juce::Point<int> screenPosition);
+    /** Carries out a choice of that menu. */
+    void chooseFromChordLaneMenu (int id, engine::ChordClip* clicked, juce::Point<int> screenPosition);
+
+    /** The chord chart is to go to Riffmill: section names, chord lines, tempo, beats per bar, compound. */
+    std::function<void (const juce::StringArray&, const juce::StringArray&, int, int, bool)> onSendToRiffmill;
 
     /** The song export's chooser, kept until the next export replaces it. */
     juce::FileChooser* getSongMidiChooser() const noexcept { return songMidiChooser.get(); }
@@ -1022,6 +1061,12 @@ private:
 
     bool pressOnKeyLane (const juce::MouseEvent&);
     void keyPicked (engine::PitchSetting&, bool isNew, int result);
+
+    /** The chord lane's right click (its menu) and presses that select chords (TimelinePanelChords.cpp); true when
+        one was taken. */
+    bool pressOnChordLane (const juce::MouseEvent&);
+    /** A double-click on the lane: the picker renames the chord there, or adds one at the snapped time. */
+    void doubleClickOnChordLane (const juce::MouseEvent&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelinePanel)
 };

@@ -64,6 +64,9 @@ bool TimelinePanel::pressOnRulerOrRows (const juce::MouseEvent& event)
     if (pressOnKeyLane (event))
         return true;
 
+    if (pressOnChordLane (event))
+        return true;
+
     if (event.y <= rulerBottom)
     {
         if (auto* marker = markerAt (event.getPosition()))
@@ -239,6 +242,9 @@ void TimelinePanel::mouseDoubleClick (const juce::MouseEvent& event)
 {
     if (edit == nullptr || event.x < view.headerWidth || !event.mods.isLeftButtonDown() || automationMode)
         return;
+
+    if (isInChordLane (event.y))
+        return doubleClickOnChordLane (event);
 
     const auto geometry = getGeometry();
 
