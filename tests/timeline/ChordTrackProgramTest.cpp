@@ -27,7 +27,8 @@ edit = ET.parse(sys.argv[1]).getroot()
 chords = []
 for clip in edit.iter('CHORDCLIP'):
     item = clip.find('PATTERNGENERATOR/PROGRESSION/PROGRESSIONITEM')
-    name = item.get('chordName') if item is not None else None
+    # An item that carries only "name" is read by the engine as that chord.
+    name = item.get('chordName', item.get('name')) if item is not None else None
     chords.append((float(clip.get('start')), '%.2f %s/%s' % (float(clip.get('start')), clip.get('name'), name)))
 tracks = ['%s:%d' % (t.get('name'), len(list(t.iter('NOTE')))) for t in edit.iter('TRACK') if len(list(t.iter('NOTE')))]
 print(', '.join(c[1] for c in sorted(chords)), '|', ' '.join(tracks))
@@ -100,7 +101,7 @@ TEST_F (ChordTrackProgramFixture, ChordsPastedCopiedAndSentOutFromTheLaneMenu)
     const auto laneY = panel.getY() + 32 + 18, rulerY = panel.getY() + 16;
     const auto at = [&] (int x, int y) { screen.x ({"xdotool", "mousemove", juce::String (x), juce::String (y)}); };
     const auto shoot = [&] (const juce::String& name)
-    { return shootWindow (screen, "root", screen.home.getChildFile (name + ".png")); };
+    { return shootWindow (screen, "root", screen.home.getChildFile ("chords-" + name + ".png")); };
     const auto pid = screen.x ({"xdotool", "getwindowpid", id}).trim();
     const auto programWindows = [&]
     { return juce::StringArray::fromLines (screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim()); };
@@ -241,6 +242,12 @@ TEST_F (ChordTrackProgramFixture, ChordsPastedCopiedAndSentOutFromTheLaneMenu)
     juce::Thread::sleep (2000);
     shoot ("riffmill-from-chords");
 
-    ASSERT_TRUE (save()) << log.loadFileAsString();
-    EXPECT_EQ (readSketchSections (project), "Verse: C A F G C A F") << log.loadFileAsString();
+    // Ctrl+S in the Riffmill window saves the project with its sketch.
+    const auto savedBefore = project.getLastModificationTime();
+    screen.x ({"xdotool", "windowactivate", "--sync", riffmill, "key", "ctrl+s"});
+    ASSERT_TRUE (waitFor ([&] { return project.getLastModificationTime() > savedBefore; }, 20000))
+        << log.loadFileAsString();
+    juce::Thread::sleep (500);
+    // The empty bar between the pasted chords holds the C before it.
+    EXPECT_EQ (readSketchSections (project), "Verse: C A F G C C A F") << log.loadFileAsString();
 }
