@@ -5,10 +5,8 @@
 // that cannot be read, or a text without chords, exits 1 with a message. The project file is not changed.
 
 #include "ToolMain.h"
+#include "ToolSupport.h"
 #include "engine/Engine.h"
-#include "engine/model/Edit.h"
-#include "engine/model/EditFileOperations.h"
-#include "project/ProjectFolders.h"
 #include "timeline/ChordChart.h"
 #include "timeline/ChordTrackEdits.h"
 #include "timeline/TimelineGeometry.h"
@@ -29,18 +27,10 @@ int run (const juce::File& project, const juce::String* pasted)
 {
     engine::Engine engine (nullptr, nullptr, std::make_unique<OfflineBehaviour>());
     juce::String error;
-    auto state = engine::EditFileOperations::loadEditState (project, error);
-
-    if (!state.isValid())
-        return benchsupport::complain (programName, "cannot read \"" + project.getFullPathName() + "\": " + error);
-
-    engine::Edit::Options options{engine, state, {}};
-    options.role = engine::Edit::Role::forExamining;
-    options.editFileRetriever = [editFile = zell::editFileForProject (project)] { return editFile; };
-    auto edit = engine::Edit::createEdit (options, &error);
+    const auto edit = benchsupport::loadEditForRendering (engine, project, error, engine::Edit::Role::forExamining);
 
     if (edit == nullptr)
-        return benchsupport::complain (programName, "cannot load \"" + project.getFullPathName() + "\": " + error);
+        return benchsupport::complain (programName, error);
 
     if (pasted != nullptr)
     {
