@@ -107,6 +107,15 @@ TEST_F (ChordTrackProgramFixture, ChordsPastedCopiedAndSentOutFromTheLaneMenu)
     { return juce::StringArray::fromLines (screen.x ({"xdotool", "search", "--onlyvisible", "--pid", pid, "."}).trim()); };
     const auto save = [&] { return timelinetest::saveWithCtrlS (screen, id, project); };
 
+    /** Saves with Ctrl+S until the project reads as expected (a loaded machine may still be working through the
+        clicks and keys before), for up to 20 s; the last reading. */
+    const auto savedAs = [&] (const juce::String& expected)
+    {
+        juce::String read;
+        waitFor ([&] { return save() && (read = readChordSong (project)) == expected; }, 20000);
+        return read;
+    };
+
     /** Right-clicks the lane at a time (again while no menu shows) and picks an item of the menu built for the
         state, found among the rows of the menu's picture. */
     const auto chooseFromLaneMenu = [&] (double seconds, const zell::ChordLaneMenuState& state, int itemId)
@@ -180,29 +189,34 @@ TEST_F (ChordTrackProgramFixture, ChordsPastedCopiedAndSentOutFromTheLaneMenu)
         juce::Thread::sleep (400);
     };
 
-    // Paste chords from text: the window, the text typed, Paste (Return, again while the window stays).
-    ASSERT_TRUE (chooseFromLaneMenu (12.0, {}, zell::chordsPasteTextId));
-    juce::String dialog;
-    ASSERT_TRUE (waitFor ([&] { return (dialog = screen.mainWindow ("^Paste chords$")).isNotEmpty(); }, 10000))
-        << log.loadFileAsString();
-    juce::Thread::sleep (1000);
-    shoot ("paste-chords-window");
-    screen.x ({"xdotool", "type", "--delay", "40", "| C | Am | F  G | C |"});
-    juce::Thread::sleep (500);
+    // Paste chords from text: the window, the text typed, Paste (Return, again while the window stays). Keys typed
+    // before the window took the focus are lost, and Paste with no text does nothing: then once more.
+    const juce::String pastedText ("0.00 C/C, 2.00 Am/Am, 4.00 F/F, 5.00 G/G, 6.00 C/C |");
+    juce::String pasted;
 
-    for (int attempt = 0; attempt < 3 && screen.mainWindow ("^Paste chords$").isNotEmpty(); ++attempt)
+    for (int attempt = 0; attempt < 2 && pasted != pastedText; ++attempt)
     {
-        screen.x ({"xdotool", "key", "Return"});
-        waitFor ([&] { return screen.mainWindow ("^Paste chords$").isEmpty(); }, 4000);
+        ASSERT_TRUE (chooseFromLaneMenu (12.0, {}, zell::chordsPasteTextId));
+        juce::String dialog;
+        ASSERT_TRUE (waitFor ([&] { return (dialog = screen.mainWindow ("^Paste chords$")).isNotEmpty(); }, 10000))
+            << log.loadFileAsString();
+        juce::Thread::sleep (1000);
+        shoot ("paste-chords-window");
+        screen.x ({"xdotool", "type", "--delay", "40", "| C | Am | F  G | C |"});
+        juce::Thread::sleep (500);
+
+        for (int press = 0; press < 3 && screen.mainWindow ("^Paste chords$").isNotEmpty(); ++press)
+        {
+            screen.x ({"xdotool", "key", "Return"});
+            waitFor ([&] { return screen.mainWindow ("^Paste chords$").isEmpty(); }, 4000);
+        }
+
+        ASSERT_TRUE (screen.mainWindow ("^Paste chords$").isEmpty());
+        pasted = savedAs (pastedText);
     }
 
-    ASSERT_TRUE (screen.mainWindow ("^Paste chords$").isEmpty());
-    juce::Thread::sleep (1000); // past the idle undo boundary
-    const auto lane = shoot ("chord-lane-pasted");
-    ASSERT_TRUE (lane.isValid());
-    ASSERT_TRUE (save()) << log.loadFileAsString();
-    ASSERT_EQ (readChordSong (project), "0.00 C/C, 2.00 Am/Am, 4.00 F/F, 5.00 G/G, 6.00 C/C |")
-        << log.loadFileAsString();
+    ASSERT_EQ (pasted, pastedText) << log.loadFileAsString();
+    ASSERT_TRUE (shoot ("chord-lane-pasted").isValid());
 
     // Copy chords as text, read by another process.
     ASSERT_TRUE (chooseFromLaneMenu (12.0, {}, zell::chordsCopyAsTextId));
@@ -220,19 +234,12 @@ TEST_F (ChordTrackProgramFixture, ChordsPastedCopiedAndSentOutFromTheLaneMenu)
     screen.x ({"xdotool", "click", "1"});
     juce::Thread::sleep (500);
     screen.x ({"xdotool", "key", "--window", id, "ctrl+v"});
-    juce::Thread::sleep (1000);
-    ASSERT_TRUE (save()) << log.loadFileAsString();
-    ASSERT_EQ (readChordSong (project),
-               "0.00 C/C, 2.00 Am/Am, 4.00 F/F, 5.00 G/G, 6.00 C/C, 10.00 Am/Am, 12.00 F/F |")
-        << log.loadFileAsString();
+    const juce::String afterPaste ("0.00 C/C, 2.00 Am/Am, 4.00 F/F, 5.00 G/G, 6.00 C/C, 10.00 Am/Am, 12.00 F/F |");
+    ASSERT_EQ (savedAs (afterPaste), afterPaste) << log.loadFileAsString();
 
     // Chords to MIDI: the pasted two stay selected and on the clipboard, as the menu shows.
     ASSERT_TRUE (chooseFromLaneMenu (16.0, {false, 2, false, 2}, zell::chordsToMidiId));
-    juce::Thread::sleep (1000);
-    ASSERT_TRUE (save()) << log.loadFileAsString();
-    EXPECT_EQ (readChordSong (project),
-               "0.00 C/C, 2.00 Am/Am, 4.00 F/F, 5.00 G/G, 6.00 C/C, 10.00 Am/Am, 12.00 F/F | Chords (MIDI):21")
-        << log.loadFileAsString();
+    EXPECT_EQ (savedAs (afterPaste + " Chords (MIDI):21"), afterPaste + " Chords (MIDI):21") << log.loadFileAsString();
 
     // Send all chords to Riffmill: its window opens on a sketch of the chart's sections.
     ASSERT_TRUE (chooseFromLaneMenu (16.0, {false, 2, false, 2}, zell::chordsSendToRiffmillId));
@@ -242,12 +249,18 @@ TEST_F (ChordTrackProgramFixture, ChordsPastedCopiedAndSentOutFromTheLaneMenu)
     juce::Thread::sleep (2000);
     shoot ("riffmill-from-chords");
 
-    // Ctrl+S in the Riffmill window saves the project with its sketch.
-    const auto savedBefore = project.getLastModificationTime();
-    screen.x ({"xdotool", "windowactivate", "--sync", riffmill, "key", "ctrl+s"});
-    ASSERT_TRUE (waitFor ([&] { return project.getLastModificationTime() > savedBefore; }, 20000))
-        << log.loadFileAsString();
-    juce::Thread::sleep (500);
-    // The empty bar between the pasted chords holds the C before it.
-    EXPECT_EQ (readSketchSections (project), "Verse: C A F G C C A F") << log.loadFileAsString();
+    // Ctrl+S in the Riffmill window saves the project with its sketch, once Riffmill has taken the chart.
+    juce::String sections;
+    waitFor (
+        [&]
+        {
+            const auto savedBefore = project.getLastModificationTime();
+            screen.x ({"xdotool", "windowactivate", "--sync", riffmill, "key", "ctrl+s"});
+            waitFor ([&] { return project.getLastModificationTime() > savedBefore; }, 10000);
+            juce::Thread::sleep (500);
+            return (sections = readSketchSections (project)) == "Verse: C A F G C C A F";
+        },
+        30000);
+
+    EXPECT_EQ (sections, "Verse: C A F G C C A F") << log.loadFileAsString();
 }
