@@ -65,7 +65,8 @@ private:
     changes), TimelinePanelLayout.cpp, TimelinePanelView.cpp (zoom, scroll, focus zoom), TimelinePanelAsync.cpp
     (asynchronous update, tree listener, one-copy plugins), TimelinePanelPaint.cpp and TimelinePanelLanes.cpp (the
     two paint passes), TimelinePanelTimer.cpp (the refresh timer), TimelinePanelPianoRolls.cpp (floating piano
-    rolls and the chord answers) and TimelinePanelSongMidi.cpp (the song's MIDI export). Message thread only. */
+    rolls and the chord answers), TimelinePanelChords.cpp (the chord track's commands and the chord lane's menu)
+    and TimelinePanelSongMidi.cpp (the song's MIDI export). Message thread only. */
 class TimelinePanel : public juce::Component,
                       public juce::FileDragAndDropTarget,
                       public juce::DragAndDropTarget,

@@ -15,6 +15,8 @@
 #include "timeline/TimelineDrawing.h"
 #include "timeline/TimelineGeometry.h"
 
+#include <algorithm>
+
 // The chord track's commands: the chord selection and clipboard, chord text onto the track, and the chords out as
 // MIDI, as text and as a chart for Riffmill; the lane's menu, presses and double-click. None opens an undo
 // transaction: the edit's idle undo boundary makes each command one step of its own.
@@ -69,7 +71,8 @@ engine::ChordClip* TimelinePanel::chordClipAtX (int x) const
 bool TimelinePanel::isChordSelected (const engine::Clip* clip) const
 {
     // The selection is compared with the live chords only: an entry whose clip left the edit matches nothing.
-    return clip != nullptr && getSelectedChordClips().contains (const_cast<engine::Clip*> (clip));
+    const auto chosen = getSelectedChordClips();
+    return clip != nullptr && std::any_of (chosen.begin(), chosen.end(), [clip] (auto* c) { return c == clip; });
 }
 
 void TimelinePanel::copySelectedChords()
@@ -243,6 +246,7 @@ void TimelinePanel::chordsToMidiTrack()
 
     selectTracks ({track.get()});
     refreshAsync();
+    zell::callSlot (onTracksChanged);
     say ("Chords -> MIDI on a new track (" + juce::String (written) + " chords). Add a guitar/piano VSTi to it.");
 }
 
