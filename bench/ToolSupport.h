@@ -44,10 +44,11 @@ inline juce::XmlElement nullDeviceSetup (double rate, int blockSize)
     return setup;
 }
 
-/** An edit file loaded for an offline render, its clips' relative sources resolved as the program resolves them;
-    null with the reason in error. */
+/** An edit file loaded for an offline render (or, with another role, to be read), its clips' relative sources
+    resolved as the program resolves them; null with the reason in error. */
 inline std::unique_ptr<engine::Edit> loadEditForRendering (engine::Engine& engine, const juce::File& projectFile,
-                                                           juce::String& error)
+                                                           juce::String& error,
+                                                           engine::Edit::Role role = engine::Edit::Role::forRendering)
 {
     auto state = engine::EditFileOperations::loadEditState (projectFile, error);
 
@@ -58,7 +59,7 @@ inline std::unique_ptr<engine::Edit> loadEditForRendering (engine::Engine& engin
     }
 
     engine::Edit::Options options{engine, state, {}};
-    options.role = engine::Edit::Role::forRendering;
+    options.role = role;
     options.editFileRetriever = [editFile = zell::editFileForProject (projectFile)] { return editFile; };
     auto edit = engine::Edit::createEdit (options, &error);
 

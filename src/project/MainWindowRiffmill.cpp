@@ -1,6 +1,10 @@
 #include "project/MainWindow.h"
 
+#include "engine/model/Edit.h"
+#include "platform/CallSlot.h"
 #include "riffmill/ui/RiffmillNativePanel.h"
+#include "timeline/TimelinePanel.h"
+#include "tracks/TransportBar.h"
 
 void MainWindow::wireRiffmill()
 {
@@ -26,6 +30,25 @@ void MainWindow::wireRiffmill()
         };
     };
     binder.showSketchIn = [this] (RiffmillSketchPanel* panel) { showSketchInPanel (panel); };
+
+    // The timeline's chord chart becomes a new sketch; the panel asks first whether to keep the one it shows.
+    dockingRoot->getTimeline().onSendToRiffmill =
+        [this] (const juce::StringArray& names, const juce::StringArray& lines, int tempo, int beatsPerBar, bool compound)
+    {
+        zell::callSlot (dockingRoot->getTransportBar().onOpenRiffmill);
+        auto* edit = projectManager.getEdit();
+        auto* panel = riffmillBinder->getPanel();
+
+        if (edit == nullptr || panel == nullptr)
+            return;
+
+        const auto& sequence = edit->tempoSequence;
+        const auto* first = sequence.getNumTimeSigs() > 0 ? sequence.getTimeSig (0) : nullptr;
+        panel->importChordsFromDaw (names, lines, tempo, beatsPerBar, compound,
+                                    first != nullptr ? first->getNumerator() : 4,
+                                    first != nullptr ? first->getDenominator() : 4,
+                                    juce::jmax (0, sequence.getNumTimeSigs() - 1));
+    };
     binder.stopLiveBand = [this] { stopLiveBand(); };
 }
 

@@ -3,6 +3,7 @@
 #include "engine/EditItemID.h"
 #include "engine/recording/RecordingThumbnailManager.h"
 #include "riffmill/model/MidiTempoMap.h"
+#include "timeline/ChordClipboard.h"
 #include "timeline/ClipClipboard.h"
 #include "timeline/FileDrops.h"
 #include "timeline/PianoRollWindow.h"
@@ -67,7 +68,8 @@ private:
     changes), TimelinePanelLayout.cpp, TimelinePanelView.cpp (zoom, scroll, focus zoom), TimelinePanelAsync.cpp
     (asynchronous update, tree listener, one-copy plugins), TimelinePanelPaint.cpp and TimelinePanelLanes.cpp (the
     two paint passes), TimelinePanelTimer.cpp (the refresh timer), TimelinePanelPianoRolls.cpp (floating piano
-    rolls and the chord answers) and TimelinePanelSongMidi.cpp (the song's MIDI export). Message thread only. */
+    rolls and the chord answers), TimelinePanelChords.cpp (the chord track's commands and the chord lane's menu)
+    and TimelinePanelSongMidi.cpp (the song's MIDI export). Message thread only. */
 class TimelinePanel : public juce::Component,
                       public juce::FileDragAndDropTarget,
                       public juce::DragAndDropTarget,
@@ -443,6 +445,8 @@ private:
     juce::Array<juce::Point<int>> dragStartPositions;
     bool dragSpansTracks = false;
     zell::ClipClipboard clipClipboard;
+    // Kept across edits, so chords can be pasted into the next project.
+    std::vector<zell::ChordClipboardEntry> chordClipboard;
     bool glueStepOpen = false; // a rendering join then adds to the glue's step
 
     void wireClipDrags (ClipComponent&);
@@ -596,10 +600,44 @@ public:
     /** Removes the selected chords (the edit's idle undo boundary makes it one step). */
     void deleteSelectedChords();
 
-    /** The chord clipboard's copy and paste at the playhead come with the chord track's tools; until then each says
-        it is not available yet. */
+    //==============================================================================
+    // The chord track's commands (TimelinePanelChords.cpp; rules in ChordClipboard.h and ChordChart.h). None opens
+    // an undo transaction: the edit's idle undo boundary makes each one step.
+
+    /** The selected chords onto the chord clipboard, in beats, with a toast. */
     void copySelectedChords();
+    /** The chord clipboard at the playhead (its spacing kept in beats); the pasted chords become the selection. */
     void pasteChordsAtPlayhead();
+    const std::vector<zell::ChordClipboardEntry>& getChordClipboard() const noexcept { return chordClipboard; }
+
+    /** Whether the clip is one of the selected chords still on the chord track. */
+    bool isChordSelected (const engine::Clip*) const;
+
+    /** The "Paste chords" window: its text replaces every chord, laid out in bars of the first time signature. */
+    void pasteChordsToChordTrack();
+    /** The answer of that window: with Paste (1) and a text holding chords they replace the chord track. */
+    void pasteChordTextAnswered (int result, const juce::String& text);
+    /** Replaces the chord track's chords with the list ("name", "beat", "beats"), shows the lane, says so. */
+    void placeChordsOnChordTrack (const juce::var& chords);
+    /** The chords as MIDI notes on a new track "Chords (MIDI)", selected. */
+    void chordsToMidiTrack();
+    /** The chord names, joined by blanks, on the system clipboard. */
+    void copyChordTrackToClipboard();
+    /** The whole chart through onSendToRiffmill. */
+    void sendChordsToRiffmill();
+    /** The first time signature as Riffmill counts it; 4 and not compound without an edit. */
+    void meterForRiffmill (int& beatsPerBar, bool& compound) const;
+    /** The chart of the chords starting in [fromBeat, toBeat) (negative: no bound); true when it has a section. */
+    bool collectSectionsAndChords (juce::StringArray& sectionNames, juce::StringArray& chordLines, double fromBeat,
+                                   double toBeat) const;
+
+    /** The chord lane's right-click menu, for the chord clicked (null on empty lane) at a point on screen. */
+    void showChordLaneMenu (engine::ChordClip* clicked, juce::Point<int> screenPosition);
+    /** Carries out a choice of that menu. */
+    void chooseFromChordLaneMenu (int id, engine::ChordClip* clicked, juce::Point<int> screenPosition);
+
+    /** The chord chart is to go to Riffmill: section names, chord lines, tempo, beats per bar, compound. */
+    std::function<void (const juce::StringArray&, const juce::StringArray&, int, int, bool)> onSendToRiffmill;
 
     /** The song export's chooser, kept until the next export replaces it. */
     juce::FileChooser* getSongMidiChooser() const noexcept { return songMidiChooser.get(); }
@@ -1051,74 +1089,7 @@ private:
     void keyPicked (engine::PitchSetting&, bool isNew, int result);
 
 public:
-    //==============================================================================
-    // The panel's right-click menus (TimelinePanelMenus.cpp): their items are the plain data of TimelineMenus.h.
-    // Each answer holds the panel safely and the item it was opened for, and does nothing once the panel, its edit
-    // or the item is gone; 0 (dismissed) does nothing.
-
-    /** Opens the menu of a right click on the tempo lane, a key change, a marker or the rows; false for any other
-        place (the header column, the ruler's loop and the automation lanes answer it themselves; the chord lane's
-        menus come with the chord track's tools). */
-    bool showPanelMenu (const juce::MouseEvent&);
-
-    std::function<void (int)> tempoPointMenuAnswer (engine::TempoSetting&);
-    std::function<void (int)> timeSigMenuAnswer (engine::TimeSigSetting&);
-    std::function<void (int)> tempoLaneMenuAnswer (double seconds);
-    std::function<void (int)> keyMenuAnswer (engine::PitchSetting&, juce::Point<int> screenPosition);
-    std::function<void (int)> markerMenuAnswer (engine::MarkerClip&);
-    std::function<void (int)> trackAreaMenuAnswer (double seconds);
-
-    /** The rows' menu at a time: pasting as the clipboard allows, the section there or the hint. */
-    zell::HeaderMenu trackAreaMenuAt (double seconds);
-
-    /** The "Tempo" and "Time signature" dialogs for a tempo change or signature; isNew: just added by a click, and
-        the insertion is one undo step with the dialog's answer. The dialogs come with the tempo tools; until then
-        they say so and the point stays as added. */
-    void editTempoValue (engine::TempoSetting&, bool isNew);
-    void editTimeSigValue (engine::TimeSigSetting&, bool isNew);
-
-    //==============================================================================
-    // The music tools the clip menu reaches (TimelinePanelMusicTools.cpp). Each comes with its own tools; until
-    // then each says in a toast that it is not available yet.
-
-    enum class ChordDestination
-    {
-        chordTrack,
-        riffmill
-    };
-
-    void exportAudioClipToFile (engine::AudioClipBase&);
-    void detectChordsInClip (engine::MidiClip&, ChordDestination, double beatsPerChord);
-    void detectKeyFromClips (ClipComponent&);
-    void conformClipToChords (engine::MidiClip&);
-    void exportMidiClipToFile (engine::MidiClip&);
-    void explodeNotesToTracks (ClipComponent&);
-    void mergeMidiClipsToNewTrack (ClipComponent&);
-    void insertDrumFill (ClipComponent&, const juce::String& fillName); // empty: a random fill
-    void editClipWithMelodyne (ClipComponent&);
-    void detectClipTempoAndFollow (ClipComponent&);
-    void setProjectTempoFromClip (ClipComponent&);
-    void startEvenOut (ClipComponent&, double position);
-    void setLoopFollowsChordTrack (ClipComponent&, int loopKey);
-    void setLoopFollowsSongKey (ClipComponent&, int loopKey);
-    void applyClipAudioAction (ClipComponent&, int action, int value);
-    void editWarpMarkers (ClipComponent&, int action);
-
-    /** "Melodyne -> new MIDI clip": for an audio clip in Melodyne with an ARA player, the plugin's notes as a MIDI
-        clip on its track; the rows are rebuilt in any case. */
-    void melodyneToMidi (engine::Clip&);
-
-    /** "Remove Melodyne": the clip plays without Melodyne again. It opens no transaction: the edit's idle undo
-        boundary keeps it one step. */
-    void removeMelodyne (engine::Clip&);
-
-private:
-    /** Holds the idle undo boundary from a tempo change or time signature added by a click until its dialog
-        answers. */
-    std::shared_ptr<void> tempoPointHold;
-    void showMenuAtMouse (const zell::HeaderMenu&, std::function<void (int)> answer);
-    void wireMusicToolCallbacks (ClipComponent&);
-
+    //=======================================================================
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelinePanel)
 };
 

@@ -120,6 +120,8 @@ void TimelinePanel::copySelectedClips()
                 clips.addArray (track->getClips());
 
     clipClipboard = zell::copyClips (clips, rows);
+    // Ctrl+V pastes what was copied last.
+    chordClipboard.clear();
 }
 
 void TimelinePanel::duplicateSelectedClips()

@@ -132,7 +132,7 @@ bool TimelinePanel::keyPressed (const juce::KeyPress& key)
 {
     using Command = zell::TimelineKeyCommand;
     const auto command =
-        zell::timelineKeyCommand (key, {!getSelectedChordClips().isEmpty(), timeRegionExists, true});
+        zell::timelineKeyCommand (key, {!getSelectedChordClips().isEmpty(), timeRegionExists, chordClipboard.empty()});
 
     switch (command)
     {

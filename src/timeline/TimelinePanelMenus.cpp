@@ -239,8 +239,14 @@ bool TimelinePanel::showPanelMenu (const juce::MouseEvent& event)
         return marker != nullptr;
     }
 
+    if (isInChordLane (event.y))
+    {
+        showChordLaneMenu (chordClipAtX (event.x), event.getScreenPosition());
+        return true;
+    }
+
     if (event.y < top)
-        return false; // the chord lane's menus come with the chord track's tools
+        return false;
 
     const auto at = snapToGrid (juce::jmax (0.0, geometry.xToTime (event.x)));
     showMenuAtMouse (trackAreaMenuAt (at), trackAreaMenuAnswer (at));

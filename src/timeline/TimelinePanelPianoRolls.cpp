@@ -1,6 +1,5 @@
 #include "timeline/TimelinePanel.h"
 
-#include "app/NotAvailable.h"
 #include "app/WindowFunctions.h"
 #include "engine/model/ChordTrack.h"
 #include "engine/model/Edit.h"
@@ -180,14 +179,4 @@ void TimelinePanel::deleteSelectedChords()
     refreshAsync();
     repaint();
     zell::callSlot (onTracksChanged);
-}
-
-void TimelinePanel::copySelectedChords()
-{
-    zell::sayNotAvailableYet ("Copying chords");
-}
-
-void TimelinePanel::pasteChordsAtPlayhead()
-{
-    zell::sayNotAvailableYet ("Pasting chords");
 }
