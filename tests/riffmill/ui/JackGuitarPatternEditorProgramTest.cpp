@@ -281,9 +281,8 @@ TEST (JackGuitarPatternEditorProgram, RightClickedStrumsLoopOnTheBarAndSaveAsThe
                                   [&] (double t) { return std::abs (t - bassAttacks.front() - k) <= 0.05; }))
             << "no bass attack " << k << " s after the first: " << output;
 
-    EXPECT_TRUE (waitFor ([&] { return run ({"/usr/bin/python3", "-c", songLane, sketch.getFullPathName(),
-                                              "ovSongBass"}) == "Two roots"; },
-                          5000));
+    EXPECT_TRUE (
+        waitFor ([&] { return patterneditortest::sketchLaneChoice (sketch, "ovSongBass") == "Two roots"; }, 5000));
 
     ASSERT_TRUE (quitByClosingTheMainWindow (screen, rig.program->program)) << "the program did not quit";
 }
