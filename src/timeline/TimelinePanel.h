@@ -1089,7 +1089,74 @@ private:
     void keyPicked (engine::PitchSetting&, bool isNew, int result);
 
 public:
-    //=======================================================================
+    //==============================================================================
+    // The panel's right-click menus (TimelinePanelMenus.cpp): their items are the plain data of TimelineMenus.h.
+    // Each answer holds the panel safely and the item it was opened for, and does nothing once the panel, its edit
+    // or the item is gone; 0 (dismissed) does nothing.
+
+    /** Opens the menu of a right click on the tempo lane, a key change, a marker or the rows; false for any other
+        place (the header column, the ruler's loop and the automation lanes answer it themselves; the chord lane's
+        menus come with the chord track's tools). */
+    bool showPanelMenu (const juce::MouseEvent&);
+
+    std::function<void (int)> tempoPointMenuAnswer (engine::TempoSetting&);
+    std::function<void (int)> timeSigMenuAnswer (engine::TimeSigSetting&);
+    std::function<void (int)> tempoLaneMenuAnswer (double seconds);
+    std::function<void (int)> keyMenuAnswer (engine::PitchSetting&, juce::Point<int> screenPosition);
+    std::function<void (int)> markerMenuAnswer (engine::MarkerClip&);
+    std::function<void (int)> trackAreaMenuAnswer (double seconds);
+
+    /** The rows' menu at a time: pasting as the clipboard allows, the section there or the hint. */
+    zell::HeaderMenu trackAreaMenuAt (double seconds);
+
+    /** The "Tempo" and "Time signature" dialogs for a tempo change or signature; isNew: just added by a click, and
+        the insertion is one undo step with the dialog's answer. The dialogs come with the tempo tools; until then
+        they say so and the point stays as added. */
+    void editTempoValue (engine::TempoSetting&, bool isNew);
+    void editTimeSigValue (engine::TimeSigSetting&, bool isNew);
+
+    //==============================================================================
+    // The music tools the clip menu reaches (TimelinePanelMusicTools.cpp). Each comes with its own tools; until
+    // then each says in a toast that it is not available yet.
+
+    enum class ChordDestination
+    {
+        chordTrack,
+        riffmill
+    };
+
+    void exportAudioClipToFile (engine::AudioClipBase&);
+    void detectChordsInClip (engine::MidiClip&, ChordDestination, double beatsPerChord);
+    void detectKeyFromClips (ClipComponent&);
+    void conformClipToChords (engine::MidiClip&);
+    void exportMidiClipToFile (engine::MidiClip&);
+    void explodeNotesToTracks (ClipComponent&);
+    void mergeMidiClipsToNewTrack (ClipComponent&);
+    void insertDrumFill (ClipComponent&, const juce::String& fillName); // empty: a random fill
+    void editClipWithMelodyne (ClipComponent&);
+    void detectClipTempoAndFollow (ClipComponent&);
+    void setProjectTempoFromClip (ClipComponent&);
+    void startEvenOut (ClipComponent&, double position);
+    void setLoopFollowsChordTrack (ClipComponent&, int loopKey);
+    void setLoopFollowsSongKey (ClipComponent&, int loopKey);
+    void applyClipAudioAction (ClipComponent&, int action, int value);
+    void editWarpMarkers (ClipComponent&, int action);
+
+    /** "Melodyne -> new MIDI clip": for an audio clip in Melodyne with an ARA player, the plugin's notes as a MIDI
+        clip on its track; the rows are rebuilt in any case. */
+    void melodyneToMidi (engine::Clip&);
+
+    /** "Remove Melodyne": the clip plays without Melodyne again. It opens no transaction: the edit's idle undo
+        boundary keeps it one step. */
+    void removeMelodyne (engine::Clip&);
+
+private:
+    /** Holds the idle undo boundary from a tempo change or time signature added by a click until its dialog
+        answers. */
+    std::shared_ptr<void> tempoPointHold;
+    void showMenuAtMouse (const zell::HeaderMenu&, std::function<void (int)> answer);
+    void wireMusicToolCallbacks (ClipComponent&);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelinePanel)
 };
 
