@@ -38,3 +38,11 @@ foreach(test IN LISTS zellbox_tests_TESTS)
         set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK zellbox_jack)
     endif()
 endforeach()
+
+# The guitar editor's program test records a 16-bar loop and then the bass editor's line through the real device:
+# two minutes on a quiet machine, so it gets more than the usual limit.
+foreach(test IN LISTS zellbox_tests_TESTS)
+    if(test MATCHES "^JackGuitarPatternEditorProgram\\.")
+        set_tests_properties("${test}" PROPERTIES TIMEOUT 480)
+    endif()
+endforeach()

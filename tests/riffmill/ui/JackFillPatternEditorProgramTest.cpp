@@ -9,8 +9,9 @@
 
 #include <iostream>
 
-// The real program on the JACK server, a two-section sketch at 120 BPM whose band plays only drums: Patterns >
-// "Drum fills..." opens the "Drum Fill" window; "Import MIDI..." takes a bar of snare sixteenths through the chooser,
+// The real program on the JACK server, a two-section sketch at 120 BPM whose band plays only drums: the first row's
+// Patterns call-out's Fill out item "+ New / edit fills..." opens the "Drum Fill" window and Patterns > "Drum
+// fills..." raises it; "Import MIDI..." takes a bar of snare sixteenths through the chooser,
 // "Last 2 beats" keeps its second half, and Play loops those eight snares 125 ms apart once every 2-second bar; saved
 // under a name, the fill is in fill_patterns.json. Chosen in the first row's Patterns call-out as the Verse's Fill out,
 // the sketch names it and the panel's Play sounds its eight snares from beat 3 of the Verse's last bar.
@@ -148,34 +149,95 @@ TEST (JackFillPatternEditorProgram, AnImportedFillCutToTwoBeatsLoopsAndIsSaved)
     { return shootWindow (screen, window, shots.getChildFile (name + ".png")); };
     MenuBarOnScreen menus (screen, riffmillId, shoot);
 
-    // Patterns > "Drum fills...".
-    const auto editorWindow = [&] { return screen.mainWindow ("^Drum Fill$"); };
-    const auto fillsRow = riffmillMenuRow (3, "Drum fills...");
-
-    for (int attempt = 0; attempt < 3 && editorWindow().isEmpty(); ++attempt)
-    {
-        screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
-
-        if (menus.findWords (4))
-            menus.choose (3, fillsRow, "zellbox-fill-editor-patterns-menu");
-
-        waitFor ([&] { return editorWindow().isNotEmpty(); }, 10000);
-    }
-
-    ASSERT_TRUE (editorWindow().isNotEmpty()) << windowNames (screen);
-    const auto id = editorWindow();
-    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 700; }, 5000));
-    const auto info = windowInfo (screen, id);
-    juce::ScopedJuceInitialiser_GUI gui;
-    FillPatternEditorPanel shape;
-    shape.setSize (info.width, info.height);
-    const auto editorOrigin = juce::Point<int> (info.x, info.y);
     const auto click = [&] (juce::Point<int> at)
     {
         screen.x ({"xdotool", "mousemove", juce::String (at.x), juce::String (at.y)});
         juce::Thread::sleep (150);
         screen.x ({"xdotool", "click", "1"});
     };
+
+    // The Verse row's Patterns button opens its call-out; its Fill out box's list holds the built-in fills, the
+    // user's, then "+ New / edit fills...".
+    const auto song = drumsOnly();
+    const auto rowBounds =
+        riffmill::layoutSectionRow (rig.layout.viewport.getWidth() - 18, song.sections[0].chords.size());
+    const auto panelOrigin = juce::Point<int> (rig.window.x, rig.window.y + RiffmillWindow::menuBarHeight);
+
+    struct FillOutList
+    {
+        juce::String callOut, list;
+        std::vector<int> rows;
+    };
+
+    const auto openFillOutList = [&] (size_t rowsWanted, const juce::String& shotName)
+    {
+        FillOutList opened;
+
+        for (int attempt = 0; attempt < 3 && opened.callOut.isEmpty(); ++attempt)
+        {
+            screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
+            opened.callOut = menus.openBy (
+                [&] { click (panelOrigin + (rowBounds.patterns + rig.layout.viewport.getPosition()).getCentre()); });
+        }
+
+        if (opened.callOut.isEmpty())
+            return opened;
+
+        const auto callOutBox = windowInfo (screen, opened.callOut);
+        const auto border = (callOutBox.width - RiffmillNativePanel::SectionPatternsPanel::panelWidth) / 2;
+        const auto fillOut =
+            juce::Point<int> (callOutBox.x + border + 72 + 100, callOutBox.y + border + 52 + 7 * 30 + 13);
+        opened.list = openPopupMenuAt (screen, menus, fillOut);
+
+        if (opened.list.isNotEmpty())
+            opened.rows = menus.rowsOf (opened.list, rowsWanted, shotName);
+
+        return opened;
+    };
+
+    const auto closeCallOut = [&] (const juce::String& callOut)
+    {
+        for (int attempt = 0; attempt < 3 && menus.programWindows().contains (callOut); ++attempt)
+        {
+            screen.x ({"xdotool", "key", "Escape"});
+            waitFor ([&] { return !menus.programWindows().contains (callOut); }, 2000);
+        }
+
+        return !menus.programWindows().contains (callOut);
+    };
+
+    // The Fill out list's last item, "+ New / edit fills...", opens the "Drum Fill" window.
+    const auto editorWindow = [&] { return screen.mainWindow ("^Drum Fill$"); };
+
+    for (int attempt = 0; attempt < 3 && editorWindow().isEmpty(); ++attempt)
+    {
+        const auto opened = openFillOutList (4, "zellbox-fill-editor-new-fills-list");
+
+        if (!opened.rows.empty())
+            menus.clickRow (opened.list, opened.rows.back());
+
+        waitFor ([&] { return editorWindow().isNotEmpty(); }, 10000);
+
+        if (opened.callOut.isNotEmpty())
+            closeCallOut (opened.callOut);
+    }
+
+    ASSERT_TRUE (editorWindow().isNotEmpty()) << windowNames (screen);
+    const auto id = editorWindow();
+    ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 700; }, 5000));
+    EXPECT_TRUE (shoot ("root", "zellbox-fill-editor-from-fill-out").isValid());
+
+    // Patterns > "Drum fills..." raises the same window.
+    EXPECT_TRUE (patterneditortest::raisedFromPatternsMenu (screen, menus, riffmillId, "Drum fills...", id,
+                                                            "zellbox-fill-editor-patterns-menu"))
+        << "the editor was not raised";
+    EXPECT_EQ (editorWindow(), id) << "one window";
+
+    const auto info = windowInfo (screen, id);
+    juce::ScopedJuceInitialiser_GUI gui;
+    FillPatternEditorPanel shape;
+    shape.setSize (info.width, info.height);
+    const auto editorOrigin = juce::Point<int> (info.x, info.y);
     const auto centre = [&] (juce::Component& c) { return editorOrigin + c.getBounds().getCentre(); };
 
     // "Import MIDI..." and the path typed into the chooser; the import's drop-log line says it landed.
@@ -273,44 +335,15 @@ TEST (JackFillPatternEditorProgram, AnImportedFillCutToTwoBeatsLoopsAndIsSaved)
 
     ASSERT_TRUE (editorWindow().isEmpty()) << "the editor stayed";
 
-    // The Verse row's Patterns button opens its call-out; its Fill out box's list ends in the user fills, then
-    // "+ New / edit fills...".
-    const auto song = drumsOnly();
-    const auto rowBounds =
-        riffmill::layoutSectionRow (rig.layout.viewport.getWidth() - 18, song.sections[0].chords.size());
-    const auto panelOrigin = juce::Point<int> (rig.window.x, rig.window.y + RiffmillWindow::menuBarHeight);
-    juce::String callOut;
-
-    for (int attempt = 0; attempt < 3 && callOut.isEmpty(); ++attempt)
-    {
-        screen.x ({"xdotool", "windowactivate", "--sync", riffmillId});
-        callOut = menus.openBy (
-            [&]
-            {
-                const auto at = panelOrigin + (rowBounds.patterns + rig.layout.viewport.getPosition()).getCentre();
-                click (at);
-            });
-    }
-
-    ASSERT_TRUE (callOut.isNotEmpty()) << "no call-out";
-    const auto callOutBox = windowInfo (screen, callOut);
-    const auto border = (callOutBox.width - RiffmillNativePanel::SectionPatternsPanel::panelWidth) / 2;
-    const auto fillOut = juce::Point<int> (callOutBox.x + border + 72 + 100, callOutBox.y + border + 52 + 7 * 30 + 13);
-    const auto fillList = openPopupMenuAt (screen, menus, fillOut);
-    ASSERT_TRUE (fillList.isNotEmpty()) << "the Fill out box showed no list";
-    const auto fillRows = menus.rowsOf (fillList, 5, "zellbox-fill-editor-fill-out-list");
-    ASSERT_GE (fillRows.size(), 5u);
-    ASSERT_TRUE (menus.clickRow (fillList, fillRows[fillRows.size() - 2]));
+    // The Verse's Fill out: the saved fill, just before "+ New / edit fills...".
+    const auto chooser = openFillOutList (5, "zellbox-fill-editor-fill-out-list");
+    ASSERT_TRUE (chooser.callOut.isNotEmpty()) << "no call-out";
+    ASSERT_TRUE (chooser.list.isNotEmpty()) << "the Fill out box showed no list";
+    ASSERT_GE (chooser.rows.size(), 5u);
+    ASSERT_TRUE (menus.clickRow (chooser.list, chooser.rows[chooser.rows.size() - 2]));
     juce::Thread::sleep (300);
     EXPECT_TRUE (shoot ("root", "zellbox-fill-editor-fill-out-chosen").isValid());
-
-    for (int attempt = 0; attempt < 3 && menus.programWindows().contains (callOut); ++attempt)
-    {
-        screen.x ({"xdotool", "key", "Escape"});
-        waitFor ([&] { return !menus.programWindows().contains (callOut); }, 2000);
-    }
-
-    ASSERT_FALSE (menus.programWindows().contains (callOut)) << "the call-out stayed";
+    ASSERT_TRUE (closeCallOut (chooser.callOut)) << "the call-out stayed";
 
     // The panel's Play for the Verse and the Chorus's first bar: the saved sketch names the fill, and its eight
     // snares sound in the Verse's last bar, whose chord asks for a fill.

@@ -10,8 +10,8 @@
 // The real program on the JACK server, a sketch at 120 BPM whose band plays only guitar: the Guitar box's
 // "+ New / edit patterns..." opens the "Guitar Pattern" window and Patterns > "Guitar patterns..." raises it; strums
 // right-clicked onto steps 0 and 14 loop bar after bar without drifting when Play is pressed; the pattern, saved
-// under a name, is in guitar_patterns.json and becomes the song's guitar, which the panel's own Play strums on those
-// steps. Patterns > "Bass patterns..." opens "Bass Pattern" with its degree menu on a right click.
+// under a name, is in guitar_patterns.json and becomes the song's guitar, named in the Guitar box, which the panel's
+// own Play strums on those steps. Patterns > "Bass patterns..." opens "Bass Pattern" with its degree menu on a right click.
 
 using namespace programtest;
 
@@ -43,6 +43,28 @@ for i in range(10, n):
         print('%.3f' % ((start + i * size) / rate))
         last = i
 )";
+
+/** How many pixels in the area differ between two pictures of a window by more than a faint shade (the text of a box
+    drawn anew); all of them when a picture is missing or smaller. */
+int pixelsChanged (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area)
+{
+    if (!before.isValid() || !after.isValid() || !before.getBounds().contains (area)
+        || !after.getBounds().contains (area))
+        return area.getWidth() * area.getHeight();
+
+    int changed = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto a = before.getPixelAt (x, y), b = after.getPixelAt (x, y);
+            const auto difference = std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                                    + std::abs (a.getBlue() - b.getBlue());
+            changed += difference > 90 ? 1 : 0;
+        }
+
+    return changed;
+}
 
 const char* const guitarLibrary = R"(
 import sys, json
@@ -102,6 +124,11 @@ TEST (JackGuitarPatternEditorProgram, RightClickedStrumsLoopOnTheBarAndSaveAsThe
     const auto openFromLaneBox = [&] (int lane, const juce::String& title)
     { return patterneditortest::openFromLaneBox (screen, menus, rig, lane, title, "zellbox-pitched-editor-lane-box"); };
 
+    // The Guitar box as it shows the song's guitar before the editor saves one.
+    const auto guitarBox = rig.layout.lanes[3].pattern.translated (0, RiffmillWindow::menuBarHeight);
+    const auto boxBefore = shoot (riffmillId, "zellbox-guitar-editor-guitar-before");
+    ASSERT_TRUE (boxBefore.isValid());
+
     const auto id = openFromLaneBox (3, "^Guitar Pattern$");
     ASSERT_TRUE (id.isNotEmpty()) << windowNames (screen);
     ASSERT_TRUE (waitFor ([&] { return windowInfo (screen, id).width == 600; }, 5000));
@@ -148,11 +175,12 @@ TEST (JackGuitarPatternEditorProgram, RightClickedStrumsLoopOnTheBarAndSaveAsThe
     const auto played = patterneditortest::playAndStop (take, playButton, 33.0, playButton).played;
 
     juce::String output;
-    const auto loop = patterneditortest::attackTimes (take.file, played - 0.2, played + 32.5, 0.15, output);
-    std::cout << "loop attacks:\n" << output << std::endl;
-    // Each bar's step 14 strum, 2.0 s after the last (a loop longer than two bars drifts by 0.14 s a bar). The step 0
-    // strum, 0.25 s after it on the same strings, does not stand out of the ringing in the loop's sound.
-    EXPECT_TRUE (onTheStrums (loop, 1, 16, 2.0 * 256.0 / 48000.0, true)) << output;
+    const auto loop = patterneditortest::attackTimes (take.file, played - 0.2, played + 32.5, 0.15, output,
+                                                      patterneditortest::spectralFluxScript);
+    std::cout << "loop onsets:\n" << output << std::endl;
+    // Every bar's strums on steps 0 and 14, to the last bar, within two audio blocks (a loop longer than two bars
+    // drifts by 0.14 s a bar). The step 0 strum comes 0.25 s after step 14's on the same strings, over its ringing.
+    EXPECT_TRUE (onTheStrums (loop, 17, 16, 2.0 * 256.0 / 48000.0, true)) << output;
     EXPECT_NEAR (loop.empty() ? 0.0 : loop.front(), played, 0.75) << "the loop starts at Play";
 
     // Named and saved: the library, the Guitar box and the sketch name it.
@@ -166,7 +194,16 @@ TEST (JackGuitarPatternEditorProgram, RightClickedStrumsLoopOnTheBarAndSaveAsThe
     EXPECT_TRUE (shoot ("root", "zellbox-guitar-editor-saved").isValid());
 
     ASSERT_TRUE (patterneditortest::closeEditorWindow (screen, "^Guitar Pattern$")) << "the editor stayed";
-    EXPECT_TRUE (shoot (riffmillId, "zellbox-guitar-editor-guitar-named").isValid());
+    // The Guitar box names the saved pattern: its text is drawn anew (the picture shows "Two strums").
+    int changed = 0;
+    EXPECT_TRUE (waitFor (
+        [&]
+        {
+            changed = pixelsChanged (boxBefore, shoot (riffmillId, "zellbox-guitar-editor-guitar-named"), guitarBox);
+            return changed >= 30;
+        },
+        10000))
+        << changed << " pixels of the Guitar box changed";
 
     // The panel's Play strums the saved pattern and saves the sketch with it.
     BandTake songTake (shots.getChildFile ("zellbox-guitar-editor-song.wav"), rig.outputs, 10);

@@ -149,13 +149,44 @@ for i in range(8, n):
         last = i
 )";
 
-/** The attack times of a take between two times, at least minGap apart; output keeps what the script printed. */
+/** The onsets of a take in jack_rec's WAV (argument 1) between two times (arguments 2 and 3), one a line in seconds:
+    the spectral flux (the rise of each frequency's log level from 512 samples before) of 512-sample windows every
+    64 samples, where it peaks above a quarter of its greatest, highest within argument 4 seconds either side. A
+    strum that starts while the one before still rings adds fresh energy across the spectrum, which the flux sees
+    though the level barely rises. */
+inline const char* const spectralFluxScript = R"(
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[1], 'rb')
+rate = w.getframerate()
+a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnchannels())[:, 0] / 32768.0
+start, end = int(float(sys.argv[2]) * rate), int(float(sys.argv[3]) * rate)
+x = np.ascontiguousarray(a[start:end])
+size, hop = 512, 64
+lag = size // hop
+n = (len(x) - size) // hop
+if n <= lag:
+    sys.exit(0)
+frames = np.lib.stride_tricks.as_strided(x, shape=(n, size), strides=(x.strides[0] * hop, x.strides[0]))
+mag = np.log1p(1000 * np.abs(np.fft.rfft(frames * np.hanning(size), axis=1)))
+flux = np.maximum(mag[lag:] - mag[:-lag], 0).sum(axis=1)
+peak = flux.max()
+gap = max(1, int(float(sys.argv[4]) * rate / hop))
+last = -10 ** 9
+for i in range(len(flux)):
+    if flux[i] > peak / 4 and flux[i] >= flux[max(0, i - gap):i + gap + 1].max() and i - last >= gap:
+        print('%.5f' % ((start + (i + lag) * hop) / rate))
+        last = i
+)";
+
+/** The attack times of a take between two times, at least minGap apart, by that script (attacksScript unless
+    told); output keeps what the script printed. */
 inline std::vector<double> attackTimes (const juce::File& wav, double from, double to, double minGap,
-                                        juce::String& output)
+                                        juce::String& output, const char* script = attacksScript)
 {
     std::vector<double> times;
 
-    if (engine::test::runPython (attacksScript,
+    if (engine::test::runPython (script,
                                  {wav.getFullPathName(), juce::String (from), juce::String (to), juce::String (minGap)},
                                  output)
         != 0)
