@@ -59,17 +59,8 @@ TEST (JackMenuAfterPlayProgram, OneClickOpensThePatternsMenuAfterAListPlayAndSto
     ASSERT_TRUE (waitFor ([&] { return !menus.menuBar.programWindows().contains (list); }, 5000));
 
     // Play, then Stop once the band sounds.
-    riffmill::PanelLayoutInput input;
-    input.width = info.width;
-    input.height = info.height - RiffmillWindow::menuBarHeight;
-    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
-    const auto layout = riffmill::layoutPanel (input);
-    const auto origin = juce::Point<int> (info.x, info.y + RiffmillWindow::menuBarHeight);
-    const auto clickButton = [&] (juce::Rectangle<int> button)
-    {
-        const auto centre = (button + origin).getCentre();
-        screen.x ({"xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y), "click", "1"});
-    };
+    const auto layout = riffmillPanelLayout (info, song);
+    const auto clickButton = [&] (juce::Rectangle<int> button) { clickOnRiffmillPanel (screen, info, button); };
 
     BandTake take (screen.home.getChildFile ("band.wav"), outputs, 6);
     ASSERT_TRUE (take.started);

@@ -202,17 +202,8 @@ TEST (JackStyleDialogsProgram, SavesPlaysAndDeletesAStyleFromThePatternsMenu)
     }
 
     // Play sounds the band within a bar.
-    riffmill::PanelLayoutInput input;
-    input.width = info.width;
-    input.height = info.height - RiffmillWindow::menuBarHeight;
-    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
-    const auto layout = riffmill::layoutPanel (input);
-    const auto origin = juce::Point<int> (info.x, info.y + RiffmillWindow::menuBarHeight);
-    const auto clickButton = [&] (juce::Rectangle<int> button)
-    {
-        const auto centre = (button + origin).getCentre();
-        screen.x ({"xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y), "click", "1"});
-    };
+    const auto layout = riffmillPanelLayout (info, song);
+    const auto clickButton = [&] (juce::Rectangle<int> button) { clickOnRiffmillPanel (screen, info, button); };
 
     BandTake take (screen.home.getChildFile ("style.wav"), outputs, 8);
     ASSERT_TRUE (take.started);

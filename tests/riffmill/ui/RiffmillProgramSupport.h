@@ -189,6 +189,24 @@ struct RiffmillOnScreen
     juce::Point<int> origin() const { return {info.x, info.y + RiffmillWindow::menuBarHeight}; }
 };
 
+/** The Riffmill panel's layout in a window of this size showing the song. */
+inline riffmill::PanelLayout riffmillPanelLayout (const WindowInfo& info, const riffmill::Song& song)
+{
+    riffmill::PanelLayoutInput input;
+    input.width = info.width;
+    input.height = info.height - RiffmillWindow::menuBarHeight;
+    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
+    return riffmill::layoutPanel (input);
+}
+
+/** Clicks the middle of a rectangle of the Riffmill panel in the window at info. */
+inline void clickOnRiffmillPanel (const DisplayWithWindowManager& screen, const WindowInfo& info,
+                                  juce::Rectangle<int> area)
+{
+    const auto centre = (area + juce::Point<int> (info.x, info.y + RiffmillWindow::menuBarHeight)).getCentre();
+    screen.x ({"xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y), "click", "1"});
+}
+
 /** Waits for the Riffmill window at its opening size and activates it; the log goes into any failure. */
 inline RiffmillOnScreen waitForRiffmillWindow (const DisplayWithWindowManager& screen, const riffmill::Song& song,
                                                const juce::File& log)
@@ -206,11 +224,7 @@ inline RiffmillOnScreen waitForRiffmillWindow (const DisplayWithWindowManager& s
 
     shown.id = id;
     shown.info = windowInfo (screen, id);
-    riffmill::PanelLayoutInput input;
-    input.width = shown.info.width;
-    input.height = shown.info.height - RiffmillWindow::menuBarHeight;
-    input.featureRowsWanted = riffmill::wantedFeatureRows (song);
-    shown.layout = riffmill::layoutPanel (input);
+    shown.layout = riffmillPanelLayout (shown.info, song);
     return shown;
 }
 /** The real program on a display, its Riffmill window opened by the test steps once the test lets it go on (so a
